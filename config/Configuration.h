@@ -1,0 +1,140 @@
+#pragma once
+// One form's edit context over the configuration image.  Getters read the image,
+// setters write it at once and mark the value for sending; the context remembers
+// what it touched since its snapshot so Cancel can put it back.
+
+#include <cstdint>
+#include <string>
+
+#include "config/Image.h"
+
+class Configuration {
+public:
+    Configuration();
+    // The program never destroys one; a destroyed context leaves configurationList.
+    ~Configuration();
+    Configuration(const Configuration&) = delete;
+    Configuration& operator=(const Configuration&) = delete;
+
+    // ---- registers
+    int16_t GetVcnf(int index) const;
+    int16_t GetVcnf2(int index) const;
+    int16_t GetEcnf(int index) const;
+    int16_t GetGcnf(int index) const;
+    int16_t GetDefaultEcnf(int index) const;
+    int16_t GetDefaultGcnf(int index) const;
+    void SetVcnf(int index, int16_t value);
+    void SetVcnf2(int index, int16_t value);
+    void SetEcnf(int index, int16_t value);
+    void SetGcnf(int index, int16_t value);
+
+    // ---- maps
+    uint8_t GetMapCell(int slot, int row, int col) const;
+    void SetMapCell(int slot, int row, int col, uint8_t value);
+    void SetMapToDefaults(int slot);
+    uint8_t GetEtcMapCell(int row, int col) const;
+    void SetEtcMapCell(int row, int col, uint8_t value);
+    uint8_t GetDefaultEtcMapCell(int row, int col) const;
+
+    uint8_t GetSpark1Cell(int r, int c) const { return GetMapCell(0, r, c); }
+    uint8_t GetSpark2Cell(int r, int c) const { return GetMapCell(1, r, c); }
+    uint8_t GetSpark3Cell(int r, int c) const { return GetMapCell(2, r, c); }
+    uint8_t GetVe1Cell(int r, int c) const { return GetMapCell(3, r, c); }
+    uint8_t GetVe2Cell(int r, int c) const { return GetMapCell(4, r, c); }
+    uint8_t GetVe3Cell(int r, int c) const { return GetMapCell(5, r, c); }
+    uint8_t GetAfr1Cell(int r, int c) const { return GetMapCell(6, r, c); }
+    uint8_t GetAfr2Cell(int r, int c) const { return GetMapCell(7, r, c); }
+    uint8_t GetAfr3Cell(int r, int c) const { return GetMapCell(8, r, c); }
+    uint8_t GetAve1Cell(int r, int c) const { return GetMapCell(10, r, c); }
+    uint8_t GetAve2Cell(int r, int c) const { return GetMapCell(11, r, c); }
+    uint8_t GetAt12Cell(int r, int c) const { return GetMapCell(12, r, c); }
+    uint8_t GetAt13Cell(int r, int c) const { return GetMapCell(13, r, c); }
+    uint8_t GetAt14Cell(int r, int c) const { return GetMapCell(14, r, c); }
+    uint8_t GetAt15Cell(int r, int c) const { return GetMapCell(15, r, c); }
+    uint8_t GetAt16Cell(int r, int c) const { return GetMapCell(16, r, c); }
+    uint8_t GetAt17Cell(int r, int c) const { return GetMapCell(17, r, c); }
+    uint8_t GetAt18Cell(int r, int c) const { return GetMapCell(18, r, c); }
+    uint8_t GetAt19Cell(int r, int c) const { return GetMapCell(19, r, c); }
+    void SetSpark1Cell(int r, int c, uint8_t v) { SetMapCell(0, r, c, v); }
+    void SetSpark2Cell(int r, int c, uint8_t v) { SetMapCell(1, r, c, v); }
+    void SetSpark3Cell(int r, int c, uint8_t v) { SetMapCell(2, r, c, v); }
+    void SetVe1Cell(int r, int c, uint8_t v) { SetMapCell(3, r, c, v); }
+    void SetVe2Cell(int r, int c, uint8_t v) { SetMapCell(4, r, c, v); }
+    void SetVe3Cell(int r, int c, uint8_t v) { SetMapCell(5, r, c, v); }
+    void SetAfr1Cell(int r, int c, uint8_t v) { SetMapCell(6, r, c, v); }
+    void SetAfr2Cell(int r, int c, uint8_t v) { SetMapCell(7, r, c, v); }
+    void SetAfr3Cell(int r, int c, uint8_t v) { SetMapCell(8, r, c, v); }
+    void SetAve1Cell(int r, int c, uint8_t v) { SetMapCell(10, r, c, v); }
+    void SetAve2Cell(int r, int c, uint8_t v) { SetMapCell(11, r, c, v); }
+    void SetAt12Cell(int r, int c, uint8_t v) { SetMapCell(12, r, c, v); }
+    void SetAt13Cell(int r, int c, uint8_t v) { SetMapCell(13, r, c, v); }
+    void SetAt14Cell(int r, int c, uint8_t v) { SetMapCell(14, r, c, v); }
+    void SetAt15Cell(int r, int c, uint8_t v) { SetMapCell(15, r, c, v); }
+    void SetAt16Cell(int r, int c, uint8_t v) { SetMapCell(16, r, c, v); }
+    void SetAt17Cell(int r, int c, uint8_t v) { SetMapCell(17, r, c, v); }
+    void SetAt18Cell(int r, int c, uint8_t v) { SetMapCell(18, r, c, v); }
+    void SetAt19Cell(int r, int c, uint8_t v) { SetMapCell(19, r, c, v); }
+
+    // ---- snapshot, discard, state
+    void TakeSnapshot();
+    void RevertChanges();
+    bool HasChangedValues() const;
+    bool TakeRefreshNeeded();
+    bool EditRefused() const;
+    void Notify() { notifyConfigurations(); }
+    void SetRefreshNeeded() { refreshNeeded = true; }
+
+    // ---- module operations reached through an instance
+    static bool IsImageModified() { return isImageModified(); }
+    static bool TakeEditRefused() { return takeEditRefused(); }
+    static void AllowEcuEdits() { allowEcuEdits(); }
+    static void AllowEtcEdits() { allowEtcEdits(); }
+    static const std::string& SettingsFilePath() { return settingsFilePath; }
+    // UTF-8 path; a path longer than 2000 characters is refused (returns false) rather
+    // than cut into another file's name.
+    static bool SetSettingsFilePath(const char* path);
+
+    // ---- defaults
+    static void RestoreEcuDefaults(int modelCode);
+    static void RestoreEcuDefaultsKeepModel() { RestoreEcuDefaults(0); }
+    static void RestoreEtcDefaults();
+    static void RestoreDefaultsForModel(int modelCode);
+    static void RestoreDefaults();
+    static void InitImageFromDefaults();
+    static void RestoreMapDefaults(int slot);
+    static void InitMapFromDefaults(int slot);
+
+    // Output assignment, correction-curve repair: built with their own modules.
+    static void RebuildOutputAssignments();
+    bool RepairCorrectionCurves();
+
+    // Touched-flag access for tests and the map editor.
+    bool IsVcnfTouched(int index) const;
+    bool IsMapCellTouched(int slot, int row, int col) const;
+
+private:
+    struct Snapshot;
+    void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched,
+                       int count, int index, int16_t value, bool allowed, bool notify);
+    void mapWrite(int slot, int row, int col, uint8_t value);
+
+    // Touched flags (1 = changed since the snapshot) and snapshot values, in image order.
+    int32_t touchedVcnf[kBank1Words] = {};
+    int32_t touchedVcnf2[kBank2Words] = {};
+    int32_t touchedMaps[kEngineMapCount][kMapCells] = {};
+    int32_t touchedEcnf[kBank1Words] = {};
+    int32_t touchedEcnf2[kBank2Words] = {};
+    int32_t touchedEtcMap[kMapCells] = {};
+    int16_t snapVcnf[kBank1Words] = {};
+    int16_t snapVcnf2[kBank2Words] = {};
+    uint8_t snapMaps[kEngineMapCount][kMapCells] = {};
+    int16_t snapEcnf[kBank1Words] = {};
+    int16_t snapEcnf2[kBank2Words] = {};
+    uint8_t snapEtcMap[kMapCells] = {};
+    struct SlotView {
+        uint8_t* snapshot;
+        int32_t* touched;
+    };
+    SlotView slotViews[kEngineSlots] = {};
+    bool refreshNeeded = true;
+};

@@ -1,0 +1,4 @@
+#pragma once
+// Device model codes the program serves.
+
+bool isKnownModelCode(int code);

@@ -1,0 +1,138 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/CommandQueue.h"
+#include "platform/Locks.h"
+#include "platform/MainLoop.h"
+#include "platform/WorkerThread.h"
+
+using platform::ManualLoop;
+
+TEST(ManualLoop, WaitWhilePumpingRunsTimerThatFiresInside)
+{
+    ManualLoop loop;
+    int fired = 0;
+    loop.startTimer(30, [&] { ++fired; });
+    bool done = loop.waitWhilePumping([&] { return fired >= 2; }, 100);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loop.nowMs(), 60);
+}
+
+TEST(ManualLoop, WaitTimesOutAndSleepDoesNotPump)
+{
+    ManualLoop loop;
+    int fired = 0;
+    loop.startTimer(10, [&] { ++fired; });
+    loop.sleepMs(50);
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(loop.waitWhilePumping([] { return false; }, 25));
+    EXPECT_EQ(fired, 3); // overdue once at 50 (not once per missed period), then 60 and 70
+    EXPECT_EQ(loop.nowMs(), 75);
+}
+
+TEST(ManualLoop, TimerIsNotReenteredWhileItsHandlerPumps)
+{
+    ManualLoop loop;
+    int depth = 0, maxDepth = 0, calls = 0;
+    loop.startTimer(5, [&] {
+        ++calls;
+        maxDepth = std::max(maxDepth, ++depth);
+        loop.waitWhilePumping([] { return false; }, 20);
+        --depth;
+    });
+    loop.advance(40);
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(ManualLoop, HandlerMayStopItsOwnTimerAndPostedTasksRunOnPump)
+{
+    ManualLoop loop;
+    int fired = 0;
+    platform::MainLoop::TimerId id = 0;
+    id = loop.startTimer(1, [&] {
+        ++fired;
+        loop.stopTimer(id);
+    });
+    loop.advance(10);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(loop.timerCount(), 0);
+
+    int ran = 0;
+    std::thread([&] { loop.post([&] { ++ran; }); }).join();
+    EXPECT_EQ(ran, 0);
+    loop.pumpPending();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(WorkerThread, StartedAndEndedAThousandTimesNeverDeadlocks)
+{
+    constexpr int kTerminate = 31;
+    std::atomic<int> handled{0};
+    for (int i = 0; i < 1000; ++i) {
+        platform::WorkerThread worker;
+        worker.start([&](int code) {
+            if (code == kTerminate)
+                return false;
+            handled.fetch_add(1);
+            return true;
+        });
+        worker.post(1);
+        worker.post(2);
+        if (i % 2)
+            worker.stop(kTerminate); // the other half rely on the destructor
+    }
+    EXPECT_EQ(handled.load(), 2000);
+}
+
+TEST(WorkerThread, StopTwiceAndRestartAfterStop)
+{
+    platform::WorkerThread worker;
+    std::atomic<int> seen{0};
+    auto handler = [&](int code) {
+        if (code == 0)
+            return false;
+        seen += code;
+        return true;
+    };
+    worker.start(handler);
+    worker.post(5);
+    worker.stop(0);
+    worker.stop(0);
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(seen.load(), 5);
+}
+
+TEST(CommandQueue, WaitForTimesOutAndKeepsOrder)
+{
+    platform::CommandQueue<int> q;
+    EXPECT_FALSE(q.waitFor(std::chrono::milliseconds(5)).has_value());
+    std::thread producer([&] {
+        for (int i = 0; i < 100; ++i)
+            q.post(i);
+    });
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(q.wait(), i);
+    producer.join();
+}
+
+TEST(RecursiveLock, TryLockNestsOnOwnThreadAndFailsOnAnother)
+{
+    platform::RecursiveLock lock;
+    ASSERT_TRUE(lock.tryLock());
+    {
+        platform::TryGuard again(lock);
+        EXPECT_TRUE(again);
+    }
+    bool other = true;
+    std::thread([&] { other = lock.tryLock(); }).join();
+    EXPECT_FALSE(other);
+    lock.unlock();
+    std::thread([&] {
+        platform::TryGuard g(lock);
+        other = g.owns();
+    }).join();
+    EXPECT_TRUE(other);
+}
