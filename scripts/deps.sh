@@ -6,7 +6,7 @@ VELKORAN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libcairo2-dev libusb-1.0-0-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev
+  libgl-dev locales-all
 )
 
 velkoran_install_deps() {
