@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Image.h"
+#include "config/RecordTypes.h"
 
 class Configuration {
 public:
@@ -111,6 +112,107 @@ public:
     // Touched-flag access for tests and the map editor.
     bool IsVcnfTouched(int index) const;
     bool IsMapCellTouched(int slot, int row, int col) const;
+
+    // ---- settings records (checksummed records in map rows and registers, register
+    // groups; config/Records.cpp).  A getter reads the current image and substitutes
+    // the record's defaults when its check byte fails; a setter writes the whole record
+    // with a new check byte through the cell or word setters.
+    bool GetLockDataloggerConfig(lock_datalogger_config_t* cfg) const;
+    void SetLockDataloggerConfig(lock_datalogger_config_t* cfg); // stores the check byte into cfg->crc
+    bool HasSettingsKey() const;
+    bool SettingsKeyMatches(int key) const;
+    bool EtcHasSettingsKey() const;
+    bool EtcSettingsKeyMatches(int key) const;
+    void GetBoostControl(boost_config_t* cfg) const;
+    void SetBoostControl(const boost_config_t* cfg);
+    static void DefaultBoostControl(boost_config_t* cfg);
+    bool GetFuelPressureSensor(pressure_sensor_config_t* cfg) const;
+    void SetFuelPressureSensor(const pressure_sensor_config_t* cfg);
+    bool GetOilPressureSensor(pressure_sensor_config_t* cfg) const;
+    void SetOilPressureSensor(const pressure_sensor_config_t* cfg);
+    bool GetWastegatePressureSensor(pressure_sensor_config_t* cfg) const;
+    void SetWastegatePressureSensor(const pressure_sensor_config_t* cfg);
+    bool GetExhaustPressureSensor(pressure_sensor_config_t* cfg) const;
+    void SetExhaustPressureSensor(const pressure_sensor_config_t* cfg);
+    void GetVvtConfig(int channel, vvt_config_t* cfg) const;
+    void SetVvtConfig(int channel, const vvt_config_t* cfg);
+    void ResetVvtConfig(int channel, vvt_config_t* cfg);
+    static void CopyVvtSharedFields(const vvt_config_t* source, vvt_config_t* destination);
+    void PropagateVvtConfig(int channel);
+    void GetPowerShiftDurations(powershift_registers_t* regs, powershift_duration_config_t* cfg) const;
+    void SetPowerShiftDurations(const powershift_registers_t* regs, const powershift_duration_config_t* cfg);
+    void GetInjectionAdvance(injection_advance_config_t* cfg) const;
+    void SetInjectionAdvance(const injection_advance_config_t* cfg);
+    void GetEgtSafety(egt_safety_config_t* cfg) const;
+    void SetEgtSafety(const egt_safety_config_t* cfg);
+    void GetInputFilters(input_filter_config_t* cfg) const;
+    void SetInputFilters(const input_filter_config_t* cfg);
+    void GetCrankingConfig(cranking_config_t* cfg) const;
+    void SetCrankingConfig(const cranking_config_t* cfg);
+    void GetNitroConfig(nitro_config_t* cfg) const;
+    void SetNitroConfig(const nitro_config_t* cfg);
+    void GetTractionTimingBlock(traction_timing_block_t* block) const;
+    void SetTractionTimingBlock(const traction_timing_block_t* block);
+    void GetTractionTiming(int gear, traction_timing_config_t* cfg) const;
+    void SetTractionTiming(int gear, const traction_timing_config_t* cfg);
+    void GetCoolantTemperatureTable(temperature_table_t* table) const;
+    void SetCoolantTemperatureTable(const temperature_table_t* table);
+    void GetAirTemperatureTable(temperature_table_t* table) const;
+    void SetAirTemperatureTable(const temperature_table_t* table);
+    static void DefaultTemperatureTable(temperature_table_t* table);
+    void GetAdvanceCorrections(advance_corrections_config_t* cfg) const;
+    void SetAdvanceCorrections(const advance_corrections_config_t* cfg);
+    void GetAfrLearning(afr_learning_config_t* cfg) const;
+    void SetAfrLearning(const afr_learning_config_t* cfg);
+    bool AfrLearningActive() const;
+    void GetPowerShiftReductions(powershift_reduction_config_t* cfg) const;
+    void SetPowerShiftReductions(const powershift_reduction_config_t* cfg);
+    void GetCustomMapSensor(custom_map_sensor_config_t* cfg) const;
+    void SetCustomMapSensor(const custom_map_sensor_config_t* cfg);
+    void GetInjectorTrims(injector_trim_config_t* cfg) const;
+    void SetInjectorTrims(const injector_trim_config_t* cfg);
+    void GetPowerOutputs(power_outputs_config_t* cfg) const;
+    void SetPowerOutputs(const power_outputs_config_t* cfg);
+    void GetAfterStartConfig(after_start_config_t* cfg) const;
+    void SetAfterStartConfig(const after_start_config_t* cfg);
+    static void ClearAfterStartConfig(after_start_config_t* cfg);
+    void GetConfigurationNameRecord(configuration_name_t* cfg) const;
+    void SetConfigurationNameRecord(const configuration_name_t* cfg);
+    // Writes its defaults back when the block fails its check (skipped while edits are refused).
+    void GetTractionCorrections(int gear, traction_correction_config_t* cfg);
+    void SetTractionCorrections(int gear, const traction_correction_config_t* cfg);
+    uint16_t GetGeneralInput(int index) const;
+    void SetGeneralInput(int index, uint16_t word);
+    int GeneralInputFunction(int index) const;
+    bool LiveInputIsAnalog(int liveIndex) const;
+    void GetCylinderAdvanceOffsets(cylinder_offsets_config_t* cfg) const;
+    void SetCylinderAdvanceOffsets(const cylinder_offsets_config_t* cfg);
+    void GetRpmGradualIntervention(rpm_gradual_intervention_config_t* cfg) const;
+    void SetRpmGradualIntervention(const rpm_gradual_intervention_config_t* cfg);
+    void GetBoostCurves(boost_curves_config_t* cfg) const;
+    void SetBoostCurves(const boost_curves_config_t* cfg);
+    void GetIacConfig(iac_config_t* cfg) const;
+    void SetIacConfig(const iac_config_t* cfg);
+    static void DefaultIacConfig(iac_config_t* cfg);
+    void GetLaunchControl(launch_config_t* cfg) const;
+    void SetLaunchControl(const launch_config_t* cfg);
+    void GetSupervision(int k, supervision_config_t* cfg) const;
+    void SetSupervision(int k, const supervision_config_t* cfg);
+    void GetAction(int k, action_config_t* cfg) const;
+    void SetAction(int k, const action_config_t* cfg);
+    // Register operations.
+    bool HasTwoInjectorRails() const;
+    bool HasInjectionPid() const;
+    int EtcRpmSourceIndex(); // clears ECNF word 11 when no option matches
+    static bool IsEcnfFileExcluded(int item);
+    bool Vcnf57AboveOne() const;
+    void ResetVcnf57();
+    // Correction-curve repair of slot 2 rows 0-8.
+    void ResetCorrectionRows0To2();
+    void ResetCorrectionRows3To4();
+    void ResetCorrectionRow5();
+    void ResetCorrectionRows6To8();
+    // ---- end of settings records
 
 private:
     struct Snapshot;

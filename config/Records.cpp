@@ -1,4 +1,4 @@
-#include "config/Configuration.h"
+#include "config/Records.h"
 
 // Filled in with the checksummed settings records.
 bool Configuration::RepairCorrectionCurves() { return false; }
