@@ -1,0 +1,101 @@
+#pragma once
+// One datalog in memory: the samples downloaded from the interface or read from a
+// datalog file, divided into recordings, and the file itself.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "config/Register.h"
+#include "platform/Locks.h"
+
+// One recording: samples firstSample .. lastSample - 1.
+struct logger_mark_t {
+    int32_t startTime;
+    int32_t firstSample;
+    int32_t lastSample;
+};
+
+// Held by file load and save, the file-name setter and the recording edits.  Recursive,
+// because the file reader lets the main loop run and a handler may come back in.
+platform::RecursiveLock& datalogLock();
+
+class LoggerT {
+public:
+    static constexpr int kRecordSize = 16;
+    static constexpr int kHoldFlushes = 500;
+
+    LoggerT();
+    ~LoggerT();
+
+    void Clear();
+    void SetFileName(const QString& name); // a null name changes nothing
+    bool LoadFromFile(const QString& name);
+    bool Load();
+    bool Save();
+    void AddLivePacket(const uint8_t* record);
+    void FlushSample();
+    void createMarks();
+    void InterpolateTimes();
+
+    int GetRecordingCount() const;
+    int GetRecordingLength(int a) const;
+    vk::register_t GetSample(int a, int b) const;
+    QString GetRecordingDateText(int a) const;
+    bool Divide(int a, double x);
+    bool DiscardFromStart(int a, double x);
+    bool DiscardToTheEnd(int a, double x);
+
+    // ---- the file
+    int WriteFile();
+    int ReadFile();
+    void WriteMarkerAndDate(std::string& out, const vk::register_t& sample) const;
+    void WriteBlankMarkerAndDate(std::string& out) const;
+    void WriteValues(std::string& out, const vk::register_t& sample) const;
+    void WriteBlankValues(std::string& out) const;
+    void ParseLine(const std::string& line);
+    static std::vector<std::string> SplitFields(const std::string& line);
+    static int ParseNumber(const std::string& field, double& channel);
+    static int ParseDateTime(const std::string& date, const std::string& time);
+    static int DateToSeconds(int year, int month, int day, int hour, int minute, int second);
+    static bool IsLeapYear(int16_t year);
+    static std::string DateText(int32_t timeStamp);
+
+    // The decimal separator written into files; the user's regional setting by default.
+    // Files are read with either '.' or ','.
+    static char SystemDecimalSeparator();
+    void SetDecimalSeparator(char separator) { decimalSeparator = separator; }
+
+    // Runs after every 1001 lines read, so the user interface keeps going; the program
+    // pumps its main loop here.  Nothing may hold a reference into `samples` across it.
+    std::function<void()> pumpHook;
+
+    std::vector<logger_mark_t> marks;
+    QString fileName;
+    int lastResult = 200;
+
+private:
+    int findTime(int a, double x) const;
+    bool validRecording(int a) const { return a >= 0 && a < static_cast<int>(marks.size()); }
+
+    // Staging area: one slot per packet type, payload bytes 4..15 of its last record.
+    struct Slot {
+        bool staged = false;
+        uint8_t payload[12] = {};
+    };
+    struct Staging {
+        bool baseStaged = false;
+        int16_t baseType = 0;
+        int32_t baseTimeStamp = 0;
+        Slot extra[9]; // packet types 6..14
+        int holdCount = 0;
+    } staging;
+
+    char decimalSeparator;
+
+public:
+    std::vector<vk::register_t> samples;
+};

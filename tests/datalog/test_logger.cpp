@@ -1,0 +1,577 @@
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <clocale>
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "datalog/Logger.h"
+
+namespace {
+
+// Builds sample sequences: ordinary samples carry a non-zero channel so they are not empty.
+struct Seq {
+    std::vector<vk::register_t> s;
+    Seq& second(int32_t ts, bool empty = false)
+    {
+        vk::register_t r = emptyRegister();
+        r.type = 1;
+        r.timeStamp = ts;
+        if (!empty)
+            r.channel[0] = 1000;
+        s.push_back(r);
+        return *this;
+    }
+    Seq& ord(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            vk::register_t r = emptyRegister();
+            r.channel[0] = 800 + i;
+            s.push_back(r);
+        }
+        return *this;
+    }
+    Seq& mark(int16_t type, int32_t ts = 0)
+    {
+        vk::register_t r = emptyRegister();
+        r.type = type;
+        r.timeStamp = ts;
+        r.channel[1] = 0.5;
+        s.push_back(r);
+        return *this;
+    }
+    // n seconds of `perSecond` samples, each second opened by its mark.
+    Seq& seconds(int32_t from, int n, int perSecond)
+    {
+        for (int k = 0; k < n; ++k) {
+            second(from + k);
+            ord(perSecond - 1);
+        }
+        return *this;
+    }
+};
+
+std::vector<logger_mark_t> marksOf(const Seq& q)
+{
+    LoggerT log;
+    log.samples = q.s;
+    log.createMarks();
+    return log.marks;
+}
+
+const int32_t T0 = 1700000000;
+
+std::string tempPath(const char* name)
+{
+    return (std::filesystem::temp_directory_path() / (std::string("velkoran-") + name)).string();
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+TEST(LoggerMarks, SequenceTable)
+{
+    struct Case {
+        const char* name;
+        Seq seq;
+        // {firstSample, length}; the last sample taken is the end bound, not a member
+        std::vector<std::pair<int, int>> expect;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"length 50 dropped", Seq().second(T0).ord(50), {}});
+    cases.push_back({"length 51 kept", Seq().second(T0).ord(51), {{0, 51}}});
+    cases.push_back({"marks 1 to 4 s apart go on",
+                     Seq().second(T0).ord(20).second(T0 + 1).ord(20).second(T0 + 5).ord(20),
+                     {{0, 62}}});
+    cases.push_back({"5 s ends", Seq().second(T0).ord(60).second(T0 + 5).ord(60), {{0, 60}}});
+    cases.push_back({"an earlier stamp does not end",
+                     Seq().second(T0).ord(30).second(T0 - 10).ord(30), {{0, 61}}});
+    cases.push_back({"empty mark with a new stamp ends",
+                     Seq().second(T0).ord(60).second(T0 + 1, true).ord(60), {{0, 60}}});
+    cases.push_back({"empty mark with the current stamp does not end",
+                     Seq().second(T0).ord(30).second(T0, true).ord(30), {{0, 61}}});
+    cases.push_back({"two marks without an ordinary sample end at the second",
+                     Seq().second(T0).ord(60).second(T0 + 1).second(T0 + 2).ord(60), {{0, 61}}});
+    cases.push_back({"types 3 and 4 end", Seq().second(T0).ord(60).mark(3).ord(5), {{0, 60}}});
+    cases.push_back({"type 4 ends", Seq().second(T0).ord(60).mark(4).second(T0 + 9).ord(55), {{0, 60}, {62, 55}}});
+    cases.push_back({"types 0, 5, 6 are taken", Seq().second(T0).ord(20).mark(0).mark(5).mark(6).ord(30), {{0, 53}}});
+    // The ending second mark is skipped, so the next recording opens at the one after it.
+    cases.push_back({"ending sample never opens the next",
+                     Seq().second(T0).ord(60).second(T0 + 10).ord(60), {{0, 60}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto marks = marksOf(c.seq);
+        ASSERT_EQ(marks.size(), c.expect.size());
+        for (size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_EQ(marks[i].firstSample, c.expect[i].first);
+            EXPECT_EQ(marks[i].lastSample - marks[i].firstSample, c.expect[i].second);
+            EXPECT_EQ(marks[i].startTime, c.seq.s[marks[i].firstSample].timeStamp);
+        }
+    }
+}
+
+TEST(LoggerTimes, StepsFollowTheSecondMarks)
+{
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 2, 50).second(T0 + 2).ord(24).second(T0 + 3).ord(10).second(T0 + 4, false).s;
+    log.samples.back().channel[0] = 0; // close: an empty mark with a new stamp
+    log.createMarks();
+    ASSERT_EQ(log.marks.size(), 1u);
+    log.InterpolateTimes();
+    EXPECT_DOUBLE_EQ(log.samples[0].seconds, 0.0);
+    EXPECT_NEAR(log.samples[1].seconds, 0.02, 1e-12);
+    EXPECT_NEAR(log.samples[50].seconds, 1.0, 1e-12);
+    EXPECT_NEAR(log.samples[101].seconds, 2.04, 1e-12); // 25 samples in that second
+    // the tail after the last mark continues with the last step (0.04 s)
+    EXPECT_NEAR(log.samples[125].seconds, 3.0, 1e-12);
+    EXPECT_NEAR(log.samples[130].seconds, 3.2, 1e-9);
+}
+
+TEST(LoggerTimes, BackwardClockKeepsTheLastStep)
+{
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 2, 50).second(T0 - 100).ord(49).second(T0 - 99).ord(10).s;
+    log.createMarks();
+    log.InterpolateTimes();
+    ASSERT_EQ(log.marks.size(), 1u);
+    EXPECT_NEAR(log.samples[100].seconds, 2.0, 1e-9);
+    EXPECT_NEAR(log.samples[150].seconds, 3.0, 1e-9); // not four billion seconds later
+    for (size_t i = 1; i < log.samples.size() - 1; ++i)
+        EXPECT_LT(log.samples[i - 1].seconds, log.samples[i].seconds);
+}
+
+TEST(LoggerEdits, DiscardDivideAndInvalidIndexes)
+{
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 5, 10).second(T0 + 5).ord(5).s;
+    log.createMarks();
+    log.InterpolateTimes();
+    ASSERT_EQ(log.GetRecordingCount(), 1);
+
+    LoggerT empty;
+    EXPECT_EQ(empty.GetRecordingCount(), 0);
+    EXPECT_EQ(empty.GetRecordingLength(0), 0);
+    EXPECT_EQ(empty.GetSample(0, 0).type, -1);
+    EXPECT_EQ(empty.GetRecordingDateText(0), QStringLiteral("-------"));
+    for (int a : {-1, 1})
+        EXPECT_FALSE(log.Divide(a, 1.0) || log.DiscardFromStart(a, 1.0) || log.DiscardToTheEnd(a, 1.0));
+    EXPECT_FALSE(log.Divide(0, 100.0));
+    EXPECT_FALSE(log.Divide(0, std::nan("")));
+    EXPECT_EQ(log.GetSample(0, log.GetRecordingLength(0)).type, -1);
+
+    LoggerT cut = log;
+    ASSERT_TRUE(cut.DiscardFromStart(0, 2.7));
+    EXPECT_EQ(cut.marks[0].startTime, T0 + 2);
+    EXPECT_EQ(cut.marks[0].firstSample, 27); // first sample with seconds >= 2.7
+    EXPECT_NEAR(cut.GetSample(0, 0).seconds, 0.0, 1e-9);
+
+    LoggerT split = log;
+    int before = split.GetRecordingLength(0);
+    ASSERT_TRUE(split.Divide(0, 0.0));
+    EXPECT_EQ(split.GetRecordingLength(0), 0);
+    EXPECT_EQ(split.GetRecordingLength(1), before);
+    ASSERT_TRUE(split.Divide(1, 1.5));
+    EXPECT_EQ(split.GetRecordingCount(), 3);
+    EXPECT_EQ(split.GetRecordingLength(1) + split.GetRecordingLength(2), before);
+    EXPECT_EQ(split.marks[2].startTime, T0 + 1);
+
+    ASSERT_TRUE(log.DiscardToTheEnd(0, 3.0));
+    EXPECT_EQ(log.GetRecordingLength(0), 30);
+}
+
+TEST(LoggerDates, DateTextBothWays)
+{
+    struct Row {
+        int y, mo, d, h, mi, s;
+        const char* text;
+    } rows[] = {
+        {1970, 1, 1, 0, 0, 0, "1970-01-01;00:00:00;"},   {1970, 1, 31, 23, 59, 59, "1970-01-31;23:59:59;"},
+        {1970, 2, 1, 0, 0, 0, "1970-02-01;00:00:00;"},   {2024, 2, 29, 12, 0, 0, "2024-02-29;12:00:00;"},
+        {1999, 12, 31, 23, 59, 59, "1999-12-31;23:59:59;"}, {2000, 3, 1, 0, 0, 0, "2000-03-01;00:00:00;"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        int32_t t = LoggerT::DateToSeconds(r.y, r.mo, r.d, r.h, r.mi, r.s);
+        EXPECT_EQ(LoggerT::DateText(t), r.text);
+        std::string text = r.text;
+        EXPECT_EQ(LoggerT::ParseDateTime(text.substr(0, 10), text.substr(11, 8)), t);
+    }
+    EXPECT_EQ(LoggerT::DateToSeconds(2024, 2, 29, 12, 0, 0), 1709208000);
+    EXPECT_EQ(LoggerT::ParseDateTime("garbage", "12:00:00"), 0);
+}
+
+// ---- records from the interface
+
+namespace {
+struct Rec {
+    uint8_t b[16] = {};
+    explicit Rec(int16_t type) { put16(2, static_cast<uint16_t>(type)); }
+    Rec& put16(int at, uint16_t v)
+    {
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+        return *this;
+    }
+    Rec& put8(int at, uint8_t v)
+    {
+        b[at] = v;
+        return *this;
+    }
+};
+Rec base(int16_t sampleType, int32_t ts)
+{
+    Rec r(0);
+    r.put16(4, static_cast<uint16_t>(sampleType));
+    r.put16(8, static_cast<uint16_t>(ts));
+    r.put16(10, static_cast<uint16_t>(static_cast<uint32_t>(ts) >> 16));
+    return r;
+}
+} // namespace
+
+TEST(LoggerRecords, ChannelsPerPacketType)
+{
+    struct Case {
+        const char* name;
+        Rec rec;
+        int channel;
+        double value;
+    };
+    const Case cases[] = {
+        {"rpm", Rec(6).put16(4, 3000), 0, 3000},
+        {"map 1000", Rec(6).put16(6, 1000), 1, 0.0},
+        {"map 0", Rec(6).put16(6, 0), 1, -1.0},
+        {"map 2013", Rec(6).put16(6, 2013), 1, 1.013},
+        {"advance signed", Rec(6).put16(8, static_cast<uint16_t>(-55)), 2, -5.5},
+        {"air temperature signed", Rec(6).put8(15, 0xC8), 6, -56},
+        {"lambda 147", Rec(7).put8(8, 147), 12, 1.0},
+        {"coolant signed", Rec(7).put8(9, 0xC8), 7, -56},
+        {"sensor 5 as 0..255", Rec(8).put8(12, 0xC8), 19, 200},
+        {"sensor 4 signed", Rec(8).put8(11, 0xC8), 18, -56},
+        {"oil pressure as 0..255", Rec(10).put8(6, 0xC8), 24, 200},
+        {"boost signed", Rec(10).put8(4, 0xC8), 25, -56},
+        {"current NB1", Rec(10).put8(13, 25), 37, 2.5},
+        {"second rpm channel", Rec(11).put16(12, 65535), 33, 65535},
+        {"wastegate", Rec(12).put16(10, 1234), 62, 123.4},
+        {"egt 200", Rec(13).put8(9, 200), 48, 1000},
+        {"vvt angle 255", Rec(14).put8(4, 255), 49, 0.0},
+        {"vvt angle 254", Rec(14).put8(7, 254), 58, 76.2},
+        {"vvt target", Rec(14).put8(11, 10), 60, 3.0},
+        {"vvt duty 250", Rec(14).put8(15, 250), 59, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerT log;
+        log.AddLivePacket(c.rec.b);
+        log.AddLivePacket(base(-1, T0).b);
+        ASSERT_EQ(log.samples.size(), 1u);
+        EXPECT_NEAR(log.samples[0].channel[c.channel], c.value, 1e-9);
+        EXPECT_EQ(log.samples[0].timeStamp, T0);
+    }
+}
+
+TEST(LoggerRecords, StagingFlushesAndHoldCount)
+{
+    LoggerT log;
+    log.AddLivePacket(base(1, T0).b); // a base alone: an empty sample with its type and stamp
+    ASSERT_EQ(log.samples.size(), 1u);
+    EXPECT_TRUE(registerIsEmpty(log.samples[0]));
+    EXPECT_EQ(log.samples[0].type, 1);
+
+    log.AddLivePacket(Rec(6).put16(4, 1500).b);
+    log.AddLivePacket(Rec(6).put16(4, 1600).b); // a repeated type flushes the first
+    ASSERT_EQ(log.samples.size(), 2u);
+    EXPECT_EQ(log.samples[1].type, -1);
+    EXPECT_EQ(log.samples[1].timeStamp, 0);
+    EXPECT_EQ(log.samples[1].channel[0], 1500);
+
+    for (int16_t t : {1, 5, 15, -1}) // ignored packet types
+        log.AddLivePacket(Rec(t).put16(4, 7).b);
+    EXPECT_EQ(log.samples.size(), 2u);
+
+    log.Clear();
+    for (int i = 0; i < 3; ++i)
+        log.AddLivePacket(Rec(9).put16(4, 250).b); // type 9 alone never makes a sample
+    EXPECT_TRUE(log.samples.empty());
+
+    log.Clear();
+    log.AddLivePacket(Rec(9).put16(4, static_cast<uint16_t>(-250)).put16(10, 88).b);
+    log.AddLivePacket(Rec(6).put16(4, 1000).b);
+    log.AddLivePacket(base(-1, T0).b);
+    ASSERT_EQ(log.samples.size(), 1u);
+    EXPECT_EQ(log.samples[0].channel[21], 0.0); // first sample with a type-9 record
+    for (int i = 0; i < 500; ++i) {
+        log.AddLivePacket(Rec(6).put16(4, 1000).b);
+        log.AddLivePacket(base(-1, T0).b);
+    }
+    ASSERT_EQ(log.samples.size(), 501u);
+    EXPECT_DOUBLE_EQ(log.samples[1].channel[21], -0.25);
+    EXPECT_DOUBLE_EQ(log.samples[1].channel[61], 88);
+    EXPECT_DOUBLE_EQ(log.samples[500].channel[21], -0.25); // 500th flush after the last type 9
+    log.AddLivePacket(Rec(6).put16(4, 1000).b);
+    log.AddLivePacket(base(-1, T0).b);
+    EXPECT_EQ(log.samples[501].channel[21], 0.0); // from the 501st on
+    EXPECT_EQ(log.samples[501].channel[0], 1000);
+}
+
+// ---- the text file
+
+namespace {
+vk::register_t goldenSample()
+{
+    vk::register_t r = emptyRegister();
+    r.type = 1;
+    r.timeStamp = LoggerT::DateToSeconds(2024, 2, 29, 12, 0, 0);
+    for (int c = 0; c < 64; ++c)
+        r.channel[c] = c + 0.5;
+    r.channel[10] = 0.98;
+    r.channel[12] = 1.0;
+    r.channel[21] = -0.25;
+    return r;
+}
+} // namespace
+
+TEST(LoggerFile, HeaderAndGoldenLineUnderBothSeparators)
+{
+    const std::string header =
+        "          ;FECHA     ;HORA    ;RPM   ;MAP   ;ADV   ;TIN A ;TIN B ;TPS ;AIRE;AGUA;T.A%;T.B%;EGO1;EGO2;"
+        "AFR ;F.MASS;A.MASS;SNS1;SNS2;SNS3;SNS4;SNS5;SNS6;ACCX;ACCY;ACCZ;OILP;BST.;GEAR;SYNC;NOIS;SPND;SPD ;"
+        "DISND ;DISD  ;TIME  ;     ;    ;     ;    ;      ;    ;    ;    ;    ;EFT1 ;EGT2 ;EGT3 ;EGT4 ;EGT5 ;"
+        "EGT6 ;VVTA1;VVTP1;VVTT1;VVTA2;VVTP2;VVTT2;\r\n";
+    // Printed by an independent printf with the format groups of the file; channel 11 is
+    // wider than its field and widens it.
+    const std::string line =
+        "SEGUNDO   ;2024-02-29;12:00:00;    0 ;1.500 ;  2.5 ; 3.50 ; 4.50 ;  6 ;  6 ;  8 ;  8 ; 10 ; 98 ;1150 ;"
+        "150 ;13.50 ;14.50 ; 16 ; 16 ; 18 ; 18 ; 20 ; 20 ;-250 ;22500 ;23500 ; 24 ; 26 ; 26 ; 28 ; 28 ; 30 ;"
+        " 30 ;   32 ;   32 ;33.50 ;34.5 ;35.5 ;36.5 ;37.5 ;   38 ; 40 ;40.5 ; 42 ; 42 ;  44 ;  44 ;  46 ;"
+        "  46 ;  48 ;  48 ; 49.5; 50.5; 51.5; 52.5; 53.5; 54.5; 55.5; 56.5; 57.5; 58.5; 59.5; 60.5; 62 ;"
+        "62.500 ;63.500 ;\r\n";
+    for (char sep : {'.', ','}) {
+        SCOPED_TRACE(sep);
+        LoggerT log;
+        log.SetDecimalSeparator(sep);
+        log.samples.push_back(goldenSample());
+        vk::register_t blank = emptyRegister();
+        log.samples.push_back(blank);
+        std::string path = tempPath("golden.csv");
+        log.SetFileName(QString::fromStdString(path));
+        ASSERT_TRUE(log.Save());
+        std::string expectLine = line;
+        if (sep == ',')
+            for (char& ch : expectLine)
+                if (ch == '.')
+                    ch = ',';
+        std::string blankLine = "          ;          ;        ;";
+        for (int w : {6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                      6, 6, 6, 5, 4, 5, 4, 6, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+                      4, 6, 6})
+            blankLine += std::string(static_cast<size_t>(w), ' ') + ";";
+        EXPECT_EQ(readAll(path), header + expectLine + blankLine + "\r\n");
+        std::remove(path.c_str());
+    }
+}
+
+namespace {
+// A value line of `fields` fields: three leading fields, then channel c holding `value(c)`.
+std::string valueLine(int fields, const std::function<std::string(int)>& value, const char* marker = "          ")
+{
+    std::string line = std::string(marker) + ";2024-02-29;12:00:00;";
+    for (int c = 0; c < fields - 3; ++c)
+        line += value(c) + ";";
+    return line;
+}
+
+LoggerT readLines(const std::vector<std::string>& lines, const char* eol = "\r\n")
+{
+    std::string path = tempPath("lines.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "header line dropped whatever it holds" << eol;
+        for (const std::string& l : lines)
+            out << l << eol;
+    }
+    LoggerT log;
+    EXPECT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+    std::remove(path.c_str());
+    return log;
+}
+} // namespace
+
+TEST(LoggerFile, AcceptedFieldCountsAndReadScalings)
+{
+    auto ones = [](int) { return std::string("1"); };
+    for (int fields = 20; fields <= 70; ++fields) {
+        SCOPED_TRACE(fields);
+        LoggerT log = readLines({valueLine(fields, ones)});
+        bool accepted = std::set<int>{24, 27, 32, 37, 41, 46, 52, 64, 65, 66, 67}.count(fields) == 1;
+        ASSERT_EQ(log.samples.size(), accepted ? 1u : 0u);
+        if (!accepted)
+            continue;
+        const vk::register_t& s = log.samples[0];
+        int channels = fields - 3;
+        EXPECT_EQ(s.channel[channels - 1], channels - 1 >= 21 && channels - 1 <= 23 ? 0.001 : 1.0);
+        if (channels < 64) {
+            EXPECT_EQ(s.channel[channels], 0.0);
+        }
+        EXPECT_DOUBLE_EQ(s.channel[10], 0.01);
+        EXPECT_DOUBLE_EQ(s.channel[12], 1.0 / 150.0);
+        EXPECT_EQ(s.channel[33], channels > 33 ? 1.0 : 0.0); // read as written
+    }
+
+    LoggerT ego = readLines({valueLine(67, [](int c) { return std::string(c == 10 ? "-5" : "0"); })});
+    EXPECT_NEAR(ego.samples[0].channel[10], 2.51, 1e-12);
+
+    // A non-number among channels 0-20 keeps what was read, unscaled, and nothing after 20.
+    LoggerT text = readLines({valueLine(67, [](int c) { return c == 2 ? std::string("abc") : std::to_string(c + 1); })});
+    const vk::register_t& t = text.samples[0];
+    EXPECT_EQ(t.channel[1], 2.0);
+    EXPECT_EQ(t.channel[2], 0.0);
+    EXPECT_EQ(t.channel[10], 11.0);
+    EXPECT_EQ(t.channel[20], 21.0);
+    EXPECT_EQ(t.channel[21], 0.0);
+    EXPECT_EQ(t.channel[63], 0.0);
+
+    LoggerT marker = readLines({valueLine(67, ones, "SEGUNDO   "), valueLine(67, ones, "SEGUNDO  ")});
+    EXPECT_EQ(marker.samples[0].type, 1);
+    EXPECT_EQ(marker.samples[0].timeStamp, 1709208000);
+    EXPECT_EQ(marker.samples[1].type, -1); // compared whole, blanks included
+    EXPECT_EQ(marker.samples[1].timeStamp, 0);
+}
+
+TEST(LoggerFile, EmptyFilesSeparatorsAndLineEnds)
+{
+    std::string path = tempPath("empty.csv");
+    { std::ofstream out(path, std::ios::binary); }
+    LoggerT log;
+    log.samples.push_back(goldenSample());
+    EXPECT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+    EXPECT_TRUE(log.samples.empty());
+    EXPECT_EQ(log.GetRecordingCount(), 0);
+    std::remove(path.c_str());
+
+    auto commaValue = [](int c) { return c == 1 ? std::string("1,013") : std::string("2.5"); };
+    for (const char* eol : {"\r\n", "\n"}) {
+        LoggerT read = readLines({valueLine(67, commaValue)}, eol);
+        ASSERT_EQ(read.samples.size(), 1u);
+        EXPECT_DOUBLE_EQ(read.samples[0].channel[1], 1.013);
+        EXPECT_DOUBLE_EQ(read.samples[0].channel[63], 2.5);
+    }
+}
+
+TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)
+{
+    auto line = valueLine(67, [](int) { return std::string("12.5"); });
+    LoggerT plain = readLines({line});
+    for (const char* name : {"es_ES.UTF-8", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, name))
+            continue;
+        LoggerT localised = readLines({line});
+        std::setlocale(LC_ALL, "C");
+        ASSERT_EQ(localised.samples.size(), 1u);
+        EXPECT_EQ(std::memcmp(localised.samples[0].channel, plain.samples[0].channel, sizeof(plain.samples[0].channel)), 0);
+    }
+}
+
+TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
+{
+    LoggerT log;
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < 30; ++i) {
+            log.AddLivePacket(Rec(6).put16(4, static_cast<uint16_t>(1000 + i)).put16(6, 2013).b);
+            log.AddLivePacket(Rec(7).put8(10, 98).put8(8, 150).b);
+            log.AddLivePacket(Rec(11).put16(12, static_cast<uint16_t>(4321 + i)).b);
+            log.AddLivePacket(Rec(14).put8(4, 254).b);
+            // each second's first sample is closed by the second mark's base record
+            log.AddLivePacket(i == 0 ? base(1, T0 + s).b : base(-1, 0).b);
+        }
+    }
+    log.AddLivePacket(base(4, T0 + 4).b);
+    std::string path = tempPath("roundtrip.csv");
+    log.SetFileName(QString::fromStdString(path));
+    log.SetDecimalSeparator(',');
+    ASSERT_TRUE(log.Save());
+    ASSERT_EQ(log.GetRecordingCount(), 1);
+
+    for (char readerSetting : {'.', ','}) {
+        LoggerT back;
+        back.SetDecimalSeparator(readerSetting);
+        ASSERT_TRUE(back.LoadFromFile(QString::fromStdString(path)));
+        ASSERT_EQ(back.samples.size(), log.samples.size());
+        for (size_t i = 0; i < log.samples.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back.samples[i].type, log.samples[i].type);
+            EXPECT_EQ(back.samples[i].timeStamp, log.samples[i].timeStamp);
+            EXPECT_NEAR(back.samples[i].seconds, log.samples[i].seconds, 1e-9);
+            EXPECT_EQ(back.samples[i].channel[0], log.samples[i].channel[0]);
+            EXPECT_NEAR(back.samples[i].channel[1], log.samples[i].channel[1], 5e-4);
+            EXPECT_NEAR(back.samples[i].channel[10], log.samples[i].channel[10], 5e-3);
+            EXPECT_EQ(back.samples[i].channel[33], log.samples[i].channel[33]);
+            EXPECT_NEAR(back.samples[i].channel[58], log.samples[i].channel[58], 0.05);
+        }
+        ASSERT_EQ(back.GetRecordingCount(), 1);
+        EXPECT_EQ(back.marks[0].firstSample, log.marks[0].firstSample);
+        EXPECT_EQ(back.marks[0].lastSample, log.marks[0].lastSample);
+        EXPECT_EQ(back.GetRecordingDateText(0), log.GetRecordingDateText(0));
+    }
+    std::remove(path.c_str());
+}
+
+TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
+{
+    for (const char* path : {"/nonexistent-folder/x.csv", "/dev/full"}) {
+        SCOPED_TRACE(path);
+        if (std::string(path) == "/dev/full" && !std::filesystem::exists(path))
+            continue;
+        LoggerT log;
+        log.samples = Seq().seconds(T0, 3, 30).s;
+        log.SetFileName(QString::fromLatin1(path));
+        EXPECT_FALSE(log.Save());
+        EXPECT_EQ(log.lastResult, -1);
+        EXPECT_EQ(log.GetRecordingCount(), 1);
+        EXPECT_NEAR(log.samples[30].seconds, 1.0, 1e-9);
+    }
+    LoggerT missing;
+    missing.samples = Seq().ord(3).s;
+    EXPECT_FALSE(missing.LoadFromFile(QStringLiteral("/nonexistent-folder/x.csv")));
+    EXPECT_EQ(missing.samples.size(), 3u); // left as it was
+}
+
+TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3003; ++i)
+        lines.push_back(valueLine(67, [](int) { return std::string("1"); }));
+    std::string path = tempPath("pump.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "header\r\n";
+        for (const std::string& l : lines)
+            out << l << "\r\n";
+    }
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 3, 30).s;
+    log.createMarks();
+    int pumps = 0;
+    log.pumpHook = [&] {
+        ++pumps;
+        // What the user interface may ask while the file is being read.
+        EXPECT_EQ(log.GetRecordingCount(), 0);
+        EXPECT_EQ(log.GetSample(0, 5).type, -1);
+        EXPECT_EQ(log.GetRecordingLength(0), 0);
+    };
+    ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+    EXPECT_EQ(pumps, 3);
+    EXPECT_EQ(log.samples.size(), 3003u);
+    std::remove(path.c_str());
+}
