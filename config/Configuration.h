@@ -113,6 +113,14 @@ public:
     bool IsVcnfTouched(int index) const;
     bool IsMapCellTouched(int slot, int row, int col) const;
 
+    // ---- model code and simple-mode maps (config/Outputchannels.cpp, config/Register.cpp)
+    static int ModelCode() { return deviceModelCode; }
+    // Map slot 0-8 to and from simple mode (two curves in rows 0 and 1); kind 0 ignition
+    // advance, 1 volumetric efficiency, 2 air-fuel ratio.
+    void ExpandSimpleMap(int slot, int kind);
+    void CollapseToSimpleMap(int slot, int kind);
+    // ---- end of model code and simple-mode maps
+
     // ---- settings records (checksummed records in map rows and registers, register
     // groups; config/Records.cpp).  A getter reads the current image and substitutes
     // the record's defaults when its check byte fails; a setter writes the whole record

@@ -1,5 +1,13 @@
 #include "config/Register.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "config/Configuration.h"
+
+// ---- datalog samples
+
 vk::register_t emptyRegister()
 {
     vk::register_t r{};
@@ -17,4 +25,251 @@ bool registerIsEmpty(const vk::register_t& sample)
         if (!(c == 0.0))
             return false;
     return true;
+}
+
+// ---- axis tables
+
+namespace {
+
+using Points = std::array<int16_t, kAxisPoints>;
+using Values = std::array<double, kAxisPoints>;
+
+constexpr Values scaled(const Points& p, double divisor)
+{
+    Values v{};
+    for (int i = 0; i < kAxisPoints; ++i)
+        v[i] = p[i] / divisor;
+    return v;
+}
+
+constexpr Points steps(int first, int step)
+{
+    Points p{};
+    for (int i = 0; i < kAxisPoints; ++i)
+        p[i] = static_cast<int16_t>(first + i * step);
+    return p;
+}
+
+struct RpmAxis {
+    Points breakpoints;
+    Values values;
+    int16_t fullScale;
+    int32_t divisions;
+    int32_t secondDivisions;
+    int32_t top;
+};
+
+constexpr RpmAxis rpmAxis(const Points& p, int16_t fullScale, int divisions, int second, int top)
+{
+    return {p, scaled(p, 1.0), fullScale, divisions, second, top};
+}
+
+constexpr RpmAxis kRpmAxes[6] = {
+    rpmAxis({300, 380, 480, 600, 740, 900, 1080, 1280, 1500, 1740, 1980, 2220, 2460, 2700, 2940, 3200}, 3250, 13, 4,
+            3000),
+    rpmAxis({400, 600, 800, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750, 3000, 3500, 4000, 4500, 5000}, 5500, 11,
+            6, 5000),
+    rpmAxis({400, 600, 800, 1000, 1200, 1500, 1800, 2200, 2600, 3000, 3500, 4000, 4500, 5000, 5500, 6000}, 6500, 13,
+            7, 6000),
+    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2400, 2800, 3300, 3800, 4400, 5000, 5700, 6400, 7200, 8000}, 9000, 9,
+            5, 8000),
+    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 7000, 8000, 9000, 10000}, 11000,
+            11, 6, 10000),
+    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 7500, 9000, 10500, 12000}, 13000,
+            13, 7, 12000),
+};
+
+struct LoadAxis {
+    Points breakpoints;
+    Values values;
+    int16_t fullScale;
+    int32_t divisions;
+};
+
+// Pressure axes chart in bar, the two throttle axes (types 0 and 8) in percent.
+constexpr LoadAxis pressureAxis(const Points& p, int16_t fullScale, int divisions)
+{
+    return {p, scaled(p, 1000.0), fullScale, divisions};
+}
+constexpr LoadAxis throttleAxis(const Points& p, int16_t fullScale, int divisions)
+{
+    return {p, scaled(p, 10.0), fullScale, divisions};
+}
+
+constexpr LoadAxis kLoadAxes[10] = {
+    throttleAxis({10, 25, 45, 70, 100, 150, 200, 250, 300, 400, 500, 600, 700, 800, 875, 950}, 1000, 10),
+    pressureAxis({100, 160, 220, 280, 340, 400, 460, 520, 580, 640, 700, 760, 820, 880, 940, 1000}, 1100, 11),
+    pressureAxis(steps(125, 125), 2250, 9),
+    pressureAxis(steps(125, 125), 2250, 9),
+    pressureAxis(steps(250, 250), 4500, 9),
+    pressureAxis({250, 500, 750, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750, 3000, 3500, 4000, 4500, 5000}, 5500,
+                 11),
+    pressureAxis(steps(250, 50), 1100, 11),
+    pressureAxis({300, 450, 515, 575, 635, 690, 740, 785, 820, 850, 875, 900, 925, 950, 975, 1000}, 1100, 11),
+    throttleAxis({5, 10, 20, 40, 75, 125, 200, 240, 280, 330, 380, 440, 500, 580, 690, 820}, 1000, 10),
+    pressureAxis({200, 300, 400, 500, 600, 700, 800, 900, 1000, 1250, 1500, 1800, 2100, 2400, 2700, 3000}, 3500, 7),
+};
+
+static_assert(kLoadAxes[2].breakpoints[15] == 2000 && kLoadAxes[4].breakpoints[15] == 4000 &&
+              kLoadAxes[6].breakpoints[15] == 1000);
+
+// Index and fraction of v between breakpoints i and i + 1.  A breakpoint that does not
+// rise above the one before gives fraction 0, and the fraction is kept to 16 bits.
+int16_t fractionBetween(int v, int lo, int hi)
+{
+    int divisor = hi - lo;
+    if (divisor <= 0)
+        return 0;
+    int f = (v - lo) * 256 / divisor;
+    return static_cast<int16_t>(std::clamp(f, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+}
+
+void placeOnAxis(const int16_t* live, const int16_t* p, int16_t& index, int16_t& fraction)
+{
+    index = 0;
+    fraction = 0;
+    if (!live || !p || *live < p[0])
+        return;
+    int v = *live;
+    for (int i = 0; i < kAxisPoints - 1; ++i) {
+        if (v < p[i + 1]) {
+            index = static_cast<int16_t>(i);
+            fraction = fractionBetween(v, p[i], p[i + 1]);
+            return;
+        }
+    }
+    index = kAxisPoints - 1;
+}
+
+} // namespace
+
+void initRpmAxis(map_axes_t& axes, int range)
+{
+    const RpmAxis& a = kRpmAxes[range >= 0 && range <= 5 ? range : 5];
+    axes.rpmRange = range;
+    axes.rpmBreakpoints = a.breakpoints.data();
+    axes.rpmAxisValues = a.values.data();
+    axes.rpmFullScale = a.fullScale;
+    axes.rpmDivisions = a.divisions;
+    axes.rpmSecondDivisions = a.secondDivisions;
+    axes.rpmTop = a.top;
+}
+
+void initLoadAxis(map_axes_t& axes, int type)
+{
+    bool known = type >= 0 && type <= 9;
+    const LoadAxis& a = kLoadAxes[known ? type : 1];
+    axes.loadType = known ? type : 1;
+    axes.loadBreakpoints = a.breakpoints.data();
+    axes.loadAxisValues = a.values.data();
+    axes.loadFullScale = known ? a.fullScale : 1000;
+    axes.loadDivisions = known ? a.divisions : 10;
+}
+
+void updateRpmAxisPosition(map_axes_t& axes)
+{
+    placeOnAxis(axes.liveRpm, axes.rpmBreakpoints, axes.rpmIndex, axes.rpmFraction);
+}
+
+void updateLoadAxisPosition(map_axes_t& axes)
+{
+    placeOnAxis(axes.liveLoad, axes.loadBreakpoints, axes.loadIndex, axes.loadFraction);
+}
+
+int32_t axisPosition(int16_t value, const int16_t* p, int count)
+{
+    if (!p || count < 2)
+        return 0;
+    int v = value;
+    for (int i = 0; i < count - 1; ++i)
+        if (v < p[i + 1])
+            return packInt16Pair(static_cast<int16_t>(i), fractionBetween(v, p[i], p[i + 1]));
+    // Index of the last breakpoint; axes are at most 16-bit indexed.
+    return packInt16Pair(static_cast<int16_t>(std::min(count - 1, static_cast<int>(INT16_MAX))), 0);
+}
+
+double interpolate256(double y0, double y1, double fraction) { return y0 + (y1 - y0) * fraction / 256.0; }
+
+int interpolateAtPosition(int32_t position, int32_t pair)
+{
+    double y = interpolate256(axisPositionIndex(pair), axisPositionFraction(pair), axisPositionFraction(position));
+    return static_cast<int>(y); // truncates toward zero
+}
+
+// ---- simple-mode maps
+
+namespace {
+
+constexpr int kSimpleMax = 250;
+constexpr int kSimpleOffsetMax = 125;
+
+bool simpleSlot(int slot) { return slot >= 0 && slot <= 8; }
+
+int signedByte(uint8_t b) { return static_cast<int8_t>(b); }
+
+} // namespace
+
+void Configuration::ExpandSimpleMap(int slot, int kind)
+{
+    if (!simpleSlot(slot) || kind < kSimpleMapAdvance || kind > kSimpleMapAfr)
+        return;
+    uint8_t rows[2][kMapSide];
+    for (int c = 0; c < kMapSide; ++c) {
+        rows[0][c] = GetMapCell(slot, 0, c);
+        rows[1][c] = GetMapCell(slot, 1, c);
+    }
+    // Every cell is worked out from the two curves before any is written, since the
+    // curves themselves live in rows 0 and 1.
+    uint8_t out[kMapSide][kMapSide];
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c) {
+            int v;
+            if (kind == kSimpleMapAfr)
+                v = rows[0][r];
+            else if (kind == kSimpleMapFuel)
+                v = rows[0][r] + signedByte(rows[1][c]);
+            else
+                v = signedByte(rows[0][r]) + rows[1][c];
+            out[r][c] = static_cast<uint8_t>(std::clamp(v, 0, kSimpleMax));
+        }
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c)
+            SetMapCell(slot, r, c, out[r][c]);
+}
+
+void Configuration::CollapseToSimpleMap(int slot, int kind)
+{
+    if (!simpleSlot(slot) || kind < kSimpleMapAdvance || kind > kSimpleMapAfr)
+        return;
+    int rowMin[kMapSide], colMin[kMapSide], rowSum[kMapSide] = {};
+    std::fill(std::begin(rowMin), std::end(rowMin), 255);
+    std::fill(std::begin(colMin), std::end(colMin), 255);
+    int allMin = 255;
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c) {
+            int v = GetMapCell(slot, r, c);
+            rowMin[r] = std::min(rowMin[r], v);
+            colMin[c] = std::min(colMin[c], v);
+            rowSum[r] += v;
+            allMin = std::min(allMin, v);
+        }
+    uint8_t out[kMapSide][kMapSide] = {};
+    for (int i = 0; i < kMapSide; ++i) {
+        switch (kind) {
+        case kSimpleMapAfr:
+            out[0][i] = static_cast<uint8_t>(rowSum[i] / kMapSide);
+            break;
+        case kSimpleMapFuel:
+            out[0][i] = static_cast<uint8_t>(std::min(rowMin[i], kSimpleMax));
+            out[1][i] = static_cast<uint8_t>(std::min(colMin[i] - allMin, kSimpleOffsetMax));
+            break;
+        default:
+            out[1][i] = static_cast<uint8_t>(std::min(colMin[i], kSimpleMax));
+            out[0][i] = static_cast<uint8_t>(std::min(rowMin[i] - allMin, kSimpleOffsetMax));
+            break;
+        }
+    }
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c)
+            SetMapCell(slot, r, c, out[r][c]);
 }

@@ -17,7 +17,7 @@ TEST_F(ConfigTest, FirstConstructionLoadsDefaultsSavedAndNothingPending)
     EXPECT_EQ(c.GetDefaultGcnf(34), 65);
     EXPECT_EQ(c.GetSpark1Cell(1, 9), 157);
     EXPECT_EQ(c.GetEtcMapCell(3, 3), 178);
-    EXPECT_EQ(deviceModelCode, 48);
+    EXPECT_EQ(deviceModelCode, 40); // the claim pass takes word 34 of the defaults
     EXPECT_FALSE(isImageModified());
     EXPECT_FALSE(imageModified());
     EXPECT_FALSE(anyPending(pendingVcnf, kBank1Words));
