@@ -1,0 +1,499 @@
+#include "ui/Controls.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QRegularExpressionValidator>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/Form.h"
+#include "ui/Skin.h"
+
+namespace ui {
+
+namespace {
+
+// The form a control sits on, or null.
+Form* formOf(QWidget* w)
+{
+    return w ? qobject_cast<Form*>(w->window()) : nullptr;
+}
+
+// A line edit that masks with a chosen character instead of the platform's bullet.
+class PasswordCharStyle : public QProxyStyle {
+public:
+    explicit PasswordCharStyle(QChar c) : c_(c) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return c_.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
+private:
+    QChar c_;
+};
+
+} // namespace
+
+// ---- Button
+
+Button::Button(QWidget* parent, const QString& caption, int modalResult)
+    : QPushButton(caption, parent), ModalResult(modalResult)
+{
+    attachControl();
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (ModalResult != mrNone)
+            if (Form* f = formOf(this))
+                f->SetModalResult(ModalResult);
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+// ---- Label
+
+Label::Label(QWidget* parent, const QString& caption) : QLabel(caption, parent) { attachControl(); }
+
+void Label::SetFontSize(int points)
+{
+    QFont f = font();
+    f.setPointSize(points);
+    setFont(f);
+}
+
+void Label::SetFontColor(uint32_t tcolor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, toQColor(tcolor));
+    setPalette(p);
+}
+
+void Label::SetColor(uint32_t tcolor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, toQColor(tcolor));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+// ---- Edit
+
+Edit::Edit(QWidget* parent, const QString& text) : QLineEdit(text, parent)
+{
+    attachControl();
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void Edit::SetPasswordChar(QChar c)
+{
+    passwordChar_ = c;
+    if (c.isNull()) {
+        setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    auto* style = new PasswordCharStyle(c);
+    style->setParent(this);
+    setStyle(style);
+    setEchoMode(QLineEdit::Password);
+}
+
+void Edit::SetNumbersOnly(bool on)
+{
+    if (on)
+        setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    else
+        setValidator(nullptr);
+}
+
+// ---- CheckBox, RadioButton
+
+CheckBox::CheckBox(QWidget* parent, const QString& caption) : QCheckBox(caption, parent)
+{
+    attachControl();
+    connect(this, &QCheckBox::toggled, this, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+RadioButton::RadioButton(QWidget* parent, const QString& caption) : QRadioButton(caption, parent)
+{
+    attachControl();
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && OnClick)
+            OnClick(this);
+    });
+}
+
+// ---- RadioGroup
+
+RadioGroup::RadioGroup(QWidget* parent, const QString& caption, const QStringList& items)
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this))
+{
+    attachControl();
+    group_->setExclusive(true);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && id != itemIndex_)
+            SetItemIndex(id);
+    });
+    SetItems(items);
+}
+
+void RadioGroup::rebuild()
+{
+    for (QRadioButton* b : buttons_) {
+        group_->removeButton(b);
+        delete b;
+    }
+    buttons_.clear();
+    const int columns = std::max(1, columns_);
+    const int rows = (int(items_.size()) + columns - 1) / columns;
+    for (int i = 0; i < items_.size(); ++i) {
+        auto* b = new QRadioButton(items_[i], this);
+        buttons_.push_back(b);
+        group_->addButton(b, i);
+        layout_->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+    }
+}
+
+void RadioGroup::SetItems(const QStringList& items)
+{
+    items_ = items;
+    itemIndex_ = -1;
+    rebuild();
+}
+
+void RadioGroup::SetItemText(int index, const QString& text)
+{
+    if (index < 0 || index >= items_.size())
+        return;
+    items_[index] = text;
+    buttons_[size_t(index)]->setText(text);
+}
+
+void RadioGroup::SetColumns(int n)
+{
+    if (n == columns_)
+        return;
+    columns_ = n;
+    const int keep = itemIndex_;
+    rebuild();
+    itemIndex_ = -1;
+    if (keep >= 0) {
+        const QSignalBlocker block(group_);
+        buttons_[size_t(keep)]->setChecked(true);
+        itemIndex_ = keep;
+    }
+}
+
+void RadioGroup::SetItemIndex(int index)
+{
+    if (index < -1 || index >= int(buttons_.size()))
+        index = -1;
+    if (index == itemIndex_)
+        return;
+    itemIndex_ = index;
+    {
+        const QSignalBlocker block(group_);
+        if (index < 0) {
+            group_->setExclusive(false);
+            for (QRadioButton* b : buttons_)
+                b->setChecked(false);
+            group_->setExclusive(true);
+        } else {
+            buttons_[size_t(index)]->setChecked(true);
+        }
+    }
+    if (OnClick)
+        OnClick(this);
+}
+
+QRadioButton* RadioGroup::button(int index) const
+{
+    return index >= 0 && index < int(buttons_.size()) ? buttons_[size_t(index)] : nullptr;
+}
+
+// ---- ComboBox
+
+ComboBox::ComboBox(QWidget* parent, const QStringList& items) : QComboBox(parent)
+{
+    attachControl();
+    addItems(items);
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+QStringList ComboBox::Items() const
+{
+    QStringList list;
+    for (int i = 0; i < count(); ++i)
+        list << itemText(i);
+    return list;
+}
+
+void ComboBox::SetItems(const QStringList& items)
+{
+    clear();
+    addItems(items);
+    setCurrentIndex(-1);
+}
+
+void ComboBox::SetItemIndex(int index)
+{
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---- SpinEdit, FloatSpinEdit
+
+SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
+{
+    attachControl();
+    setRange(minValue, maxValue);
+    setValue(value);
+    connect(this, &QSpinBox::valueChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void SpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void SpinEdit::stepBy(int steps)
+{
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    if (value() == before)
+        return;
+    const NotifyEvent& e = steps > 0 ? OnUpClick : OnDownClick;
+    if (e)
+        e(this);
+}
+
+FloatSpinEdit::FloatSpinEdit(QWidget* parent, double minValue, double maxValue, double value, int decimals)
+    : QDoubleSpinBox(parent)
+{
+    attachControl();
+    setDecimals(decimals);
+    setRange(minValue, maxValue);
+    setValue(value);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void FloatSpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void FloatSpinEdit::stepBy(int steps)
+{
+    const double before = value();
+    QDoubleSpinBox::stepBy(steps);
+    if (value() == before)
+        return;
+    const NotifyEvent& e = steps > 0 ? OnUpClick : OnDownClick;
+    if (e)
+        e(this);
+}
+
+// ---- Slider
+
+Slider::Slider(QWidget* parent, Qt::Orientation orientation, int minValue, int maxValue)
+    : QSlider(orientation, parent)
+{
+    attachControl();
+    setRange(minValue, maxValue);
+    connect(this, &QSlider::valueChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void Slider::mouseReleaseEvent(QMouseEvent* event)
+{
+    QSlider::mouseReleaseEvent(event);
+    if (OnChanged)
+        OnChanged(this);
+}
+
+// ---- UpDown
+
+UpDown::UpDown(QWidget* parent, int minValue, int maxValue, Qt::Orientation orientation)
+    : QFrame(parent), min_(minValue), max_(maxValue), position_(minValue)
+{
+    attachControl();
+    up_ = new QToolButton(this);
+    down_ = new QToolButton(this);
+    up_->setArrowType(orientation == Qt::Vertical ? Qt::UpArrow : Qt::RightArrow);
+    down_->setArrowType(orientation == Qt::Vertical ? Qt::DownArrow : Qt::LeftArrow);
+    up_->setAutoRepeat(true);
+    down_->setAutoRepeat(true);
+    QBoxLayout* box = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(this))
+                                                  : static_cast<QBoxLayout*>(new QHBoxLayout(this));
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    if (orientation == Qt::Vertical) {
+        box->addWidget(up_);
+        box->addWidget(down_);
+    } else {
+        box->addWidget(down_);
+        box->addWidget(up_);
+    }
+    connect(up_, &QToolButton::clicked, this, &UpDown::ClickUp);
+    connect(down_, &QToolButton::clicked, this, &UpDown::ClickDown);
+}
+
+void UpDown::SetMin(int v)
+{
+    min_ = v;
+    if (position_ < min_)
+        position_ = min_;
+}
+
+void UpDown::SetMax(int v)
+{
+    max_ = v;
+    if (position_ > max_)
+        position_ = max_;
+}
+
+bool UpDown::SetPosition(int v)
+{
+    if (v < min_ || v > max_)
+        return false;
+    position_ = v;
+    if (OnChange)
+        OnChange(this);
+    return true;
+}
+
+void UpDown::ClickUp()
+{
+    if (isEnabled())
+        SetPosition(std::min(max_, position_ + increment_));
+}
+
+void UpDown::ClickDown()
+{
+    if (isEnabled())
+        SetPosition(std::max(min_, position_ - increment_));
+}
+
+// ---- GroupBox, Panel
+
+GroupBox::GroupBox(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) { attachControl(); }
+
+Panel::Panel(QWidget* parent, const QString& caption) : QFrame(parent), label_(new QLabel(caption, this))
+{
+    attachControl();
+    setFrameShape(QFrame::StyledPanel);
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->lower();
+}
+
+QString Panel::Caption() const { return label_->text(); }
+
+void Panel::SetCaption(const QString& c)
+{
+    if (label_->text() != c)
+        label_->setText(c);
+}
+
+void Panel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    label_->setGeometry(rect());
+}
+
+// ---- TabControl
+
+TabControl::TabControl(QWidget* parent, const QStringList& tabs)
+    : QFrame(parent), bar_(new QTabBar(this)), client_(new QWidget(this))
+{
+    attachControl();
+    SetTabs(tabs);
+    connect(bar_, &QTabBar::currentChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+QStringList TabControl::Tabs() const
+{
+    QStringList list;
+    for (int i = 0; i < bar_->count(); ++i)
+        list << bar_->tabText(i);
+    return list;
+}
+
+void TabControl::SetTabs(const QStringList& tabs)
+{
+    const QSignalBlocker block(bar_);
+    while (bar_->count())
+        bar_->removeTab(0);
+    for (const QString& t : tabs)
+        bar_->addTab(t);
+}
+
+int TabControl::TabIndex() const { return bar_->currentIndex(); }
+
+void TabControl::SetTabIndex(int index)
+{
+    if (index >= 0 && index < bar_->count())
+        bar_->setCurrentIndex(index);
+}
+
+void TabControl::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const int h = bar_->sizeHint().height();
+    bar_->setGeometry(0, 0, width(), h);
+    client_->setGeometry(0, h, width(), std::max(0, height() - h));
+}
+
+// ---- Image
+
+Image::Image(QWidget* parent) : QLabel(parent) { attachControl(); }
+
+bool Image::LoadFromFile(const QString& path)
+{
+    QPixmap pix;
+    if (!pix.load(path, "PNG")) {
+        Clear();
+        return false;
+    }
+    setScaledContents(Stretch);
+    setPixmap(pix);
+    if (AutoSize)
+        resize(pix.size());
+    return true;
+}
+
+bool Image::Empty() const { return pixmap().isNull(); }
+
+void Image::Clear() { setPixmap(QPixmap()); }
+
+void Image::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick(this);
+}
+
+} // namespace ui

@@ -1,0 +1,404 @@
+#include "ui/Form.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "ui/Skin.h"
+
+namespace ui {
+
+namespace {
+
+std::vector<Form*>& formList()
+{
+    static std::vector<Form*> list;
+    return list;
+}
+
+Form* lastActive = nullptr;
+
+// Marks a key event as routed, so that the steps of Qt's propagation to the parents
+// are told apart from a new event (stack events are often at the same address).
+constexpr quint64 kRoutedMark = 0x7E57000000000000ull;
+quint64 routedCount = 0;
+
+MouseButton mouseButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+class EventRouter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return routeKey(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return routeMouse(watched, static_cast<QMouseEvent*>(event));
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            routeFocus(watched, event->type() == QEvent::FocusIn);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool routeKey(QObject* watched, QKeyEvent* ke)
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w)
+            return false;
+        if ((ke->timestamp() & 0xFFFF000000000000ull) == kRoutedMark)
+            return false; // Qt passing an unhandled key to a parent
+        ke->setTimestamp(kRoutedMark | (++routedCount & 0xFFFFFFFFFFFFull));
+
+        int key = virtualKey(*ke);
+        if (key == 0)
+            return false;
+        const bool down = ke->type() == QEvent::KeyPress;
+        const ShiftState shift = shiftState(ke->modifiers(), QApplication::mouseButtons());
+        Form* form = qobject_cast<Form*>(w->window());
+        if (form) {
+            const KeyEvent& handler = down ? form->OnKeyDown : form->OnKeyUp;
+            if (handler && (form->KeyPreview || w == form)) {
+                handler(form, key, shift);
+                if (key == 0)
+                    return true;
+            }
+            if (w == form)
+                return false;
+        }
+        if (Control* c = controlOf(w, form)) {
+            const KeyEvent& handler = down ? c->OnKeyDown : c->OnKeyUp;
+            if (handler) {
+                handler(c->widget(), key, shift);
+                if (key == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    bool routeMouse(QObject* watched, QMouseEvent* me)
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w)
+            return false;
+        Control* c = dynamic_cast<Control*>(w);
+        if (!c)
+            return false;
+        const int x = int(me->position().x());
+        const int y = int(me->position().y());
+        const ShiftState shift = shiftState(me->modifiers(), me->buttons());
+        switch (me->type()) {
+        case QEvent::MouseButtonPress:
+            if (c->OnMouseDown)
+                c->OnMouseDown(w, mouseButton(me->button()), shift | shiftState({}, me->button()), x, y);
+            return false;
+        case QEvent::MouseButtonDblClick:
+            if (c->OnDblClick)
+                c->OnDblClick(w);
+            return false;
+        case QEvent::MouseMove:
+            if (c->OnMouseMove)
+                c->OnMouseMove(w, shift, x, y);
+            return false;
+        case QEvent::MouseButtonRelease: {
+            if (!c->OnMouseUp)
+                return false;
+            // The control's own handling (its click) comes before MouseUp.
+            QPointer<QWidget> guard(w);
+            static_cast<QObject*>(w)->event(me);
+            if (guard && c->OnMouseUp)
+                c->OnMouseUp(w, mouseButton(me->button()), shift, x, y);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void routeFocus(QObject* watched, bool in)
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || qobject_cast<Form*>(w))
+            return;
+        Control* c = dynamic_cast<Control*>(w);
+        if (!c)
+            c = controlOf(w, w->window());
+        if (!c)
+            return;
+        // Focus moving inside one compound control is no enter or exit.
+        QWidget* cw = c->widget();
+        if (w != cw)
+            return;
+        const NotifyEvent& e = in ? c->OnEnter : c->OnExit;
+        if (e)
+            e(cw);
+    }
+};
+
+} // namespace
+
+void installEventRouting()
+{
+    static EventRouter* router = nullptr;
+    if (router || !QCoreApplication::instance())
+        return;
+    router = new EventRouter;
+    router->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(router);
+}
+
+// ---- Control
+
+Control* controlOf(QWidget* w, QWidget* stopAt)
+{
+    for (QWidget* p = w; p && p != stopAt; p = p->parentWidget()) {
+        if (auto* c = dynamic_cast<Control*>(p))
+            return c;
+        if (p->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void Control::attachControl() { installEventRouting(); }
+bool Control::Enabled() const { return cwidget()->isEnabled(); }
+void Control::SetEnabled(bool on) { widget()->setEnabled(on); }
+bool Control::Visible() const { return !cwidget()->isHidden(); }
+void Control::SetVisible(bool on) { widget()->setVisible(on); }
+void Control::SetBounds(int left, int top, int width, int height) { widget()->setGeometry(left, top, width, height); }
+int Control::Left() const { return cwidget()->x(); }
+int Control::Top() const { return cwidget()->y(); }
+int Control::Width() const { return cwidget()->width(); }
+int Control::Height() const { return cwidget()->height(); }
+void Control::SetWidth(int w) { widget()->resize(w, widget()->height()); }
+void Control::SetHeight(int h) { widget()->resize(widget()->width(), h); }
+void Control::SetFocus() { widget()->setFocus(Qt::OtherFocusReason); }
+
+// ---- Form
+
+Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(name);
+    attachControl();
+    formList().push_back(this);
+    connect(&skinData(), &SkinData::changed, this, [this] {
+        if (OnSkinChanged)
+            OnSkinChanged(this);
+    });
+}
+
+Form::~Form()
+{
+    auto& list = formList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (lastActive == this)
+        lastActive = nullptr;
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+const std::vector<Form*>& Form::allForms() { return formList(); }
+
+Form* Form::findForm(const QString& name)
+{
+    for (Form* f : formList())
+        if (f->objectName() == name)
+            return f;
+    return nullptr;
+}
+
+void Form::SetCaption(const QString& text)
+{
+    if (windowTitle() != text)
+        setWindowTitle(text);
+}
+
+void Form::SetClientSize(int width, int height) { resize(width, height); }
+
+void Form::SetModalResult(int result)
+{
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->quit();
+}
+
+bool Form::queryClose()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+int Form::ShowModal()
+{
+    if (modalLoop_)
+        return mrNone;
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    show();
+    Activate();
+    QPointer<Form> self(this);
+    for (;;) {
+        loop.exec();
+        if (!self)
+            return mrCancel;
+        if (modalResult_ == mrNone && isVisible())
+            continue; // woken for nothing
+        if (modalResult_ == mrNone)
+            modalResult_ = mrCancel; // hidden from outside
+        if (isVisible() && !queryClose()) {
+            modalResult_ = mrNone;
+            continue;
+        }
+        break;
+    }
+    modalLoop_ = nullptr;
+    const int result = modalResult_;
+    CloseAction action = CloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    hide();
+    setWindowModality(Qt::NonModal);
+    emit closed();
+    return result;
+}
+
+void Form::Show()
+{
+    show();
+    BringToFront();
+}
+
+bool Form::Close()
+{
+    if (closing_)
+        return false;
+    if (modalLoop_) {
+        if (!queryClose())
+            return false;
+        if (modalResult_ == mrNone)
+            modalResult_ = mrCancel;
+        // ShowModal asks OnCloseQuery once more only when the result came from code.
+        QEventLoop* loop = modalLoop_;
+        closing_ = true;
+        hide();
+        closing_ = false;
+        loop->quit();
+        return true;
+    }
+    if (!queryClose())
+        return false;
+    CloseAction action = CloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    if (action == CloseAction::caNone)
+        return false;
+    closing_ = true;
+    if (action == CloseAction::caMinimize)
+        showMinimized();
+    else
+        hide();
+    closing_ = false;
+    emit closed();
+    return true;
+}
+
+void Form::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    Activate();
+}
+
+Form* Form::activeForm() { return lastActive; }
+
+void Form::Activate()
+{
+    if (lastActive == this)
+        return;
+    Form* previous = lastActive;
+    lastActive = this;
+    if (previous && previous->OnDeactivate)
+        previous->OnDeactivate(previous);
+    if (lastActive == this && OnActivate)
+        OnActivate(this);
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (!closing_)
+        Close();
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    // A key that no control took ends here.
+    event->accept();
+}
+
+void Form::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void Form::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Coming back from another application re-activates the same form: no event.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Activate();
+}
+
+void Form::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize(this);
+}
+
+void Form::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && OnShow)
+        OnShow(this);
+}
+
+void Form::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    if (lastActive == this) {
+        lastActive = nullptr;
+        if (OnDeactivate)
+            OnDeactivate(this);
+    }
+    if (OnHide)
+        OnHide(this);
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+} // namespace ui

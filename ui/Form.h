@@ -1,0 +1,104 @@
+#pragma once
+// The window every form of the program is built on.  It imitates the behaviour the
+// forms were written against:
+// - Activate fires only when activation moves between the program's own windows,
+//   not when the user comes back from another application; Deactivate likewise.
+// - A key first goes to the form when it asked for KeyPreview, then to the focused
+//   control's own OnKeyDown; a key that neither consumed is handled by the control
+//   and never travels on to the form (Enter in a grid does not close the form).
+// - ShowModal returns the modal result: 1 OK, 2 Cancel (also when the window is
+//   closed through its frame), 6 Yes, 7 No; setting ModalResult ends it.
+
+#include <QWidget>
+
+#include "ui/Control.h"
+
+class QEventLoop;
+
+namespace ui {
+
+enum ModalResultCode : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+enum class CloseAction { caNone, caHide, caFree, caMinimize };
+using CloseQueryEvent = std::function<void(QObject* sender, bool& canClose)>;
+using CloseEvent = std::function<void(QObject* sender, CloseAction& action)>;
+
+class Form : public QWidget, public Control {
+    Q_OBJECT
+public:
+    // `name` is the form's global name; translation and look-ups use it.
+    explicit Form(const QString& name = QString(), QWidget* parent = nullptr);
+    ~Form() override;
+
+    QWidget* widget() override { return this; }
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& text);
+    void SetClientSize(int width, int height);
+
+    bool KeyPreview = false;
+
+    int ModalResult() const { return modalResult_; }
+    // A non-zero result ends a modal showing (after OnCloseQuery agrees).
+    void SetModalResult(int result);
+    int ShowModal();
+    bool IsModal() const { return modalLoop_ != nullptr; }
+
+    void Show();
+    // The close questions apply: OnCloseQuery may refuse, OnClose may keep the form.
+    // Returns whether the form closed.
+    bool Close();
+    void BringToFront();
+    // "Is the active window": the last of the program's forms to be activated.
+    bool IsActive() const { return activeForm() == this; }
+    // Makes this form the program's active window; Activate/Deactivate fire by the
+    // rule above.  The platform's activation calls it too.
+    void Activate();
+    static Form* activeForm();
+
+    // Every form alive, in creation order.
+    static const std::vector<Form*>& allForms();
+    static Form* findForm(const QString& name);
+
+    NotifyEvent OnShow;
+    NotifyEvent OnHide;
+    NotifyEvent OnActivate;
+    NotifyEvent OnDeactivate;
+    NotifyEvent OnResize;
+    NotifyEvent OnSkinChanged;
+    CloseQueryEvent OnCloseQuery;
+    CloseEvent OnClose;
+
+signals:
+    // The form was closed (hidden by Close or by the end of ShowModal).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool queryClose();
+    int modalResult_ = mrNone;
+    QEventLoop* modalLoop_ = nullptr;
+    bool closing_ = false;
+};
+
+// Installs the key and mouse routing on the application (done by the first form).
+void installEventRouting();
+
+} // namespace ui

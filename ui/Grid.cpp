@@ -1,0 +1,262 @@
+#include "ui/Grid.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/Skin.h"
+
+namespace ui {
+
+Grid::Grid(QWidget* parent, int colCount, int rowCount) : QWidget(parent), cols_(0), rows_(0)
+{
+    attachControl();
+    setFocusPolicy(Qt::StrongFocus);
+    SetColCount(colCount);
+    SetRowCount(rowCount);
+}
+
+void Grid::SetColCount(int n)
+{
+    n = std::max(n, 1);
+    std::vector<QString> cells(size_t(n) * size_t(rows_));
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < std::min(n, cols_); ++c)
+            cells[size_t(r) * size_t(n) + size_t(c)] = cells_[size_t(r) * size_t(cols_) + size_t(c)];
+    cells_ = std::move(cells);
+    cols_ = n;
+    colWidths_.resize(size_t(n), defaultColWidth_);
+    clampSelection();
+    update();
+}
+
+void Grid::SetRowCount(int n)
+{
+    n = std::max(n, 1);
+    rows_ = n;
+    cells_.resize(size_t(cols_) * size_t(rows_));
+    clampSelection();
+    update();
+}
+
+void Grid::SetFixedCols(int n)
+{
+    fixedCols_ = std::clamp(n, 0, cols_ - 1);
+    clampSelection();
+    update();
+}
+
+void Grid::SetFixedRows(int n)
+{
+    fixedRows_ = std::clamp(n, 0, rows_ - 1);
+    clampSelection();
+    update();
+}
+
+QString Grid::Cell(int col, int row) const
+{
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_)
+        return QString();
+    return cells_[size_t(row) * size_t(cols_) + size_t(col)];
+}
+
+void Grid::SetCell(int col, int row, const QString& text)
+{
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_)
+        return;
+    QString& cell = cells_[size_t(row) * size_t(cols_) + size_t(col)];
+    if (cell == text)
+        return;
+    cell = text;
+    update(CellRect(col, row));
+}
+
+void Grid::SetDefaultColWidth(int w)
+{
+    defaultColWidth_ = w;
+    std::fill(colWidths_.begin(), colWidths_.end(), w);
+    update();
+}
+
+void Grid::SetDefaultRowHeight(int h)
+{
+    defaultRowHeight_ = h;
+    update();
+}
+
+int Grid::ColWidth(int col) const { return col >= 0 && col < cols_ ? colWidths_[size_t(col)] : 0; }
+
+void Grid::SetColWidth(int col, int w)
+{
+    if (col >= 0 && col < cols_) {
+        colWidths_[size_t(col)] = w;
+        update();
+    }
+}
+
+int Grid::colLeft(int col) const
+{
+    int x = 0;
+    for (int c = 0; c < col && c < cols_; ++c)
+        x += colWidths_[size_t(c)] + 1;
+    return x;
+}
+
+int Grid::rowTop(int row) const { return row * (defaultRowHeight_ + 1); }
+
+QRect Grid::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_)
+        return QRect();
+    return QRect(colLeft(col), rowTop(row), colWidths_[size_t(col)], defaultRowHeight_);
+}
+
+void Grid::MouseToCell(int x, int y, int& col, int& row) const
+{
+    col = -1;
+    row = -1;
+    if (x >= 0)
+        for (int c = 0, left = 0; c < cols_; ++c) {
+            const int right = left + colWidths_[size_t(c)] + 1; // the grid line belongs to the cell before it
+            if (x < right) {
+                col = c;
+                break;
+            }
+            left = right;
+        }
+    if (y >= 0 && y < rows_ * (defaultRowHeight_ + 1))
+        row = y / (defaultRowHeight_ + 1);
+}
+
+void Grid::clampSelection()
+{
+    const int minCol = std::min(fixedCols_, cols_ - 1), minRow = std::min(fixedRows_, rows_ - 1);
+    auto clampC = [&](int c) { return std::clamp(c, minCol, cols_ - 1); };
+    auto clampR = [&](int r) { return std::clamp(r, minRow, rows_ - 1); };
+    col_ = clampC(col_);
+    row_ = clampR(row_);
+    anchorCol_ = clampC(anchorCol_);
+    anchorRow_ = clampR(anchorRow_);
+    selection_ = {clampC(selection_.Left), clampR(selection_.Top), clampC(selection_.Right), clampR(selection_.Bottom)};
+}
+
+void Grid::SetSelection(const GridRect& r)
+{
+    GridRect n{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+               std::max(r.Top, r.Bottom)};
+    anchorCol_ = n.Left;
+    anchorRow_ = n.Top;
+    col_ = n.Right;
+    row_ = n.Bottom;
+    selection_ = n;
+    clampSelection();
+    update();
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+void Grid::SelectCell(int col, int row, bool extend)
+{
+    col_ = col;
+    row_ = row;
+    if (!extend) {
+        anchorCol_ = col;
+        anchorRow_ = row;
+    }
+    clampSelection();
+    const GridRect before = selection_;
+    selection_ = {std::min(anchorCol_, col_), std::min(anchorRow_, row_), std::max(anchorCol_, col_),
+                  std::max(anchorRow_, row_)};
+    update();
+    if (!(before == selection_) && OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+void Grid::cellUnder(QPoint p, int& col, int& row) const
+{
+    MouseToCell(p.x(), p.y(), col, row);
+    // Beyond the last cell counts as the last one, so a drag past an edge keeps going.
+    if (col < 0)
+        col = p.x() < 0 ? fixedCols_ : cols_ - 1;
+    if (row < 0)
+        row = p.y() < 0 ? fixedRows_ : rows_ - 1;
+}
+
+void Grid::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    int c, r;
+    MouseToCell(int(event->position().x()), int(event->position().y()), c, r);
+    if (c < fixedCols_ || r < fixedRows_)
+        return;
+    dragging_ = true;
+    SelectCell(c, r, event->modifiers() & Qt::ShiftModifier);
+}
+
+void Grid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_)
+        return;
+    int c, r;
+    cellUnder(event->position().toPoint(), c, r);
+    SelectCell(c, r, true);
+}
+
+void Grid::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Left: SelectCell(col_ - 1, row_, extend); break;
+    case Qt::Key_Right: SelectCell(col_ + 1, row_, extend); break;
+    case Qt::Key_Up: SelectCell(col_, row_ - 1, extend); break;
+    case Qt::Key_Down: SelectCell(col_, row_ + 1, extend); break;
+    default: break;
+    }
+    // Whatever the grid does not use stays with it.
+    event->accept();
+}
+
+QSize Grid::sizeHint() const { return QSize(colLeft(cols_), rowTop(rows_)); }
+
+void Grid::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const SkinColorSet& skin = skinData().SkinColors;
+    p.fillRect(rect(), toQColor(skin.cBtnShadow));
+    for (int r = 0; r < rows_; ++r) {
+        for (int c = 0; c < cols_; ++c) {
+            const QRect cell = CellRect(c, r);
+            const bool fixed = c < fixedCols_ || r < fixedRows_;
+            CellFormat f;
+            f.BackgroundColor = fixed ? skin.cBtnFace : selection_.contains(c, r) ? skin.cBtnShadow : skin.cWindow;
+            f.FontColor = fixed ? skin.cBtnText : skin.cWindowText;
+            f.BevelLight = skin.cBtnHighLight;
+            f.BevelDark = skin.cBtnShadow;
+            f.Bevel = fixed;
+            if (OnCellFormat)
+                OnCellFormat(this, c, r, f);
+            p.fillRect(cell, toQColor(f.BackgroundColor));
+            if (f.Bevel) {
+                p.setPen(toQColor(f.BevelLight));
+                p.drawLine(cell.topLeft(), cell.topRight());
+                p.drawLine(cell.topLeft(), cell.bottomLeft());
+                p.setPen(toQColor(f.BevelDark));
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+                p.drawLine(cell.topRight(), cell.bottomRight());
+            }
+            QFont font = p.font();
+            font.setBold(f.Bold);
+            p.setFont(font);
+            p.setPen(toQColor(f.FontColor));
+            p.drawText(cell, Qt::AlignCenter, Cell(c, r));
+        }
+    }
+}
+
+} // namespace ui
