@@ -222,6 +222,18 @@ public:
     void ResetCorrectionRows6To8();
     // ---- end of settings records
 
+    // ---- settings files (config/Settings.cpp).  Results 200 or a refusal code, see
+    // config/Settings.h; the bool operations store it in settingsFileResult.
+    bool LoadSettingsFile(const char* path);
+    bool ReadCurrentSettingsFile();
+    bool SaveSettingsFileAs(const char* path);
+    bool SaveSettingsFile();
+    int WriteSettingsFile(bool station0, bool station2);
+    int ReadSettingsFile();
+    std::string GetConfigurationName() const;
+    void SetConfigurationName(const std::string& name);
+    // ---- end of settings files
+
 private:
     struct Snapshot;
     void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched,

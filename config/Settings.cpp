@@ -1,0 +1,532 @@
+#include "config/Settings.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/Configuration.h"
+
+using namespace manarch;
+
+namespace {
+
+constexpr int kModelWord = 34;
+constexpr int kFallbackModel = 40;
+constexpr int kNameChars = 50;
+
+// ---- section layout
+
+// Engine map sections in the order they are written, with their slots.
+struct MapSection {
+    int section;
+    int slot;
+};
+constexpr MapSection kEngineMapSections[] = {
+    {kSpark1, 0},     {kSpark1 + 1, 1}, {kSpark1 + 2, 2}, {kAfr1, 6},       {kAfr1 + 1, 7},
+    {kAfr1 + 2, 8},   {kVe1, 3},        {kVe1 + 1, 4},    {kVe1 + 2, 5},    {kAve1, 10},
+    {kAve1 + 1, 11},  {kAt12, 12},      {kAt12 + 1, 13},  {kAt12 + 2, 14},  {kAt12 + 3, 15},
+    {kAt12 + 4, 16},  {kAt12 + 5, 17},  {kAt12 + 6, 18},  {kAt12 + 7, 19},
+};
+
+// Engine slot of a map section, -1 for any other section.
+int engineSlotOfSection(int section)
+{
+    for (const MapSection& m : kEngineMapSections)
+        if (m.section == section)
+            return m.slot;
+    return -1;
+}
+
+// ---- writer
+
+void appendUnsigned(std::string& out, uint32_t v)
+{
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v);
+    out.append(buf, r.ptr);
+}
+
+void appendBank(std::string& out, const int16_t* words, int count, const char* bank)
+{
+    for (int i = 0; i < count; ++i) {
+        out += '\t';
+        // The signed word widened with its sign, shown as an unsigned 32-bit number.
+        appendUnsigned(out, static_cast<uint32_t>(static_cast<int32_t>(words[i])));
+        out += "\t; ";
+        out += bank;
+        out += "_ITEM_";
+        if (i < 10)
+            out += '0';
+        appendUnsigned(out, static_cast<uint32_t>(i));
+        out += "\r\n";
+    }
+}
+
+// Line j of a map section is column j of the map.
+void appendMap(std::string& out, const uint8_t* cells)
+{
+    for (int col = 0; col < kMapSide; ++col) {
+        for (int row = 0; row < kMapSide; ++row) {
+            out += '\t';
+            appendUnsigned(out, cells[row * kMapSide + col]);
+        }
+        out += "\r\n";
+    }
+}
+
+void openSection(std::string& out, int section)
+{
+    out += "{\t";
+    out += sectionNames[section];
+    out += "\r\n";
+}
+
+// Closes the previous section, leaves an empty line and opens the next.
+void nextSection(std::string& out, int section)
+{
+    out += "\r\n}\r\n\r\n";
+    openSection(out, section);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes text to path through a temporary file in the same folder, renamed over the
+// target only once complete, so a failed save leaves the previous file intact.
+bool replaceFile(const std::string& path, const std::string& text)
+{
+    static std::atomic<unsigned> serial{0};
+    const std::string folder = folderOf(path);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/.vkran-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(fd, st.st_mode & 07777);
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+// ---- reader
+
+struct ParsedSettings {
+    int16_t vcnf[kBank1Words] = {};
+    int16_t vcnf2[kBank2Words] = {};
+    int16_t ecnf[kBank1Words] = {};
+    int16_t ecnf2[kBank2Words] = {};
+    uint8_t maps[kEngineSlots][kMapCells] = {};
+    uint8_t etcMap[kMapCells] = {};
+    bool vcnfRead = false, vcnf2Read = false, ecnfRead = false, ecnf2Read = false, etcMapRead = false;
+    bool slotRead[kEngineSlots] = {};
+    bool anyRead() const
+    {
+        if (vcnfRead || vcnf2Read || ecnfRead || ecnf2Read || etcMapRead)
+            return true;
+        for (bool b : slotRead)
+            if (b)
+                return true;
+        return false;
+    }
+};
+
+// Next value of a section: its integer part's low bits, or a refusal code.
+int readValue(Manarch& m, uint64_t& value)
+{
+    int t = m.nextToken();
+    if (t != kNumber)
+        return t;
+    double v = m.number();
+    // Truncation toward zero must stay inside the 64-bit range.
+    if (!(v > -9223372036854775809.0 && v < 9223372036854775808.0))
+        return kSettingsBadNumber;
+    value = static_cast<uint64_t>(static_cast<int64_t>(v));
+    return kSettingsOk;
+}
+
+int readBank(Manarch& m, int16_t* words, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint64_t v = 0;
+        int r = readValue(m, v);
+        if (r != kSettingsOk)
+            return r;
+        words[i] = static_cast<int16_t>(static_cast<uint16_t>(v));
+    }
+    return kSettingsOk;
+}
+
+// Group l of 16 values is column l, rows 0 to 15.
+int readMap(Manarch& m, uint8_t* cells)
+{
+    for (int col = 0; col < kMapSide; ++col)
+        for (int row = 0; row < kMapSide; ++row) {
+            uint64_t v = 0;
+            int r = readValue(m, v);
+            if (r != kSettingsOk)
+                return r;
+            cells[row * kMapSide + col] = static_cast<uint8_t>(v);
+        }
+    return kSettingsOk;
+}
+
+int parseSettings(Manarch& m, ParsedSettings& p)
+{
+    for (;;) {
+        int s = m.nextSection();
+        if (s == kEndOfData)
+            break;
+        if (s == kUnknownSection)
+            continue; // skipped up to the next "{"
+        if (s < 0)
+            return s; // read error, or a brace without a name
+        int r = kSettingsRefusedSection;
+        int slot = engineSlotOfSection(s);
+        if (slot >= 0) {
+            r = readMap(m, p.maps[slot]);
+            p.slotRead[slot] = true;
+        } else {
+            switch (s) {
+            case kStandartConf: r = readBank(m, p.vcnf, kBank1Words); p.vcnfRead = true; break;
+            case kStandartConf2: r = readBank(m, p.vcnf2, kBank2Words); p.vcnf2Read = true; break;
+            case kEtcConf: r = readBank(m, p.ecnf, kBank1Words); p.ecnfRead = true; break;
+            case kEtcConf2: r = readBank(m, p.ecnf2, kBank2Words); p.ecnf2Read = true; break;
+            case kEtcMapConf: r = readMap(m, p.etcMap); p.etcMapRead = true; break;
+            default: break;
+            }
+        }
+        if (r != kSettingsOk)
+            return r;
+    }
+    // A file without a single settings section would otherwise zero slots 10-19.
+    return p.anyRead() ? kSettingsOk : kSettingsTruncated;
+}
+
+template <typename T>
+void loadGroup(T* image, int32_t* pending, int32_t* countdown, const T* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        image[i] = values[i];
+        pending[i] = 1;
+    }
+    *countdown = kCountdownMs;
+}
+
+// ---- names
+
+std::u16string utf8ToUtf16(std::string_view s)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            uint32_t v = c & (0x3F >> (len - 1));
+            bool ok = i + len <= s.size();
+            for (size_t k = 1; ok && k < len; ++k) {
+                unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                ok = (cc & 0xC0) == 0x80;
+                v = (v << 6) | (cc & 0x3F);
+            }
+            static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && v >= minimum[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+                cp = v;
+            else
+                len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(const char16_t* s, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+
+// The settings-file path holds at most 2000 characters; a longer one is refused rather
+// than cut into another file's name.
+bool pathFits(const std::string& path)
+{
+    size_t n = 0;
+    for (char ch : path)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+            ++n;
+    return n <= kSettingsPathMaxChars;
+}
+
+int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseName)
+{
+    std::lock_guard lock(imageLock);
+    auto parsed = std::make_unique<ParsedSettings>();
+    ParsedSettings& p = *parsed;
+    int r = parseSettings(tokenizer, p);
+    if (r != kSettingsOk)
+        return r; // nothing applied
+
+    if (p.vcnfRead) {
+        loadGroup(imageVcnf, pendingVcnf, &countdownVcnf, p.vcnf, kBank1Words);
+        int model = imageVcnf[kModelWord];
+        if (model < 1 || model > 255)
+            c.SetVcnf(kModelWord, static_cast<int16_t>(deviceModelCode ? deviceModelCode : kFallbackModel));
+        else
+            deviceModelCode = model;
+        Configuration::RebuildOutputAssignments();
+        countdownVcnf = kCountdownMs;
+    }
+    if (p.vcnf2Read)
+        loadGroup(imageVcnf2, pendingVcnf2, &countdownVcnf2, p.vcnf2, kBank2Words);
+    for (int slot = 0; slot <= 8; ++slot) {
+        int i = slotStorageIndex(slot);
+        if (p.slotRead[slot])
+            loadGroup(imageMaps[i], pendingMaps[i], &countdownMaps[i], p.maps[slot], kMapCells);
+    }
+    if (p.ecnfRead) {
+        for (int i = 0; i < kBank1Words; ++i) {
+            if (Configuration::IsEcnfFileExcluded(i))
+                continue;
+            imageEcnf[i] = p.ecnf[i];
+            pendingEcnf[i] = 1;
+        }
+        countdownEcnf = kCountdownMs;
+    }
+    if (p.ecnf2Read)
+        loadGroup(imageEcnf2, pendingEcnf2, &countdownEcnf2, p.ecnf2, kBank2Words);
+    if (p.etcMapRead)
+        loadGroup(imageEtcMap, pendingEtcMap, &countdownEtcMap, p.etcMap, kMapCells);
+    // Slots 10-19 missing from the file are cleared, as the device expects them whole.
+    for (int slot = 10; slot < kEngineSlots; ++slot) {
+        int i = slotStorageIndex(slot);
+        loadGroup(imageMaps[i], pendingMaps[i], &countdownMaps[i], p.maps[slot], kMapCells);
+    }
+    if (c.GetConfigurationName() != baseName)
+        c.SetConfigurationName(baseName);
+    markImageSaved();
+    notifyConfigurations();
+    return kSettingsOk;
+}
+
+} // namespace
+
+std::string settingsFileText(std::string_view name, bool station0, bool station2)
+{
+    std::string out;
+    out.reserve(40000);
+    out += ";\r\n;\t";
+    // A line break in the name would end the comment and start values of its own.
+    for (char c : name)
+        out += (c == '\r' || c == '\n') ? '_' : c;
+    out += "\r\n;\r\n";
+    if (station0) {
+        openSection(out, kStandartConf);
+        appendBank(out, imageVcnf, kBank1Words, "VCNF");
+        nextSection(out, kStandartConf2);
+        appendBank(out, imageVcnf2, kBank2Words, "VCNF2");
+        for (const MapSection& m : kEngineMapSections) {
+            nextSection(out, m.section);
+            appendMap(out, imageMaps[slotStorageIndex(m.slot)]);
+        }
+        out += "\r\n}\r\n\r\n";
+    }
+    if (station2) {
+        openSection(out, kEtcConf);
+        appendBank(out, imageEcnf, kBank1Words, "ECNF");
+        nextSection(out, kEtcConf2);
+        appendBank(out, imageEcnf2, kBank2Words, "ECNF2");
+        nextSection(out, kEtcMapConf);
+        appendMap(out, imageEtcMap);
+        out += "\r\n}\r\n\r\n";
+    }
+    return out;
+}
+
+// ---- Configuration operations
+
+std::string Configuration::GetConfigurationName() const
+{
+    configuration_name_t record{};
+    GetConfigurationNameRecord(&record);
+    size_t n = 0;
+    while (n < kNameChars && record.name[n] != 0)
+        ++n;
+    return utf16ToUtf8(record.name, n);
+}
+
+void Configuration::SetConfigurationName(const std::string& name)
+{
+    std::u16string text = utf8ToUtf16(name);
+    if (text.size() > kNameChars - 1) {
+        text.resize(kNameChars - 1);
+        // Never keep half of a surrogate pair.
+        if (text.back() >= 0xD800 && text.back() <= 0xDBFF)
+            text.pop_back();
+    }
+    configuration_name_t record{};
+    std::copy(text.begin(), text.end(), record.name);
+    SetConfigurationNameRecord(&record);
+}
+
+int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2)
+{
+    if (path.empty())
+        return kSettingsNotOpened;
+    std::lock_guard lock(imageLock);
+    const std::string base = fileBaseName(path);
+    if (c.GetConfigurationName() != base)
+        c.SetConfigurationName(base);
+    if (imageVcnf[kModelWord] < 1 || imageVcnf[kModelWord] > 255)
+        c.SetVcnf(kModelWord, static_cast<int16_t>(deviceModelCode ? deviceModelCode : kFallbackModel));
+    if (!replaceFile(path, settingsFileText(fileName(path), station0, station2)))
+        return kSettingsNotOpened;
+    markImageSaved();
+    return kSettingsOk;
+}
+
+int Configuration::WriteSettingsFile(bool station0, bool station2)
+{
+    std::lock_guard lock(imageLock);
+    return writeSettingsFileTo(*this, settingsFilePath, station0, station2);
+}
+
+bool Configuration::SaveSettingsFile()
+{
+    std::lock_guard lock(imageLock);
+    settingsFileResult = WriteSettingsFile(true, true);
+    return settingsFileResult == kSettingsOk;
+}
+
+bool Configuration::SaveSettingsFileAs(const char* path)
+{
+    if (!path)
+        return SaveSettingsFile();
+    std::lock_guard lock(imageLock);
+    std::string target = path;
+    if (!pathFits(target)) {
+        settingsFileResult = kSettingsNotOpened;
+        return false;
+    }
+    settingsFileResult = writeSettingsFileTo(*this, target, true, true);
+    if (settingsFileResult != kSettingsOk)
+        return false;
+    settingsFilePath = target;
+    return true;
+}
+
+int readSettingsData(Configuration& c, const void* data, size_t size, const std::string& baseName)
+{
+    ManarchMemorySource source(data, size);
+    Manarch tokenizer(source);
+    return readSettings(c, tokenizer, baseName);
+}
+
+int readSettingsFileFrom(Configuration& c, const std::string& path)
+{
+    ManarchFileSource source(path);
+    if (!source.isOpen())
+        return kSettingsNotOpened;
+    Manarch tokenizer(source);
+    return readSettings(c, tokenizer, fileBaseName(path));
+}
+
+int Configuration::ReadSettingsFile() { return readSettingsFileFrom(*this, settingsFilePath); }
+
+bool Configuration::ReadCurrentSettingsFile()
+{
+    std::lock_guard lock(imageLock);
+    settingsFileResult = ReadSettingsFile();
+    return settingsFileResult == kSettingsOk;
+}
+
+bool Configuration::LoadSettingsFile(const char* path)
+{
+    if (!path)
+        return ReadCurrentSettingsFile();
+    std::lock_guard lock(imageLock);
+    std::string source = path;
+    if (!pathFits(source)) {
+        settingsFileResult = kSettingsNotOpened;
+        return false;
+    }
+    // The path becomes current only once the file is in, so a later Save never
+    // overwrites a file that was refused.
+    settingsFileResult = readSettingsFileFrom(*this, source);
+    if (settingsFileResult != kSettingsOk)
+        return false;
+    settingsFilePath = source;
+    return true;
+}

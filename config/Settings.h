@@ -1,0 +1,34 @@
+#pragma once
+// Settings files (".vkran"): the engine unit's and the throttle module's whole
+// configuration as sectioned text.  The operations themselves are members of
+// Configuration (LoadSettingsFile, SaveSettingsFile, ...); this header holds their
+// result codes and the text writer they share with the benchmarks.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/Manarch.h"
+
+// Results of the settings-file reader and writer.
+constexpr int kSettingsOk = 200;
+constexpr int kSettingsNotOpened = -1;           // also: the file could not be read or written
+constexpr int kSettingsTruncated = manarch::kEndOfData; // also: no settings section at all
+constexpr int kSettingsNewlineInString = manarch::kNewlineInString;
+constexpr int kSettingsNoSectionName = manarch::kNoSectionName;
+constexpr int kSettingsRefusedSection = -4;      // a known section that a settings file never holds
+// A value that is no number, or whose integer part does not fit in 64 bits.
+constexpr int kSettingsBadNumber = manarch::kIdentifier;
+
+class Configuration;
+
+// The reader and writer on an explicit path or on memory; Configuration's own operations
+// go through them.  c is the edit context whose setters store the name and model code.
+int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2);
+int readSettingsFileFrom(Configuration& c, const std::string& path);
+// Reads settings text held in memory as if it came from a file whose base name is baseName.
+int readSettingsData(Configuration& c, const void* data, size_t size, const std::string& baseName);
+
+// The settings text of the current image, line ends CR LF.  fileName is the name shown in
+// the header comment (any CR or LF in it is replaced).
+std::string settingsFileText(std::string_view fileName, bool station0, bool station2);
