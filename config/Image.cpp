@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/Configuration.h"
+#include "config/Outputchannels.h"
 
 // ---- defaults
 const int16_t defaultVcnf[kBank1Words] = {
@@ -281,12 +282,7 @@ void invalidateAllStationImages()
 
 bool isEngineModelCode(int code)
 {
-    switch (code) {
-    case 40: case 41: case 47: case 48: case 62: case 63: case 64: case 67: case 69:
-        return true;
-    default:
-        return false;
-    }
+    return isFourOutputModelCode(code) || isSixOutputModelCode(code) || isIacModelCode(code) || isModelCodeE(code);
 }
 
 void configurationModuleInit() { configurationList.clear(); }
