@@ -6,6 +6,7 @@
 
 #include "config/Configuration.h"
 #include "config/Outputchannels.h"
+#include "config/Rpmconfig.h"
 
 // ---- defaults
 const int16_t defaultVcnf[kBank1Words] = {
@@ -285,9 +286,17 @@ bool isEngineModelCode(int code)
     return isFourOutputModelCode(code) || isSixOutputModelCode(code) || isIacModelCode(code) || isModelCodeE(code);
 }
 
-void configurationModuleInit() { configurationList.clear(); }
+void configurationModuleInit()
+{
+    initRpmConfigs(rpmConfigs);
+    configurationList.clear();
+}
 
-void configurationModuleExit() { configurationList.clear(); }
+void configurationModuleExit()
+{
+    configurationList.clear();
+    releaseRpmConfigs(rpmConfigs);
+}
 
 void configurationResetForTests()
 {
