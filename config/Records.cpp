@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/Crc.h"
+#include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
 
 // ---- the generic routines ---------------------------------------------------------
@@ -708,6 +709,7 @@ void Configuration::GetIacConfig(iac_config_t* cfg) const { getRecord(*this, rec
 void Configuration::SetIacConfig(const iac_config_t* cfg)
 {
     setRecord(*this, records::iac, cfg);
+    claimIacOutputs(*this);
 }
 
 void Configuration::DefaultIacConfig(iac_config_t* cfg)
