@@ -490,13 +490,101 @@ void claimActionOutputs(Configuration& cfg)
     }
 }
 
-// ---- claims on settings records (filled in once the records are in)
-void claimIacOutputs(Configuration&) {}
-void claimBoostOutputs(Configuration&) {}
-void claimStarterOutput(Configuration&) {}
-void claimVvtOutputs(Configuration&) {}
-void claimNitroOutput(Configuration&) {}
-void claimPowerOutputs(Configuration&) {}
+// ---- claims on settings records
+
+void claimIacOutputs(Configuration& cfg)
+{
+    if (!isIacModelCode(deviceModelCode))
+        return;
+    iac_config_t iac{};
+    cfg.GetIacConfig(&iac);
+    static const int stepper[] = {4, 5, 12, 13};
+    static const int valve[] = {12, 13};
+    const int* outs = iac.mode == IAC_MODE_STEPPER ? stepper : valve;
+    int n = iac.mode == IAC_MODE_STEPPER ? 4 : iac.mode == IAC_MODE_SOLENOID ? 2 : 0;
+    for (int k = 0; k < n; ++k)
+        if (outputChannels[outs[k]].claimedBy > kOutputIac)
+            return;
+    for (int k = 0; k < n; ++k)
+        outputChannels[outs[k]].claimedBy = kOutputIac;
+}
+
+void claimBoostOutputs(Configuration& cfg)
+{
+    uint16_t w40 = u16(cfg.GetVcnf2(40));
+    int first = static_cast<int>((w40 >> 10) & 0x3F) - 1;
+    if (!validOutput(first))
+        return;
+    boost_config_t boost{};
+    cfg.GetBoostControl(&boost);
+    if (outputChannels[first].claimedBy > kOutputBoost1) {
+        cfg.SetVcnf2(40, s16(w40 & 0x03FFu));
+        boost.reliefOutput = 0;
+        cfg.SetBoostControl(&boost);
+        return;
+    }
+    outputChannels[first].claimedBy = kOutputBoost1;
+    int second = static_cast<int>(boost.reliefOutput) - 1;
+    if (validOutput(second)) {
+        outputChannels[second].claimedBy = kOutputBoost2;
+    } else {
+        boost.reliefOutput = 0;
+        cfg.SetBoostControl(&boost);
+    }
+}
+
+void claimStarterOutput(Configuration& cfg)
+{
+    cranking_config_t cranking{};
+    cfg.GetCrankingConfig(&cranking);
+    if (cranking.crank_output == 0)
+        return;
+    if (!claimOne(cranking.crank_output - 1, kOutputStarter)) {
+        cranking.crank_output = 0;
+        cfg.SetCrankingConfig(&cranking);
+    }
+}
+
+void claimVvtOutputs(Configuration& cfg)
+{
+    static const int kinds[4] = {kOutputVvt0, kOutputVvt1, kOutputVvt2, kOutputVvt3};
+    for (int channel = 0; channel < 4; ++channel) {
+        vvt_config_t vvt{};
+        cfg.GetVvtConfig(channel, &vvt);
+        if (vvt.output == 0)
+            continue;
+        if (!claimOne(vvt.output - 1, kinds[channel]))
+            cfg.ResetVvtConfig(channel, &vvt);
+    }
+}
+
+void claimNitroOutput(Configuration& cfg)
+{
+    nitro_config_t nitro{};
+    cfg.GetNitroConfig(&nitro);
+    if (nitro.nitro_output == 0)
+        return;
+    if (!claimOne(nitro.nitro_output - 1, kOutputNitro)) {
+        nitro.nitro_output = 0;
+        cfg.SetNitroConfig(&nitro);
+    }
+}
+
+void claimPowerOutputs(Configuration& cfg)
+{
+    // Both supplies must sit on outputs 0-25 (the panel's outputs cannot carry them).
+    auto claimSupply = [](int index, int kind) { return index <= 25 && claimOne(index, kind); };
+    power_outputs_config_t power{};
+    cfg.GetPowerOutputs(&power);
+    if (!claimSupply(power.fuelPumpOutput - 1, kOutputFuelPump)) {
+        power.fuelPumpOutput = 0;
+        cfg.SetPowerOutputs(&power);
+    }
+    if (!claimSupply(power.injectorCoilPowerOutput - 1, kOutputPower)) {
+        power.injectorCoilPowerOutput = 0;
+        cfg.SetPowerOutputs(&power);
+    }
+}
 
 void Configuration::RebuildOutputAssignments()
 {

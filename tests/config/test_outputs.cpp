@@ -1,3 +1,4 @@
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,10 +61,14 @@ TEST_F(OutputsTest, ModelWordIsValidatedBeforeClaiming)
     EXPECT_EQ(imageVcnf[34], 300);
 }
 
-TEST_F(OutputsTest, DefaultImageClaimsNothingAndChangesNothing)
+TEST_F(OutputsTest, DefaultImageChangesNothing)
 {
-    // Every output setting of the defaults is 0 (none): the pass rewrites what is there.
+    // The defaults name only the two supplies; every other setting is 0 (none), which
+    // the pass rewrites as it stands.
     EXPECT_EQ(deviceModelCode, 40);
+    EXPECT_EQ(claimedBy(kOutputFuelPump), std::vector<int>{25});
+    EXPECT_EQ(claimedBy(kOutputPower), std::vector<int>{24});
+    EXPECT_EQ(claimedBy(kOutputFree).size(), kOutputChannels - 2u);
     EXPECT_FALSE(isImageModified());
     EXPECT_FALSE(anyPending(pendingVcnf, kBank1Words));
     EXPECT_FALSE(anyPending(pendingVcnf2, kBank2Words));
@@ -95,6 +100,7 @@ TEST_F(OutputsTest, IgnitionAndInjectorRuns)
         {"huge count is cleared", 40, 0, 1000, 0, 1, {}, {}, {}, 0, 0, 0, 0},
         {"negative count claims nothing", 40, 0, -5, 0, 1, {}, {}, {}, 0, -5, 0, 1},
         {"model without outputs clears the runs", 65, 0x02, 2, 9, 1, {}, {}, {}, 0, 0, 0, 0},
+        {"so does the engine model 69", 69, 0x02, 2, 9, 1, {}, {}, {}, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -209,7 +215,8 @@ TEST_F(OutputsTest, BuildOutputSequences)
     EXPECT_EQ(buildOutputSequences(0, list, kOutputTachometer, 0, 29), 0);
     EXPECT_EQ(list.size(), 3u);
 
-    // Single outputs: 24 and 25 only for the fuel pump and the power output.
+    // Single outputs: 24 and 25 only for the fuel pump and the power output (the
+    // defaults put the power output on 24, so the fuel pump is offered only 25).
     auto starts = [&](int kind) {
         buildOutputSequences(1, list, kind, 0, 40);
         std::vector<int> v;
@@ -217,7 +224,8 @@ TEST_F(OutputsTest, BuildOutputSequences)
             v.push_back(s.first);
         return v;
     };
-    EXPECT_EQ(starts(kOutputFuelPump), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25}));
+    EXPECT_EQ(starts(kOutputFuelPump), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 25}));
+    EXPECT_EQ(starts(kOutputPower), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24}));
     EXPECT_EQ(starts(kOutputBoost1), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 28, 29}));
     EXPECT_EQ(starts(kOutputVvt0), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 26, 27, 28, 29}));
     EXPECT_EQ(starts(kOutputTachometer), (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 26, 27, 28, 29}));
@@ -261,4 +269,193 @@ TEST_F(OutputsTest, ListHelpers)
     EXPECT_TRUE(iacStepperOutputsAvailable());
     outputChannels[12].claimedBy = kOutputFan;
     EXPECT_FALSE(iacValveOutputsAvailable());
+}
+
+// ---- claims on settings records
+
+namespace {
+
+void setBoost(Configuration& c, int output1, int output2)
+{
+    c.SetVcnf2(40, static_cast<int16_t>((output1 << 10) | 0x155));
+    boost_config_t b{};
+    c.GetBoostControl(&b);
+    b.reliefOutput = static_cast<uint8_t>(output2);
+    c.SetBoostControl(&b);
+}
+
+int boostOutput2(Configuration& c)
+{
+    boost_config_t b{};
+    c.GetBoostControl(&b);
+    return b.reliefOutput;
+}
+
+void setStarter(Configuration& c, int output)
+{
+    cranking_config_t k{};
+    c.GetCrankingConfig(&k);
+    k.crank_output = static_cast<uint8_t>(output);
+    c.SetCrankingConfig(&k);
+}
+
+int starterOutput(Configuration& c)
+{
+    cranking_config_t k{};
+    c.GetCrankingConfig(&k);
+    return k.crank_output;
+}
+
+} // namespace
+
+TEST_F(OutputsTest, BoostCases)
+{
+    struct Row {
+        const char* name;
+        int output1, output2; // 1-based as stored
+        int16_t expectWord40;
+        int expectOutput2;
+        std::vector<int> boost1, boost2;
+    } rows[] = {
+        {"no output 1: output 2 neither claimed nor cleared", 0, 5, 0x155, 5, {}, {}},
+        {"output 1 beyond the table: the same", 40, 5, static_cast<int16_t>((40 << 10) | 0x155), 5, {}, {}},
+        {"output 1 on the coils clears both", 2, 5, 0x155, 0, {}, {}},
+        {"output 2 takes a coil output without clearing", 9, 3, (9 << 10) | 0x155, 3, {8}, {2}},
+        {"no output 2 is written back as none", 9, 0, (9 << 10) | 0x155, 0, {8}, {}},
+        {"output 2 beyond the table is cleared", 9, 31, (9 << 10) | 0x155, 0, {8}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh();
+        cfg->SetVcnf(10, 4); // coils on outputs 0-3
+        cfg->SetVcnf(20, 1);
+        setBoost(*cfg, r.output1, r.output2);
+        runPass(40);
+        EXPECT_EQ(imageVcnf2[40], r.expectWord40);
+        EXPECT_EQ(boostOutput2(*cfg), r.expectOutput2);
+        EXPECT_EQ(claimedBy(kOutputBoost1), r.boost1);
+        EXPECT_EQ(claimedBy(kOutputBoost2), r.boost2);
+        EXPECT_EQ(imageVcnf[10], 4);
+        EXPECT_EQ(imageVcnf[20], 1);
+    }
+}
+
+TEST_F(OutputsTest, ClearingARecordThatFailsItsCheckStoresItsDefaults)
+{
+    cfg->SetVcnf2(40, static_cast<int16_t>(9 << 10));
+    imageMaps[slotStorageIndex(2)][11 * 16 + 15] ^= 0xFF; // boost record's check byte
+    runPass(40);
+    boost_config_t stored{}, defaults{};
+    cfg->GetBoostControl(&stored);
+    Configuration::DefaultBoostControl(&defaults);
+    EXPECT_EQ(std::memcmp(&stored, &defaults, sizeof(stored)), 0);
+    EXPECT_EQ(pendingMaps[slotStorageIndex(2)][11 * 16 + 15], 1);
+    EXPECT_EQ(claimedBy(kOutputBoost1), std::vector<int>{8});
+}
+
+TEST_F(OutputsTest, FanOverStarterTakesItOver)
+{
+    // Starter (kind 2) and fan 1 (kind 15) on output 8: the fan takes the output and
+    // the starter keeps its setting.  A starter on the tachometer's output is cleared.
+    setStarter(*cfg, 9);
+    cfg->SetVcnf2(62, static_cast<int16_t>(9 << 11));
+    runPass(40);
+    EXPECT_EQ(outputChannels[8].claimedBy, kOutputFan);
+    EXPECT_EQ(starterOutput(*cfg), 9);
+    EXPECT_EQ(imageVcnf2[62], 9 << 11);
+
+    cfg->SetVcnf(79, 9);
+    runPass(40);
+    EXPECT_EQ(outputChannels[8].claimedBy, kOutputTachometer);
+    EXPECT_EQ(starterOutput(*cfg), 0);
+    EXPECT_EQ(imageVcnf2[62], 0);
+}
+
+TEST_F(OutputsTest, VvtNitroAndSupplies)
+{
+    cfg->SetVcnf(79, 11); // tachometer on output 10
+    vvt_config_t v{};
+    cfg->GetVvtConfig(0, &v);
+    v.output = 9;      // channel 0 on output 8
+    v.rpm_min = 33;
+    cfg->SetVvtConfig(0, &v);
+    cfg->GetVvtConfig(1, &v);
+    v.output = 11;     // channel 1 on the tachometer's output
+    v.rpm_min = 44;
+    cfg->SetVvtConfig(1, &v);
+    nitro_config_t n{};
+    n.nitro_output = 11;
+    n.nitro_rpm_lo = 30;
+    cfg->SetNitroConfig(&n);
+    power_outputs_config_t p{27, 25, 27, 25}; // both supplies on output 26, which they cannot use
+    cfg->SetPowerOutputs(&p);
+    runPass(40);
+
+    EXPECT_EQ(outputChannels[8].claimedBy, kOutputVvt0);
+    cfg->GetVvtConfig(0, &v);
+    EXPECT_EQ(v.rpm_min, 33);
+    // The losing channel goes back to its defaults.
+    vvt_config_t reset{};
+    cfg->GetVvtConfig(1, &v);
+    cfg->ResetVvtConfig(3, &reset);
+    EXPECT_EQ(v.output, 0);
+    EXPECT_EQ(v.rpm_min, reset.rpm_min);
+    cfg->GetNitroConfig(&n);
+    EXPECT_EQ(n.nitro_output, 0);
+    EXPECT_EQ(n.nitro_rpm_lo, 30);
+    cfg->GetPowerOutputs(&p);
+    EXPECT_EQ(p.fuelPumpOutput, 0);
+    EXPECT_EQ(p.injectorCoilPowerOutput, 0);
+    EXPECT_EQ(p.fuelPumpTimer, 25);
+
+    // The fuel pump takes the starter's output; the power output then takes the pump's,
+    // while a supply on a fan's output is cleared.
+    fresh();
+    setStarter(*cfg, 1);
+    p = {1, 25, 1, 25};
+    cfg->SetPowerOutputs(&p);
+    runPass(40);
+    EXPECT_EQ(outputChannels[0].claimedBy, kOutputPower);
+    EXPECT_EQ(starterOutput(*cfg), 1);
+    cfg->GetPowerOutputs(&p);
+    EXPECT_EQ(p.fuelPumpOutput, 1);
+    EXPECT_EQ(p.injectorCoilPowerOutput, 1);
+
+    cfg->SetVcnf2(63, static_cast<int16_t>(1 << 11));
+    runPass(40);
+    cfg->GetPowerOutputs(&p);
+    EXPECT_EQ(p.fuelPumpOutput, 0);
+    EXPECT_EQ(p.injectorCoilPowerOutput, 0);
+}
+
+TEST_F(OutputsTest, IdleAirControlOnlyOnItsModel)
+{
+    struct Row {
+        const char* name;
+        int model, mode;
+        bool coilsOn12;
+        std::vector<int> expect;
+    } rows[] = {
+        {"stepper", 67, IAC_MODE_STEPPER, false, {4, 5, 12, 13}},
+        {"valve", 67, IAC_MODE_SOLENOID, false, {12, 13}},
+        {"disabled", 67, IAC_MODE_DISABLED, false, {}},
+        {"another model", 41, IAC_MODE_STEPPER, false, {}},
+        {"an output held by the coils", 67, IAC_MODE_STEPPER, true, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fresh();
+        iac_config_t iac{};
+        cfg->GetIacConfig(&iac);
+        iac.mode = static_cast<uint8_t>(r.mode);
+        cfg->SetIacConfig(&iac);
+        if (r.coilsOn12) {
+            cfg->SetVcnf(10, 2);
+            cfg->SetVcnf(20, 13);
+        }
+        runPass(r.model);
+        EXPECT_EQ(claimedBy(kOutputIac), r.expect);
+        cfg->GetIacConfig(&iac);
+        EXPECT_EQ(iac.mode, r.mode); // never cleared
+    }
 }
