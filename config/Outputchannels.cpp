@@ -1,7 +1,6 @@
 #include "config/Outputchannels.h"
 
 #include <algorithm>
-#include <array>
 
 #include "config/Configuration.h"
 
