@@ -1,0 +1,512 @@
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "ConfigFixture.h"
+#include "config/Manarch.h"
+#include "config/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Everything a load may change, to show that a refused file changed nothing.
+struct ImageState {
+    int16_t vcnf[kBank1Words], vcnf2[kBank2Words], ecnf[kBank1Words], ecnf2[kBank2Words];
+    int16_t savedVcnfCopy[kBank1Words];
+    uint8_t maps[kEngineMapCount][kMapCells], savedMapsCopy[kEngineMapCount][kMapCells], etc[kMapCells];
+    int32_t pVcnf[kBank1Words], pVcnf2[kBank2Words], pEcnf[kBank1Words], pEcnf2[kBank2Words];
+    int32_t pMaps[kEngineMapCount][kMapCells], pEtc[kMapCells];
+    int32_t countdowns[5 + kEngineMapCount];
+    int32_t model;
+    int32_t modified;
+
+    static ImageState capture()
+    {
+        ImageState s;
+        std::memset(&s, 0, sizeof(s));
+        std::memcpy(s.vcnf, imageVcnf, sizeof(s.vcnf));
+        std::memcpy(s.vcnf2, imageVcnf2, sizeof(s.vcnf2));
+        std::memcpy(s.ecnf, imageEcnf, sizeof(s.ecnf));
+        std::memcpy(s.ecnf2, imageEcnf2, sizeof(s.ecnf2));
+        std::memcpy(s.savedVcnfCopy, savedVcnf, sizeof(s.savedVcnfCopy));
+        std::memcpy(s.maps, imageMaps, sizeof(s.maps));
+        std::memcpy(s.savedMapsCopy, savedMaps, sizeof(s.savedMapsCopy));
+        std::memcpy(s.etc, imageEtcMap, sizeof(s.etc));
+        std::memcpy(s.pVcnf, pendingVcnf, sizeof(s.pVcnf));
+        std::memcpy(s.pVcnf2, pendingVcnf2, sizeof(s.pVcnf2));
+        std::memcpy(s.pEcnf, pendingEcnf, sizeof(s.pEcnf));
+        std::memcpy(s.pEcnf2, pendingEcnf2, sizeof(s.pEcnf2));
+        std::memcpy(s.pMaps, pendingMaps, sizeof(s.pMaps));
+        std::memcpy(s.pEtc, pendingEtcMap, sizeof(s.pEtc));
+        int32_t c[] = {countdownVcnf, countdownVcnf2, countdownEcnf, countdownEcnf2, countdownEtcMap};
+        std::memcpy(s.countdowns, c, sizeof(c));
+        std::memcpy(s.countdowns + 5, countdownMaps, sizeof(countdownMaps));
+        s.model = deviceModelCode;
+        s.modified = isImageModified();
+        return s;
+    }
+    bool operator==(const ImageState& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+};
+static_assert(std::is_trivially_copyable_v<ImageState>);
+
+uint8_t cell(int slot, int row, int col) { return imageMaps[slotStorageIndex(slot)][row * kMapSide + col]; }
+
+class SettingsTest : public ConfigTest {
+protected:
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        dir = fs::temp_directory_path() / ("vkran-test-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c = std::make_unique<Configuration>();
+    }
+    void TearDown() override
+    {
+        c.reset();
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+        ConfigTest::TearDown();
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    // A file with the given sections after a header comment.
+    std::string file(const std::string& name, const std::string& body)
+    {
+        std::string p = path(name);
+        writeBytes(p, ";\r\n;\t" + name + "\r\n;\r\n" + body);
+        return p;
+    }
+
+    fs::path dir;
+    std::unique_ptr<Configuration> c;
+};
+
+// n values "v" as the body of a section.
+std::string values(int n, const std::string& v)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "\t" + v + "\r\n";
+    return s;
+}
+
+std::string section(const std::string& name, const std::string& body) { return "{\t" + name + "\r\n" + body + "}\r\n\r\n"; }
+
+} // namespace
+
+TEST_F(SettingsTest, DefaultImageSavedByteForByte)
+{
+    std::string target = path("Golden.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(target.c_str()));
+    EXPECT_EQ(settingsFileResult, 200);
+    EXPECT_EQ(readBytes(target), readBytes(fs::path(VELKORAN_TEST_DATA) / "Golden.vkran"));
+    EXPECT_EQ(settingsFilePath, target);
+    EXPECT_EQ(c->GetConfigurationName(), "Golden");
+    EXPECT_FALSE(isImageModified());
+    EXPECT_FALSE(imageModified());
+}
+
+TEST_F(SettingsTest, RoundTripKeepsEveryRegisterAndCell)
+{
+    const int16_t edge[] = {-32768, -1, 0, 255, 32767, 3750};
+    for (int i = 0; i < kBank1Words; ++i) {
+        c->SetVcnf(i, edge[i % 6]);
+        c->SetEcnf(i, edge[(i + 1) % 6]);
+    }
+    c->SetVcnf(34, 41);
+    for (int i = 0; i < kBank2Words; ++i) {
+        c->SetVcnf2(i, edge[(i + 2) % 6]);
+        imageEcnf2[i] = edge[(i + 3) % 6]; // no setter: nothing edits the second bank
+    }
+    // Every cell distinct from its mirror image, so a row/column swap shows.
+    for (int s = 0; s < kEngineSlots; ++s)
+        for (int r = 0; r < kMapSide; ++r)
+            for (int col = 0; col < kMapSide; ++col)
+                if (s != kUnusedSlot && !(s == 12 && r < 8))
+                    c->SetMapCell(s, r, col, static_cast<uint8_t>(r * 16 + col + s));
+    for (int r = 0; r < kMapSide; ++r)
+        for (int col = 0; col < kMapSide; ++col)
+            c->SetEtcMapCell(r, col, static_cast<uint8_t>(255 - (r * 16 + col)));
+
+    // The load rebuilds the output assignment, which may clear conflicting claims: start
+    // from an image on which that has already run.
+    Configuration::RebuildOutputAssignments();
+
+    std::string target = path("Round trip.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(target.c_str()));
+    std::string text = readBytes(target);
+    EXPECT_NE(text.find("\t4294934528\t; VCNF_ITEM_00\r\n\t4294967295\t; VCNF_ITEM_01\r\n"), std::string::npos);
+    // Line 1 of the first map is column 1: rows 0..15 of it.
+    EXPECT_NE(text.find("{\tMAPINGCONF_SPARK_1\r\n\t0\t16\t32\t48\t64\t80\t96\t112\t128\t144\t160\t176\t192\t208\t224\t240\r\n"
+                        "\t1\t17\t33"),
+              std::string::npos);
+    ImageState saved = ImageState::capture();
+
+    // A fresh image, different everywhere, then the load.
+    configurationResetForTests();
+    c = std::make_unique<Configuration>();
+    Configuration other;
+    ASSERT_TRUE(c->LoadSettingsFile(target.c_str()));
+    EXPECT_EQ(settingsFileResult, 200);
+    EXPECT_EQ(std::memcmp(imageVcnf, saved.vcnf, sizeof(saved.vcnf)), 0);
+    EXPECT_EQ(std::memcmp(imageVcnf2, saved.vcnf2, sizeof(saved.vcnf2)), 0);
+    for (int i = 0; i < kBank1Words; ++i)
+        if (!Configuration::IsEcnfFileExcluded(i)) {
+            EXPECT_EQ(imageEcnf[i], saved.ecnf[i]) << i;
+        }
+    EXPECT_EQ(std::memcmp(imageEcnf2, saved.ecnf2, sizeof(saved.ecnf2)), 0);
+    EXPECT_EQ(std::memcmp(imageMaps, saved.maps, sizeof(saved.maps)), 0);
+    EXPECT_EQ(std::memcmp(imageEtcMap, saved.etc, sizeof(saved.etc)), 0);
+    EXPECT_EQ(deviceModelCode, 41);
+    EXPECT_EQ(c->GetConfigurationName(), "Round trip");
+    EXPECT_EQ(settingsFilePath, target);
+    // Loaded, so saved, but everything is still to be sent.
+    EXPECT_FALSE(isImageModified());
+    EXPECT_TRUE(other.TakeRefreshNeeded());
+    EXPECT_EQ(pendingVcnf[0], 1);
+    EXPECT_EQ(pendingVcnf2[63], 1);
+    EXPECT_EQ(pendingMaps[slotStorageIndex(0)][255], 1);
+    EXPECT_EQ(pendingEtcMap[0], 1);
+    EXPECT_EQ(pendingEcnf[2], 1);
+    EXPECT_EQ(pendingEcnf[3], 0);
+    for (int32_t cd : {countdownVcnf, countdownVcnf2, countdownEcnf, countdownEcnf2, countdownEtcMap, countdownMaps[0],
+                       countdownMaps[18]})
+        EXPECT_EQ(cd, 250);
+}
+
+TEST_F(SettingsTest, ValuesKeepTheirLowBits)
+{
+    struct Case {
+        const char* text;
+        int16_t word; // as a register
+        uint8_t byte; // as a map cell
+    } cases[] = {
+        {"300", 300, 44},        {"-1", -1, 255},          {"4294967295", -1, 255}, {"65536", 0, 0},
+        {"12.9", 12, 12},        {"-12.9", -12, 244},      {"-0.5", 0, 0},          {"12-3", 12, 12},
+        {"-32768", -32768, 0},   {"4294934528", -32768, 0}, {"9223372036854774784", -1024, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::string p = file("v.vkran", section("STANDARTCONF2", values(kBank2Words, k.text)) +
+                                            section("MAPINGCONF_AT_19", values(kMapCells, k.text)));
+        ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+        EXPECT_EQ(imageVcnf2[7], k.word);
+        EXPECT_EQ(cell(19, 5, 9), k.byte);
+    }
+}
+
+TEST_F(SettingsTest, RefusedFilesChangeNothing)
+{
+    const std::string bank1 = values(kBank1Words, "7");
+    const std::string good = section("STANDARTCONF", bank1);
+    struct Case {
+        const char* name;
+        std::string body;
+        int code;
+    } cases[] = {
+        {"early closing brace", section("STANDARTCONF", values(kBank1Words - 1, "7")), 194},
+        {"last section truncated", good + "{\tETC_CONF\r\n" + values(40, "1"), -3},
+        {"gearbox section", good + section("GBX_CONF", bank1), kSettingsRefusedSection},
+        {"firmware block", section("FUBLOCK", "1 2 3\r\n") + good, kSettingsRefusedSection},
+        {"old-style section", section("MAPINGCONF", values(kMapCells, "1")) + good, kSettingsRefusedSection},
+        {"newline inside a string", section("ETC_CONF2", "\t\"1\r\n2\"\r\n"), -8},
+        {"identifier value", section("STANDARTCONF", values(10, "7") + "\tX\r\n"), 190},
+        {"string value", section("STANDARTCONF", "\t\"7\"\r\n"), 191},
+        {"opening brace value", "{\tSTANDARTCONF\r\n\t1\r\n" + section("ETC_CONF", bank1), 193},
+        {"lone minus", section("STANDARTCONF", "\t-\r\n"), 190},
+        {"beyond 64 bits", section("STANDARTCONF", "\t9223372036854775808\r\n"), 190},
+        {"far beyond a double", section("STANDARTCONF", "\t" + std::string(400, '9') + "\r\n"), 190},
+        {"brace without a name", good + "{ 12 }\r\n", -6},
+        {"empty file", "", -3},
+        {"only unknown sections", section("OTHER_TOOL", "1 2 3\r\n"), -3},
+    };
+    std::string before = path("kept.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(before.c_str()));
+    c->SetVcnf(5, 1234); // unsaved, pending
+    c->SetAt19Cell(3, 3, 9);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ImageState start = ImageState::capture();
+        std::string p = file("refused.vkran", k.body);
+        EXPECT_FALSE(c->LoadSettingsFile(p.c_str()));
+        EXPECT_EQ(settingsFileResult, k.code);
+        EXPECT_TRUE(ImageState::capture() == start);
+        EXPECT_EQ(settingsFilePath, before); // the next Save cannot overwrite the refused file
+        EXPECT_EQ(c->GetConfigurationName(), "kept");
+    }
+}
+
+TEST_F(SettingsTest, UnknownSectionsAndSurplusValuesAreSkipped)
+{
+    std::string p = file("skip.vkran", section("OTHER_TOOL", "1 2 \"x\" ; {\r\n") +
+                                           section("STANDARTCONF2", values(kBank2Words + 3, "5")) + "stray 9 }\r\n");
+    ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+    EXPECT_EQ(imageVcnf2[0], 5);
+    EXPECT_EQ(imageVcnf2[63], 5);
+}
+
+TEST_F(SettingsTest, ThrottleModuleOnlyFile)
+{
+    ImageState start = ImageState::capture();
+    std::string p = file("etc.vkran", section("ETC_CONF2", values(kBank2Words, "3")) +
+                                          section("ETC_MAPCONF", values(kMapCells, "4")));
+    ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+    EXPECT_EQ(imageEcnf2[10], 3);
+    EXPECT_EQ(pendingEcnf2[10], 1);
+    EXPECT_EQ(countdownEcnf2, 250);
+    EXPECT_EQ(imageEtcMap[100], 4);
+    // The engine unit's banks, its slots 0-8 and the throttle module's first bank stay.
+    EXPECT_EQ(std::memcmp(imageVcnf, start.vcnf, sizeof(start.vcnf)), 0);
+    EXPECT_EQ(std::memcmp(imageVcnf2, start.vcnf2, sizeof(start.vcnf2)), 0);
+    EXPECT_EQ(std::memcmp(imageEcnf, start.ecnf, sizeof(start.ecnf)), 0);
+    EXPECT_EQ(std::memcmp(imageMaps, start.maps, 9 * kMapCells), 0);
+    EXPECT_FALSE(anyPending(pendingVcnf, kBank1Words));
+    EXPECT_FALSE(anyPending(pendingVcnf2, kBank2Words));
+    EXPECT_FALSE(anyPending(&pendingMaps[0][0], 9 * kMapCells));
+    EXPECT_EQ(countdownVcnf, 0);
+    EXPECT_EQ(countdownVcnf2, 0);
+    // Slots 10-19 are cleared and sent whole, except the name record the load stores.
+    for (int s = 10; s < kEngineSlots; ++s) {
+        SCOPED_TRACE(s);
+        int i = slotStorageIndex(s);
+        EXPECT_EQ(countdownMaps[i], 250);
+        EXPECT_EQ(pendingMaps[i][255], 1);
+        EXPECT_EQ(imageMaps[i][255], 0);
+    }
+    EXPECT_EQ(c->GetConfigurationName(), "etc");
+}
+
+TEST_F(SettingsTest, ThrottleModuleItemsThatBelongToTheDeviceAreKept)
+{
+    for (int i = 0; i < kBank1Words; ++i)
+        c->SetEcnf(i, static_cast<int16_t>(1000 + i));
+    std::string p = file("items.vkran", section("ETC_CONF", values(kBank1Words, "77")));
+    ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+    for (int i = 0; i < kBank1Words; ++i) {
+        bool kept = (i >= 3 && i <= 10) || i == 22 || i == 23;
+        EXPECT_EQ(imageEcnf[i], kept ? 1000 + i : 77) << i;
+    }
+    EXPECT_EQ(countdownEcnf, 250);
+}
+
+TEST_F(SettingsTest, ModelCodeWordOfTheFile)
+{
+    struct Case {
+        const char* word34;
+        int modelBefore;
+        int16_t stored;
+        int modelAfter; // -1: left to the output assignment
+    } cases[] = {
+        {"0", 47, 47, 47},     // replaced by the last valid code
+        {"0", 0, 40, -1},      // or by 40
+        {"256", 62, 62, 62},   // out of range
+        {"41", 48, 41, 41},    // a valid code becomes the model
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.word34);
+        deviceModelCode = k.modelBefore;
+        std::string body = values(34, "1") + "\t" + k.word34 + "\r\n" + values(kBank1Words - 35, "1");
+        std::string p = file("model.vkran", section("STANDARTCONF", body));
+        ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+        EXPECT_EQ(imageVcnf[34], k.stored);
+        if (k.modelAfter >= 0) {
+            EXPECT_EQ(deviceModelCode, k.modelAfter);
+        }
+        EXPECT_EQ(pendingVcnf[34], 1);
+    }
+}
+
+TEST_F(SettingsTest, SaveRepairsAnInvalidModelCodeBeforeWriting)
+{
+    c->SetVcnf(34, 0);
+    deviceModelCode = 63;
+    std::string p = path("m.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(p.c_str()));
+    EXPECT_EQ(imageVcnf[34], 63);
+    EXPECT_NE(readBytes(p).find("\t63\t; VCNF_ITEM_34\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTheUnsavedState)
+{
+    std::string good = path("keep.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(good.c_str()));
+    const std::string previous = readBytes(good);
+    c->SetVcnf(5, 4321);
+
+    // The target is a folder: nothing can replace it.
+    fs::create_directory(path("folder.vkran"));
+    EXPECT_FALSE(c->SaveSettingsFileAs(path("folder.vkran").c_str()));
+    EXPECT_EQ(settingsFileResult, -1);
+    // No folder at all.
+    EXPECT_FALSE(c->SaveSettingsFileAs(path("missing/x.vkran").c_str()));
+    EXPECT_EQ(settingsFilePath, good);
+    EXPECT_TRUE(isImageModified());
+    EXPECT_TRUE(fs::is_directory(path("folder.vkran")));
+    EXPECT_EQ(readBytes(good), previous);
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        entries += e.path().filename().string().rfind(".vkran-", 0) == 0;
+    EXPECT_EQ(entries, 0);
+
+    // A save over an existing file keeps its permission bits.
+    fs::permissions(good, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    ASSERT_TRUE(c->SaveSettingsFile());
+    EXPECT_EQ(fs::status(good).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(readBytes(good), previous);
+    EXPECT_FALSE(isImageModified());
+}
+
+TEST_F(SettingsTest, OpeningFiles)
+{
+    std::string p = path("ro.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(p.c_str()));
+    fs::permissions(p, fs::perms::owner_read, fs::perm_options::replace);
+    settingsFilePath.clear();
+    EXPECT_TRUE(c->LoadSettingsFile(p.c_str())); // a read-only file loads
+    EXPECT_FALSE(c->LoadSettingsFile(path("absent.vkran").c_str()));
+    EXPECT_EQ(settingsFileResult, -1);
+    // A folder opens but cannot be read: a read error, not an empty file.
+    EXPECT_FALSE(c->LoadSettingsFile(dir.string().c_str()));
+    EXPECT_EQ(settingsFileResult, -1);
+    EXPECT_FALSE(c->LoadSettingsFile(std::string(2001, 'a').c_str()));
+    EXPECT_EQ(settingsFilePath, p);
+    settingsFilePath.clear();
+    EXPECT_FALSE(c->ReadCurrentSettingsFile());
+    EXPECT_FALSE(c->SaveSettingsFile());
+}
+
+TEST_F(SettingsTest, LineBreaksInTheFileNameCannotAddSections)
+{
+    std::string p = path("x\r\n{\tFUBLOCK\r\n.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(p.c_str()));
+    std::string text = readBytes(p);
+    EXPECT_EQ(text.substr(0, 25), ";\r\n;\tx__{\tFUBLOCK__.vkran");
+    EXPECT_TRUE(c->LoadSettingsFile(p.c_str()));
+}
+
+TEST_F(SettingsTest, ConfigurationName)
+{
+    EXPECT_EQ(c->GetConfigurationName(), ""); // the default record fails its check
+    c->SetConfigurationName("Coche de Núñez 🚗");
+    EXPECT_EQ(c->GetConfigurationName(), "Coche de Núñez 🚗");
+    EXPECT_TRUE(c->IsMapCellTouched(12, 0, 0));
+    EXPECT_EQ(pendingMaps[slotStorageIndex(12)][127], 1);
+    EXPECT_EQ(countdownMaps[slotStorageIndex(12)], 250);
+
+    // Cut to 49 UTF-16 characters, never inside a surrogate pair.
+    c->SetConfigurationName(std::string(60, 'n'));
+    EXPECT_EQ(c->GetConfigurationName(), std::string(49, 'n'));
+    c->SetConfigurationName(std::string(48, 'n') + "🚗");
+    EXPECT_EQ(c->GetConfigurationName(), std::string(48, 'n'));
+
+    // A record whose 50 characters are all set gives all 50.
+    configuration_name_t full;
+    for (char16_t& ch : full.name)
+        ch = u'Z';
+    c->SetConfigurationNameRecord(&full);
+    EXPECT_EQ(c->GetConfigurationName(), std::string(50, 'Z'));
+
+    // While edits are refused the name stays.
+    editAllowedStation0 = false;
+    c->SetConfigurationName("otro");
+    EXPECT_EQ(c->GetConfigurationName(), std::string(50, 'Z'));
+    EXPECT_TRUE(takeEditRefused());
+}
+
+namespace {
+
+// A comma-decimal locale with dot grouping, installed even where no such named locale exists.
+struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+class GlobalLocale {
+public:
+    explicit GlobalLocale(const std::locale& loc) : previous_(std::locale::global(loc)) {}
+    ~GlobalLocale()
+    {
+        std::locale::global(previous_);
+        std::setlocale(LC_ALL, "C");
+    }
+
+private:
+    std::locale previous_;
+};
+
+void expectLocaleIndependent(const std::string& dir)
+{
+    std::string text = "{ STANDARTCONF2 12.5 -0.75 } ";
+    ManarchMemorySource source(text.data(), text.size());
+    Manarch m(source);
+    ASSERT_EQ(m.nextSection(), manarch::kStandartConf2);
+    ASSERT_EQ(m.nextToken(), manarch::kNumber);
+    EXPECT_EQ(m.number(), 12.5);
+    ASSERT_EQ(m.nextToken(), manarch::kNumber);
+    EXPECT_EQ(m.number(), -0.75);
+
+    configurationResetForTests();
+    Configuration fresh;
+    std::string p = dir + "/Golden.vkran";
+    ASSERT_TRUE(fresh.SaveSettingsFileAs(p.c_str()));
+    EXPECT_EQ(readBytes(p), readBytes(fs::path(VELKORAN_TEST_DATA) / "Golden.vkran"));
+    ImageState saved = ImageState::capture();
+    ASSERT_TRUE(fresh.LoadSettingsFile(p.c_str()));
+    EXPECT_EQ(std::memcmp(imageVcnf, saved.vcnf, sizeof(saved.vcnf)), 0);
+    EXPECT_EQ(std::memcmp(imageMaps, saved.maps, sizeof(saved.maps)), 0);
+}
+
+} // namespace
+
+TEST_F(SettingsTest, NumbersIgnoreTheProcessLocale)
+{
+    {
+        GlobalLocale comma(std::locale(std::locale::classic(), new CommaPunct));
+        std::setlocale(LC_NUMERIC, "C");
+        expectLocaleIndependent(dir.string());
+    }
+    int named = 0;
+    for (const char* name : {"es_ES.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(name);
+        std::locale loc;
+        try {
+            loc = std::locale(name);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        ++named;
+        GlobalLocale desktop(loc); // also sets the C locale of the process
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        expectLocaleIndependent(dir.string());
+    }
+    if (named == 0)
+        GTEST_SKIP() << "no Spanish or German locale installed; the comma locale above still ran";
+}
