@@ -79,7 +79,11 @@ Simulator::~Simulator() = default;
 
 std::shared_ptr<Simulator> sharedSimulator()
 {
-    static std::shared_ptr<Simulator> instance = std::make_shared<Simulator>();
+    static std::shared_ptr<Simulator> instance = [] {
+        auto s = std::make_shared<Simulator>();
+        s->setLiveEngine(true);
+        return s;
+    }();
     return instance;
 }
 
@@ -233,75 +237,46 @@ bool Simulator::beginRequest(uint8_t op, uint16_t value, uint32_t length)
         }
     }
 
-    int k;
-    auto stationRequest = [&](uint8_t base) {
-        k = stationOf(op, base);
-        return k >= 0;
+    // Requests for a station that is not there reach the bus and get nothing back: the
+    // interface takes them and answers with zeros.
+    struct StationRead {
+        uint8_t base;
+        int bytes;
+        void (Station::*reply)(uint8_t*);
     };
-    auto presentStation = [&]() { return station(k).present; };
-
-    if (stationRequest(COMM_READ_SYSTEM_VARS)) {
-        if (!presentStation())
-            return false;
-        std::vector<uint8_t> d(kSystemVarsBytes);
-        station(k).replySystemVars(d.data());
+    static const StationRead reads[] = {
+        {COMM_READ_SYSTEM_VARS, kSystemVarsBytes, &Station::replySystemVars},
+        {COMM_READ_SYSTEM_VARS_2, kSystemVars2Bytes, &Station::replySystemVars2},
+        {COMM_READ_CONFIGURATION_1, kConfiguration1Bytes, &Station::replyConfiguration1},
+        {COMM_READ_CONFIGURATION_2, kConfiguration2Bytes, &Station::replyConfiguration2},
+        {COMM_READ_MAP, kMapBytes, &Station::replyMap},
+    };
+    for (const StationRead& r : reads) {
+        const int k = stationOf(op, r.base);
+        if (k < 0)
+            continue;
+        std::vector<uint8_t> d(size_t(r.bytes), 0);
+        Station& s = station(k);
+        if (s.present) {
+            if (liveEngine_)
+                s.animate(steadyMs());
+            (s.*r.reply)(d.data());
+        }
         beginIn(op, k, std::move(d));
         return true;
     }
-    if (stationRequest(COMM_READ_SYSTEM_VARS_2)) {
-        if (!presentStation())
-            return false;
-        std::vector<uint8_t> d(kSystemVars2Bytes);
-        station(k).replySystemVars2(d.data());
-        beginIn(op, k, std::move(d));
-        return true;
-    }
-    if (stationRequest(COMM_READ_CONFIGURATION_1)) {
-        if (!presentStation())
-            return false;
-        std::vector<uint8_t> d(kConfiguration1Bytes);
-        station(k).replyConfiguration1(d.data());
-        beginIn(op, k, std::move(d));
-        return true;
-    }
-    if (stationRequest(COMM_READ_CONFIGURATION_2)) {
-        if (!presentStation())
-            return false;
-        std::vector<uint8_t> d(kConfiguration2Bytes);
-        station(k).replyConfiguration2(d.data());
-        beginIn(op, k, std::move(d));
-        return true;
-    }
-    if (stationRequest(COMM_READ_MAP)) {
-        if (!presentStation())
-            return false;
-        std::vector<uint8_t> d(kMapBytes);
-        station(k).replyMap(d.data());
-        beginIn(op, k, std::move(d));
-        return true;
-    }
-    if (stationRequest(COMM_WRITE_CONFIGURATION_1)) {
-        if (!presentStation())
-            return false;
-        beginOut(op, k, kConfiguration1Bytes);
-        return true;
-    }
-    if (stationRequest(COMM_WRITE_CONFIGURATION_2)) {
-        if (!presentStation())
-            return false;
-        beginOut(op, k, kConfiguration2Bytes);
-        return true;
-    }
-    if (stationRequest(COMM_WRITE_MAP)) {
-        if (!presentStation())
-            return false;
-        beginOut(op, k, kMapBytes);
-        return true;
-    }
-    if (stationRequest(COMM_SEND_NEW)) {
-        if (!presentStation())
-            return false;
-        beginOut(op, k, kStationCommandBytes);
+    const std::pair<uint8_t, int> writes[] = {
+        {COMM_WRITE_CONFIGURATION_1, kConfiguration1Bytes},
+        {COMM_WRITE_CONFIGURATION_2, kConfiguration2Bytes},
+        {COMM_WRITE_MAP, kMapBytes},
+        {COMM_SEND_NEW, kStationCommandBytes},
+    };
+    for (const auto& [base, bytes] : writes) {
+        const int k = stationOf(op, base);
+        if (k < 0)
+            continue;
+        beginOut(op, k, size_t(bytes));
+        phase_.discard = !station(k).present;
         return true;
     }
     if (int t = firmwareSendTarget(op); t >= 0) {
@@ -399,6 +374,8 @@ void Simulator::completeOut()
     const uint8_t op = phase_.opcode;
     const uint8_t* d = phase_.data.data();
     const int k = phase_.target;
+    if (phase_.discard)
+        return;
     if (stationOf(op, COMM_WRITE_CONFIGURATION_1) >= 0) {
         station(k).writeConfiguration1(d);
     } else if (stationOf(op, COMM_WRITE_CONFIGURATION_2) >= 0) {
@@ -642,6 +619,10 @@ void Simulator::unplugStation(int k)
     std::lock_guard g(mutex_);
     Station& s = station(k);
     s.present = false;
+    // Switched off: what it held only in memory is gone.
+    s.serialAnswersPending = 0;
+    if (!s.otherHostHolds)
+        s.activeHost = 0;
     if (phase_.target == k)
         phase_ = Phase{};
 }
@@ -1005,6 +986,13 @@ bool Simulator::inBootLoader(int k) const
 {
     std::lock_guard g(mutex_);
     return station(k).inBootLoader;
+}
+
+void Simulator::setLiveEngine(bool live)
+{
+    std::lock_guard g(mutex_);
+    liveEngine_ = live;
+    station(kStationEngine).engineRunning = live;
 }
 
 void Simulator::injectFault(uint8_t opcode, Fault fault)

@@ -172,6 +172,10 @@ public:
     void installBootLoader(int station, std::unique_ptr<StationBootLoader> loader);
     bool inBootLoader(int station) const;
 
+    // Engine unit's live words move like an idling engine (the program's simulation); off
+    // by default so tests see exactly the words they set.
+    void setLiveEngine(bool live);
+
     // ---- transfers
     void injectFault(uint8_t opcode, Fault fault);
     void clearFaults();
@@ -193,6 +197,7 @@ private:
         size_t expected = 0;        // OUT: bytes to receive
         std::optional<Fault> fault;
         bool broken = false;        // a short write: never completes
+        bool discard = false;       // for a station that is not there
     };
 
     bool sessionValid(uint64_t session) const;
@@ -245,6 +250,7 @@ private:
     int notReadyReplies_ = 0;
 
     std::vector<std::unique_ptr<Station>> stations_;
+    bool liveEngine_ = false;
 
     struct FaultEntry {
         uint8_t opcode;

@@ -84,11 +84,20 @@ TEST_F(SimFaults, UnpluggingFailsTheNextTransferUntilReopened)
     ASSERT_TRUE(open());
     EXPECT_FALSE(read(COMM_READ_QXCONNECT_STATS, kStatsBytes).empty());
 
-    // A station that leaves: absent in the stats, its requests refused; back when plugged.
+    // A station that leaves in the middle of a reply: the reply stops, the stats show it
+    // absent, and what is still sent to it is taken and dropped (the host sends some
+    // commands to every station), reads of it giving zeros.
+    ASSERT_TRUE(request(COMM_READ_SYSTEM_VARS_2 + kStationThrottle));
+    ASSERT_EQ(dev->bulkRead(dev->bulkInEndpoint(), buf, 20, 100), 20);
     sim->unplugStation(kStationThrottle);
+    EXPECT_LT(dev->bulkRead(dev->bulkInEndpoint(), buf, 20, 100), 0);
     auto stats = read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
     EXPECT_EQ(getLe32(stats.data() + 4 + 4 * kStationThrottle), 0u);
-    EXPECT_FALSE(request(COMM_READ_SYSTEM_VARS + kStationThrottle));
+    EXPECT_EQ(read(COMM_READ_SYSTEM_VARS_2 + kStationThrottle, kSystemVars2Bytes),
+              std::vector<uint8_t>(kSystemVars2Bytes, 0));
+    sim->clearCommands(kStationThrottle);
+    EXPECT_TRUE(command(kStationThrottle, {NFH_ACCESS_CODE}));
+    EXPECT_TRUE(sim->commands(kStationThrottle).empty());
     sim->plugStation(kStationGearbox);
     stats = read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
     EXPECT_EQ(getLe32(stats.data() + 4 + 4 * kStationGearbox), 1u);

@@ -248,3 +248,20 @@ TEST_F(SimProtocol, DatalogRingRecordsReadsAndErases)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimProtocol, LiveEngineIdlesUntilStopped)
+{
+    sim->setLiveEngine(true);
+    auto rpm = [&] { return int16_t(word(read(COMM_READ_SYSTEM_VARS, kSystemVarsBytes), 8)); };
+    EXPECT_NEAR(rpm(), 850, 30);
+    auto vars2 = read(COMM_READ_SYSTEM_VARS_2, kSystemVars2Bytes);
+    EXPECT_NEAR(word(vars2, 30), 13800, 60);
+    command(0, {NFH_STOP});
+    EXPECT_EQ(rpm(), 0);
+    command(0, {NFH_START, 150});
+    EXPECT_GT(rpm(), 800);
+}
+
+} // namespace
