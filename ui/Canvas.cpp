@@ -109,11 +109,11 @@ void TFont::SetPixelsPerInch(int ppi) {
     Changed();
 }
 void TFont::Assign(const TFont& o) {
+    // The resolution belongs to the device the font draws on, so it is not copied.
     name_ = o.name_;
     size_ = o.size_;
     color_ = o.color_;
     style_ = o.style_;
-    ppi_ = o.ppi_;
     Changed();
 }
 

@@ -1,0 +1,221 @@
+#include "components/GEdit.h"
+
+#include <QKeyEvent>
+
+#include <cmath>
+#include <string>
+
+namespace {
+// The 8-bit code page of the displays: Latin-1; characters it lacks become '?'.
+QString throughCodePage(const QString& s) { return QString::fromLatin1(s.toLatin1()); }
+
+QString wide(const wchar_t* t) { return QString::fromWCharArray(t); }
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+}  // namespace
+
+TGEditBase::TGEditBase(bool compareNarrow, QWidget* parent) : QLineEdit(parent), compareNarrow_(compareNarrow) {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { Change(); });
+    Variable = 'E';
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(const TGVar& v) {
+    // A value that is not a number has no text that reads back to it.
+    if (v.GetTipo() == 2 && !std::isfinite(v.GetDouble())) return;
+    Variable = v;
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(char v) {
+    Variable = v;
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(short v) {
+    Variable = int(v);
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(int v) {
+    Variable = v;
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(float v) { SetVariable(double(v)); }
+
+void TGEditBase::SetVariable(double v) {
+    if (!std::isfinite(v)) return;
+    Variable = v;
+    ActualizarTexto();
+}
+
+void TGEditBase::SetVariable(const wchar_t* v) {
+    Variable = v;
+    ActualizarTexto();
+}
+
+void TGEditBase::ActualizarTexto() {
+    QString t;
+    switch (Variable.GetTipo()) {
+        case 0: {
+            const char c = Variable.GetChar();
+            t = QString::fromLatin1(&c, 1);
+            break;
+        }
+        case 1: t = QString::number(Variable.GetInt()); break;
+        case 2: t = FloatToStrF(Variable.GetDouble(), Formato, Precision, Digitos); break;
+        case 3: t = throughCodePage(wide(Variable.GetTexto())); break;
+        case 4: {
+            TGVar cal;
+            int32_t s = Variable.GetSegundos();
+            if (Precision == 1) {
+                t = QString::asprintf("%2.2d", cal.ObtenerSegundos(s));
+            } else if (Precision == 2) {
+                const int m = cal.ObtenerMinutos(s);
+                t = QString::asprintf("%2.2d:%2.2d", m, cal.ObtenerSegundos(s));
+            } else if (Precision == 3) {
+                const int h = cal.ObtenerHoras(s);
+                const int m = cal.ObtenerMinutos(s);
+                t = QString::asprintf("%2.2d:%2.2d:%2.2d", h, m, cal.ObtenerSegundos(s));
+            } else {
+                const int d = cal.ObtenerDias(s);
+                const int h = cal.ObtenerHoras(s);
+                const int m = cal.ObtenerMinutos(s);
+                t = QString::asprintf("%2.2d - %2.2d:%2.2d:%2.2d", d, h, m, cal.ObtenerSegundos(s));
+            }
+            break;
+        }
+        default: break;
+    }
+    setText(t);
+}
+
+bool TGEditBase::reject(const TNotifyEvent& event) {
+    if (event) event(this);
+    ActualizarTexto();
+    EnRango = false;
+    return false;
+}
+
+bool TGEditBase::ValidarContenido() {
+    const QString shown = text();
+    switch (Variable.GetTipo()) {
+        case 1: {
+            int32_t n = 0;
+            if (!blank(shown) && !TryStrToInt(shown, n)) return reject(OnFormatError);
+            if (n == Variable.GetInt()) break;
+            if (CheqRango && (double(n) > Maximo || double(n) < Minimo)) return reject(OnOutOfRange);
+            Variable = int(n);
+            break;
+        }
+        case 2: {
+            double v = 0.0;
+            if (!blank(shown) && !TryStrToFloat(shown, v)) return reject(OnFormatError);
+            if (v == Variable.GetDouble()) break;
+            if (CheqRango && (v > Maximo || v < Minimo)) return reject(OnOutOfRange);
+            Variable = v;
+            break;
+        }
+        case 3: {
+            const QString stored = wide(Variable.GetTexto());
+            const bool differs = compareNarrow_ ? shown.toLatin1() != stored.toLatin1() : shown != stored;
+            if (differs) {
+                const std::wstring w = shown.toStdWString();
+                Variable = w.c_str();
+            }
+            break;
+        }
+        default: break;
+    }
+    EnRango = true;
+    return true;
+}
+
+void TGEditBase::SetPrecision(int p) {
+    if (p == Precision || p < 1 || p > 9) return;
+    Precision = p;
+    if (Variable.GetTipo() == 2 || Variable.GetTipo() == 4) ActualizarTexto();
+}
+
+void TGEditBase::SetDigitos(int d) {
+    if (d == Digitos || d < 1 || d > 9) return;
+    Digitos = d;
+    if (Variable.GetTipo() == 2) ActualizarTexto();
+}
+
+void TGEditBase::SetFormato(TFloatFormat f) {
+    if (f == Formato) return;
+    Formato = f;
+    if (Variable.GetTipo() == 2) ActualizarTexto();
+}
+
+void TGEditBase::SetMax(double v) {
+    if (!(v > Minimo)) return;
+    Maximo = v;
+    if (Variable.GetTipo() == 2 && Variable.GetDouble() > v) Variable = v;
+    if (Variable.GetTipo() == 1 && Variable.GetInt() > TruncToInt(v)) Variable = TruncToInt(v);
+}
+
+void TGEditBase::SetMin(double v) {
+    if (!(v < Maximo)) return;
+    Minimo = v;
+    if (Variable.GetTipo() == 2 && Variable.GetDouble() < v) Variable = v;
+    if (Variable.GetTipo() == 1 && Variable.GetInt() < TruncToInt(v)) Variable = TruncToInt(v);
+}
+
+void TGEditBase::SetCheqRango(bool on) {
+    if (on == CheqRango) return;
+    CheqRango = on;
+    if (on) {
+        SetMin(Minimo);
+        SetMax(Maximo);
+    }
+}
+
+void TGEditBase::Assign(TObject* source) {
+    // Only a display of the same class (or one derived from it) is a source.
+    auto* s = dynamic_cast<TGEditBase*>(source);
+    if (!s) return;
+    const bool skinned = dynamic_cast<TspSkinGEdit*>(this) != nullptr;
+    if (skinned != (dynamic_cast<TspSkinGEdit*>(source) != nullptr)) return;
+    SetVariable(s->Variable);
+}
+
+void TGEditBase::KeyPress(char& key) {
+    if (Variable.GetTipo() == 2) {
+        if (key == '.' || key == ',') key = DefaultFormatSettings().DecimalSeparator;
+    } else if (Variable.GetTipo() == 0 && static_cast<unsigned char>(key) >= 32) {
+        setText(QString());
+        Variable = key;
+    }
+}
+
+void TGEditBase::Change() {
+    if (OnChange) OnChange(this);
+    ValidarContenido();
+}
+
+void TGEditBase::DoExit() {
+    if (ValidarContenido() && CheqRango && OnExitInRange) OnExitInRange(this);
+    if (OnExit) OnExit(this);
+}
+
+void TGEditBase::keyPressEvent(QKeyEvent* e) {
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].unicode() < 256) {
+        char key = char(t[0].unicode());
+        const char before = key;
+        KeyPress(key);
+        if (key != before) {
+            if (!isReadOnly()) insert(QString::fromLatin1(&key, 1));
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TGEditBase::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    DoExit();
+}

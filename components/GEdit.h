@@ -1,0 +1,77 @@
+#pragma once
+// Value displays: a single-line edit that owns one TGVar and shows it formatted by its
+// kind; typed or pasted text is parsed back into the value, checked against a range and
+// reported through three events.  TspSkinGEdit is the skinned one the forms place;
+// TGEdit its twin on the plain edit (it compares texts in the 8-bit code page).
+
+#include "components/Gvar.h"
+#include "ui/FloatFormat.h"
+#include "ui/Graphics.h"
+
+#include <QLineEdit>
+
+class TGEditBase : public QLineEdit, public TObject {
+public:
+    void SetVariable(const TGVar& v);
+    void SetVariable(char v);
+    void SetVariable(short v);
+    void SetVariable(int v);
+    void SetVariable(float v);
+    void SetVariable(double v);
+    void SetVariable(const wchar_t* v);
+
+    void ActualizarTexto();
+    bool ValidarContenido();
+
+    void SetPrecision(int p);
+    void SetDigitos(int d);
+    void SetFormato(TFloatFormat f);
+    void SetMax(double v);
+    void SetMin(double v);
+    void SetCheqRango(bool on);
+    void Assign(TObject* source);
+
+    QString Text() const { return text(); }
+    // Every real change of the shown text reaches Change before this returns.
+    void SetText(const QString& t) { setText(t); }
+    bool ReadOnly() const { return isReadOnly(); }
+    void SetReadOnly(bool on) { setReadOnly(on); }
+
+    // The edit's own key and focus handling, reachable directly by tests.
+    virtual void KeyPress(char& key);
+    virtual void Change();
+    virtual void DoExit();
+
+    TGVar Variable;
+    TFloatFormat Formato = ffGeneral;
+    int Precision = 10;
+    int Digitos = 10;
+    TNotifyEvent OnFormatError;
+    TNotifyEvent OnOutOfRange;
+    TNotifyEvent OnExitInRange;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnExit;
+    double Maximo = 2147483647.0;
+    double Minimo = -2147483648.0;
+    bool CheqRango = false;
+    bool EnRango = true;
+
+protected:
+    explicit TGEditBase(bool compareNarrow, QWidget* parent);
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    bool reject(const TNotifyEvent& event);
+    bool compareNarrow_;
+};
+
+class TspSkinGEdit : public TGEditBase {
+public:
+    explicit TspSkinGEdit(QWidget* parent = nullptr) : TGEditBase(false, parent) {}
+};
+
+class TGEdit : public TGEditBase {
+public:
+    explicit TGEdit(QWidget* parent = nullptr) : TGEditBase(true, parent) {}
+};

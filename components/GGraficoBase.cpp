@@ -1,0 +1,928 @@
+#include "components/GGraficoBase.h"
+
+#include "components/TablaEscalaTPS.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Walks v from the lower to the higher end in n equal steps.  A step that is not a
+// positive finite number walks nothing, and the walk never runs past n + 1 values.
+template <class F>
+void walkRange(double a, double b, int n, F f) {
+    if (n < 1) return;
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    const double step = (hi - lo) / n;
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo)) return;
+    double v = lo;
+    for (int k = 0; v <= hi && k <= n + 1; ++k, v += step) f(v);
+}
+
+bool positiveFinite(double v) { return v > 0.0 && std::isfinite(v); }
+
+void selectFont(TCanvas* c, const TFont& f, double scale, bool mono) {
+    c->Font()->Assign(f);
+    c->Font()->SetSize(TruncToInt(f.Size() * scale));
+    if (mono) c->Font()->SetColor(clBlack);
+}
+
+void setPen(TCanvas* c, const TPen& p, int res, bool mono) {
+    c->Pen()->SetColor(mono ? clBlack : p.Color());
+    c->Pen()->SetStyle(p.Style());
+    c->Pen()->SetWidth(int(int64_t(p.Width()) * res / 96));
+}
+
+double getBitFromValue(double value) {
+    const int v = TruncToInt(value);
+    if (v == 0) return 0.0;
+    return double(__builtin_ctz(unsigned(v)));
+}
+
+constexpr TColor kBallPen = 0x0080FF;
+constexpr TColor kBallBrush = 0x2FBBFF;
+constexpr TColor kBallKey = 0x010101;
+
+}  // namespace
+
+TGGraficoBase::TGGraficoBase(const ChartTraits& traits, QWidget* parent) : TGBase(parent), traits_(traits) {
+    SetBounds(0, 0, 400, 200);
+    Font()->SetName(QStringLiteral("Tahoma"));
+    Font()->SetSize(8);
+    Font()->SetColor(clYellow);
+    const TNotifyEvent estilo = [this](TObject* s) { CambioDeEstilo(s); };
+    PenFondoGrilla.OnChange = estilo;
+    BrushFondoGrilla.OnChange = estilo;
+    PenGrilla.OnChange = estilo;
+    EjeXFont.OnChange = estilo;
+    EjeYFont.OnChange = estilo;
+    TituloFont.OnChange = estilo;
+    if (traits_.backBuffer) {
+        BallPen.OnChange = [this](TObject* s) { BallChanged(s); };
+        BallBrush.OnChange = [this](TObject* s) { BallChanged(s); };
+        BallChanged(nullptr);
+    }
+}
+
+TGGraficoBase::~TGGraficoBase() = default;
+
+void TGGraficoBase::attachSeries(TGSerieBase* s) {
+    s->OnChange = [this](TObject* sender) { CambioEnSerie(sender); };
+    s->OnNewPoint = [this](TObject* sender) { DibujarPuntosNuevos(sender); };
+    series_.push_back(s);
+}
+
+// ---- setters ---------------------------------------------------------------------
+
+void TGGraficoBase::SetMargen(int index, int value) {
+    switch (index) {
+        case 0: MargenIzquierdo = value; break;
+        case 1: MargenDerecho = value; break;
+        case 2: MargenSuperior = value; break;
+        case 3: MargenInferior = value; break;
+        default: return;
+    }
+    Invalidate();
+}
+
+void TGGraficoBase::SetEjeXDivisiones(int n) {
+    if (EscalaLogaritmica)
+        EjeXDivisiones = n < 20 ? 10 : n < 30 ? 20 : n < 40 ? 30 : 40;
+    else
+        EjeXDivisiones = std::clamp(n, 1, 40);
+    Invalidate();
+}
+
+void TGGraficoBase::SetEjeYDivisiones(int n) {
+    EjeYDivisiones = std::clamp(n, 1, 20);
+    Invalidate();
+}
+
+void TGGraficoBase::SetEjes(int index, double v) {
+    switch (index) {
+        case 0: if (v != EjeXFin) EjeXOrigen = v; break;
+        case 1: if (v != EjeXOrigen) EjeXFin = v; break;
+        case 2: if (v != EjeYFin) EjeYOrigen = v; break;
+        case 3: if (v != EjeYOrigen) EjeYFin = v; break;
+        case 4: EjeXIniResaltado = v; break;
+        case 5: EjeXFinResaltado = v; break;
+        default: return;
+    }
+    Invalidate();
+}
+
+void TGGraficoBase::SetHabilitado(int index, bool on) {
+    switch (index) {
+        case 0: EjeXHabilitado = on; break;
+        case 1: EjeYHabilitado = on; break;
+        case 2: EjeXTituloHabilitado = on; break;
+        case 3: EjeYTituloHabilitado = on; break;
+        case 4: TituloHabilitado = on; break;
+        case 5: Resaltado = on; break;
+        case 7: EnableCairoSmooth = on; break;
+        case 6:
+            EscalaLogaritmica = on;
+            EscalaLogaritmicaTPS = false;
+            SetEjeXDivisiones(EjeXDivisiones);
+            return;
+        case 9:
+            if (!traits_.tpsScale) return;
+            EscalaLogaritmicaTPS = on;
+            EscalaLogaritmica = false;
+            SetEjeXDivisiones(EjeXDivisiones);
+            return;
+        case 8:
+            if (!traits_.backBuffer || on == BallEnabled) return;
+            BallEnabled = on;
+            BallChanged(nullptr);
+            break;
+        default: return;
+    }
+    Invalidate();
+}
+
+void TGGraficoBase::SetColor(int index, TColor c) {
+    if (index != 0 || c == ColorResaltado) return;
+    ColorResaltado = c;
+    Invalidate();
+}
+
+void TGGraficoBase::SetFont(int index, const TFont* font) {
+    if (!font) return;
+    switch (index) {
+        case 0: EjeXFont.Assign(*font); break;
+        case 1: EjeYFont.Assign(*font); break;
+        case 2: TituloFont.Assign(*font); break;
+        default: break;
+    }
+}
+
+void TGGraficoBase::SetTitulo(int index, const QString& text) {
+    switch (index) {
+        case 0: Titulo = text; break;
+        case 1: EjeXTitulo = text; break;
+        case 2: EjeYTitulo = text; break;
+        default: return;
+    }
+    Invalidate();
+}
+
+void TGGraficoBase::SetPenFondoGrilla(const TPen* pen) {
+    if (pen) PenFondoGrilla.Assign(*pen);
+}
+void TGGraficoBase::SetBrushFondoGrilla(const TBrush* brush) {
+    if (brush) BrushFondoGrilla.Assign(*brush);
+}
+void TGGraficoBase::SetPenGrilla(const TPen* pen) {
+    if (pen) PenGrilla.Assign(*pen);
+}
+
+void TGGraficoBase::SetCairoAntiAlias(int mode) {
+    if (mode < 0 || mode > 3) return;
+    CairoAntiAlias = cairo_antialias_t(mode);
+    Invalidate();
+}
+
+void TGGraficoBase::SetFormat(TFloatFormat f) {
+    Format = f;
+    Invalidate();
+}
+void TGGraficoBase::SetPrecision(int p) {
+    Precision = p;
+    Invalidate();
+}
+void TGGraficoBase::SetDigits(int d) {
+    Digits = d;
+    Invalidate();
+}
+
+void TGGraficoBase::CambioDeEstilo(TObject*) { Invalidate(); }
+
+void TGGraficoBase::CambioEnSerie(TObject*) {
+    if (traits_.plotRules && ContadorBloqueo != 0) return;
+    Invalidate();
+}
+
+void TGGraficoBase::DibujarPuntosNuevos(TObject*) {
+    const TRect r = Rect(0, 0, Width(), Height());
+    if (!traits_.backBuffer) {
+        ImprimirGraficas(Canvas(), r, false, 1.0, 1.0);
+        return;
+    }
+    if (traits_.plotRules && ContadorBloqueo != 0) return;
+    ImprimirGraficas(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
+}
+
+void TGGraficoBase::Unlock() {
+    if (ContadorBloqueo <= 0) {
+        ContadorBloqueo = 0;
+        return;
+    }
+    if (--ContadorBloqueo == 0) Invalidate();
+}
+
+// ---- scales and hit test ---------------------------------------------------------
+
+double TGGraficoBase::GetTPSXFromX(double x) const {
+    const double x0 = EjeXOrigen, x1 = EjeXFin;
+    if (x < x0) return x0;
+    if (x > x1) return x1;
+    return x0 + (x1 - x0) * tpsTableForward((x - x0) * 1000.0 / (x1 - x0)) * 0.001;
+}
+
+double TGGraficoBase::GetXFromTPSX(double t) const {
+    const double x0 = EjeXOrigen, x1 = EjeXFin;
+    if (t < x0) return x0;
+    if (t > x1) return x1;
+    return x0 + (x1 - x0) * tpsTableInverse((t - x0) * 1000.0 / (x1 - x0)) * 0.001;
+}
+
+double TGGraficoBase::MapX(double x, double W) const {
+    const double x0 = EjeXOrigen, x1 = EjeXFin;
+    if (EscalaLogaritmica) {
+        const int D = EjeXDivisiones / 10;
+        if (!(x - x0 > 0.0) || D < 1) return -1.0;
+        return std::log10(std::pow(10.0, D) * (x - x0) / (x1 - x0)) / D * W;
+    }
+    if (EscalaLogaritmicaTPS) return (GetTPSXFromX(x) - x0) * W / (x1 - x0);
+    return (x - x0) * W / (x1 - x0);
+}
+
+bool TGGraficoBase::ObtenerPuntoClick(int X, int Y, TPunto* p) const {
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    if (X < L || X > Width() - R || Y < T || Y > Height() - B) return false;
+    const int W = Width() - L - R, H = Height() - T - B;
+    if (W <= 0 || H <= 0 || !p) return false;
+    const double Xp = X - L;
+    const int Yp = TruncToInt(H - (Y - T));
+    const double x0 = EjeXOrigen, x1 = EjeXFin;
+    double x;
+    if (EscalaLogaritmicaTPS) {
+        x = GetXFromTPSX(Xp * (x1 - x0) / W + x0);
+    } else if (EscalaLogaritmica) {
+        const double dec = std::pow(10.0, EjeXDivisiones / 10);
+        x = x0 + (x1 - x0) * std::pow(dec, Xp / W) / dec;
+    } else {
+        x = Xp * (x1 - x0) / W + x0;
+    }
+    p->x = x;
+    p->y = Yp * (EjeYFin - EjeYOrigen) / H + EjeYOrigen;
+    return true;
+}
+
+// ---- labels ----------------------------------------------------------------------
+
+QString TGGraficoBase::label(double v) const {
+    if (!traits_.ownLabelFormat) return FloatToStrF(v, ffGeneral, 5, 4);
+    return FloatToStrF(v, Format, Precision, Digits);
+}
+
+QString TGGraficoBase::labelSerie(const TGSerieBase& s, double v) const {
+    if (!traits_.ownLabelFormat) return FloatToStrF(v, ffGeneral, 5, 4);
+    return FloatToStrF(v, s.Format, s.Precision, s.Digits);
+}
+
+// ---- painting --------------------------------------------------------------------
+
+void TGGraficoBase::Paint() {
+    const TRect r = Rect(0, 0, Width(), Height());
+    if (!traits_.backBuffer) {
+        Canvas()->Lock();
+        ImprimirGrilla(Canvas(), r, false, 1.0, 1.0);
+        ImprimirGraficas(Canvas(), r, false, 1.0, 1.0);
+        Canvas()->Unlock();
+        return;
+    }
+    if (ContadorBloqueo > 0) return;
+    if (BitmapGrafica.Width() != r.Width() || BitmapGrafica.Height() != r.Height())
+        BitmapGrafica.SetSize(r.Width(), r.Height());
+    ImprimirGrilla(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
+    ImprimirGraficas(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
+    if (BallEnabled) {
+        BallRefreshPosition();
+    } else {
+        Canvas()->Lock();
+        Canvas()->CopyRect(r, *BitmapGrafica.Canvas(), r);
+        Canvas()->Unlock();
+    }
+}
+
+void TGGraficoBase::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) {
+    ImprimirGrilla(canvas, rect, mono, firstScale, secondScale);
+    ImprimirGraficas(canvas, rect, mono, firstScale, secondScale);
+}
+
+void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1, double s2) {
+    TGBase::Imprimir(c, rect, mono, s1, s2);
+    const int Res = Resolucion;
+    const int RW = rect.Width(), RH = rect.Height();
+    int L = Pixels(MargenIzquierdo), R = Pixels(MargenDerecho), T = Pixels(MargenSuperior), B = Pixels(MargenInferior);
+    CanvasToolsSaver saved(c);
+    const double x0 = EjeXOrigen, x1 = EjeXFin, y0 = EjeYOrigen, y1 = EjeYFin;
+    const int NX = EjeXDivisiones, NY = EjeYDivisiones;
+    const int D = NX / 10;
+
+    // Measuring.
+    AltoRotulosX = 0;
+    if (EjeXHabilitado) {
+        selectFont(c, EjeXFont, s1, mono);
+        walkRange(x0, x1, NX, [&](double v) { AltoRotulosX = std::max(AltoRotulosX, c->TextHeight(label(v))); });
+    }
+    B += AltoRotulosX;
+    AnchoRotulosY = 0;
+    EspacioRotulosIzquierda = 0;
+    EspacioRotulosDerecha = 0;
+    int h = 0;
+    if (EjeYHabilitado) {
+        selectFont(c, EjeYFont, s1, mono);
+        h = std::max(c->TextHeight(label(y0)), c->TextHeight(label(y1)));
+        walkRange(y0, y1, NY, [&](double v) { AnchoRotulosY = std::max(AnchoRotulosY, c->TextWidth(label(v))); });
+    }
+    T += h;
+    h = 0;
+    if (EjeYTituloHabilitado) {
+        selectFont(c, EjeYFont, s1, mono);
+        h = c->TextHeight(EjeYTitulo);
+    }
+    EspacioRotulosIzquierda = AnchoRotulosY;
+    EspacioRotulosDerecha = 0;
+    const int gap = TruncToInt(c->Font()->PixelsPerInch() * (10.0 / 96.0));
+    for (TGSerieBase* s : series_) {
+        if (!s->Habilitada) continue;
+        if (s->HabilitaRotulo) {
+            int w = 0;
+            walkRange(s->EjeYOrigen, s->EjeYFin, NY,
+                      [&](double v) { w = std::max(w, c->TextWidth(labelSerie(*s, v))); });
+            (s->RotuloADerecha ? EspacioRotulosDerecha : EspacioRotulosIzquierda) += gap + w;
+        }
+        if (s->HabilitaTitulo) h = std::max(h, c->TextHeight(s->Titulo));
+    }
+    if (EjeXTituloHabilitado) {
+        selectFont(c, EjeXFont, s1, mono);
+        B += c->TextHeight(EjeXTitulo) + MargenInferior / 2;
+    }
+    if (EjeYTituloHabilitado) {
+        selectFont(c, EjeYFont, s1, mono);
+        h = std::max(h, c->TextHeight(EjeYTitulo));
+    }
+    if (TituloHabilitado) {
+        selectFont(c, TituloFont, s1, mono);
+        h = std::max(h, c->TextHeight(Titulo));
+    }
+    L += EspacioRotulosIzquierda;
+    R += EspacioRotulosDerecha;
+    T += h;
+
+    // Titles.
+    c->Brush()->SetStyle(bsClear);
+    if (EjeXTituloHabilitado) {
+        selectFont(c, EjeXFont, s1, mono);
+        const QSize e = c->TextExtent(EjeXTitulo);
+        c->TextOut(rect.Left + (RW - L - R) / 2 + L - e.width() / 2, rect.Top + RH - MargenInferior - e.height(),
+                   EjeXTitulo);
+    }
+    selectFont(c, EjeYFont, s1, mono);
+    int xl = MargenIzquierdo / 2, xr = MargenDerecho;
+    if (EjeYTituloHabilitado) {
+        const QSize e = c->TextExtent(EjeYTitulo);
+        c->TextOut(rect.Left + xl, rect.Top + T - (7 * e.height()) / 4, EjeYTitulo);
+        xl += gap + e.width();
+    }
+    for (TGSerieBase* s : series_) {
+        if (!s->Habilitada || !s->HabilitaTitulo) continue;
+        c->Font()->SetColor(mono ? clBlack : s->Pen.Color());
+        const QSize e = c->TextExtent(s->Titulo);
+        const int y = rect.Top + T - (7 * e.height()) / 4;
+        if (s->RotuloADerecha) {
+            c->TextOut(rect.Left + RW - xr - e.width(), y, s->Titulo);
+            xr += gap + e.width();
+        } else {
+            c->TextOut(rect.Left + xl, y, s->Titulo);
+            xl += gap + e.width();
+        }
+    }
+    if (TituloHabilitado) {
+        selectFont(c, TituloFont, s1, mono);
+        const QSize e = c->TextExtent(Titulo);
+        c->TextOut(rect.Left + (RW - L - R) / 2 + L - e.width() / 2, rect.Top + 2, Titulo);
+    }
+
+    // Horizontal labels.
+    const int W = RW - L - R;
+    if (EjeXHabilitado) {
+        selectFont(c, EjeXFont, s1, mono);
+        c->Brush()->SetStyle(bsClear);
+        const int ly = rect.Top + RH - B + MargenInferior / 2;
+        auto draw = [&](double pos, const QString& text, int w) {
+            c->TextOut(TruncToInt(rect.Left + pos - w / 2), ly, text);
+        };
+        if (EscalaLogaritmicaTPS) {
+            double last = 0.0;
+            const int wEnd = c->TextWidth(label(x1));
+            const int limit = W - wEnd / 2 - 1;
+            for (int i = 0; i <= NX; ++i) {
+                const double pos = W * tpsTableForward(i * 1000.0 / NX) * 0.001 + L;
+                const QString text = label((x1 - x0) / NX * i + x0);
+                const int w = c->TextWidth(text);
+                if (i == 0 || i == NX || (pos - w / 2 > last && w / 2 + pos < limit)) {
+                    draw(pos, text, w);
+                    last = w / 2 + pos + 1;
+                }
+            }
+        } else if (EscalaLogaritmica && D >= 1) {
+            double delta = 1.0 / std::pow(10.0, D);
+            double frac = delta;
+            const double decades = std::pow(10.0, D);
+            double i = 0;
+            auto advance = [&] {
+                i += 1;
+                frac += delta;
+            };
+            while (NX - NX / 10 + 1 > i) {
+                const QString text = label((x1 - x0) * frac + x0);
+                draw(W * std::log10(decades * frac) * 10 / NX + L, text, c->TextWidth(text));
+                if (NX > 30) {
+                    if ((3 < i && i < 8) || (12 < i && i < 17) || (21 < i && i < 26) || (30 < i && i < 35)) {
+                        advance();
+                        advance();
+                        advance();
+                    } else if ((0 < i && i < 8) || (9 < i && i < 17) || (18 < i && i < 26) || (27 < i && i < 35)) {
+                        advance();
+                    }
+                } else if (NX > 20) {
+                    if ((2 < i && i < 8) || (11 < i && i < 17) || (20 < i && i < 26)) advance();
+                } else if (NX > 10) {
+                    if ((2 < i && i < 8) || (11 < i && i < 17)) advance();
+                }
+                if (i == 9 || i == 18 || i == 27) delta *= 10;
+                advance();
+            }
+        } else if (!EscalaLogaritmica) {
+            const double step = double(W) / NX;
+            if (positiveFinite(step)) {
+                double pos = L;
+                int i = 0;
+                const int extra = (NX > 30) + (NX > 20) + (NX > 10);
+                while (RW - R + 1 >= pos && i <= NX + 4) {
+                    const QString text = label((x1 - x0) / NX * i + x0);
+                    draw(pos, text, c->TextWidth(text));
+                    for (int k = 0; k <= extra; ++k) {
+                        pos += step;
+                        ++i;
+                    }
+                }
+            }
+        }
+    }
+
+    // Vertical labels.
+    selectFont(c, EjeYFont, s1, mono);
+    c->Brush()->SetStyle(bsClear);
+    const int H = RH - T - B;
+    const double ystep = double(H) / NY;
+    xl = MargenIzquierdo / 2;
+    xr = MargenDerecho;
+    auto walkY = [&](double a, double b, auto&& text, auto&& place) {
+        int widest = 0;
+        if (!positiveFinite(ystep)) return widest;
+        double ypos = T;
+        for (int k = NY; RH - B + 1 >= ypos && k >= -1; --k, ypos += ystep) {
+            const QString t = text((b - a) / NY * k + a);
+            const QSize e = c->TextExtent(t);
+            place(t, e, TruncToInt(rect.Top + ypos - e.height() / 2));
+            widest = std::max(widest, e.width());
+        }
+        return widest;
+    };
+    if (EjeYHabilitado) {
+        xl += walkY(
+            y0, y1, [&](double v) { return label(v); },
+            [&](const QString& t, QSize, int y) { c->TextOut(rect.Left + xl, y, t); });
+    }
+    for (TGSerieBase* s : series_) {
+        if (!s->Habilitada || !s->HabilitaRotulo) continue;
+        c->Font()->SetColor(mono ? clBlack : s->Pen.Color());
+        auto text = [&](double v) { return labelSerie(*s, v); };
+        if (s->RotuloADerecha) {
+            xr += gap + walkY(s->EjeYOrigen, s->EjeYFin, text, [&](const QString& t, QSize e, int y) {
+                      c->TextOut(rect.Left + RW - xr - e.width(), y, t);
+                  });
+        } else {
+            xl += gap + walkY(s->EjeYOrigen, s->EjeYFin, text,
+                              [&](const QString& t, QSize, int y) { c->TextOut(rect.Left + xl, y, t); });
+        }
+    }
+
+    // Plot area, band and grid.
+    c->Brush()->Assign(BrushFondoGrilla);
+    setPen(c, PenFondoGrilla, Res, false);
+    c->Rectangle(rect.Left + L, rect.Top + T, rect.Left + RW - R, rect.Top + RH - B);
+    const int pw = PenFondoGrilla.Width();
+    L += pw / 2;
+    R += pw / 2;
+    T += pw / 2;
+    B += pw / 2;
+    MargenIzquierdoReal = L;
+    MargenDerechoReal = R;
+    MargenSuperiorReal = T;
+    MargenInferiorReal = B;
+    const int Wg = RW - L - R;
+    if (Resaltado) {
+        auto offset = [&](double v) {
+            double o = EscalaLogaritmicaTPS ? (GetTPSXFromX(v) - x0) * Wg / (x1 - x0) : (v - x0) * Wg / (x1 - x0);
+            if (o < 0) o = 0;
+            if (o > Wg) o = Wg - 1;
+            return o;
+        };
+        const double a = offset(EjeXIniResaltado), b = offset(EjeXFinResaltado);
+        if (a != b) {
+            c->Brush()->SetColor(mono ? clBlack : ColorResaltado);
+            c->Brush()->SetStyle(mono ? bsClear : bsSolid);
+            c->FillRect(Rect(TruncToInt(rect.Left + a + L), rect.Top + T + pw / 2 - 1, TruncToInt(rect.Left + b + L),
+                             rect.Top + RH - B - pw / 2));
+            c->Brush()->SetStyle(bsClear);
+            c->Rectangle(rect.Left + L, rect.Top + T, rect.Left + RW - R, rect.Top + RH - B);
+        }
+    }
+    c->Brush()->Assign(BrushFondoGrilla);
+    setPen(c, PenGrilla, Res, mono);
+    c->Pen()->SetStyle(psSolid);
+    if (mono) c->Brush()->SetStyle(bsClear);
+    auto vline = [&](double pos) {
+        const int x = TruncToInt(pos) + rect.Left;
+        c->MoveTo(x, rect.Top + T);
+        c->LineTo(x, rect.Top + RH - B - 1);
+    };
+    if (NX >= 1) {
+        if (EscalaLogaritmicaTPS) {
+            for (int i = 1; i < NX; ++i) vline(Wg * tpsTableForward(i * 1000.0 / NX) * 0.001 + L);
+        } else if (EscalaLogaritmica) {
+            if (D >= 1) {
+                double delta = 1.0 / std::pow(10.0, D);
+                double frac = 2 * delta;
+                const double decades = std::pow(10.0, D);
+                for (int i = 1; NX - NX / 10 + 1 > i; ++i) {
+                    vline(Wg * std::log10(decades * frac) * 10 / NX + L);
+                    if (i == 9 || i == 18 || i == 27) delta *= 10;
+                    frac += delta;
+                }
+            }
+        } else {
+            const double step = double(Wg) / NX;
+            if (positiveFinite(step)) {
+                double pos = L + step;
+                for (int k = 0; RW - R - 1 > pos && k < NX + 2; ++k, pos += step) vline(pos);
+            }
+        }
+    }
+    if (NY >= 1) {
+        const int Hg = RH - T - B;
+        const double step = double(Hg) / NY;
+        if (positiveFinite(step)) {
+            double pos = T + step;
+            for (int k = 0; RH - B - 1 > pos && k < NY + 2; ++k, pos += step) {
+                const int y = TruncToInt(pos) + rect.Top;
+                c->MoveTo(rect.Left + L, y);
+                c->LineTo(rect.Left + RW - R - 1, y);
+            }
+        }
+    }
+    for (TGSerieBase* s : series_) s->CantidadPuntosDibujados = 0;
+}
+
+// ---- series pass -----------------------------------------------------------------
+
+namespace {
+// Where a point of a series lands, in the notation of the series pass.
+struct SeriesGeometry {
+    double Ws, Hs;
+    int pw, gw, r;
+    double left, top;  // rect.Left + L + pw / 2, rect.Top + T + 1
+    double lo, hi;     // clamp of the curve's vertical offset
+};
+}  // namespace
+
+void TGGraficoBase::ImprimirGraficas(TCanvas* c, TRect rect, bool mono, double, double) {
+    if (EnableCairoSmooth)
+        drawSeriesCairo(c, rect, mono);
+    else
+        drawSeriesCanvas(c, rect, mono);
+}
+
+namespace {
+struct PointPx {
+    double xo, yo, X, Y;
+    bool finite;
+};
+}  // namespace
+
+#define VK_SERIES_SETUP(s)                                                                                    \
+    const int pw = (s).Pen.Width();                                                                           \
+    const int gw = PenFondoGrilla.Width();                                                                    \
+    const double Ws = RW - L - R - pw;                                                                        \
+    const double Hs = RH - T - B - pw;                                                                        \
+    const int r = TruncToInt(Res * (s).RadioMarca * (1.0 / 96.0));                                            \
+    const double range = (s).EjeYFin - (s).EjeYOrigen;                                                        \
+    auto at = [&](TPunto p, bool clamp) {                                                                     \
+        PointPx q;                                                                                            \
+        q.xo = MapX(p.x, Ws);                                                                                 \
+        q.yo = (p.y - (s).EjeYOrigen) * Hs / range;                                                           \
+        if (clamp) {                                                                                          \
+            const double lo = (pw + gw + 1) / 2, hi = Hs - (pw + gw) / 2 + 2;                                 \
+            if (q.yo < lo)                                                                                    \
+                q.yo = lo;                                                                                    \
+            else if (q.yo > hi)                                                                               \
+                q.yo = hi;                                                                                    \
+        }                                                                                                     \
+        q.finite = std::isfinite(q.xo) && std::isfinite(q.yo);                                                \
+        q.X = rect.Left + q.xo + L + pw / 2;                                                                  \
+        q.Y = rect.Top + Hs - q.yo + T + 1;                                                                   \
+        return q;                                                                                             \
+    };                                                                                                        \
+    const bool drawable = (s).Habilitada && Ws > 0 && Hs > 0 && range != 0 && std::isfinite(range);          \
+    const bool toDraw = drawable && (s).CantidadPuntos != 0 && (s).CantidadPuntos != (s).CantidadPuntosDibujados;
+
+void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieBase& s, bool bits) {
+    const int Res = Resolucion;
+    const int RW = rect.Width(), RH = rect.Height();
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    VK_SERIES_SETUP(s)
+    (void)toDraw;
+    if (!drawable) return;
+    auto mark = [&](bool show, int index) {
+        if (!show || index < 0 || index >= s.CantidadPuntos) return;
+        TPunto p = s.LeerPunto(index);
+        if (bits) p.y = getBitFromValue(p.y);
+        const PointPx q = at(p, false);
+        if (!q.finite) return;
+        if (traits_.plotRules) {
+            if (q.xo < r || q.xo > Ws - r || q.yo < r || q.yo > Hs - r) return;
+        } else if (q.xo < -r || q.xo > Ws + r || q.yo < -r || q.yo > Hs + r) {
+            return;
+        }
+        c->Brush()->Assign(s.BrushMarca);
+        setPen(c, s.PenMarca, Res, mono);
+        if (mono) {
+            c->Brush()->SetColor(clWhite);
+            c->Brush()->SetStyle(bsSolid);
+        }
+        c->Ellipse(TruncToInt(rect.Left + q.xo + L - r + 1), TruncToInt(rect.Top + Hs - q.yo + T - r + 1),
+                   TruncToInt(rect.Left + q.xo + L + r + 1), TruncToInt(rect.Top + Hs - q.yo + T + r + 1));
+    };
+    mark(s.MuestraMarcaMaximo, s.PuntoMarcaMaximo);
+    mark(s.MuestraMarcaMinimo, s.PuntoMarcaMinimo);
+}
+
+void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
+    const int Res = Resolucion;
+    const int RW = rect.Width(), RH = rect.Height();
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    CanvasToolsSaver saved(c);
+    c->Lock();
+    for (TGSerieBase* sp : series_) {
+        TGSerieBase& s = *sp;
+        VK_SERIES_SETUP(s)
+        if (toDraw) {
+            auto seriesPen = [&] { setPen(c, s.Pen, Res, mono); };
+            seriesPen();
+            const int n = s.CantidadPuntos;
+            const bool rightExclusive = traits_.plotRules;
+            auto inside = [&](const PointPx& q, bool continuing) {
+                return q.finite && q.xo >= 0 && (continuing || !rightExclusive ? q.xo <= Ws : q.xo < Ws);
+            };
+            if (s.CantidadPuntosDibujados > 0) {
+                const PointPx q = at(s.LeerPunto(s.CantidadPuntosDibujados - 1), true);
+                if (inside(q, true)) c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+            } else {
+                s.EstabaAdentro = false;
+            }
+            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+                const PointPx q = at(s.LeerPunto(j), true);
+                s.EstoyAdentro = inside(q, false);
+                if (s.EstoyAdentro) {
+                    if (s.UnirPuntos && s.EstabaAdentro)
+                        c->LineTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    else
+                        c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    if (s.MarcarPuntos) {
+                        c->Brush()->Assign(s.BrushMarca);
+                        setPen(c, s.PenMarca, Res, false);
+                        c->Ellipse(TruncToInt(rect.Left + q.xo + L - r + 1), TruncToInt(rect.Top + Hs - q.yo + T - r + 1),
+                                   TruncToInt(rect.Left + q.xo + L + r + 1), TruncToInt(rect.Top + Hs - q.yo + T + r + 1));
+                        seriesPen();
+                    }
+                }
+                s.EstabaAdentro = s.EstoyAdentro;
+            }
+        }
+        if (toDraw || drawable) s.CantidadPuntosDibujados = s.CantidadPuntos;
+        if (drawable) drawExtremeMarks(c, rect, mono, s, false);
+    }
+    c->Unlock();
+}
+
+void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
+    const int Res = Resolucion;
+    const int RW = rect.Width(), RH = rect.Height();
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    c->Lock();
+    cairo_surface_t* surface = c->BeginCairo();
+    if (!surface) {
+        c->Unlock();
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CairoAntiAlias);
+    for (TGSerieBase* sp : series_) {
+        TGSerieBase& s = *sp;
+        VK_SERIES_SETUP(s)
+        if (toDraw) {
+            const double alpha = traits_.cairoOpacity ? s.Opacidad : 1.0;
+            const TColor col = s.Pen.Color();
+            if (mono)
+                cairo_set_source_rgba(cr, 0, 0, 0, alpha);
+            else
+                cairo_set_source_rgba(cr, get_red(col), get_green(col), get_blue(col), alpha);
+            cairo_set_line_width(cr, pw);
+            const bool bits = traits_.plotRules && s.BitsModeActive();
+            auto pointAt = [&](int j, double* bit) {
+                TPunto p = s.LeerPunto(j);
+                if (bits) {
+                    p.y = getBitFromValue(p.y);
+                    if (bit) *bit = p.y;
+                }
+                return at(p, true);
+            };
+            const int n = s.CantidadPuntos;
+            if (s.CantidadPuntosDibujados > 0) {
+                double bit = 1;
+                const PointPx q = pointAt(s.CantidadPuntosDibujados - 1, &bit);
+                const bool in = traits_.plotRules ? (q.xo >= 0 && q.xo <= Ws) : (q.xo >= -1 && q.xo <= Ws + 2);
+                if (q.finite && in && !(bits && bit <= 0)) cairo_move_to(cr, q.X, q.Y);
+            } else {
+                s.EstabaAdentro = false;
+            }
+            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+                double bit = 1;
+                const PointPx q = pointAt(j, &bit);
+                bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
+                if (bits) {
+                    double prevBit = -1;
+                    if (j > 0) prevBit = getBitFromValue(s.LeerPunto(j - 1).y);
+                    if (bit <= 0 || j == 0 || bit != prevBit) in = false;
+                }
+                s.EstoyAdentro = in;
+                if (in) {
+                    if (s.EstabaAdentro)
+                        cairo_line_to(cr, q.X, q.Y);
+                    else
+                        cairo_move_to(cr, q.X, q.Y);
+                    if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
+                        q.yo <= Hs + r) {
+                        cairo_move_to(cr, q.X, q.Y);
+                        cairo_arc(cr, q.X, q.Y, r, 0, 2 * M_PI);
+                        cairo_move_to(cr, q.X, q.Y);
+                    }
+                }
+                s.EstabaAdentro = s.EstoyAdentro;
+            }
+            s.CantidadPuntosDibujados = n;
+            cairo_stroke(cr);
+        } else if (drawable) {
+            s.CantidadPuntosDibujados = s.CantidadPuntos;
+        }
+        if (traits_.plotRules && drawable && (s.MuestraMarcaMaximo || s.MuestraMarcaMinimo)) {
+            // The plot's extreme marks go over the series' line with the canvas.
+            cairo_surface_flush(surface);
+            {
+                CanvasToolsSaver saved(c);
+                drawExtremeMarks(c, rect, mono, s, s.BitsModeActive());
+            }
+            c->Flush();
+            cairo_surface_mark_dirty(surface);
+        }
+    }
+    cairo_destroy(cr);
+    c->EndCairo(surface);
+    c->Unlock();
+}
+
+#undef VK_SERIES_SETUP
+
+// ---- ball ------------------------------------------------------------------------
+
+void TGGraficoBase::SetPenBall(const TPen* pen) {
+    if (pen) {
+        BallPen.OnChange = nullptr;
+        BallPen.Assign(*pen);
+        BallPen.OnChange = [this](TObject* s) { BallChanged(s); };
+    }
+    BallChanged(nullptr);
+}
+
+void TGGraficoBase::SetBrushBall(const TBrush* brush) {
+    if (brush) {
+        BallBrush.OnChange = nullptr;
+        BallBrush.Assign(*brush);
+        BallBrush.OnChange = [this](TObject* s) { BallChanged(s); };
+    }
+    BallChanged(nullptr);
+}
+
+void TGGraficoBase::SetBallRadius(int r) {
+    BallRadius = r;
+    BallChanged(nullptr);
+}
+
+void TGGraficoBase::BallChanged(TObject*) {
+    Canvas()->Lock();
+    const int side = std::max(0, 2 * BallPen.Width() + 2 * BallRadius);
+    BitmapBall.SetSize(side, side);
+    BitmapGrafica.SetTransparentColor(kBallKey);
+    BitmapBall.SetTransparent(true);
+    BitmapBall.SetTransparentColor(kBallKey);
+    TCanvas* bc = BitmapBall.Canvas();
+    bc->Brush()->SetColor(kBallKey);
+    bc->Brush()->SetStyle(bsSolid);
+    bc->FillRect(Rect(0, 0, side, side));
+    const int w = BallPen.Width();
+    bc->Pen()->SetColor(kBallPen);
+    bc->Pen()->SetStyle(psSolid);
+    bc->Pen()->SetWidth(3);
+    bc->Brush()->SetColor(kBallBrush);
+    bc->Ellipse(w, w, 2 * BallRadius, 2 * BallRadius);
+    Canvas()->Unlock();
+}
+
+void TGGraficoBase::BallSetPosition(TPunto p) {
+    BallPosition = p;
+    BallRefreshPosition();
+}
+
+void TGGraficoBase::BallRefreshPosition() {
+    if (!BallEnabled) return;
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    const double W = Width() - L - R - BallPen.Width();
+    const double H = Height() - T - B - BallPen.Width();
+    const double xo = MapX(BallPosition.x, W);
+    double yo = (BallPosition.y - EjeYOrigen) * H / (EjeYFin - EjeYOrigen);
+    const bool visible = std::isfinite(xo) && xo >= 0 && xo <= W && std::isfinite(yo);
+    if (yo < 1) yo = 1;
+    if (yo > H - 1) yo = H - 1;
+    TCanvas* c = Canvas();
+    c->Lock();
+    const TRect all = Rect(0, 0, Width(), Height());
+    c->CopyRect(all, *BitmapGrafica.Canvas(), all);
+    const int sw = BitmapBall.Width() / 2, sh = BitmapBall.Height() / 2;
+    if (visible) {
+        CanvasToolsSaver saved(c);
+        c->Pen()->SetColor(kBallPen);
+        c->Pen()->SetStyle(psSolid);
+        c->Pen()->SetWidth(3);
+        c->Brush()->SetColor(kBallBrush);
+        c->Brush()->SetStyle(bsSolid);
+        c->Ellipse(TruncToInt(L + xo - sw), TruncToInt((H + 1 + T - yo) - sh), TruncToInt(sw + (L + xo)),
+                   TruncToInt(sh + (H + 1 + T - yo)));
+    }
+    c->Unlock();
+}
+
+// ---- copying ---------------------------------------------------------------------
+
+void TGGraficoBase::assignChart(const TGGraficoBase& s) {
+    Digits = s.Digits;
+    Precision = s.Precision;
+    Format = s.Format;
+    MargenIzquierdo = s.MargenIzquierdo;
+    MargenDerecho = s.MargenDerecho;
+    MargenSuperior = s.MargenSuperior;
+    MargenInferior = s.MargenInferior;
+    EjeXDivisiones = s.EjeXDivisiones;
+    EjeYDivisiones = s.EjeYDivisiones;
+    Titulo = s.Titulo;
+    EjeXTitulo = s.EjeXTitulo;
+    EjeYTitulo = s.EjeYTitulo;
+    EjeXOrigen = s.EjeXOrigen;
+    EjeXFin = s.EjeXFin;
+    EjeYOrigen = s.EjeYOrigen;
+    EjeYFin = s.EjeYFin;
+    EjeXIniResaltado = s.EjeXIniResaltado;
+    EjeXFinResaltado = s.EjeXFinResaltado;
+    ColorResaltado = s.ColorResaltado;
+    Resaltado = s.Resaltado;
+    EjeXHabilitado = s.EjeXHabilitado;
+    EjeYHabilitado = s.EjeYHabilitado;
+    TituloHabilitado = s.TituloHabilitado;
+    EjeXTituloHabilitado = s.EjeXTituloHabilitado;
+    EjeYTituloHabilitado = s.EjeYTituloHabilitado;
+    EscalaLogaritmica = s.EscalaLogaritmica;
+    EscalaLogaritmicaTPS = traits_.tpsScale && s.EscalaLogaritmicaTPS;
+    PenFondoGrilla.Assign(s.PenFondoGrilla);
+    BrushFondoGrilla.Assign(s.BrushFondoGrilla);
+    PenGrilla.Assign(s.PenGrilla);
+    EjeXFont.Assign(s.EjeXFont);
+    EjeYFont.Assign(s.EjeYFont);
+    TituloFont.Assign(s.TituloFont);
+    Font()->Assign(*const_cast<TGGraficoBase&>(s).Font());
+    EnableCairoSmooth = s.EnableCairoSmooth;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Data series of the charts.  TGSerieBase holds what both kinds share (how a series is
+// drawn, its own vertical range, marks, labels, the drawing state the chart advances,
+// and the two change events); TGSerie draws points from an array its caller owns,
+// TGPlotXYData (GPlotXYData.h) owns its points.
+
+#include "ui/FloatFormat.h"
+#include "ui/Graphics.h"
+
+#include <cstddef>
+
+struct TPunto {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+class TGSerieBase : public TObject {
+public:
+    TGSerieBase() = default;
+    TGSerieBase(const TGSerieBase&) = delete;
+    TGSerieBase& operator=(const TGSerieBase&) = delete;
+
+    // Point i, or (0, 0) for an index outside 0..CantidadPuntos - 1.
+    virtual TPunto LeerPunto(int i) const = 0;
+    virtual void LimpiarSerie();
+    virtual bool BitsModeActive() const { return false; }
+
+    void SetPen(const TPen* pen);
+    void SetEjeY(int index, double v);
+    void SetPuntoMarca(int index, int point);
+    void SetMuestraMarca(int index, bool on);
+    void SetPenMarca(const TPen* pen);
+    void SetBrushMarca(const TBrush* brush);
+    void SetHabilitacion(int index, bool on);
+    void SetTitulo(const QString& titulo);
+    void SetRadioMarca(int r);
+    void SetOpacidad(double a);
+    void SetFormat(TFloatFormat f);
+    void SetPrecision(int p);
+    void SetDigits(int d);
+
+    TPen Pen{clBlack, 1, psSolid};
+    int CantidadPuntos = 0;
+    int CantidadPuntosDibujados = 0;
+    double EjeYOrigen = 0.0;
+    double EjeYFin = 10.0;
+    bool EstabaAdentro = false;
+    bool EstoyAdentro = false;
+    bool MuestraMarcaMaximo = false;
+    bool MuestraMarcaMinimo = false;
+    int PuntoMarcaMaximo = 0;
+    int PuntoMarcaMinimo = 0;
+    TPen PenMarca{clBlack, 1, psSolid};
+    TBrush BrushMarca{clWhite, bsSolid};
+    bool HabilitaRotulo = false;
+    bool RotuloADerecha = false;
+    bool HabilitaTitulo = false;
+    QString Titulo;
+    bool Habilitada = false;
+    int RadioMarca = 5;
+    bool UnirPuntos = true;
+    bool MarcarPuntos = false;
+    double Opacidad = 1.0;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnNewPoint;
+    int Digits = 4;
+    int Precision = 5;
+    TFloatFormat Format = ffGeneral;
+
+protected:
+    void raiseChange() {
+        if (OnChange) OnChange(this);
+    }
+    void raiseNewPoint() {
+        if (OnNewPoint)
+            OnNewPoint(this);
+        else
+            raiseChange();
+    }
+    void resetDrawing() {
+        CantidadPuntosDibujados = 0;
+        EstabaAdentro = false;
+        EstoyAdentro = false;
+    }
+    // Whether a mark may name point p.
+    virtual bool markPointAccepted(int p) const = 0;
+    // Shared part of Assign; the events stay the target's own, so an assigned series
+    // keeps reporting to the chart that owns it.
+    void assignCommon(const TGSerieBase& s);
+};
+
+// A series over an array of points that its caller owns.  The caller hands in the
+// array with its capacity; no write or read goes past it.
+class TGSerie : public TGSerieBase {
+public:
+    TGSerie() = default;
+
+    void SetPuntos(TPunto* puntos, int capacidad);
+    template <size_t N>
+    void SetPuntos(TPunto (&puntos)[N]) {
+        SetPuntos(puntos, int(N));
+    }
+    // Writes p at index CantidadPuntos; ignored (no event) when the array is full.
+    void AgregarPunto(TPunto p);
+    TPunto LeerPunto(int i) const override;
+    // Copies the settings and shares the source's point array (not RadioMarca,
+    // Opacidad and the label format).
+    void Assign(TObject* source);
+
+    TPunto* Puntos() const { return puntos_; }
+    int Capacidad() const { return capacidad_; }
+
+protected:
+    bool markPointAccepted(int p) const override { return p >= 0 && p <= CantidadPuntos; }
+
+private:
+    TPunto* puntos_ = nullptr;
+    int capacidad_ = 0;
+};

@@ -1,0 +1,156 @@
+#include "components/GVumetro.h"
+
+TGVumetro::TGVumetro(QWidget* parent) : TGBase(parent) {}
+
+void TGVumetro::Paint() {
+    Canvas()->Lock();
+    Imprimir(Canvas(), Rect(0, 0, Width(), Height()), false, 1.0, 1.0);
+    Canvas()->Unlock();
+}
+
+void TGVumetro::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) {
+    TGBase::Imprimir(canvas, rect, mono, firstScale, secondScale);
+    ImprimirContenido(canvas, rect, mono, firstScale, secondScale);
+}
+
+void TGVumetro::Refresh() {
+    Canvas()->Lock();
+    ImprimirContenido(Canvas(), Rect(0, 0, Width(), Height()), false, 1.0, 1.0);
+    Canvas()->Unlock();
+}
+
+int TGVumetro::CalcularCantidadLeds() {
+    LongitudBarra = Vertical ? Height() : Width();
+    const int pitch = LedAncho + LedSeparacion;
+    int n = 0;
+    if (pitch > 0) n = (LongitudBarra - 2 * BorderWidth - 2 * LedSeparacion) / pitch;
+    if (n < 0) n = 0;
+    if (LedCentrado && !LedUnico && n % 2 == 0 && n > 0) n -= 1;
+    CantidadLeds = n;
+    return n;
+}
+
+void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
+    const int n = CalcularCantidadLeds();
+    if (i > n - 1) i = n - 1;
+    int p, d;
+    if (LedCentrado) {
+        d = n / 2;
+        p = i < d ? d - i : i - d;
+    } else if (Invertido) {
+        d = n;
+        p = n - i - 1;
+    } else {
+        d = n;
+        p = i;
+    }
+    const double span = double(Maximo) - double(Minimo);
+    // One LED, or a scale without extent, has no position to show: nothing is lit.
+    const bool scale = n > 1 && d > 0 && span != 0.0;
+    int v = 0;
+    if (scale) {
+        const int m = LedCentrado ? d + 1 : d;
+        LedEncendido = TruncToInt(Position / span * m - 1.0);
+        if (LedEncendido < -1) LedEncendido = -1;
+        if (LedEncendido > d) LedEncendido = d;
+        v = TruncToInt(p * span / d);
+    } else {
+        LedEncendido = -1;
+    }
+    TColor brush = Color(), pen = Color();
+    for (int k = 0; k < 8; ++k) {
+        if (v <= MaxColor[k]) {
+            brush = Colores[k];
+            pen = LedColorBorde[k];
+            break;
+        }
+    }
+    const bool lit = scale && (LedUnico ? LedEncendido == p : LedEncendido >= p);
+    if (!lit) {
+        brush = Color();
+        if (!LedMuestraApagados) pen = Color();
+    }
+    canvas->Pen()->SetStyle(psSolid);
+    canvas->Pen()->SetWidth(LedBorderWidth);
+    canvas->Pen()->SetColor(pen);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(brush);
+}
+
+void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double, double f) {
+    CanvasToolsSaver saved(canvas);
+    const int n = CalcularCantidadLeds();
+    if (n <= 0) return;
+    const int W = LedAncho, S = LedSeparacion, B = BorderWidth;
+    const int m = (LongitudBarra - (W + S) * n) / 2;
+    for (int i = 0; i < n; ++i) {
+        AjustarPropiedadesLed(canvas, i);
+        if (mono) {
+            if (canvas->Pen()->Color() != Color()) canvas->Pen()->SetColor(clBlack);
+            if (canvas->Brush()->Color() != Color()) canvas->Brush()->SetColor(clBlack);
+        }
+        canvas->Pen()->SetWidth(TruncToInt(LedBorderWidth * f));
+        const int c = TruncToInt(LedCornerWidth * f);
+        const int s = m + i * (W + S);
+        if (!Vertical) {
+            canvas->RoundRect(TruncToInt(s * f + rect.Left), TruncToInt((S + B) * f + rect.Top),
+                              TruncToInt((s + W) * f + rect.Left), TruncToInt((Height() - S - B) * f + rect.Top), c, c);
+        } else {
+            canvas->RoundRect(TruncToInt((S + B) * f + rect.Left), TruncToInt((Height() - s - W) * f + rect.Top),
+                              TruncToInt((Width() - S - B) * f + rect.Left), TruncToInt((Height() - s) * f + rect.Top), c,
+                              c);
+        }
+    }
+}
+
+void TGVumetro::AjustarBool(int index, bool value) {
+    bool* target = nullptr;
+    switch (index) {
+        case 0: target = &LedCentrado; break;
+        case 1: target = &LedUnico; break;
+        case 2: target = &LedMuestraApagados; break;
+        case 3: target = &Vertical; break;
+        case 4: target = &Invertido; break;
+        default: return;
+    }
+    if (*target == value) return;
+    *target = value;
+    Paint();
+}
+
+void TGVumetro::AjustarColor(int index, TColor value) {
+    TColor* target = nullptr;
+    if (index >= 0 && index <= 7)
+        target = &Colores[index];
+    else if (index >= 10 && index <= 17)
+        target = &LedColorBorde[index - 10];
+    else
+        return;
+    if (*target == value) return;
+    *target = value;
+    Paint();
+}
+
+void TGVumetro::AjustarPropiedad(int index, int value) {
+    int* target = nullptr;
+    if (index >= 0 && index <= 7) {
+        target = &MaxColor[index];
+    } else {
+        switch (index) {
+            case 20: target = &Minimo; break;
+            case 21: target = &Maximo; break;
+            case 22: target = &Position; break;
+            case 23: target = &LedAncho; break;
+            case 24: target = &LedSeparacion; break;
+            case 25: target = &LedBorderWidth; break;
+            case 26: target = &LedCornerWidth; break;
+            default: return;
+        }
+    }
+    if (*target == value) return;
+    *target = value;
+    if (index == 22)
+        Refresh();
+    else
+        Paint();
+}

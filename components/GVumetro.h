@@ -1,0 +1,42 @@
+#pragma once
+// A bar of rounded LEDs showing one integer position, coloured by up to eight zones
+// along the scale: lit up to the position or only at it, from either end or from the
+// centre, horizontal or vertical.  A position change redraws only the LEDs.
+
+#include "components/GBase.h"
+
+class TGVumetro : public TGBase {
+    Q_OBJECT
+public:
+    explicit TGVumetro(QWidget* parent = nullptr);
+
+    void Paint() override;
+    void Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) override;
+    virtual void Refresh();
+    void ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale);
+    int CalcularCantidadLeds();
+    void AjustarPropiedadesLed(TCanvas* canvas, int i);
+
+    void AjustarBool(int index, bool value);
+    void AjustarColor(int index, TColor value);
+    void AjustarPropiedad(int index, int value);
+
+    bool LedCentrado = false;
+    bool LedUnico = false;
+    bool LedMuestraApagados = true;
+    bool Invertido = false;
+    bool Vertical = false;
+    int LedAncho = 4;
+    int LedSeparacion = 2;
+    int LedBorderWidth = 2;
+    int LedCornerWidth = 5;
+    TColor Colores[8] = {clGreen, clYellow, clRed, clBlack, clBlack, clBlack, clBlack, clBlack};
+    TColor LedColorBorde[8] = {clGreen, clYellow, clRed, clBlack, clBlack, clBlack, clBlack, clBlack};
+    int MaxColor[8] = {50, 75, 100, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647};
+    int Minimo = 0;
+    int Maximo = 100;
+    int Position = 50;
+    int CantidadLeds = 0;
+    int LedEncendido = -1;
+    int LongitudBarra = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// One QApplication for the whole test executable (offscreen platform).
+
+#include <QApplication>
+
+inline void ensureQtApp() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "test_components";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
