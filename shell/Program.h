@@ -1,4 +1,27 @@
 #pragma once
+// The program entry: one copy at a time, the process-wide strings, every form in its
+// order, the message loop, and after it the installer of an accepted update.
 
-// Runs the whole program: application, main window, message loop, clean exit.
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+struct ProgramHooks {
+    // Folder of the single-instance lock and socket; empty: the user's runtime folder.
+    QString instanceFolder;
+    // Runs once the forms exist, before the message loop.
+    std::function<void()> started;
+    // Starts the installer; the default starts it as a new process without a shell.
+    std::function<bool(const QString& path)> launch;
+};
+
+// Runs the program inside an existing QApplication.  `arguments` are the command
+// line after the program name.  Returns 0.
+int programMain(const QStringList& arguments, const ProgramHooks& hooks = {});
+
+// Whether the installer named by InstallerToRun is to be started.
+bool installerAccepted(const QString& installer);
+
+// The whole program: application, entry, exit.
 int runProgram(int argc, char** argv);

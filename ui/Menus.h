@@ -31,6 +31,8 @@ public:
     void SetEnabled(bool on);
     bool Visible() const;
     void SetVisible(bool on);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
     bool Checked() const;
     void SetChecked(bool on);
     bool IsSeparator() const;

@@ -1,0 +1,141 @@
+#include "shell/Opcionesavanzadas.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include "shell/ProgramStrings.h"
+
+namespace {
+
+QStringList keyParts() { return kPreferencesKeyPath.split('\\'); }
+
+QString cut(const QString& text) { return text.left(TOpcionesAvanzadas::kMaxTextChars); }
+
+// A stored text, or the default when it is missing, not a text or too long.
+QString readText(QSettings& s, const char* name, const QString& fallback)
+{
+    const QVariant v = s.value(name);
+    if (!v.isValid() || !v.canConvert<QString>())
+        return fallback;
+    const QString text = v.toString();
+    if (text.size() > TOpcionesAvanzadas::kMaxTextChars)
+        return fallback;
+    return text;
+}
+
+// A stored byte, or the default when it is missing or not a number 0..255.
+uint8_t readByte(QSettings& s, const char* name, uint8_t fallback)
+{
+    const QVariant v = s.value(name);
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    if (!ok || n < 0 || n > 255)
+        return fallback;
+    return uint8_t(n);
+}
+
+} // namespace
+
+QString TOpcionesAvanzadas::organisationName() { return keyParts().value(1); }
+QString TOpcionesAvanzadas::applicationName() { return keyParts().value(2); }
+QString TOpcionesAvanzadas::groupName() { return keyParts().last(); }
+
+TOpcionesAvanzadas::TOpcionesAvanzadas() { Load(); }
+
+void TOpcionesAvanzadas::Load()
+{
+    pathEntrada_ = cut(StartFolder);
+    pathFirmware_ = cut(StartFolder + "/Firmware");
+    pathConfs_ = cut(StartFolder + "/Reference");
+    langCode_.clear();
+    insUrl_ = kDefaultInsUrl;
+    usaAFR_ = usaLOG_ = byteEgtEgpWgp_ = 0;
+
+    QSettings s(organisationName(), applicationName());
+    const bool existed = s.childGroups().contains(groupName());
+    s.beginGroup(groupName());
+    if (!existed) {
+        WriteValues(s);
+        s.endGroup();
+        s.sync();
+    } else {
+        ReadValues(s);
+        s.endGroup();
+    }
+    if (InsUrlLacksPrefix())
+        Save();
+}
+
+void TOpcionesAvanzadas::ReadValues(QSettings& s)
+{
+    // Each value that is missing or unreadable takes its default on its own.
+    pathEntrada_ = readText(s, "PathEntrada", pathEntrada_);
+    langCode_ = readText(s, "LangCode", langCode_);
+    insUrl_ = readText(s, "InsUrl", insUrl_);
+    pathFirmware_ = readText(s, "PathFirmware", pathFirmware_);
+    pathConfs_ = readText(s, "PathConfs", pathConfs_);
+    usaAFR_ = readByte(s, "UsaAFR", usaAFR_);
+    usaLOG_ = readByte(s, "UsaLOG", usaLOG_);
+    byteEgtEgpWgp_ = readByte(s, "BYTE_EGT_EGP_WGP", byteEgtEgpWgp_);
+}
+
+void TOpcionesAvanzadas::WriteValues(QSettings& s)
+{
+    s.setValue("PathEntrada", pathEntrada_);
+    s.setValue("PathFirmware", pathFirmware_);
+    s.setValue("PathConfs", pathConfs_);
+    s.setValue("LangCode", langCode_);
+    s.setValue("InsUrl", insUrl_);
+    s.setValue("UsaAFR", int(usaAFR_));
+    s.setValue("UsaLOG", int(usaLOG_));
+    s.setValue("BYTE_EGT_EGP_WGP", int(byteEgtEgpWgp_));
+}
+
+void TOpcionesAvanzadas::Save()
+{
+    QSettings s(organisationName(), applicationName());
+    s.beginGroup(groupName());
+    WriteValues(s);
+    s.endGroup();
+    s.sync();
+}
+
+bool TOpcionesAvanzadas::InsUrlLacksPrefix() const { return !insUrl_.startsWith(kDownloadPrefix, Qt::CaseSensitive); }
+
+void TOpcionesAvanzadas::SetPathEntrada(const QString& path)
+{
+    pathEntrada_ = cut(path);
+    Save();
+}
+
+void TOpcionesAvanzadas::SetPathFirmware(const QString& path)
+{
+    pathFirmware_ = cut(path);
+    Save();
+}
+
+void TOpcionesAvanzadas::SetLangCode(const QString& code)
+{
+    langCode_ = cut(code);
+    Save();
+}
+
+void TOpcionesAvanzadas::SetUsaAFR(bool on)
+{
+    usaAFR_ = on ? 1 : 0;
+    Save();
+}
+
+void TOpcionesAvanzadas::SetUsaLOG(bool on)
+{
+    usaLOG_ = on ? 1 : 0;
+    Save();
+}
+
+void TOpcionesAvanzadas::SetByteEgtEgpWgp(uint8_t value)
+{
+    byteEgtEgpWgp_ = value;
+    Save();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The program's own preferences: three folders, the language, the address of the
+// update information and three display choices.  Kept in the settings store of the
+// user (QSettings: organisation and application from the original key path, its
+// last element as the group), read once when built and written back whole, all
+// eight values, every time one changes.
+
+#include <cstdint>
+
+#include <QString>
+
+class QSettings;
+
+// The key path the store names its organisation, application and group after.
+inline const QString kPreferencesKeyPath = QStringLiteral("Software\\VELKORAN\\VELKORAN Tunning Tool\\OpcionesAvanzadasW");
+// Built-in address of the program-update information and the prefix every address
+// of the download server starts with.
+inline const QString kDownloadPrefix = QStringLiteral("https://www.velkoran.com/descargas/upn/");
+inline const QString kDefaultInsUrl = kDownloadPrefix + QStringLiteral("VelkoranTTUpdateInfo.txt");
+
+class TOpcionesAvanzadas {
+public:
+    static constexpr int kMaxTextChars = 511;
+
+    TOpcionesAvanzadas(); // runs Load
+    TOpcionesAvanzadas(const TOpcionesAvanzadas&) = delete;
+    TOpcionesAvanzadas& operator=(const TOpcionesAvanzadas&) = delete;
+
+    const QString& PathEntrada() const { return pathEntrada_; }
+    const QString& PathFirmware() const { return pathFirmware_; }
+    const QString& PathConfs() const { return pathConfs_; }
+    const QString& LangCode() const { return langCode_; }
+    const QString& InsUrl() const { return insUrl_; }
+    bool GetUsaAFR() const { return usaAFR_ != 0; }
+    bool GetUsaLOG() const { return usaLOG_ != 0; }
+    uint8_t GetByteEgtEgpWgp() const { return byteEgtEgpWgp_; }
+
+    // Each stores its value and writes all eight values at once.  Texts keep at most
+    // 511 characters.
+    void SetPathEntrada(const QString& path);
+    void SetPathFirmware(const QString& path);
+    void SetLangCode(const QString& code);
+    void SetUsaAFR(bool on);
+    void SetUsaLOG(bool on);
+    void SetByteEgtEgpWgp(uint8_t value);
+
+    void Load();
+    void Save();
+    bool InsUrlLacksPrefix() const;
+
+    // Names the store's organisation, application and group are taken from.
+    static QString organisationName();
+    static QString applicationName();
+    static QString groupName();
+
+private:
+    void WriteValues(QSettings& s);
+    void ReadValues(QSettings& s);
+
+    QString pathEntrada_, pathFirmware_, pathConfs_, langCode_, insUrl_;
+    uint8_t usaAFR_ = 0, usaLOG_ = 0, byteEgtEgpWgp_ = 0;
+};

@@ -1,0 +1,245 @@
+#pragma once
+// The main window: the hub every form reaches through FMain.  It owns the device
+// link, the main Configuration, the preferences, the update and firmware threads,
+// the skin and the shared message box and file dialogs, and runs the three timers
+// that drive the connection machines, the deferred warnings and the active-host claim.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QStringList>
+
+#include "config/RecordTypes.h"
+#include "platform/Locks.h"
+#include "shell/Forms.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+#include "ui/Menus.h"
+#include "ui/Skin.h"
+#include "ui/Timer.h"
+
+class Configuration;
+class TOpcionesAvanzadas;
+class TQxComm;
+class UpdateOffer;
+class FirmwareOffer;
+
+struct StationInfo_t {
+    int32_t Serial = 0;
+    int32_t Platform = 0;        // model id
+    int32_t FirmwareVersion = 0; // major << 8 | minor
+};
+
+class TFMain : public ui::Form {
+    Q_OBJECT
+public:
+    TFMain();
+    ~TFMain() override;
+
+    // ---- texts
+    QString TitleText;
+    QString SaveQuestionText;
+    QString OpenTitle;
+    QString OpenErrorText;
+    QString SaveErrorText;
+    QString FactoryResetQuestion;
+    QString ReplaceQuestion;
+    QString& OverwriteText = ReplaceQuestion;
+    QString FileName;
+    uint8_t Modified = 0;
+
+    // ---- owned objects
+    Configuration* Config = nullptr;
+    TQxComm* Comm = nullptr;
+    TOpcionesAvanzadas* Options = nullptr;
+    UpdateOffer* Download = nullptr;
+    FirmwareOffer* EcuUpgrade = nullptr;
+    FirmwareOffer* PanelUpgrade = nullptr;
+    FirmwareOffer* EtcUpgrade = nullptr;
+    FirmwareOffer* GbxUpgrade = nullptr;
+    ui::SkinData* spSkinData1;
+    ui::MessageBox Message;
+    ui::OpenDialog DAbrir;
+    ui::SaveDialog DGuardar;
+    ui::OpenDialog DAbrirFirmware;
+
+    // ---- state shared with the connection machines and the forms
+    int StationLinkState[4] = {0, 0, 0, 0};
+    int ShownLinkState[4] = {0, 0, 0, 0};
+    int16_t EcuStatusWords[2] = {0, 0};
+    int16_t EcuLockWord = 0;
+    uint8_t EcuUnlocked = 0;
+    int16_t EtcStatusWords[2] = {0, 0};
+    int16_t EtcLockWord = 0;
+    uint8_t EtcUnlocked = 0;
+    StationInfo_t StationInfo[4];
+    QStringList LanguageCodes;
+    QStringList LanguageNames;
+    uint8_t Handshaking = 0;
+    int DashWord17 = 21;
+    int DashWord18 = 21;
+    uint8_t ShownModified = 0;
+    uint8_t WarnInterfaceFirmware = 0;
+    uint8_t WarnEcuFirmware = 0;
+    uint8_t WarnEtcFirmware = 0;
+    uint8_t WarnGbxFirmware = 0;
+    uint8_t WarnReview = 0;
+    uint8_t WarnEngineRunning = 0;
+    uint8_t AskEcuKey = 0;
+    uint8_t AskEtcKey = 0;
+    uint8_t AskGbxKey = 0;
+    uint8_t StartPressed = 0;
+    uint8_t StartRefused = 0;
+    pressure_sensor_config_t OilPressureCalibration{};
+    pressure_sensor_config_t FuelPressureCalibration{};
+    // The window's drawing lock: the dashboard and menu routines only try it.
+    platform::RecursiveLock CanvasLock;
+    // Refills the engine set-up form's choice lists after a language switch; set by
+    // that form.
+    std::function<void()> FillChoiceLists;
+
+    // ---- timers
+    ui::Timer Timer1{66, false};
+    ui::Timer Timer2{1000, false};
+    ui::Timer Timer3{2500, false};
+
+    // ---- status line
+    ui::Label* StatusComm;
+    ui::Label* SP_Connect;
+    ui::Label* SP_Master;
+    ui::Label* SP_ETC;
+    ui::Label* SP_GBOX;
+    // Where the dashboard's gauges and displays go.
+    ui::Panel* Dashboard;
+
+    // ---- tool bar and menus
+    ui::PopupMenu *MArchivo, *MConfiguracion, *MAyuda, *MTools, *PMInjection, *PMIgnition, *PMAFR, *MDragRacing,
+        *M_ETC, *M_GBOX;
+    ui::MenuButton *spSkinMenuButton1, *MBBasicConfiguration, *MBIgnitionConfiguration, *MBInjectionConfiguration,
+        *MBAFR, *MBDragRacing, *MBConfig, *spSkinMenuButton4, *MB_ETC, *MbHelp, *MB_GBOX;
+    ui::MenuItem *Abrir1, *Guardar2, *GuardarComo2, *Salir1;
+    ui::MenuItem *ConfiguracinAdicional1, *SensoresdePresin1, *Arranque2, *RalentMarchaLenta1, *Seguridad1,
+        *IACControldeentradadeAire1, *VVTLevaVariable1, *ConfigurarEntradasGenerales1,
+        *ConfigurarSupervisionesyAlarmas1, *ConfigurarAcciones1, *ConfigurarControlSalidasBombadeNaftaeInyectores1,
+        *ConfiguracindelDatalogger1, *MSecuritySeparator, *FiltrosEntradasAnalogicasAvanzado1, *MSecurity;
+    ui::MenuItem *Manual1, *CheckforUpgrades1, *N10, *SMLanguage;
+    ui::MenuItem *MDiagnosis1, *MTestdeActuadores1, *Osciloscopio1, *DataLogger1, *DataLogger21,
+        *MReestablishDefaultFactorySettings1, *FirmwareUpgrade2, *SM_UPDATE_QXLUM, *SM_UPDATE_GBX, *SM_UPDATE_ETC,
+        *SM_UPDATE_QXCONNECT, *MPreferencias1, *MIngresodeClavedeDesbloqueoSeparator, *MIngresodeClavedeDesbloqueo;
+    ui::MenuItem *Arranque3, *MIInjectionConfiguration, *Cutoff1, *TablaCombustibleRampas1y2, *TablaCombustibleRampa1,
+        *TablaCombustibleRampa2, *MIColdCorrection, *CompensacionComplementaria1, *CompensacinpostArranque1,
+        *Avanzados1, *Avanzados2, *PMTablaAdicionalRampa1, *PMTablaAdicionalRampa2;
+    ui::MenuItem *MIIgnitionConfiguration, *MIAdvanceMap, *Compensaciones1, *iempodeCarga1, *N16, *AjusteporPresets1,
+        *AjustesAvanzados1;
+    ui::MenuItem *MIConfiguracionAFR, *MIAFR1, *PMAprendizaje;
+    ui::MenuItem *MenuItem3, *CalentamientodeGomas1, *PowerShiftNitro1, *Boostcontrol1, *Nitro1;
+    ui::MenuItem *MAjustes1, *MConfiguracionPosicindeReposo1, *ConfiguracinControldeRalent1, *MConfiguracinAvanzada1,
+        *MCalibracinSensores1, *Diagnostico1;
+    ui::MenuItem *MGBOX_ConfiguracionInicial, *MGBOX_CalibracionSensores, *MGBOX_Diagnosis;
+
+    // ---- shared routines
+    int ShowError(const QString& caption, const QString& text);
+    void UpdateTitle();
+    void SetFileName(const QString& name);
+    void SetModified(bool modified);
+    void LoadTexts();
+
+    // ---- life cycle
+    void FormCreate(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void FormClose(QObject* sender, ui::CloseAction& action);
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
+    void Timer1Timer(QObject* sender);
+    void Timer2Timer(QObject* sender);
+    void Timer3Timer(QObject* sender);
+
+    // ---- steps built with their own modules; each is called where the tick needs it
+    void RefreshUploadProgress();
+    void PollEcuConnection();
+    void PollEtcConnection();
+    void AfterConnectionWarning();
+    void EnterEcuAccessCode();
+    void EnterEtcAccessCode();
+    void ClearDashboard();
+    void LoadCustomImages();
+    void EnableEcuMenus();
+    void EnableEtcMenus();
+    void StartStopPressed();
+    void SendAccessCode(int station, int code);
+    void ResendAccessCode(int station);
+    void OpenCommandLineFile();
+    void CreateDownload();
+    void CreateFirmwareThreads();
+    void spDynamicSkinFormChangeSkinData(QObject* sender);
+    void MILanguageSelect(QObject* sender);
+
+    // ---- firmware items of the tools menu
+    // Caption of a firmware item: the prefix and the version "%x.%2.2x" when one is
+    // offered, the plain name for 0.
+    static QString FirmwareItemCaption(const QString& prefix, const QString& plain, int version);
+    void UpdateFirmwareItems();
+
+    // ---- menu handlers
+    void Abrir1Click(QObject* sender);
+    void Guardar2Click(QObject* sender);
+    void GuardarComo2Click(QObject* sender);
+    void Salir1Click(QObject* sender);
+    void MBBasicConfigurationClick(QObject* sender);
+    void Diagnosis1Click(QObject* sender);
+    void MIngresodeClavedeDesbloqueoClick(QObject* sender);
+    void MPreferencias1Click(QObject* sender);
+    void CheckforUpgrades1Click(QObject* sender);
+    void Manual1Click(QObject* sender);
+    void MReestablishDefaultFactorySettings1Click(QObject* sender);
+    void SM_UPDATE_QXLUMClick(QObject* sender);
+    void SM_UPDATE_ETCClick(QObject* sender);
+    void SM_UPDATE_QXCONNECTClick(QObject* sender);
+    void SM_UPDATE_GBXClick(QObject* sender);
+    void MIAdvanceMapClick(QObject* sender);
+    void AFR1Click(QObject* sender);
+    void TablaCombustibleRampas1y2Click(QObject* sender);
+    void MGBOX_CalibracionSensoresClick(QObject* sender);
+
+    // ---- seams to the modules the main window drives
+    // The link: created running at creation, asked to close and joined at exit.
+    void CreateLink();
+    void CloseLink();
+    int LinkState(int station);
+    void KeepActiveHost(int station);
+    int UsbPlatform();
+    // Saves the whole configuration under a new name (the close-time save).
+    std::function<bool(const QString& path)> SaveSettingsAs;
+    // The configuration name stored in the image ("" when none).
+    QString ConfigurationName() const;
+
+    // Shows the form created for a global; nothing when it was not created.
+    static void ShowFormNamed(const QString& name);
+
+private:
+    void buildWindow();
+    void buildMenus();
+    ui::MenuItem* item(ui::PopupMenu* menu, const char* name, const QString& caption,
+                       void (TFMain::*handler)(QObject*) = nullptr);
+    ui::MenuItem* formItem(ui::PopupMenu* menu, const char* name, const QString& caption, const char* form);
+    ui::MenuItem* subItem(ui::MenuItem* parent, const char* name, const QString& caption,
+                          void (TFMain::*handler)(QObject*) = nullptr);
+    void showMapEditor(int shift, const char* table, const char* curve);
+    void closeThreads();
+
+    std::unique_ptr<Configuration> config_;
+    std::unique_ptr<TOpcionesAvanzadas> options_;
+    bool threadsClosed_ = false;
+};
+
+extern TFMain* FMain;
+
+// Globals of the main-window module.
+extern uint8_t timer1Busy, timer2Busy;
+extern int uploadTextHold, warningCountdown, savingTextCount;
+extern int ecuOfferedVersion, panelOfferedVersion, etcOfferedVersion, gbxOfferedVersion;
+extern int rememberedEcuKey, rememberedEtcKey;
+// Puts the module globals back to their start values (each start of the main window).
+void resetMainWindowGlobals();
