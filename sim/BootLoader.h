@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "link/Protocol.h"
 
@@ -21,6 +22,9 @@ public:
     // One 8-byte command, from the mailbox or one record of a firmware block.  Returns the
     // answer; sets startApplication when the loader hands back to the application.
     virtual Answer command(const uint8_t* command, bool& startApplication) = 0;
+    // Called for every system-vars request while the loader runs, with the answer it gave
+    // last; what it returns is sent.  A slow or silent loader returns something else.
+    virtual Answer poll(const Answer& last) { return last; }
 };
 
 class InterfaceBootLoader {
@@ -28,6 +32,8 @@ public:
     virtual ~InterfaceBootLoader() = default;
     // The firmware version the interface reports in its stats while the loader runs.
     virtual uint32_t version() const { return kInterfaceBootVersion; }
+    // The device-interface class under which the interface enumerates while it runs.
+    virtual std::string enumerationGuid() const { return kDeviceInterfaceGuid1; }
     // A boot start arrived with these bytes (the information block); false refuses it.
     // On true the interface re-enumerates running its loader.
     virtual bool enter(uint8_t opcode, const uint8_t* info, int length) = 0;

@@ -98,7 +98,11 @@ bool Simulator::interfacePlugged() const
     return plugged_;
 }
 
-std::string Simulator::enumerationGuid() const { return kDeviceInterfaceGuid1; }
+std::string Simulator::enumerationGuid() const
+{
+    std::lock_guard g(mutex_);
+    return interfaceInBoot_ ? interfaceBootLoader_->enumerationGuid() : std::string(kDeviceInterfaceGuid1);
+}
 
 std::vector<Pipe> Simulator::pipes() const
 {

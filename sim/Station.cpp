@@ -95,7 +95,8 @@ void Station::replySystemVars(uint8_t* out)
 {
     std::memset(out, 0, kSystemVarsBytes);
     if (inBootLoader) {
-        makeBootAnswer(out, bootAnswer.data(), serialNumber);
+        const Answer a = bootLoader->poll(bootAnswer);
+        makeBootAnswer(out, a.data(), serialNumber);
         return;
     }
     if (serialAnswersPending > 0) {

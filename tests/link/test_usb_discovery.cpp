@@ -319,3 +319,14 @@ TEST(UsbDiscovery, SimulatedDevicesOnlyWhenAskedFor)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UsbDiscovery, RealLibusbWithoutTheInterfaceFindsNothing)
+{
+    UsbDiscovery d(emptyEnumerator(), makeLibusbBackend());
+    EXPECT_EQ(d.open().status, OpenStatus::NotFound);
+    EXPECT_EQ(d.open().status, OpenStatus::NotFound);  // the same context, used again
+}
+
+} // namespace
