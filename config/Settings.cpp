@@ -369,7 +369,8 @@ int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseNa
         loadGroup(imageEcnf2, pendingEcnf2, &countdownEcnf2, p.ecnf2, kBank2Words);
     if (p.etcMapRead)
         loadGroup(imageEtcMap, pendingEtcMap, &countdownEtcMap, p.etcMap, kMapCells);
-    // Slots 10-19 missing from the file are cleared, as the device expects them whole.
+    // Slots 10-19 are sent whole after every load; a file without them (written for older
+    // firmware) gives zeros.
     for (int slot = 10; slot < kEngineSlots; ++slot) {
         int i = slotStorageIndex(slot);
         loadGroup(imageMaps[i], pendingMaps[i], &countdownMaps[i], p.maps[slot], kMapCells);
