@@ -1,0 +1,91 @@
+// Reading the engine unit's whole configuration (both register banks and every map)
+// through the link thread from a simulated interface that answers at once: wall time,
+// USB transfers, and where the time goes (map selection, reads, poll ticks).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+bool isPollRequest(uint8_t op)
+{
+    return op == COMM_READ_TIME || op == COMM_READ_QXCONNECT_STATS || op == COMM_READ_QXCONNECT_INFO ||
+           op == COMM_READ_REGISTER_STATUS || (op >= COMM_READ_SYSTEM_VARS && op < COMM_READ_SYSTEM_VARS + 4) ||
+           (op >= COMM_READ_SYSTEM_VARS_2 && op < COMM_READ_SYSTEM_VARS_2 + 4);
+}
+
+} // namespace
+
+static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
+{
+    platform::ManualLoop loop(true);
+    platform::setMainLoop(&loop);
+    auto sim = std::make_shared<sim::Simulator>();
+    {
+        TQxComm comm(false, std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
+        if (!loop.waitWhilePumping([&] { return comm.GetLinkState(kStationEngine) == 2; }, 5000)) {
+            state.SkipWithError("engine unit not on line");
+            platform::setMainLoop(nullptr);
+            return;
+        }
+        const int maps = sim->mapCount(kStationEngine);
+        double banksMs = 0, selectMs = 0, mapReadMs = 0;
+        double transfers = 0, requests = 0, pollRequests = 0, ticks = 0;
+        bool ok = true;
+        int16_t bank1[kConfiguration1Words], bank2[kConfiguration2Words];
+        uint8_t map[kMapBytes];
+        for (auto _ : state) {
+            sim->clearTransferLog();
+            const uint64_t ticks0 = comm.GetTicksProcessed();
+            auto t = Clock::now();
+            ok &= comm.ReadConfigurations(kStationEngine);
+            comm.GetConfiguration1(kStationEngine, bank1);
+            comm.GetConfiguration2(kStationEngine, bank2);
+            banksMs += msSince(t);
+            for (int slot = 0; slot < maps; ++slot) {
+                if (slot == 9)
+                    continue;
+                t = Clock::now();
+                ok &= comm.SetActiveMap(kStationEngine, slot);
+                selectMs += msSince(t);
+                t = Clock::now();
+                ok &= comm.GetMapFromHard(kStationEngine);
+                comm.GetMapBuffer(kStationEngine, map);
+                mapReadMs += msSince(t);
+            }
+            benchmark::DoNotOptimize(bank1);
+            benchmark::DoNotOptimize(bank2);
+            benchmark::DoNotOptimize(map);
+            for (const auto& r : sim->transferLog()) {
+                ++transfers;
+                if (r.kind == sim::TransferRecord::Kind::Control) {
+                    ++requests;
+                    pollRequests += isPollRequest(r.request);
+                }
+            }
+            ticks += double(comm.GetTicksProcessed() - ticks0);
+        }
+        if (!ok)
+            state.SkipWithError("a read or map selection failed");
+        const double n = double(state.iterations());
+        state.counters["usb_transfers"] = transfers / n;
+        state.counters["requests"] = requests / n;
+        state.counters["poll_requests"] = pollRequests / n;
+        state.counters["poll_ticks"] = ticks / n;
+        state.counters["banks_ms"] = banksMs / n;
+        state.counters["map_select_ms"] = selectMs / n;
+        state.counters["map_read_ms"] = mapReadMs / n;
+    }
+    platform::setMainLoop(nullptr);
+}
+BENCHMARK(BM_ReadWholeEngineConfiguration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

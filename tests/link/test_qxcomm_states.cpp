@@ -1,0 +1,123 @@
+// Link states across plugging, stations coming and going, boot loaders and losses.
+
+#include "test_qxcomm_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+// Enters the boot loader on a boot start and leaves it on a boot end.
+class EchoBootLoader : public sim::StationBootLoader {
+public:
+    sim::Answer enter() override { return sim::Answer{NFH_BOOT_START, 1, 2, 3, 4, 5, 6, 7}; }
+    sim::Answer command(const uint8_t* command, bool& startApplication) override
+    {
+        startApplication = command[0] == NFH_BOOT_END;
+        sim::Answer a{};
+        std::memcpy(a.data(), command, a.size());
+        return a;
+    }
+};
+
+} // namespace
+
+TEST_F(QxcommTest, PlugInUnplugAndReconnect)
+{
+    ASSERT_TRUE(onLine(kStationEngine));
+    ASSERT_TRUE(onLine(kStationThrottle));
+    EXPECT_EQ(comm->GetLinkState(kStationPanel), 1);
+    EXPECT_EQ(comm->GetLinkState(kStationGearbox), 1);
+    EXPECT_EQ(comm->GetLinkState(kStationUsb), 2);
+    EXPECT_EQ(comm->GetQxConnectVersion(), static_cast<int>(sim->interfaceVersion() & 0xFFFF));
+
+    sim->unplugInterface();
+    ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationUsb) == 0; }));
+    for (int k = 0; k < kStationCount; ++k)
+        EXPECT_EQ(comm->GetLinkState(k), 0) << k;
+    EXPECT_EQ(comm->GetStationSystemVar2(kStationEngine, kVar2Firmware), 0);
+
+    const uint32_t generation = comm->GetLinkGeneration();
+    sim->plugInterface();
+    EXPECT_TRUE(onLine(kStationEngine));
+    EXPECT_NE(comm->GetLinkGeneration(), generation);
+    EXPECT_TRUE(var2Shows(kStationEngine, kVar2Firmware, sim->systemVar2(0, kVar2Firmware)));
+}
+
+TEST_F(QxcommTest, StationLeavingGetsItsSlotResetAndComesBack)
+{
+    sim->setSerialNumber(kStationThrottle, 0x00120034);
+    ASSERT_TRUE(onLine(kStationThrottle));
+    ASSERT_TRUE(var2Shows(kStationThrottle, kVar2SerialLow, 0x0034));
+    EXPECT_EQ(comm->GetLinkState(kStationPanel), 1);
+
+    sim->unplugStation(kStationThrottle);
+    ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationThrottle) == 1; }));
+    EXPECT_EQ(comm->GetStationSystemVar2(kStationThrottle, kVar2SerialLow), 0);
+    EXPECT_EQ(comm->GetActiveMap(kStationThrottle), 0);
+    EXPECT_EQ(comm->GetLinkState(kStationEngine), 2) << "the other station stays on line";
+
+    sim->plugStation(kStationPanel);
+    sim->plugStation(kStationThrottle);
+    EXPECT_TRUE(onLine(kStationPanel));
+    EXPECT_TRUE(onLine(kStationThrottle));
+    EXPECT_TRUE(var2Shows(kStationThrottle, kVar2SerialLow, 0x0034));
+}
+
+TEST_F(QxcommTest, InterfaceInItsBootLoaderShowsNoStation)
+{
+    sim->setInterfaceVersion(kInterfaceBootVersion);
+    ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationUsb) == 3; }));
+    pumpFor(300);
+    for (int k = 0; k < kStationCount; ++k)
+        EXPECT_EQ(comm->GetLinkState(k), 1) << k;
+    EXPECT_EQ(sim->requestCount(COMM_READ_SYSTEM_VARS), 0);
+    EXPECT_EQ(sim->requestCount(COMM_READ_REGISTER_STATUS), 0);
+}
+
+TEST_F(QxcommTest, StationInItsBootLoaderReadsStateThreeUntilItLeaves)
+{
+    sim->setSerialNumber(kStationEngine, 0x4455);
+    sim->installBootLoader(kStationEngine, std::make_unique<EchoBootLoader>());
+    ASSERT_TRUE(onLine(kStationEngine));
+    ASSERT_TRUE(var2Shows(kStationEngine, kVar2SerialLow, 0x4455));
+
+    comm->SendNew(kStationEngine, makeBootStartCommand(NFH_BOOT_START, 0x4455));
+    ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 3; }));
+    EXPECT_EQ(comm->GetStationSystemVar2(kStationEngine, kVar2Firmware), 0) << "second block zeroed";
+    EXPECT_EQ(comm->GetActiveMap(kStationEngine), 9);
+    EXPECT_EQ(comm->GetActiveHost(kStationEngine), HOST_VELKORAN_TUNNING_TOOL);
+    EXPECT_EQ(comm->GetLinkState(kStationThrottle), 2);
+
+    comm->SendNew(kStationEngine, makeBootEndCommand());
+    EXPECT_TRUE(onLine(kStationEngine));
+    EXPECT_TRUE(var2Shows(kStationEngine, kVar2Firmware, sim->systemVar2(0, kVar2Firmware)));
+}
+
+// A failing live-value read disconnects; an old interface is told to close first.
+TEST_F(QxcommTest, LossDisconnectsAndReconnects)
+{
+    struct Case {
+        uint32_t version;
+        int closeRequests;
+    };
+    for (const Case c : {Case{79, 1}, Case{80, 0}, Case{0x300, 0}}) {
+        SCOPED_TRACE(c.version);
+        sim->setInterfaceVersion(c.version);
+        startLink();
+        ASSERT_TRUE(onLine(kStationEngine));
+        const int before = sim->closeRequests();
+        const uint32_t generation = comm->GetLinkGeneration();
+        sim->injectFault(COMM_READ_SYSTEM_VARS, sim::Fault{sim::FaultKind::FailData, 1, 1});
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkGeneration() != generation; }));
+        EXPECT_EQ(sim->closeRequests() - before, c.closeRequests);
+        EXPECT_TRUE(onLine(kStationEngine)) << "the countdown reopens the link";
+    }
+}
+
+TEST_F(QxcommTest, DestroyingTheLinkEndsItsThreadWhileConnected)
+{
+    ASSERT_TRUE(onLine(kStationEngine));
+    comm->PostCommand(DCN_GET_STATION_0_MAP);
+    comm.reset(); // joins; the sanitizer build checks nothing is left running
+    SUCCEED();
+}
