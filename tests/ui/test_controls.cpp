@@ -1,0 +1,155 @@
+// The controls report changes the way the forms were written against: also when code
+// sets a value, only real changes for clamped numbers, every set for the combo box
+// and the up-down selector.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "UiTestApp.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Menus.h"
+
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override { ensureUiTestApp(); }
+    ui::Form form{"FTest"};
+    int events = 0;
+    ui::NotifyEvent count() { return [this](QObject*) { ++events; }; }
+};
+
+TEST_F(Controls, SliderClampsAndReportsOnlyRealChanges)
+{
+    ui::Slider s(&form, Qt::Horizontal, 0, 100);
+    s.OnChange = count();
+    struct Step {
+        int set;
+        int value;
+        int events;
+    } steps[] = {{10, 10, 1}, {10, 10, 1}, {250, 100, 2}, {300, 100, 2}, {-5, 0, 3}};
+    for (const Step& st : steps) {
+        s.SetValue(st.set);
+        EXPECT_EQ(s.Value(), st.value) << st.set;
+        EXPECT_EQ(events, st.events) << st.set;
+    }
+}
+
+TEST_F(Controls, SpinEditsClampAndReportArrowClicksAfterTheMove)
+{
+    ui::SpinEdit e(&form, 0, 10, 5);
+    e.OnChange = count();
+    int upAt = -1;
+    e.OnUpClick = [&](QObject*) { upAt = e.Value(); };
+    e.SetValue(50);
+    EXPECT_EQ(e.Value(), 10);
+    EXPECT_EQ(events, 1);
+    e.SetValue(10);
+    EXPECT_EQ(events, 1);
+    e.SetValue(3);
+    e.stepBy(1);
+    EXPECT_EQ(upAt, 4); // the handler sees the value already moved
+    EXPECT_EQ(events, 3);
+
+    ui::FloatSpinEdit f(&form, 0.0, 1.0, 0.5, 2);
+    f.OnChange = count();
+    f.SetValue(7.0);
+    EXPECT_DOUBLE_EQ(f.Value(), 1.0);
+    EXPECT_EQ(events, 4);
+}
+
+TEST_F(Controls, ComboBoxReportsEverySetAndOutOfRangeSelectsNothing)
+{
+    ui::ComboBox c(&form, {"a", "b", "c"});
+    EXPECT_EQ(c.ItemIndex(), -1);
+    c.OnChange = count();
+    c.SetItemIndex(1);
+    c.SetItemIndex(1);
+    EXPECT_EQ(events, 2);
+    c.SetItemIndex(7);
+    EXPECT_EQ(c.ItemIndex(), -1);
+    EXPECT_EQ(events, 3);
+}
+
+TEST_F(Controls, UpDownRefusesOutOfRangeAndReportsEveryAcceptedSet)
+{
+    ui::UpDown u(&form, 0, 15);
+    u.OnChange = count();
+    EXPECT_TRUE(u.SetPosition(3));
+    EXPECT_TRUE(u.SetPosition(3));
+    EXPECT_FALSE(u.SetPosition(16));
+    EXPECT_FALSE(u.SetPosition(-1));
+    EXPECT_EQ(u.Position(), 3);
+    EXPECT_EQ(events, 2);
+    u.SetPosition(15);
+    u.ClickUp(); // at the top: stays, still a set
+    EXPECT_EQ(u.Position(), 15);
+    EXPECT_EQ(events, 4);
+}
+
+TEST_F(Controls, CheckedStatesReportWhenCodeChangesThem)
+{
+    ui::CheckBox cb(&form, "x");
+    cb.OnClick = count();
+    cb.SetChecked(true);
+    cb.SetChecked(true);
+    cb.SetChecked(false);
+    EXPECT_EQ(events, 2);
+
+    events = 0;
+    ui::RadioGroup rg(&form, "g", {"one", "two", "three"});
+    rg.OnClick = count();
+    rg.SetItemIndex(2);
+    rg.SetItemIndex(2);
+    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(rg.button(2)->isChecked());
+    rg.button(0)->click(); // the user's click
+    EXPECT_EQ(rg.ItemIndex(), 0);
+    EXPECT_EQ(events, 2);
+    rg.SetItemIndex(9);
+    EXPECT_EQ(rg.ItemIndex(), -1);
+    EXPECT_FALSE(rg.button(0)->isChecked());
+    EXPECT_EQ(events, 3);
+}
+
+TEST_F(Controls, EditReportsTextSetByCode)
+{
+    ui::Edit e(&form);
+    e.OnChange = count();
+    e.SetText("12");
+    e.SetText("12");
+    EXPECT_EQ(events, 1);
+}
+
+TEST_F(Controls, MenuItemClickHonoursEnabledButShortcutsRunTheHandler)
+{
+    ui::MenuItem item(&form, "MTest", "Test");
+    item.OnClick = count();
+    item.SetEnabled(false);
+    item.Click();
+    EXPECT_EQ(events, 0);
+    item.RunHandler();
+    EXPECT_EQ(events, 1);
+    ui::MenuItem sep(&form, "N1", "-");
+    EXPECT_TRUE(sep.IsSeparator());
+}
+
+TEST_F(Controls, ButtonGivesItsModalResultBeforeItsClickHandler)
+{
+    ui::Button b(&form, "OK", ui::mrOk);
+    int seen = -1;
+    b.OnClick = [&](QObject*) { seen = form.ModalResult(); };
+    b.Click();
+    EXPECT_EQ(seen, ui::mrOk);
+}
+
+TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
+{
+    ui::Image img(&form);
+    EXPECT_FALSE(img.LoadFromFile("/nonexistent/custom/x.png"));
+    EXPECT_TRUE(img.Empty());
+}
+
+} // namespace
