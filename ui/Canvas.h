@@ -44,7 +44,7 @@ public:
     void FillRect(const TRect& r);  // brush only
     void RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH);
     void Ellipse(int left, int top, int right, int bottom);
-    void TextOut(int x, int y, const QString& text);
+    virtual void TextOut(int x, int y, const QString& text);
 
     // Text metrics of the current font.  Virtual so that a test can fix them.
     virtual QSize TextExtent(const QString& text);
