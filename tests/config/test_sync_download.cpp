@@ -133,6 +133,10 @@ TEST_F(Download, UnstableReadsFailAndLeaveTheImage)
 
 TEST_F(Download, InterfaceTooOldForTheSecondBankSkipsIt)
 {
+    // The image keeps its own (consistent) second bank, not the device's.
+    std::copy(defaultVcnf2, defaultVcnf2 + kBank2Words, imageVcnf2);
+    for (int i = 0; i < kBank2Words; ++i)
+        link.dev[0].bank2[i] = static_cast<int16_t>(i + 1);
     int16_t bank2[kBank2Words];
     std::memcpy(bank2, imageVcnf2, sizeof(bank2));
     link.qxVersion = 631;
