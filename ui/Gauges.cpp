@@ -1,0 +1,350 @@
+#include "ui/Gauges.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/Skin.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+QFont gaugeFont(const QWidget* w, const GaugeFont& f)
+{
+    QFont font = w->font();
+    font.setPointSize(std::max(1, f.Size));
+    font.setBold(f.Bold);
+    return font;
+}
+
+} // namespace
+
+// ---- GaugeBase
+
+GaugeBase::GaugeBase(QWidget* parent) : QWidget(parent)
+{
+    attachControl();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GaugeBase::SetPositionMin(double v)
+{
+    if (v == min_)
+        return;
+    min_ = v;
+    SetPosition(position_);
+    update();
+}
+
+void GaugeBase::SetPositionMax(double v)
+{
+    if (v == max_)
+        return;
+    max_ = v;
+    SetPosition(position_);
+    update();
+}
+
+void GaugeBase::SetPosition(double v)
+{
+    if (std::isnan(v))
+        v = min_;
+    // An inverted range (set halfway through a change of both ends) holds the minimum.
+    const double clamped = max_ >= min_ ? std::clamp(v, min_, max_) : min_;
+    if (clamped == position_)
+        return;
+    position_ = clamped;
+    update();
+}
+
+void GaugeBase::setColor(uint32_t& field, uint32_t c)
+{
+    if (field == c)
+        return;
+    field = c;
+    update();
+}
+
+void GaugeBase::setInt(int& field, int v)
+{
+    if (field == v)
+        return;
+    field = v;
+    update();
+}
+
+void GaugeBase::SetTickLabelFontSize(int points) { setInt(tickLabelFont_.Size, points); }
+void GaugeBase::SetTickMajorCount(int n) { setInt(tickMajorCount_, std::max(0, n)); }
+void GaugeBase::SetTickMinorCount(int n) { setInt(tickMinorCount_, std::max(0, n)); }
+void GaugeBase::SetTickLabelPrecision(int n) { setInt(tickLabelPrecision_, std::clamp(n, 0, 6)); }
+
+void GaugeBase::SetShowTickLabels(bool on)
+{
+    if (showTickLabels_ == on)
+        return;
+    showTickLabels_ = on;
+    update();
+}
+
+double GaugeBase::MajorTickValue(int i) const
+{
+    if (tickMajorCount_ < 2)
+        return min_;
+    return min_ + (max_ - min_) * i / (tickMajorCount_ - 1);
+}
+
+QString GaugeBase::TickLabelText(double value) const
+{
+    // Locale-free, and no "-0" for a value that rounds to zero.
+    QString t = QString::number(value, 'f', tickLabelPrecision_);
+    if (t.startsWith('-') && QString::number(std::fabs(value), 'f', tickLabelPrecision_).toDouble() == 0.0)
+        t.remove(0, 1);
+    return t;
+}
+
+double GaugeBase::fraction(double value) const
+{
+    const double span = max_ - min_;
+    if (!(span > 0.0))
+        return 0.0;
+    return std::clamp((value - min_) / span, 0.0, 1.0);
+}
+
+// ---- TiAngularGauge
+
+TiAngularGauge::TiAngularGauge(QWidget* parent) : GaugeBase(parent) {}
+
+void TiAngularGauge::SetArcRangeDegrees(double d)
+{
+    if (d == arcRange_)
+        return;
+    arcRange_ = d;
+    update();
+}
+
+void TiAngularGauge::SetArcStartDegrees(double d)
+{
+    if (d == arcStart_)
+        return;
+    arcStart_ = d;
+    update();
+}
+
+double TiAngularGauge::AngleOf(double value) const { return arcStart_ - fraction(value) * arcRange_; }
+
+void TiAngularGauge::SetSectionCount(int n) { setInt(sectionCount_, std::clamp(n, 0, 3)); }
+
+void TiAngularGauge::SetSectionEnd1(double v)
+{
+    if (v == sectionEnd1_)
+        return;
+    sectionEnd1_ = v;
+    update();
+}
+
+void TiAngularGauge::SetSectionEnd2(double v)
+{
+    if (v == sectionEnd2_)
+        return;
+    sectionEnd2_ = v;
+    update();
+}
+
+void TiAngularGauge::SetLabel1Text(const QString& t)
+{
+    if (t == label1_)
+        return;
+    label1_ = t;
+    update();
+}
+
+void TiAngularGauge::SetLabel2Text(const QString& t)
+{
+    if (t == label2_)
+        return;
+    label2_ = t;
+    update();
+}
+
+void TiAngularGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(BackGroundColor()));
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double r = std::max(4.0, std::min(width(), height()) / 2.0 - 4.0);
+    auto at = [&](double degrees, double radius) {
+        const double a = degrees * kPi / 180.0;
+        return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
+    };
+
+    // Sections: a band along the outer edge.
+    const double band = std::max(3.0, r * 0.06);
+    const QRectF bandRect(c.x() - (r - band / 2), c.y() - (r - band / 2), 2 * (r - band / 2), 2 * (r - band / 2));
+    double from = PositionMin();
+    for (int s = 0; s < SectionCount(); ++s) {
+        const double to = s == SectionCount() - 1 ? PositionMax() : (s == 0 ? SectionEnd1() : SectionEnd2());
+        const double a0 = AngleOf(from), a1 = AngleOf(to);
+        if (a0 != a1) {
+            p.setPen(QPen(toQColor(s == 0 ? SectionColor1() : s == 1 ? SectionColor2() : SectionColor3()), band,
+                          Qt::SolidLine, Qt::FlatCap));
+            p.drawArc(bandRect, int(std::lround(a0 * 16)), int(std::lround((a1 - a0) * 16)));
+        }
+        from = to;
+    }
+
+    // Ticks and their labels.
+    const int majors = TickMajorCount();
+    p.setFont(gaugeFont(this, TickLabelFont()));
+    const QFontMetrics fm = p.fontMetrics();
+    for (int i = 0; majors >= 2 && i < majors; ++i) {
+        const double v = MajorTickValue(i);
+        const double a = AngleOf(v);
+        p.setPen(QPen(toQColor(TickMajorColor()), 2));
+        p.drawLine(at(a, r), at(a, r - band * 2.5));
+        if (ShowTickLabels()) {
+            const QString t = TickLabelText(v);
+            const QPointF pos = at(a, r - band * 2.5 - fm.height() * 0.8);
+            p.setPen(toQColor(TickLabelFont().Color));
+            p.drawText(QRectF(pos.x() - fm.horizontalAdvance(t) / 2.0 - 1, pos.y() - fm.height() / 2.0,
+                              fm.horizontalAdvance(t) + 2, fm.height()),
+                       Qt::AlignCenter, t);
+        }
+        if (i + 1 < majors && TickMinorCount() > 0) {
+            p.setPen(QPen(toQColor(TickMinorColor()), 1));
+            const double next = MajorTickValue(i + 1);
+            for (int m = 1; m <= TickMinorCount(); ++m) {
+                const double mv = v + (next - v) * m / (TickMinorCount() + 1);
+                const double ma = AngleOf(mv);
+                p.drawLine(at(ma, r), at(ma, r - band * 1.5));
+            }
+        }
+    }
+
+    // Labels: the first under the hub, the second above it.
+    if (!label1_.isEmpty()) {
+        p.setFont(gaugeFont(this, label1Font_));
+        p.setPen(toQColor(label1Font_.Color));
+        p.drawText(QRectF(c.x() - r, c.y() + r * 0.25, 2 * r, r * 0.3), Qt::AlignCenter, label1_);
+    }
+    if (!label2_.isEmpty()) {
+        p.setFont(gaugeFont(this, label2Font_));
+        p.setPen(toQColor(label2Font_.Color));
+        p.drawText(QRectF(c.x() - r, c.y() - r * 0.55, 2 * r, r * 0.3), Qt::AlignCenter, label2_);
+    }
+
+    // Pointer and hub.
+    const double pa = AngleOf(Position());
+    p.setPen(QPen(toQColor(PointerColor()), std::max(2.0, r * 0.03), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, at(pa, r - band * 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(HubColor()));
+    const double hub = std::max(3.0, r * 0.07);
+    p.drawEllipse(c, hub, hub);
+}
+
+// ---- TiThermometer
+
+TiThermometer::TiThermometer(QWidget* parent, Qt::Orientation orientation)
+    : GaugeBase(parent), orientation_(orientation)
+{
+    SetTickMajorCount(5);
+    SetTickMinorCount(1);
+}
+
+void TiThermometer::SetOrientation(Qt::Orientation o)
+{
+    if (o == orientation_)
+        return;
+    orientation_ = o;
+    update();
+}
+
+QRect TiThermometer::tubeRect() const
+{
+    // The tube takes the side away from the tick labels.
+    if (orientation_ == Qt::Vertical) {
+        const int w = std::clamp(width() / 3, 6, 18);
+        const int left = ShowTickLabels() ? std::max(2, width() / 2 - w) : (width() - w) / 2;
+        return QRect(left, 6, w, std::max(1, height() - 12));
+    }
+    const int h = std::clamp(height() / 2, 6, 16);
+    const int top = ShowTickLabels() && TickMajorCount() >= 2 ? 2 : (height() - h) / 2;
+    return QRect(4, top, std::max(1, width() - 8), h);
+}
+
+int TiThermometer::FilledLength() const
+{
+    const QRect t = tubeRect();
+    const int length = orientation_ == Qt::Vertical ? t.height() : t.width();
+    return int(std::lround(fraction(Position()) * length));
+}
+
+void TiThermometer::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(BackGroundColor()));
+    const QRect t = tubeRect();
+    p.fillRect(t, toQColor(IndicatorBackGroundColor()));
+    const int filled = FilledLength();
+    if (filled > 0) {
+        const QRect f = orientation_ == Qt::Vertical ? QRect(t.left(), t.bottom() + 1 - filled, t.width(), filled)
+                                                     : QRect(t.left(), t.top(), filled, t.height());
+        p.fillRect(f, toQColor(IndicatorColor()));
+    }
+    p.setPen(toQColor(TickMajorColor()));
+    p.drawRect(t.adjusted(0, 0, -1, -1));
+
+    const int majors = TickMajorCount();
+    if (majors < 2)
+        return;
+    p.setFont(gaugeFont(this, TickLabelFont()));
+    const QFontMetrics fm = p.fontMetrics();
+    const bool vertical = orientation_ == Qt::Vertical;
+    const int length = vertical ? t.height() - 1 : t.width() - 1;
+    auto offset = [&](double f) { return int(std::lround(f * length)); };
+    for (int i = 0; i < majors; ++i) {
+        const double f = double(i) / (majors - 1);
+        p.setPen(toQColor(TickMajorColor()));
+        if (vertical) {
+            const int y = t.bottom() - offset(f);
+            p.drawLine(t.right() + 2, y, t.right() + 7, y);
+            if (ShowTickLabels()) {
+                p.setPen(toQColor(TickLabelFont().Color));
+                p.drawText(QRect(t.right() + 9, y - fm.height() / 2, width() - t.right() - 9, fm.height()),
+                           Qt::AlignLeft | Qt::AlignVCenter, TickLabelText(MajorTickValue(i)));
+            }
+        } else {
+            const int x = t.left() + offset(f);
+            p.drawLine(x, t.bottom() + 2, x, t.bottom() + 6);
+            if (ShowTickLabels()) {
+                p.setPen(toQColor(TickLabelFont().Color));
+                const QString s = TickLabelText(MajorTickValue(i));
+                const int w = fm.horizontalAdvance(s) + 2;
+                const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
+                p.drawText(QRect(left, t.bottom() + 7, w, fm.height()), Qt::AlignCenter, s);
+            }
+        }
+        if (i + 1 < majors && TickMinorCount() > 0) {
+            p.setPen(toQColor(TickMinorColor()));
+            for (int m = 1; m <= TickMinorCount(); ++m) {
+                const double mf = (i + double(m) / (TickMinorCount() + 1)) / (majors - 1);
+                if (vertical) {
+                    const int y = t.bottom() - offset(mf);
+                    p.drawLine(t.right() + 2, y, t.right() + 4, y);
+                } else {
+                    const int x = t.left() + offset(mf);
+                    p.drawLine(x, t.bottom() + 2, x, t.bottom() + 4);
+                }
+            }
+        }
+    }
+}
+
+} // namespace ui
