@@ -1,0 +1,313 @@
+// Charts drawn offscreen; assertions are on classes of pixels in regions, and on the
+// layout against a canvas whose text metrics are fixed.
+#include "components/GGraficoXY.h"
+#include "components/GGraficoXYBMP.h"
+#include "components/GPlotXY.h"
+#include "tests/components/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// 6 pixels per character, 13 high; records every text drawn.
+class FixedCanvas : public TCanvas {
+public:
+    struct Text {
+        std::string text;
+        int x, y, w;
+    };
+    QSize TextExtent(const QString& t) override { return QSize(6 * int(t.size()), 13); }
+    void TextOut(int x, int y, const QString& t) override {
+        texts.push_back({t.toStdString(), x, y, 6 * int(t.size())});
+        TCanvas::TextOut(x, y, t);
+    }
+    std::vector<std::string> textsAtY(int y) const {
+        std::vector<std::string> out;
+        for (const Text& t : texts)
+            if (t.y == y) out.push_back(t.text);
+        return out;
+    }
+    std::vector<Text> texts;
+};
+
+bool reddish(QRgb p) { return qRed(p) > 150 && qGreen(p) < 150 && qBlue(p) < 150; }
+
+int reddishIn(const QImage& img, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (reddish(img.pixel(x, y))) ++n;
+    return n;
+}
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        canvas.SetSize(400, 300);
+    }
+    template <class Chart>
+    void draw(Chart& g) {
+        g.SetBounds(0, 0, 400, 300);
+        canvas.texts.clear();
+        g.Imprimir(&canvas, Rect(0, 0, 400, 300), false, 1.0, 1.0);
+    }
+    FixedCanvas canvas;
+    TPunto pts[16];
+};
+
+}  // namespace
+
+TEST_F(Render, MarginsWithoutTextAreTheMarginsPlusHalfTheFramePen) {
+    TGGraficoXYBMP g;
+    draw(g);
+    EXPECT_EQ(g.MargenIzquierdoReal, 16);
+    EXPECT_EQ(g.MargenDerechoReal, 16);
+    EXPECT_EQ(g.MargenSuperiorReal, 16);
+    EXPECT_EQ(g.MargenInferiorReal, 16);
+    EXPECT_TRUE(canvas.texts.empty());
+}
+
+TEST_F(Render, SeriesScaleOnTheRightWidensTheMarginAndEndsAtTheOuterMargin) {
+    TGGraficoXYBMP g;
+    g.SetHabilitado(1, true);  // the chart's own labels on the left, "0".."10"
+    g.Serie00->SetHabilitacion(3, true);
+    g.Serie00->SetHabilitacion(0, true);
+    g.Serie00->SetHabilitacion(1, true);
+    g.Serie00->SetEjeY(1, 100);  // "0".."100"
+    draw(g);
+    EXPECT_EQ(g.MargenIzquierdoReal, 15 + 12 + 1);
+    EXPECT_EQ(g.MargenDerechoReal, 15 + 10 + 18 + 1);  // gap + widest label + half pen
+    EXPECT_EQ(g.MargenSuperiorReal, 15 + 13 + 1);      // half a label above the top row
+    int right = 0;
+    for (const auto& t : canvas.texts)
+        if (t.x > 300) {
+            EXPECT_EQ(t.x + t.w, 400 - 15) << t.text;
+            ++right;
+        }
+    EXPECT_EQ(right, 11);
+}
+
+TEST_F(Render, HorizontalLabelsThinOutAndFollowTheScale) {
+    struct Case {
+        int scale, nx;
+        double x1;
+        std::vector<std::string> want;
+    } cases[] = {
+        {0, 14, 14, {"0", "2", "4", "6", "8", "10", "12", "14"}},
+        {0, 35, 35, {"0", "4", "8", "12", "16", "20", "24", "28", "32"}},
+        {6, 10, 100, {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
+        {6, 20, 100, {"1", "2", "3", "4", "6", "8", "10", "20", "30", "40", "60", "80", "100"}},
+    };
+    for (const Case& c : cases) {
+        TGGraficoXYBMP g;
+        g.SetHabilitado(0, true);
+        g.SetEjes(1, c.x1);
+        g.SetEjeXDivisiones(c.nx);
+        if (c.scale) g.SetHabilitado(c.scale, true);
+        g.SetEjeXDivisiones(c.nx);
+        draw(g);
+        EXPECT_EQ(canvas.textsAtY(300 - 28 + 7), c.want) << c.nx;
+    }
+}
+
+TEST_F(Render, TpsLabelsKeepBothEndsAndNeverOverlap) {
+    TGGraficoXYBMP g;
+    g.SetHabilitado(0, true);
+    g.SetEjes(1, 100);
+    g.SetEjeXDivisiones(40);
+    g.SetHabilitado(9, true);
+    draw(g);
+    std::vector<FixedCanvas::Text> xs;
+    for (const auto& t : canvas.texts)
+        if (t.y == 300 - 28 + 7) xs.push_back(t);
+    ASSERT_GE(xs.size(), 3u);
+    EXPECT_EQ(xs.front().text, "0");
+    EXPECT_EQ(xs.back().text, "100");
+    for (size_t i = 1; i + 1 < xs.size(); ++i) EXPECT_GT(xs[i].x, xs[i - 1].x + xs[i - 1].w) << xs[i].text;
+    EXPECT_LT(xs.size(), 41u);
+}
+
+TEST_F(Render, GridColumnsAndFrameAreExactWithoutAntiAliasing) {
+    TGGraficoXYBMP g;
+    g.SetColor(clNavy);
+    draw(g);
+    const QImage& img = canvas.Image();
+    const int y = 140;
+    std::vector<int> gridCols;
+    for (int x = 16; x < 384; ++x)
+        if (QColor(img.pixel(x, y)) == QColor(128, 128, 128)) gridCols.push_back(x);
+    EXPECT_EQ(gridCols, (std::vector<int>{52, 89, 126, 163, 200, 236, 273, 310, 347}));
+    EXPECT_EQ(QColor(img.pixel(15, y)), QColor(Qt::black));  // plot frame, pen 2
+    EXPECT_EQ(QColor(img.pixel(14, y)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(16, y)), QColor(Qt::white));
+    EXPECT_EQ(QColor(img.pixel(5, y)), ToQColor(clNavy));    // control colour around the plot
+    EXPECT_EQ(QColor(img.pixel(0, y)), ToQColor(0xA57647));  // border colour
+}
+
+TEST_F(Render, MonoDrawsABlackFrameOnWhiteWhateverTheColours) {
+    TGGraficoXYBMP g;
+    g.SetBounds(0, 0, 400, 300);
+    g.SetColor(clNavy);
+    g.SetBorderColor(clRed);
+    g.Imprimir(&canvas, Rect(0, 0, 400, 300), true, 1.0, 1.0);
+    const QImage& img = canvas.Image();
+    EXPECT_EQ(QColor(img.pixel(0, 100)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(5, 100)), QColor(Qt::white));
+
+    TGBase b;
+    b.SetBounds(0, 0, 40, 20);
+    b.SetTransparent(true);
+    b.SetBorderEnabled(false);
+    FixedCanvas empty;
+    empty.SetSize(40, 20);
+    b.Imprimir(&empty, Rect(0, 0, 40, 20), false, 1.0, 1.0);
+    EXPECT_EQ(qAlpha(empty.Image().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(empty.Image().pixel(20, 10)), 0);
+}
+
+TEST_F(Render, CairoOpacityBlendsInTheCurveChartAndNotInTheOlderOne) {
+    TGGraficoXYBMP g;
+    TGGraficoXY old;
+    for (TGSerie* s : {g.Serie00, old.Serie00}) {
+        s->SetPuntos(pts);
+        s->SetHabilitacion(3, true);
+        s->Pen.SetColor(clRed);
+        s->Pen.SetWidth(3);
+        s->SetOpacidad(0.5);
+        s->AgregarPunto({0, 5});
+        s->AgregarPunto({10, 5});
+    }
+    draw(g);
+    const QColor blended(canvas.Image().pixel(210, 149));
+    EXPECT_EQ(blended.red(), 255);
+    EXPECT_NEAR(blended.green(), 128, 3);
+    EXPECT_NEAR(blended.blue(), 128, 3);
+    draw(old);
+    EXPECT_EQ(QColor(canvas.Image().pixel(210, 149)), QColor(255, 0, 0));
+}
+
+TEST_F(Render, ABrokenLineLeavesNoInkInItsGap) {
+    for (bool cairo : {false, true}) {
+        TGGraficoXYBMP g;
+        g.SetHabilitado(7, cairo);
+        g.Serie00->SetPuntos(pts);
+        g.Serie00->SetHabilitacion(3, true);
+        g.Serie00->Pen.SetColor(clRed);
+        for (double x : {1.0, 2.0, 20.0, 5.0, 6.0}) g.Serie00->AgregarPunto({x, 5});
+        draw(g);
+        const QImage& img = canvas.Image();
+        EXPECT_EQ(reddishIn(img, 95, 190, 140, 160), 0) << cairo;
+        EXPECT_GT(reddishIn(img, 55, 85, 145, 155), 0) << cairo;
+        EXPECT_GT(reddishIn(img, 205, 225, 145, 155), 0) << cairo;
+    }
+}
+
+TEST_F(Render, AnAddedPointRedrawsOnlyItsSegment) {
+    ensureQtApp();
+    for (bool cairo : {false, true}) {
+        TGGraficoXYBMP g;
+        g.SetBounds(0, 0, 400, 300);
+        g.SetHabilitado(7, cairo);
+        g.Serie00->SetPuntos(pts);
+        g.Serie00->SetHabilitacion(3, true);
+        g.Serie00->Pen.SetColor(clRed);
+        for (double x : {1.0, 2.0, 3.0}) g.Serie00->AgregarPunto({x, x});
+        g.Repaint();
+        const QImage before = g.BitmapGrafica.Canvas()->Image().copy();
+        g.Serie00->AgregarPunto({5, 8});
+        const QImage& after = g.BitmapGrafica.Canvas()->Image();
+        int minX = 9999, maxX = -1, minY = 9999, maxY = -1;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+        // Segment from x 3 (pixel ~126) to 5 (~199), y 3 (~204) to 8 (~70).
+        ASSERT_GE(maxX, 0) << cairo;
+        EXPECT_GE(minX, 124) << cairo;
+        EXPECT_LE(maxX, 202) << cairo;
+        EXPECT_GE(minY, 66) << cairo;
+        EXPECT_LE(maxY, 207) << cairo;
+        EXPECT_EQ(g.Serie00->CantidadPuntosDibujados, 4);
+    }
+}
+
+TEST_F(Render, TheBallIsDrawnOnTheControlAndNeverIntoTheBackBuffer) {
+    TGGraficoXYBMP g;
+    g.SetBounds(0, 0, 400, 300);
+    g.SetHabilitado(8, true);
+    g.SetBallRadius(5);
+    EXPECT_EQ(g.BitmapBall.Width(), 12);
+    g.Repaint();
+    const QColor gold = ToQColor(0x2FBBFF);
+    g.BallSetPosition({5, 5});
+    EXPECT_EQ(QColor(g.Canvas()->Image().pixel(197, 152)), gold);
+    EXPECT_EQ(QColor(g.BitmapGrafica.Canvas()->Image().pixel(197, 152)), QColor(Qt::white));
+    g.BallSetPosition({5, 50});  // above the range: the ball sits two rows under the top
+    EXPECT_EQ(QColor(g.Canvas()->Image().pixel(199, 16 + 2)), gold);
+    g.BallSetPosition({11, 5});  // right of the axis: no ball, the buffer is shown
+    EXPECT_EQ(g.Canvas()->Image(), g.BitmapGrafica.Canvas()->Image());
+}
+
+TEST_F(Render, PlotBitsModeDrawsOneTracePerRunOfTheSameBit) {
+    struct Case {
+        std::vector<double> ys;
+        bool ink;
+    } cases[] = {{{2, 2, 2}, true}, {{2, 6, 10}, true}, {{1, 1, 1}, false}, {{0, 0, 0}, false}};
+    for (const Case& c : cases) {
+        TGPlotXY p;
+        TGPlotXYData* s = p.PlotXYData00;
+        s->SetHabilitacion(3, true);
+        s->SetBitsMode(true);
+        s->Pen.SetColor(clRed);
+        double x = 1;
+        for (double y : c.ys) s->AgregarPunto({x++, y});
+        draw(p);
+        const QImage& img = canvas.Image();
+        // The trace of bit 1 runs at y ~257, from the second point (x ~89) to the third (~126).
+        EXPECT_EQ(reddishIn(img, 95, 120, 250, 262) > 0, c.ink) << c.ys[1];
+        EXPECT_EQ(reddishIn(img, 55, 84, 16, 284), 0) << c.ys[1];
+        EXPECT_EQ(reddishIn(img, 131, 380, 16, 284), 0) << c.ys[1];
+    }
+}
+
+TEST_F(Render, PlotTreatsANewPointOnTheRightEdgeAsOutside) {
+    TGGraficoXYBMP g;
+    TGPlotXY p;
+    g.Serie00->SetPuntos(pts);
+    for (TGSerieBase* s : {static_cast<TGSerieBase*>(g.Serie00), static_cast<TGSerieBase*>(p.PlotXYData00)}) {
+        s->SetHabilitacion(3, true);
+        s->Pen.SetColor(clRed);
+    }
+    g.Serie00->AgregarPunto({9, 5});
+    g.Serie00->AgregarPunto({10, 5});
+    p.PlotXYData00->AgregarPunto({9, 5});
+    p.PlotXYData00->AgregarPunto({10, 5});
+    draw(g);
+    EXPECT_GT(reddishIn(canvas.Image(), 355, 375, 145, 155), 0);
+    draw(p);
+    EXPECT_EQ(reddishIn(canvas.Image(), 355, 375, 145, 155), 0);
+}
+
+TEST_F(Render, PlotExtremeMarksMustFitInsideThePlot) {
+    for (double x : {0.0, 5.0}) {
+        TGPlotXY p;
+        TGPlotXYData* s = p.PlotXYData00;
+        s->SetHabilitacion(3, true);
+        s->BrushMarca.SetColor(clBlue);
+        s->AgregarPunto({x, 5});
+        s->SetPuntoMarca(0, 0);
+        s->SetMuestraMarca(0, true);
+        draw(p);
+        const int cx = 16 + int(x * 36.7);
+        const QColor centre(canvas.Image().pixel(cx + 1, 151));
+        EXPECT_EQ(centre == QColor(Qt::blue), x == 5.0) << x;
+    }
+}
