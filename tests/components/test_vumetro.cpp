@@ -1,0 +1,90 @@
+#include "components/GVumetro.h"
+#include "tests/components/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <vector>
+
+namespace {
+// The main window's meter: 306 wide, LEDs 12 long with gaps of 2, scale 1..999.
+void mainWindowMeter(TGVumetro& v) {
+    v.SetBounds(0, 0, 306, 20);
+    v.AjustarPropiedad(23, 12);
+    v.AjustarPropiedad(24, 2);
+    v.AjustarPropiedad(20, 1);
+    v.AjustarPropiedad(21, 999);
+    v.AjustarPropiedad(1, 282);
+    v.AjustarPropiedad(2, 714);
+    v.AjustarBool(1, true);
+}
+
+std::vector<int> litLeds(TGVumetro& v) {
+    TCanvas c;
+    std::vector<int> lit;
+    const int n = v.CalcularCantidadLeds();
+    for (int i = 0; i < n; ++i) {
+        v.AjustarPropiedadesLed(&c, i);
+        if (c.Brush()->Color() != v.Color()) lit.push_back(i);
+    }
+    return lit;
+}
+}  // namespace
+
+TEST(TGVumetro, LitLedPerPosition) {
+    ensureQtApp();
+    struct Case {
+        bool single, centred;
+        int width, position;
+        std::vector<int> lit;
+    } cases[] = {
+        {true, false, 306, 550, {10}},
+        {true, false, 306, -1, {}},
+        {true, false, 306, 0, {}},
+        {true, false, 306, 1, {0}},
+        {true, false, 306, 1000, {20}},
+        {false, false, 306, 150, {0, 1, 2}},
+        // Centred bar: 21 LEDs, LED 10 in the middle, lit outward from it.
+        {false, true, 306, 100, {10}},
+        {false, true, 306, 200, {9, 10, 11}},
+        {false, true, 292, 200, {8, 9, 10}},  // room for 20: lowered to 19, centre 9
+        {true, false, 20, 500, {}},                   // one LED shows nothing
+        {true, false, 10, 500, {}},                   // no room for any
+    };
+    for (const Case& c : cases) {
+        TGVumetro v;
+        mainWindowMeter(v);
+        v.AjustarBool(1, c.single);
+        v.AjustarBool(0, c.centred);
+        v.SetWidth(c.width);
+        v.AjustarPropiedad(22, c.position);
+        EXPECT_EQ(litLeds(v), c.lit) << c.position << " width " << c.width;
+    }
+    TGVumetro flat;
+    mainWindowMeter(flat);
+    flat.AjustarPropiedad(21, 1);  // equal to Minimo: a scale without extent
+    flat.AjustarPropiedad(22, 5);
+    EXPECT_TRUE(litLeds(flat).empty());
+}
+
+TEST(TGVumetro, DrawsLitAndUnlitColoursWhereTheLedsStand) {
+    ensureQtApp();
+    TGVumetro v;
+    mainWindowMeter(v);
+    v.AjustarPropiedad(22, 550);
+    v.Paint();
+    const QImage& img = v.Canvas()->Image();
+    EXPECT_EQ(v.CantidadLeds, 21);
+    // LED 0 spans x 6..18, y 3..17; LED i starts 14 further along.
+    auto centre = [&](int i) { return QColor(img.pixel(12 + 14 * i, 10)); };
+    auto outline = [&](int i) { return QColor(img.pixel(6 + 14 * i + 1, 10)); };
+    EXPECT_EQ(centre(10), QColor(Qt::red));      // zone 2, lit
+    EXPECT_EQ(centre(9), QColor(Qt::white));     // unlit: the control's colour
+    EXPECT_EQ(outline(9), QColor(Qt::red));      // keeps its zone outline
+    EXPECT_EQ(outline(0), ToQColor(clGreen));
+    EXPECT_EQ(QColor(img.pixel(12 + 14 * 10, 1)), QColor(Qt::white));  // between frame and LED
+    v.AjustarBool(2, false);
+    EXPECT_EQ(outline(9), QColor(Qt::white));    // unlit LEDs vanish
+    EXPECT_EQ(centre(10), QColor(Qt::red));
+}
