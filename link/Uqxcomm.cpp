@@ -71,10 +71,18 @@ void TQxComm::PostCommand(int code) { worker.post(code); }
 
 void TQxComm::PostTerminate() { worker.stop(DCN_TERMINATE); }
 
-void TQxComm::SetTrace(std::function<void(const std::string&)> sink) { traceSink = std::move(sink); }
+void TQxComm::SetTrace(std::function<void(const std::string&)> sink)
+{
+    std::lock_guard guard(traceMutex);
+    traceSink = std::move(sink);
+    traceOn = static_cast<bool>(traceSink);
+}
 
 void TQxComm::Trace(const std::string& line)
 {
+    if (!traceOn)
+        return;
+    std::lock_guard guard(traceMutex);
     if (traceSink)
         traceSink(line);
 }
@@ -296,7 +304,7 @@ bool TQxComm::SendRequest(uint8_t opcode, uint32_t lengthWord, uint16_t value)
     auto bytes = block.bytes();
     const bool ok = ControlRequest(kRequestTypeVendorOut, opcode, requestTimes(opcode).controlMs,
                                    kRequestBlockBytes, bytes.data(), 0, value);
-    if (traceSink)
+    if (traceOn)
         Trace("request " + std::to_string(opcode) + (value ? " value " + std::to_string(value) : "") +
               (ok ? "" : " refused"));
     return ok;
@@ -643,7 +651,7 @@ void TQxComm::SendCommands()
             std::memcpy(command, s.commandBytes, sizeof command);
             s.commandPending = false;
         }
-        if (traceSink)
+        if (traceOn)
             Trace("command station " + std::to_string(k) + ": " + FormatStationCommand(command));
         const uint8_t op = static_cast<uint8_t>(COMM_SEND_NEW + k);
         if (!SendRequest(op) || !WriteData(op, command, kStationCommandBytes, false)) {

@@ -108,7 +108,6 @@ public:
     void PostTerminate();
 
     // A line per request, for diagnosis; the access code's bytes never appear in it.
-    // Set before Start (or while the link is idle).
     void SetTrace(std::function<void(const std::string&)> sink);
 
     // ---- live values
@@ -302,5 +301,7 @@ protected:
     bool bigBlockInReady = false;
 
     std::atomic<bool> hostClaimRunning{false};
-    std::function<void(const std::string&)> traceSink;
+    std::mutex traceMutex;
+    std::function<void(const std::string&)> traceSink; // under traceMutex
+    std::atomic<bool> traceOn{false};
 };

@@ -29,11 +29,13 @@ TEST_F(QxcommTest, PlugInUnplugAndReconnect)
     EXPECT_EQ(comm->GetLinkState(kStationGearbox), 1);
     EXPECT_EQ(comm->GetLinkState(kStationUsb), 2);
     EXPECT_EQ(comm->GetQxConnectVersion(), static_cast<int>(sim->interfaceVersion() & 0xFFFF));
+    EXPECT_TRUE(comm->WaitPollTick());
 
     sim->unplugInterface();
     ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationUsb) == 0; }));
     for (int k = 0; k < kStationCount; ++k)
         EXPECT_EQ(comm->GetLinkState(k), 0) << k;
+    EXPECT_TRUE(comm->WaitPollTick()) << "ticks go on while the link is closed";
     EXPECT_EQ(comm->GetStationSystemVar2(kStationEngine, kVar2Firmware), 0);
 
     const uint32_t generation = comm->GetLinkGeneration();
