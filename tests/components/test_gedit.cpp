@@ -1,0 +1,144 @@
+#include "components/GEdit.h"
+#include "tests/components/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+class GEditTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureQtApp(); }
+    void SetUp() override {
+        saved = DefaultFormatSettings();
+        e.OnFormatError = [this](TObject*) { log += "format "; };
+        e.OnOutOfRange = [this](TObject*) { log += "range "; };
+        e.OnExitInRange = [this](TObject*) { log += "exit "; };
+        e.OnChange = [this](TObject*) { ++changes; };
+    }
+    void TearDown() override { SetDefaultFormatSettings(saved); }
+    std::string text() const { return e.Text().toStdString(); }
+    TspSkinGEdit e;
+    std::string log;
+    int changes = 0;
+    TFormatSettings saved;
+};
+}  // namespace
+
+TEST_F(GEditTest, ShowsEachKindOfValue) {
+    TspSkinGEdit fresh;
+    EXPECT_EQ(fresh.Text().toStdString(), "E");
+    e.SetVariable(42);
+    EXPECT_EQ(text(), "42");
+    e.SetVariable(short(-7));
+    EXPECT_EQ(text(), "-7");
+    e.SetVariable('x');
+    EXPECT_EQ(text(), "x");
+    e.SetVariable(L"abc\u4e2d");  // a character the 8-bit code page lacks
+    EXPECT_EQ(text(), "abc?");
+    for (char sep : {'.', ','}) {
+        SetDefaultFormatSettings({sep, sep == '.' ? ',' : '.'});
+        e.SetFormato(ffFixed);
+        e.SetPrecision(4);
+        e.SetDigitos(2);
+        e.SetVariable(12.3456);
+        EXPECT_EQ(text(), std::string("12") + sep + "35");
+        EXPECT_DOUBLE_EQ(e.Variable.GetDouble(), 12.35);  // the value of its own text
+    }
+}
+
+TEST_F(GEditTest, SecondsFollowThePrecisionLayout) {
+    const struct {
+        int precision;
+        const char* text;
+    } cases[] = {{10, "01 - 01:01:01"}, {4, "01 - 01:01:01"}, {3, "25:01:01"}, {2, "1501:01"}, {1, "01"}};
+    for (const auto& c : cases) {
+        TspSkinGEdit d;
+        d.SetPrecision(c.precision);
+        d.SetVariable(TGVar::Segundos(90061));
+        EXPECT_EQ(d.Text().toStdString(), c.text) << c.precision;
+    }
+}
+
+TEST_F(GEditTest, SettersIgnoreValuesOutsideTheirRange) {
+    e.SetPrecision(0);
+    e.SetPrecision(10);
+    e.SetDigitos(10);
+    EXPECT_EQ(e.Precision, 10);
+    EXPECT_EQ(e.Digitos, 10);
+    e.SetMax(e.Minimo);
+    EXPECT_EQ(e.Maximo, 2147483647.0);
+    e.SetVariable(20);
+    e.SetMax(10.7);
+    EXPECT_EQ(e.Variable.GetInt(), 10);
+    EXPECT_EQ(text(), "20");  // the text is not rewritten
+}
+
+TEST_F(GEditTest, TypedTextIsParsedCheckedAndRestoredWhenRejected) {
+    e.SetVariable(5);
+    e.SetText("");
+    EXPECT_EQ(e.Variable.GetInt(), 0);
+    EXPECT_TRUE(e.EnRango);
+    e.SetVariable(7);
+    e.SetText("12a");
+    EXPECT_EQ(log, "format ");
+    EXPECT_EQ(text(), "7");
+    EXPECT_FALSE(e.EnRango);
+
+    log.clear();
+    e.SetMax(100);
+    e.SetCheqRango(true);
+    e.SetVariable(50);
+    e.SetText("150");  // pasted in one step
+    EXPECT_EQ(log, "range ");
+    EXPECT_EQ(text(), "50");
+    EXPECT_FALSE(e.EnRango);
+    e.DoExit();
+    EXPECT_EQ(log, "range exit ");
+    for (const char* typed : {"5", "51", "511"}) e.SetText(typed);  // digit by digit
+    EXPECT_EQ(e.Variable.GetInt(), 51);
+    EXPECT_EQ(text(), "51");
+}
+
+TEST_F(GEditTest, ChangeFiresOncePerRealTextChangeAndNonNumbersAreRefused) {
+    e.SetVariable(3);
+    changes = 0;
+    e.SetVariable(3);  // same text
+    EXPECT_EQ(changes, 0);
+    e.SetVariable(4);
+    EXPECT_EQ(changes, 1);
+    e.SetFormato(ffFixed);
+    e.SetPrecision(4);
+    e.SetDigitos(2);
+    e.SetVariable(1.0);
+    changes = 0;
+    e.SetVariable(std::nan(""));
+    e.SetVariable(INFINITY);
+    e.SetVariable(TGVar(-INFINITY));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(e.Variable.GetDouble(), 1.0);
+    e.SetText("1e999");  // reads as infinity: a format error, value kept
+    EXPECT_FALSE(e.EnRango);
+    EXPECT_EQ(e.Variable.GetDouble(), 1.0);
+}
+
+TEST_F(GEditTest, DecimalKeysBecomeTheSeparatorAndAssignCopiesOnlyTheValue) {
+    SetDefaultFormatSettings({',', '.'});
+    e.SetVariable(1.5);
+    for (char k : {'.', ','}) {
+        char key = k;
+        e.KeyPress(key);
+        EXPECT_EQ(key, ',');
+    }
+    TspSkinGEdit src;
+    src.SetVariable(L"abc");
+    src.SetPrecision(3);
+    e.Assign(&src);
+    EXPECT_EQ(text(), "abc");
+    EXPECT_EQ(e.Precision, 10);
+    TGEdit plain;
+    plain.SetVariable(9);
+    e.Assign(&plain);  // another class: ignored
+    EXPECT_EQ(text(), "abc");
+}
