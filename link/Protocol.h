@@ -362,3 +362,11 @@ inline StationCommand makeGuardedCommand(uint8_t code, const std::array<uint8_t,
 inline StationCommand makeFactoryResetCommand() { return makeGuardedCommand(NFH_FACTORY_RESET, kFactoryResetGuard); }
 inline StationCommand makeFlashEraseCommand() { return makeGuardedCommand(NFH_FLASH_ERASE, kFlashEraseGuard); }
 inline StationCommand makeBootEndCommand() { return makeGuardedCommand(NFH_BOOT_END, kBootEndGuard); }
+
+// Own choice: the 8-byte answer with which the boot loader of platform 0-255 makes itself
+// known to the identity query (a boot start sent while it runs).  One per platform.
+inline std::array<uint8_t, kBootAnswerBytes> platformIdentityAnswer(int platform)
+{
+    const uint8_t p = uint8_t(platform);
+    return {0x49, 0x44, p, uint8_t(p ^ 0xA5), 0x42, 0x4C, 0x21, uint8_t(0x5A + p)};
+}
