@@ -160,3 +160,28 @@ TEST(HitTest, CornersAndInverseOfEveryScale) {
     p.SetEjes(1, 1000);
     expectCornersAndRoundTrip(p);
 }
+
+TEST(ChartAssign, CopiesSettingsAndSeriesWhoseEventsStayWithTheirOwnChart) {
+    ensureQtApp();
+    static TPunto pts[4];
+    TGGraficoXYBMP a, b;
+    a.SetEjes(1, 50);
+    a.SetHabilitado(9, true);
+    a.SetTitulo(0, "t");
+    a.SetHabilitado(8, true);
+    a.Serie03->SetPuntos(pts);
+    a.Serie03->AgregarPunto({1, 2});
+    a.Serie03->SetHabilitacion(3, true);
+    b.Assign(&a);
+    EXPECT_EQ(b.EjeXFin, 50);
+    EXPECT_TRUE(b.EscalaLogaritmicaTPS);
+    EXPECT_EQ(b.Titulo, "t");
+    EXPECT_FALSE(b.BallEnabled);  // the ball settings are not copied
+    EXPECT_EQ(b.Serie03->LeerPunto(0).y, 2);
+    EXPECT_TRUE(b.Serie03->Habilitada);
+    a.Update();
+    b.Update();
+    b.Serie03->SetTitulo("x");
+    EXPECT_TRUE(b.PaintPending());
+    EXPECT_FALSE(a.PaintPending());
+}
