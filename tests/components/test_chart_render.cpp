@@ -3,12 +3,14 @@
 #include "components/GGraficoXY.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/GPlotXY.h"
+#include "components/TablaEscalaTPS.h"
 #include "tests/components/QtApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,20 +136,34 @@ TEST_F(Render, TpsLabelsKeepBothEndsAndNeverOverlap) {
 }
 
 TEST_F(Render, GridColumnsAndFrameAreExactWithoutAntiAliasing) {
-    TGGraficoXYBMP g;
-    g.SetColor(clNavy);
-    draw(g);
-    const QImage& img = canvas.Image();
-    const int y = 140;
-    std::vector<int> gridCols;
-    for (int x = 16; x < 384; ++x)
-        if (QColor(img.pixel(x, y)) == QColor(128, 128, 128)) gridCols.push_back(x);
-    EXPECT_EQ(gridCols, (std::vector<int>{52, 89, 126, 163, 200, 236, 273, 310, 347}));
-    EXPECT_EQ(QColor(img.pixel(15, y)), QColor(Qt::black));  // plot frame, pen 2
-    EXPECT_EQ(QColor(img.pixel(14, y)), QColor(Qt::black));
-    EXPECT_EQ(QColor(img.pixel(16, y)), QColor(Qt::white));
-    EXPECT_EQ(QColor(img.pixel(5, y)), ToQColor(clNavy));    // control colour around the plot
-    EXPECT_EQ(QColor(img.pixel(0, y)), ToQColor(0xA57647));  // border colour
+    // Plot area 16..384 (W 368) after the frame pen; grid columns at trunc(L + offset).
+    std::vector<int> linear, log, tps;
+    for (int k = 1; k < 10; ++k) linear.push_back(int(16 + 368.0 * k / 10));
+    for (int k = 2; k <= 9; ++k) log.push_back(int(16 + 368.0 * std::log10(k)));
+    log.push_back(383);  // the decade's end: the summed fraction lands just short of 1
+    for (int k = 1; k < 10; ++k) tps.push_back(int(16 + 368.0 * TablaEscalaTPS[k * 100] * 0.001));
+    const struct {
+        int scale;
+        std::vector<int> want;
+    } cases[] = {{0, linear}, {6, log}, {9, tps}};
+    for (const auto& c : cases) {
+        TGGraficoXYBMP g;
+        g.SetColor(clNavy);
+        g.SetEjes(1, 100);
+        if (c.scale) g.SetHabilitado(c.scale, true);
+        draw(g);
+        const QImage& img = canvas.Image();
+        const int y = 140;
+        std::vector<int> gridCols;
+        for (int x = 16; x < 384; ++x)
+            if (QColor(img.pixel(x, y)) == QColor(128, 128, 128)) gridCols.push_back(x);
+        EXPECT_EQ(gridCols, c.want) << c.scale;
+        EXPECT_EQ(QColor(img.pixel(15, y)), QColor(Qt::black));  // plot frame, pen 2
+        EXPECT_EQ(QColor(img.pixel(14, y)), QColor(Qt::black));
+        EXPECT_EQ(QColor(img.pixel(16, y)), QColor(Qt::white));
+        EXPECT_EQ(QColor(img.pixel(5, y)), ToQColor(clNavy));    // control colour around the plot
+        EXPECT_EQ(QColor(img.pixel(0, y)), ToQColor(0xA57647));  // border colour
+    }
 }
 
 TEST_F(Render, MonoDrawsABlackFrameOnWhiteWhateverTheColours) {
@@ -310,4 +326,37 @@ TEST_F(Render, PlotExtremeMarksMustFitInsideThePlot) {
         const QColor centre(canvas.Image().pixel(cx + 1, 151));
         EXPECT_EQ(centre == QColor(Qt::blue), x == 5.0) << x;
     }
+}
+
+TEST_F(Render, PlotDrawsNewPointsIntoItsBufferOnlyWhileUnlocked) {
+    TGPlotXY p;
+    p.SetBounds(0, 0, 400, 300);
+    TGPlotXYData* s = p.PlotXYData00;
+    s->SetHabilitacion(3, true);
+    s->Pen.SetColor(clRed);
+    s->AgregarPunto({1, 1});
+    s->AgregarPunto({2, 2});
+    p.Repaint();
+    const QImage before = p.BitmapGrafica.Canvas()->Image().copy();
+    p.Lock();
+    s->AgregarPunto({3, 3});
+    EXPECT_EQ(p.BitmapGrafica.Canvas()->Image(), before);
+    EXPECT_EQ(s->CantidadPuntosDibujados, 2);
+    p.Unlock();
+    s->AgregarPunto({4, 4});  // draws both points not yet drawn
+    EXPECT_EQ(s->CantidadPuntosDibujados, 4);
+    EXPECT_GT(reddishIn(p.BitmapGrafica.Canvas()->Image(), 130, 160, 170, 215), 0);
+}
+
+TEST_F(Render, TheOlderChartDrawsANewPointStraightOntoTheScreen) {
+    TGGraficoXY g;
+    g.SetBounds(0, 0, 400, 300);
+    g.Serie00->SetPuntos(pts);
+    g.Serie00->SetHabilitacion(3, true);
+    g.Serie00->Pen.SetColor(clRed);
+    g.Serie00->AgregarPunto({1, 5});
+    g.Repaint();
+    EXPECT_EQ(reddishIn(g.Canvas()->Image(), 60, 120, 140, 160), 0);
+    g.Serie00->AgregarPunto({4, 5});
+    EXPECT_GT(reddishIn(g.Canvas()->Image(), 60, 120, 140, 160), 0);
 }
