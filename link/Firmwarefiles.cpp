@@ -167,7 +167,7 @@ int PlatformTable::platformOfIdentity(const uint8_t* answer) const
     for (int i = 0; i < kPlatformCount; ++i)
         if (std::equal(records_[size_t(i)].identityAnswer.begin(), records_[size_t(i)].identityAnswer.end(), answer))
             return i;
-    return 0;
+    return -1;
 }
 
 void PlatformTable::setAddressRange(int platform, uint32_t applicationStart, uint32_t lastAddress)

@@ -65,7 +65,7 @@ public:
     void freeImage(int platform) { setImage(platform, nullptr); }
     void freeAllImages();
 
-    // The first platform whose identity answer equals `answer`; 0 when none does.
+    // The first platform whose identity answer equals `answer`; -1 when none does.
     int platformOfIdentity(const uint8_t* answer) const;
 
     // Lets a test give a platform a smaller flash (and so a short image).
