@@ -33,17 +33,17 @@ void setPen(TCanvas* c, const TPen& p, int res, bool mono) {
     c->Pen()->SetWidth(int(int64_t(p.Width()) * res / 96));
 }
 
-double getBitFromValue(double value) {
-    const int v = TruncToInt(value);
-    if (v == 0) return 0.0;
-    return double(__builtin_ctz(unsigned(v)));
-}
-
 constexpr TColor kBallPen = 0x0080FF;
 constexpr TColor kBallBrush = 0x2FBBFF;
 constexpr TColor kBallKey = 0x010101;
 
 }  // namespace
+
+double ChartBitFromValue(double value) {
+    const int v = TruncToInt(value);
+    if (v == 0) return 0.0;
+    return double(__builtin_ctz(unsigned(v)));
+}
 
 TGGraficoBase::TGGraficoBase(const ChartTraits& traits, QWidget* parent) : TGBase(parent), traits_(traits) {
     SetBounds(0, 0, 400, 200);
@@ -501,6 +501,8 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
     }
     for (TGSerieBase* s : series_) {
         if (!s->Habilitada || !s->HabilitaRotulo) continue;
+        const double range = s->EjeYFin - s->EjeYOrigen;
+        if (range == 0 || !std::isfinite(range)) continue;  // no scale to label
         c->Font()->SetColor(mono ? clBlack : s->Pen.Color());
         auto text = [&](double v) { return labelSerie(*s, v); };
         if (s->RotuloADerecha) {
@@ -652,7 +654,7 @@ void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieB
     auto mark = [&](bool show, int index) {
         if (!show || index < 0 || index >= s.CantidadPuntos) return;
         TPunto p = s.LeerPunto(index);
-        if (bits) p.y = getBitFromValue(p.y);
+        if (bits) p.y = ChartBitFromValue(p.y);
         const PointPx q = at(p, false);
         if (!q.finite) return;
         if (traits_.plotRules) {
@@ -748,7 +750,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
             auto pointAt = [&](int j, double* bit) {
                 TPunto p = s.LeerPunto(j);
                 if (bits) {
-                    p.y = getBitFromValue(p.y);
+                    p.y = ChartBitFromValue(p.y);
                     if (bit) *bit = p.y;
                 }
                 return at(p, true);
@@ -768,7 +770,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
                 if (bits) {
                     double prevBit = -1;
-                    if (j > 0) prevBit = getBitFromValue(s.LeerPunto(j - 1).y);
+                    if (j > 0) prevBit = ChartBitFromValue(s.LeerPunto(j - 1).y);
                     if (bit <= 0 || j == 0 || bit != prevBit) in = false;
                 }
                 s.EstoyAdentro = in;

@@ -20,6 +20,9 @@ struct ChartTraits {
     bool plotRules = false;        // XY plot: bits mode, right edge exclusive, marks in both forms
 };
 
+// Index 0..31 of the lowest set bit of a value cut toward zero to an int; 0 for 0.
+double ChartBitFromValue(double value);
+
 class TGGraficoBase : public TGBase {
     Q_OBJECT
 public:

@@ -1,7 +1,5 @@
 #include "components/GPlotXY.h"
 
-#include "ui/Graphics.h"
-
 namespace {
 ChartTraits plotTraits() {
     ChartTraits t;
@@ -18,11 +16,7 @@ void TGPlotXY::SetPlotXYData(int i, TGPlotXYData* data) {
     if (i >= 0 && i < 70 && data) series_[size_t(i)].Assign(data);
 }
 
-double TGPlotXY::getBitFromValue(double value) {
-    const int v = TruncToInt(value);
-    if (v == 0) return 0.0;
-    return double(__builtin_ctz(unsigned(v)));
-}
+double TGPlotXY::getBitFromValue(double value) { return ChartBitFromValue(value); }
 
 void TGPlotXY::Assign(TObject* source) {
     auto* s = dynamic_cast<TGPlotXY*>(source);

@@ -360,3 +360,44 @@ TEST_F(Render, TheOlderChartDrawsANewPointStraightOntoTheScreen) {
     g.Serie00->AgregarPunto({4, 5});
     EXPECT_GT(reddishIn(g.Canvas()->Image(), 60, 120, 140, 160), 0);
 }
+
+TEST_F(Render, DegenerateGeometryAndValuesDrawNothingAndReturn) {
+    // A plot area without width, an axis of infinite extent, a series without a vertical
+    // range and points that are not numbers: every walk and every series is skipped.
+    TGGraficoXYBMP tiny;
+    tiny.SetBounds(0, 0, 20, 20);
+    for (int i : {0, 1, 2, 3, 4}) tiny.SetHabilitado(i, true);
+    tiny.Serie00->SetPuntos(pts);
+    tiny.Serie00->SetHabilitacion(3, true);
+    tiny.Serie00->AgregarPunto({1, 1});
+    tiny.Serie00->AgregarPunto({2, 2});
+    tiny.Repaint();
+
+    TGGraficoXYBMP huge;  // a step below the spacing of doubles at these values
+    huge.SetHabilitado(0, true);
+    huge.SetEjes(1, 1e17 + 64);
+    huge.SetEjes(0, 1e17);
+    huge.SetEjeXDivisiones(40);
+    draw(huge);
+
+    TGGraficoXYBMP g;
+    g.SetHabilitado(0, true);
+    g.SetHabilitado(1, true);
+    g.SetEjes(0, -1e308);
+    g.SetEjes(1, 1e308);
+    g.SetEjes(3, INFINITY);
+    g.Serie00->SetPuntos(pts);
+    g.Serie00->SetHabilitacion(3, true);
+    g.Serie00->SetHabilitacion(0, true);
+    g.Serie00->SetEjeY(1, 0);  // empty range
+    g.Serie00->Pen.SetColor(clRed);
+    g.Serie00->AgregarPunto({0, 0});
+    g.Serie00->AgregarPunto({NAN, NAN});
+    g.Serie01->SetPuntos(pts + 8, 8);
+    g.Serie01->SetHabilitacion(3, true);
+    g.Serie01->Pen.SetColor(clRed);
+    g.Serie01->AgregarPunto({NAN, 1});
+    g.Serie01->AgregarPunto({1, INFINITY});
+    draw(g);
+    EXPECT_EQ(reddishIn(canvas.Image(), 0, 399, 0, 299), 0);
+}
