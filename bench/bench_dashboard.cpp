@@ -1,0 +1,142 @@
+// One dashboard update with every live value changing, alone and with the repaint
+// of the whole dashboard that follows it.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "link/Protocol.h"
+#include "shell/Dashboard.h"
+#include "ui/FloatFormat.h"
+
+namespace {
+
+struct BenchSource : DashboardSource {
+    int dash17 = 1, dash18 = 1;
+    uint16_t vars[72] = {};
+    uint16_t vars2[128] = {};
+    int16_t vcnf[256] = {};
+    uint32_t ringWrite = 0;
+    int status39 = 0;
+    pressure_sensor_config_t sensor{2, 40, 500, 4500};
+
+    bool Handshaking() override { return false; }
+    bool TryLockCanvas() override { return true; }
+    void UnlockCanvas() override {}
+    int EcuLockWord() override { return 0; }
+    int EcuStatusWord(int i) override { return i == 1 ? status39 : 0; }
+    int EcuFirmwareVersion() override { return 0x839; }
+    pressure_sensor_config_t FuelPressureCalibration() override { return sensor; }
+    int& DashWord17() override { return dash17; }
+    int& DashWord18() override { return dash18; }
+    uint16_t SystemVar(int i) override { return vars[i]; }
+    uint16_t SystemVar2(int i) override { return vars2[i]; }
+    int MaxExhaustTemp() override { return vars[40]; }
+    void RegisterStatus(uint8_t* d) override
+    {
+        std::memset(d, 0, kRegisterStatusBytes);
+        const uint32_t capacity = 4096;
+        std::memcpy(d + kRegisterStatusCapacityOffset, &capacity, 4);
+        std::memcpy(d + kRegisterStatusWriteOffset, &ringWrite, 4);
+    }
+    int QxConnectVersion() override { return 0x140; }
+    int EcuLinkState() override { return 2; }
+    int16_t Vcnf(int i) override { return vcnf[i]; }
+    void WastegatePressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
+    void ExhaustPressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
+    bool UsaAFR() override { return false; }
+    int ExhaustChoice() override { return 0; }
+
+    // Every value the dashboard shows moves to a new one.
+    void step(int n)
+    {
+        const int k = n & 1;
+        vars[0] = uint16_t(k ? 155 : -42);      // advance
+        vars[1] = uint16_t(k ? 4200 : 11800);   // injection time 1
+        vars[7] = uint16_t(k ? 4300 : 11900);   // injection time 2
+        vars[8] = uint16_t(k ? 950 : 6400);     // RPM
+        vars[9] = uint16_t(k ? 950 : 2100);     // MAP
+        vars[10] = uint16_t(k ? 25 : 47);       // intake air
+        vars[11] = uint16_t(k ? 82 : 95);       // coolant
+        vars[12] = uint16_t(k ? 120 : 810);     // duty 1
+        vars[13] = uint16_t(k ? 130 : 820);     // duty 2
+        vars[14] = uint16_t(k ? 35 : 1000);     // TPS
+        vars[15] = uint16_t(k ? 210 : 480);     // oil
+        vars[16] = uint16_t(k ? 870 : 1080);    // lambda 1
+        vars[17] = uint16_t(k ? 910 : 1150);    // lambda 2
+        vars[22] = uint16_t(k ? 280 : 310);     // fuel
+        vars[40] = uint16_t(k ? 640 : 880);     // exhaust temperature
+        vars[55] = uint16_t(k ? 0x21 : 0x03);   // controller states
+        vars2[2] = uint16_t(k ? 0xFE00 : 0);    // closed-loop state
+        vars2[3] = uint16_t(k ? -45 : 80);      // correction
+        vars2[30] = uint16_t(k ? 12100 : 14200); // battery
+        vars2[69] = uint16_t(k ? 2 : 5);        // gear
+        ringWrite = k ? 1000 : 3000;
+        status39 = k ? 0x8000 : 0;
+    }
+};
+
+void needApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_dashboard";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+    SetDefaultFormatSettings(TFormatSettings{'.', ','});
+}
+
+struct Rig {
+    Rig()
+    {
+        needApp();
+        auto s = std::make_unique<BenchSource>();
+        src = s.get();
+        src->vcnf[9] = 4;
+        src->vcnf[10] = 4;
+        src->vcnf[17] = 1;
+        src->vcnf[18] = 1;
+        src->vcnf[58] = 1;
+        dash = std::make_unique<TDashboard>(nullptr, std::move(s));
+        dash->resize(1024, 600);
+        dash->ApplySkin(ui::defaultSkinColors());
+        dash->ClearDashboard();
+    }
+    BenchSource* src;
+    std::unique_ptr<TDashboard> dash;
+};
+
+void BM_DashboardUpdate(benchmark::State& state)
+{
+    Rig rig;
+    int n = 0;
+    for (auto _ : state) {
+        rig.src->step(n++);
+        rig.dash->UpdateDashboard();
+        rig.dash->UpdateDatalogGauge();
+    }
+    QApplication::processEvents();
+}
+BENCHMARK(BM_DashboardUpdate);
+
+void BM_DashboardUpdateAndPaint(benchmark::State& state)
+{
+    Rig rig;
+    QImage image(rig.dash->size(), QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    for (auto _ : state) {
+        rig.src->step(n++);
+        rig.dash->UpdateDashboard();
+        rig.dash->UpdateDatalogGauge();
+        QPainter p(&image);
+        rig.dash->render(&p);
+    }
+}
+BENCHMARK(BM_DashboardUpdateAndPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
