@@ -166,8 +166,12 @@ public:
     void SetLastError(int code);
     int GetLastError();
 
-    // ---- the boot-loader conversation (serial number, boot entry, erase, records,
-    // blocks, exit) is built on the fields and helpers below and lives in its own unit.
+    // ---- the boot-loader conversation (serial number, boot entry, identification,
+    // erase, records, blocks, exit) belongs here, defined in a unit of its own.  The link
+    // thread's side is in place: boot answers latched for `awaitedStation` in the station
+    // poll, the boot-mode hysteresis (`bootMode`, `bootAnswerCount`), the firmware-block
+    // exchange (DCN_SEND_RECEIVE_FIRMWARE_UPGRADE_BLOCK, which takes `blockTarget` with
+    // `blockData` under the lock) and the interface's DCN_USB_BOOT_START / _END.
 
     // Waits until the link thread has handled one more poll tick; false when none came
     // within `timeoutMs` or the link was closed or reopened meanwhile.
@@ -279,7 +283,8 @@ protected:
     uint8_t bootAnswer[kBootAnswerBytes]{};
     bool bootAnswerChanged = false;
 
-    // Firmware block (under the lock).
+    // Firmware block (under the lock).  The caller sets the target together with the
+    // data, so another conversation cannot redirect a block.
     int blockSize = 0;
     int blockTarget = kStationNone;
     uint8_t blockData[kFirmwareBlockMaxBytes]{};

@@ -136,8 +136,14 @@ TEST_F(DatalogTest, ReadIsRefusedWhenItCannotRun)
 
     for (int n = 0; n < 8; ++n)
         sim->appendDatalogRecord(record(n));
+    // The link thread is held at the lock until a second read has been tried from inside
+    // the first one's wait.
     int nested = 0;
-    loop.post([&] { nested = comm->ReadRegisters(buffer.data(), 4); }); // inside the first read's wait
+    comm->lock().lock();
+    loop.post([&] {
+        nested = comm->ReadRegisters(buffer.data(), 4);
+        comm->lock().unlock();
+    });
     std::vector<uint8_t> first(4 * kDatalogRecordBytes);
     EXPECT_EQ(comm->ReadRegisters(first.data(), 4), 4);
     EXPECT_EQ(nested, -1) << "one read at a time";

@@ -12,6 +12,13 @@
 #include "platform/MainLoop.h"
 #include "sim/Simulator.h"
 
+// The link with its lock reachable, so a test can hold the link thread at a chosen point.
+class ProbeComm : public TQxComm {
+public:
+    using TQxComm::TQxComm;
+    platform::RecursiveLock& lock() { return lockSection; }
+};
+
 class QxcommTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,7 +38,7 @@ protected:
     void startLink()
     {
         comm.reset();
-        comm = std::make_unique<TQxComm>(
+        comm = std::make_unique<ProbeComm>(
             false, std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
     }
 
@@ -60,5 +67,5 @@ protected:
 
     platform::ManualLoop loop{true};
     std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TQxComm> comm;
+    std::unique_ptr<ProbeComm> comm;
 };
