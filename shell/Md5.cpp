@@ -1,5 +1,6 @@
 #include "shell/Md5.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
