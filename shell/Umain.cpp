@@ -742,19 +742,8 @@ void TFMain::spDynamicSkinFormChangeSkinData(QObject*)
 
 // ---- steps of the connection machines, the upload display and the dashboard
 
-void TFMain::RefreshUploadProgress() {}
-void TFMain::PollEcuConnection() {}
-void TFMain::PollEtcConnection() {}
-void TFMain::EnterEcuAccessCode() {}
-void TFMain::EnterEtcAccessCode() {}
 void TFMain::ClearDashboard() {}
 void TFMain::LoadCustomImages() {}
-void TFMain::EnableEcuMenus() {}
-void TFMain::EnableEtcMenus() {}
-void TFMain::StartStopPressed() {}
-void TFMain::SendAccessCode(int, int) {}
-void TFMain::ResendAccessCode(int) {}
-void TFMain::OpenCommandLineFile() {}
 void TFMain::CreateDownload() {}
 void TFMain::CreateFirmwareThreads() {}
 
@@ -816,11 +805,3 @@ void TFMain::MIngresodeClavedeDesbloqueoClick(QObject*)
         SendAccessCode(0, entry.key);
 }
 
-void TFMain::Abrir1Click(QObject*) {}
-void TFMain::Guardar2Click(QObject*) {}
-void TFMain::GuardarComo2Click(QObject*) {}
-void TFMain::MReestablishDefaultFactorySettings1Click(QObject*) {}
-void TFMain::SM_UPDATE_QXLUMClick(QObject*) {}
-void TFMain::SM_UPDATE_ETCClick(QObject*) {}
-void TFMain::SM_UPDATE_QXCONNECTClick(QObject*) {}
-void TFMain::SM_UPDATE_GBXClick(QObject*) {}

@@ -17,6 +17,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
+#include "ui/Gauges.h"
 #include "ui/Menus.h"
 #include "ui/Skin.h"
 #include "ui/Timer.h"
@@ -218,6 +219,49 @@ public:
     // Shows the form created for a global; nothing when it was not created.
     static void ShowFormNamed(const QString& name);
 
+    // ---- connection machines, upload display and access codes (UmainConnection.cpp)
+    bool EcuConnectionSequence();
+    bool EtcConnectionSequence();
+    void EcuOnLineTick();
+    void EtcOnLineTick();
+    bool StationWentOffline();
+    // Before a download replaces unsaved changes, they go to a settings file in the
+    // user's data folder; its path, or "" when it could not be written.
+    QString SaveRecoveryFile();
+    // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
+    ui::TiThermometer* ProgressBar();
+    void ShowProgress(uint32_t color, int position);
+    void HideProgress();
+    // The dashboard's steps inside the machines and the upload display; the dashboard
+    // sets them when it is built.
+    std::function<void()> OnUpdateDashboard, OnUpdateDatalogGauge, OnConfigurationRanges;
+    // The link the window creates; tests hand in one over their own simulator.
+    static std::function<std::unique_ptr<TQxComm>()> LinkFactory;
+
+    // ---- settings-file commands (UmainFile.cpp)
+    static QString StripQuotes(const QString& commandLine);
+    void ShowReviewWarning();
+    bool SaveFileAs(const QString& path);
+
+    // ---- device commands (UmainMenus.cpp)
+    void SendFactoryReset(int station);
+    void RestoreFactorySettings(int modelCode);
+    void SendStart();
+    void SendStartHeld();
+    void SendStop();
+    void SendWizardEnd();
+    void StopDataloggers();
+    void ApplyDefaultFiringOrder(int cylinders);
+    void BT_DATALOGGER_ON_OFFClick(QObject* sender);
+    void SB_START_STOPClick(QObject* sender);
+    void SB_START_STOPMouseDown(QObject* sender);
+    void SB_START_STOPMouseUp(QObject* sender);
+    void SB_START_STOPKeyUp(QObject* sender);
+    // Shows the firmware-upgrade dialog modally for a target station (255 = the USB
+    // device) with the thread whose offered firmware it installs, or none when the user
+    // picked a file (then in DAbrirFirmware.FileName).  Set by the dialog's module.
+    std::function<void(int target, FirmwareOffer* thread)> ShowFirmwareUpgrade;
+
 private:
     void buildWindow();
     void buildMenus();
@@ -231,6 +275,7 @@ private:
 
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<TOpcionesAvanzadas> options_;
+    std::shared_ptr<TQxComm> comm_;
     bool threadsClosed_ = false;
 };
 

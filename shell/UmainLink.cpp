@@ -2,12 +2,38 @@
 // the few link answers its own timers need.
 #include "shell/Umain.h"
 
-void TFMain::CreateLink() {}
+#include "link/Uqxcomm.h"
+#include "shell/UmainSimulation.h"
 
-void TFMain::CloseLink() {}
+std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;
 
-int TFMain::LinkState(int) { return 0; }
+void TFMain::CreateLink()
+{
+    if (!LinkFactory)
+        seedSharedSimulatorOnce();
+    std::unique_ptr<TQxComm> link = LinkFactory ? LinkFactory() : std::make_unique<TQxComm>();
+    comm_ = std::shared_ptr<TQxComm>(std::move(link));
+    Comm = comm_.get();
+    // The close-time save writes through the window's own edit context.
+    if (!SaveSettingsAs)
+        SaveSettingsAs = [this](const QString& path) { return SaveFileAs(path); };
+}
 
-void TFMain::KeepActiveHost(int) {}
+void TFMain::CloseLink()
+{
+    // The link thread gets its terminate command and is joined before the window goes.
+    Comm = nullptr;
+    if (comm_)
+        comm_->PostTerminate();
+    comm_.reset();
+}
 
-int TFMain::UsbPlatform() { return 0; }
+int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }
+
+void TFMain::KeepActiveHost(int station)
+{
+    if (Comm)
+        Comm->KeepActiveHost(station);
+}
+
+int TFMain::UsbPlatform() { return Comm ? Comm->GetPlatformNumber() : 0; }

@@ -1,0 +1,102 @@
+// The File menu: open, save and save as of complete settings files through the main
+// window's edit context, and the settings file named on the command line.
+#include <QFileInfo>
+
+#include "config/Configuration.h"
+#include "shell/Opcionesavanzadas.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+
+namespace {
+
+constexpr int kCommandLineMaxChars = 2000;
+
+std::string localPath(const QString& path) { return path.toUtf8().toStdString(); }
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+} // namespace
+
+QString TFMain::StripQuotes(const QString& commandLine)
+{
+    QString name = commandLine.left(kCommandLineMaxChars);
+    name.remove(QLatin1Char('"'));
+    return name;
+}
+
+void TFMain::ShowReviewWarning()
+{
+    Message.MessageDlg2("Es posible que esta configuración provenga de una versión sin las últimas prestaciones.\nSe "
+                        "recomienda revisar las siguientes configuraciones:\n\n - Inyección -> Arranque\n - Inyección "
+                        "-> Compensaciones\n - Inyección -> Compensación Complementaria\n - Encendido -> Tiempo de "
+                        "Carga",
+                        "Es necesario revisar la configuración", ui::mtWarning, ui::mbOK);
+}
+
+bool TFMain::SaveFileAs(const QString& path) { return Config->SaveSettingsFileAs(localPath(path).c_str()); }
+
+void TFMain::Abrir1Click(QObject*)
+{
+    DAbrir.ReportView = true;
+    DAbrir.InitialDir = Options->PathEntrada();
+    DAbrir.Title = OpenTitle;
+    if (!DAbrir.Execute())
+        return;
+    const QString chosen = DAbrir.FileName;
+    Options->SetPathEntrada(folderOf(chosen));
+    if (!Config->LoadSettingsFile(localPath(chosen).c_str())) {
+        ShowError(TitleText, OpenErrorText);
+        return;
+    }
+    SetFileName(chosen);
+    if (Config->RepairCorrectionCurves())
+        ShowReviewWarning();
+}
+
+void TFMain::Guardar2Click(QObject* sender)
+{
+    if (Configuration::SettingsFilePath().size() < 2) {
+        GuardarComo2Click(sender);
+        return;
+    }
+    if (!Config->SaveSettingsFile())
+        ShowError(TitleText, SaveErrorText);
+}
+
+void TFMain::GuardarComo2Click(QObject*)
+{
+    QString proposed = QString::fromStdString(Configuration::SettingsFilePath());
+    if (proposed.isEmpty()) {
+        proposed = QString::fromStdString(Config->GetConfigurationName());
+        if (!proposed.isEmpty())
+            proposed += ".vkran";
+    }
+    DGuardar.ReportView = true;
+    DGuardar.InitialDir = Options->PathEntrada();
+    DGuardar.FileName = proposed;
+    if (!DGuardar.Execute())
+        return;
+    // The name is taken as the user typed it; no extension is added.
+    const QString chosen = DGuardar.FileName;
+    Options->SetPathEntrada(folderOf(chosen));
+    if (QFileInfo::exists(chosen) &&
+        Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    if (SaveFileAs(chosen))
+        SetFileName(chosen);
+    else
+        ShowError(TitleText, SaveErrorText);
+}
+
+void TFMain::OpenCommandLineFile()
+{
+    // The whole command line is one file name, quoted or not.
+    const QString name = StripQuotes(CommandLineText);
+    if (!Config->LoadSettingsFile(localPath(name).c_str())) {
+        ShowError(TitleText, OpenErrorText + " " + name);
+        return;
+    }
+    SetFileName(name);
+    if (Config->RepairCorrectionCurves())
+        ShowReviewWarning();
+}
