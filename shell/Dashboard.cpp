@@ -215,15 +215,18 @@ void TDashboard::build()
     };
     int x = 466;
     for (Column& c : columns) {
-        c.caption = label(this, c.captionName, c.text, QRect(x, 4, 68, 34));
-        c.bar = thermometer(this, c.barName, c.min, c.max, c.color, QRect(x + 4, 40, 60, 196));
+        c.caption = label(this, c.captionName, c.text, QRect(x, 0, 68, 44));
+        setFontSize(c.caption, 7);
+        c.bar = thermometer(this, c.barName, c.min, c.max, c.color, QRect(x + 4, 46, 60, 190));
         c.value = display(this, c.valueName, 4, QRect(x + 2, 240, 64, 26));
         if (c.value == GEEGT) {
             // The two exhaust-pressure sets share the exhaust-temperature place.
             LPRSEGT = label(this, "LPRSEGT", "Presión Escape [BAR]", c.caption->geometry());
+            setFontSize(LPRSEGT, 7);
             SGPRSEGT = thermometer(this, "SGPRSEGT", 0, 4, plain, c.bar->geometry());
             GEPRSEGT = display(this, "GEPRSEGT", 4, c.value->geometry());
             LPRSWGATE = label(this, "LPRSWGATE", "Wastegate [BAR]", c.caption->geometry());
+            setFontSize(LPRSWGATE, 7);
             SGPRSWGATE = thermometer(this, "SGPRSWGATE", 0, 4, 0x000080, c.bar->geometry());
             GEPRSWGATE = display(this, "GEPRSWGATE", 4, c.value->geometry());
             for (QWidget* w : {static_cast<QWidget*>(LPRSEGT), static_cast<QWidget*>(SGPRSEGT),

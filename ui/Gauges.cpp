@@ -177,8 +177,29 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
     p.fillRect(rect(), toQColor(BackGroundColor()));
     p.setRenderHint(QPainter::Antialiasing);
 
-    const QPointF c(width() / 2.0, height() / 2.0);
-    const double r = std::max(4.0, std::min(width(), height()) / 2.0 - 4.0);
+    // The arc and the hub, fitted into the widget: a partial arc uses the room that
+    // a full circle would leave empty.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    auto extend = [&](double degrees) {
+        const double a = degrees * kPi / 180.0;
+        x0 = std::min(x0, std::cos(a));
+        x1 = std::max(x1, std::cos(a));
+        y0 = std::min(y0, -std::sin(a));
+        y1 = std::max(y1, -std::sin(a));
+    };
+    const double sweep = std::clamp(ArcRangeDegrees(), 0.0, 360.0);
+    extend(ArcStartDegrees());
+    extend(ArcStartDegrees() - sweep);
+    for (int k = -8; k <= 8; ++k) {
+        const double axis = k * 90.0;
+        if (axis <= ArcStartDegrees() && axis >= ArcStartDegrees() - sweep)
+            extend(axis);
+    }
+    const double margin = 4.0;
+    const double spanX = std::max(x1 - x0, 0.2), spanY = std::max(y1 - y0, 0.2);
+    const double r = std::max(4.0, std::min((width() - 2 * margin) / spanX, (height() - 2 * margin) / spanY));
+    const QPointF c(margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
+                    margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0);
     auto at = [&](double degrees, double radius) {
         const double a = degrees * kPi / 180.0;
         return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
@@ -271,7 +292,7 @@ QRect TiThermometer::tubeRect() const
     // The tube takes the side away from the tick labels.
     if (orientation_ == Qt::Vertical) {
         const int w = std::clamp(width() / 3, 6, 18);
-        const int left = ShowTickLabels() ? std::max(2, width() / 2 - w) : (width() - w) / 2;
+        const int left = ShowTickLabels() ? std::min(4, width() / 4) : (width() - w) / 2;
         return QRect(left, 6, w, std::max(1, height() - 12));
     }
     const int h = std::clamp(height() / 2, 6, 16);

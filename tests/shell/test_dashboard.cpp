@@ -626,3 +626,58 @@ TEST_F(Dashboard, CustomPicturesLoadInOrderUntilOneIsMissing)
 }
 
 } // namespace
+
+namespace {
+
+// A running engine drawn offscreen and kept next to the test executable, for a person
+// to look at.
+TEST_F(Dashboard, ScreenshotOfARunningEngine)
+{
+    src->vcnf[18] = 1;
+    src->vcnf[23] = 3; // 8000 RPM scale
+    src->vars[8] = 6200;
+    src->vars[0] = 285;
+    src->vars[1] = 9400;
+    src->vars[7] = 9100;
+    src->vars[12] = 640;
+    src->vars[13] = 620;
+    src->vars[9] = 1850;
+    src->vars[10] = 38;
+    src->vars[11] = 88;
+    src->vars[14] = 730;
+    src->vars[15] = 42;
+    src->vars[16] = 880;
+    src->vars[17] = 1130;
+    src->vars[22] = 380;
+    src->vars[55] = 0x10;
+    src->vars2[2] = 0xFE00;
+    src->vars2[3] = uint16_t(int16_t(-64));
+    src->vars2[30] = 13900;
+    src->vars2[69] = 4;
+    src->egt = 790;
+    src->ring(4096, 1500, 0);
+    src->statusWords[1] = int16_t(0x8000);
+    pressure_sensor_config_t oil{}, fuel{};
+    oil.unit = 2;
+    oil.range = 100;
+    fuel.unit = 2;
+    fuel.range = 60;
+    src->fuelCal = fuel;
+    dash->ApplyConfigurationRanges(oil, fuel);
+    dash->ApplySkin(ui::defaultSkinColors());
+    dash->resize(1024, 600);
+    tick();
+
+    const QImage shot = dash->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(1024, 600));
+    const QString path = QCoreApplication::applicationDirPath() + "/dashboard.png";
+    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    // The RPM gauge's face carries the skin's face colour; the lit part of the
+    // coolant bar its indicator colour (sky blue).
+    const QRect rpm = dash->AGRPM->geometry();
+    EXPECT_EQ(QColor(shot.pixel(rpm.left() + 2, rpm.top() + 2)), QColor(0xE6, 0xE6, 0xE6));
+    const QRect coolant = dash->SGTMPRED2->geometry();
+    EXPECT_EQ(QColor(shot.pixel(coolant.left() + 8, coolant.bottom() - 12)), QColor(0xA6, 0xCA, 0xF0));
+}
+
+} // namespace

@@ -121,8 +121,8 @@ TEST_F(GaugeTest, ThermometerFillsFromTheMinimum)
         t.SetIndicatorColor(0x0000FF);
         t.SetIndicatorBackGroundColor(0xFFFFFF);
         const QImage img = t.grab().toImage();
-        const QPoint lit = o == Qt::Vertical ? QPoint(t.width() / 2 - 4, t.height() - 12) : QPoint(12, 8);
-        const QPoint dark = o == Qt::Vertical ? QPoint(t.width() / 2 - 4, 12) : QPoint(t.width() - 12, 8);
+        const QPoint lit = o == Qt::Vertical ? QPoint(8, t.height() - 12) : QPoint(12, 8);
+        const QPoint dark = o == Qt::Vertical ? QPoint(8, 12) : QPoint(t.width() - 12, 8);
         EXPECT_EQ(QColor(img.pixel(lit)), QColor(255, 0, 0)) << int(o);
         EXPECT_EQ(QColor(img.pixel(dark)), QColor(255, 255, 255)) << int(o);
     }
