@@ -265,6 +265,10 @@ TEST_F(UpdateDownloadTest, NoNewerVersionOrAnErrorPageEndsWithoutDownloadAndRepe
         EXPECT_FALSE(download->InstallerReady());
         EXPECT_EQ(download->TimeOutTicks(), 240);
         EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), 0);
+        download->Cancel(); // nothing runs that a cancel could end
+        settle();
+        EXPECT_EQ(status().state, 2);
+        EXPECT_EQ(download->TimeOutTicks(), 240);
         // The next automatic check comes after sixty seconds.
         const int before = server.RequestCount("/info.txt");
         for (int i = 0; i < 239; ++i)
@@ -407,6 +411,19 @@ TEST_F(UpdateDownloadTest, CancelEndsTheCheckInReadingDownloadingAndVerifyingBut
     settle();
     EXPECT_EQ(status().state, 1);
     EXPECT_EQ(server.RequestCount("/info.txt"), before + 1);
+    download.reset();
+
+    // So does one that finds it about to open the installer.
+    installer = QByteArray(2 * 1024 * 1024, 'i');
+    serveUpdate();
+    QDir(folder).removeRecursively();
+    start();
+    ASSERT_TRUE(tickUntilState(3));
+    const int downloads = server.RequestCount("/files/Setup_1.4.48.exe");
+    download->Cancel();
+    settle();
+    EXPECT_EQ(status().state, 4);
+    EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), downloads + 1);
 }
 
 TEST_F(UpdateDownloadTest, TheBuiltInAddressServesWhenTheInformationAddressCannotBeOpened)
