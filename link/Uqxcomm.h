@@ -173,6 +173,22 @@ public:
     // exchange (DCN_SEND_RECEIVE_FIRMWARE_UPGRADE_BLOCK, which takes `blockTarget` with
     // `blockData` under the lock) and the interface's DCN_USB_BOOT_START / _END.
 
+    // Boot-loader conversation (link/Bootloader.cpp).  Only one runs at a time: a caller
+    // claims it first and gets 0 while another holds it.
+    uint64_t ClaimBootConversation();
+    void ReleaseBootConversation(uint64_t token);
+    uint32_t GetSerialNumber(int station);
+    bool PutInBootMode(int station);
+    bool ExitBootMode(int station);
+    bool FlasErase(int station);
+    bool SendFirmwareUpgradeWord(int station, const uint8_t* record, const uint8_t* expected);
+    bool SendReceiveFirmwareUpgradeBlock(int station, const uint8_t* records, int count, uint8_t* answers);
+    bool WaitForBootMode(int station);
+    bool BootTxRx(int station, const uint8_t* command, uint8_t* answer);
+    bool BootTxRxCompare(int station, const uint8_t* command, const uint8_t* expected);
+    bool PutUsbInBootMode();
+    bool ExitUsbBootMode();
+
     // Waits until the link thread has handled one more poll tick; false when none came
     // within `timeoutMs` or the link was closed or reopened meanwhile.
     bool WaitPollTick(int timeoutMs = 2000);
@@ -306,6 +322,7 @@ protected:
     bool bigBlockInReady = false;
 
     std::atomic<bool> hostClaimRunning{false};
+    std::atomic<uint64_t> bootConversation{0};  // claim token, 0 = none
     std::mutex traceMutex;
     std::function<void(const std::string&)> traceSink; // under traceMutex
     std::atomic<bool> traceOn{false};
