@@ -100,6 +100,7 @@ TEST_F(DatalogTest, FailureInTheMiddleLeavesTheBufferAlone)
                          Case{sim::FaultKind::EmptyData, 0}, Case{sim::FaultKind::RefuseControl, 0},
                          Case{sim::FaultKind::ShortData, 1000000}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
+        skipAhead(2000); // past the reconnect after the last failure
         ASSERT_TRUE(interfaceUp());
         const int requests = sim->requestCount(COMM_READ_REGISTERS);
         if (c.placeholders)
@@ -116,6 +117,7 @@ TEST_F(DatalogTest, FailureInTheMiddleLeavesTheBufferAlone)
     // The link comes back and a read works again.
     for (int n = 100; n < 104; ++n)
         sim->appendDatalogRecord(record(n));
+    skipAhead(2000);
     ASSERT_TRUE(interfaceUp());
     ASSERT_TRUE(pumpUntil([&] { return waiting() >= 4; }));
     const int skip = waiting() - 4;

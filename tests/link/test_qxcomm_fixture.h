@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
@@ -17,6 +19,38 @@ class ProbeComm : public TQxComm {
 public:
     using TQxComm::TQxComm;
     platform::RecursiveLock& lock() { return lockSection; }
+
+    // The caller's half of a firmware-block exchange, as the boot-loader conversation does it.
+    void stageBlock(int target, const std::vector<uint8_t>& records)
+    {
+        std::lock_guard guard(lockSection);
+        blockSize = static_cast<int>(records.size());
+        std::memcpy(blockData, records.data(), records.size());
+        blockTarget = target;
+        blockAnswerReady = false;
+    }
+    bool takeBlockAnswers(std::vector<uint8_t>& answers)
+    {
+        std::lock_guard guard(lockSection);
+        if (!blockAnswerReady)
+            return false;
+        answers.assign(blockAnswers, blockAnswers + blockSize);
+        return true;
+    }
+};
+
+// A station boot loader that enters on a boot start, answers every command with the
+// command itself and hands back to the application on a boot end.
+class EchoBootLoader : public sim::StationBootLoader {
+public:
+    sim::Answer enter() override { return sim::Answer{NFH_BOOT_START, 1, 2, 3, 4, 5, 6, 7}; }
+    sim::Answer command(const uint8_t* command, bool& startApplication) override
+    {
+        startApplication = command[0] == NFH_BOOT_END;
+        sim::Answer a{};
+        std::memcpy(a.data(), command, a.size());
+        return a;
+    }
 };
 
 class QxcommTest : public ::testing::Test {
@@ -48,6 +82,14 @@ protected:
         return loop.waitWhilePumping(done, ms);
     }
     void pumpFor(int ms) { loop.advance(ms); }
+    // Lets `ms` of timer ticks fire without waiting for them, to get past a reconnect
+    // countdown; the link thread works through the ticks as fast as it can.
+    void skipAhead(int ms)
+    {
+        loop.setRealTime(false);
+        loop.advance(ms);
+        loop.setRealTime(true);
+    }
 
     bool onLine(int station) { return pumpUntil([&] { return comm->GetLinkState(station) == 2; }); }
 

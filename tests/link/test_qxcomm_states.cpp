@@ -2,25 +2,6 @@
 
 #include "test_qxcomm_fixture.h"
 
-#include <cstring>
-
-namespace {
-
-// Enters the boot loader on a boot start and leaves it on a boot end.
-class EchoBootLoader : public sim::StationBootLoader {
-public:
-    sim::Answer enter() override { return sim::Answer{NFH_BOOT_START, 1, 2, 3, 4, 5, 6, 7}; }
-    sim::Answer command(const uint8_t* command, bool& startApplication) override
-    {
-        startApplication = command[0] == NFH_BOOT_END;
-        sim::Answer a{};
-        std::memcpy(a.data(), command, a.size());
-        return a;
-    }
-};
-
-} // namespace
-
 TEST_F(QxcommTest, PlugInUnplugAndReconnect)
 {
     ASSERT_TRUE(onLine(kStationEngine));
@@ -112,6 +93,7 @@ TEST_F(QxcommTest, LossDisconnectsAndReconnects)
         sim->injectFault(COMM_READ_SYSTEM_VARS, sim::Fault{sim::FaultKind::FailData, 1, 1});
         ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkGeneration() != generation; }));
         EXPECT_EQ(sim->closeRequests() - before, c.closeRequests);
+        skipAhead(2000);
         EXPECT_TRUE(onLine(kStationEngine)) << "the countdown reopens the link";
     }
 }

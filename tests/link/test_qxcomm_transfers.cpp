@@ -92,6 +92,7 @@ TEST_F(QxcommTest, ReadsFailAtOnceOffLineAndWhenTheTransferFails)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.opcode));
+        skipAhead(2000); // past the reconnect after the last failure
         ASSERT_TRUE(onLine(kStationEngine));
         sim->injectFault(c.opcode, sim::Fault{c.kind, 8, 1});
         const int64_t start = loop.nowMs();
@@ -130,6 +131,7 @@ TEST_F(QxcommTest, ShortMapWriteFailsTheRequestAndTheLinkRecovers)
     EXPECT_FALSE(comm->SendMap(kStationEngine, patternMap(1).data()));
     EXPECT_EQ(sim->map(kStationEngine, 0), before);
 
+    skipAhead(2000);
     ASSERT_TRUE(onLine(kStationEngine));
     EXPECT_TRUE(comm->SendMap(kStationEngine, patternMap(1).data()));
     EXPECT_EQ(sim->map(kStationEngine, 0), patternMap(1));
@@ -144,6 +146,7 @@ TEST_F(QxcommTest, ShortBankWriteClosesTheLinkWithoutStoringIt)
     comm->SendConfiguration1(kStationEngine, patternBank1(5).data());
     ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkGeneration() != generation; }));
     EXPECT_EQ(sim->configuration1(kStationEngine), before);
+    skipAhead(2000);
     ASSERT_TRUE(onLine(kStationEngine));
     ASSERT_TRUE(comm->ReadConfiguration1(kStationEngine));
     sim::Bank1 got{};

@@ -1,0 +1,128 @@
+// The link thread's side of the boot loaders: the firmware-block exchange with its error
+// codes, and the interface sent into and out of its own boot loader.
+
+#include "test_qxcomm_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> records(int count)
+{
+    std::vector<uint8_t> r(8 * count);
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<uint8_t>(0x40 + i);
+    return r;
+}
+
+class SilentInterfaceLoader : public sim::InterfaceBootLoader {
+public:
+    bool enter(uint8_t opcode, const uint8_t*, int length) override
+    {
+        enteredWith = opcode;
+        return length == kInfoBytes;
+    }
+    void block(const uint8_t*, int, uint8_t*) override {}
+    uint8_t enteredWith = 0;
+};
+
+} // namespace
+
+class BootSideTest : public QxcommTest {
+protected:
+    // Brings the engine unit into its (echoing) boot loader.
+    void engineInBoot()
+    {
+        sim->setSerialNumber(kStationEngine, 0x7788);
+        sim->installBootLoader(kStationEngine, std::make_unique<EchoBootLoader>());
+        ASSERT_TRUE(var2Shows(kStationEngine, kVar2SerialLow, 0x7788));
+        comm->SendNew(kStationEngine, makeBootStartCommand(NFH_BOOT_START, 0x7788));
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 3; }));
+    }
+
+    // Runs one exchange; the answers, or nothing when the thread gave none.
+    bool exchange(const std::vector<uint8_t>& block, std::vector<uint8_t>& answers)
+    {
+        comm->stageBlock(kStationEngine, block);
+        comm->PostCommand(DCN_SEND_RECEIVE_FIRMWARE_UPGRADE_BLOCK);
+        const uint32_t generation = comm->GetLinkGeneration();
+        pumpUntil([&] { return comm->takeBlockAnswers(answers) || comm->GetLinkGeneration() != generation; });
+        return comm->takeBlockAnswers(answers);
+    }
+};
+
+TEST_F(BootSideTest, FirmwareBlockExchangeAndItsErrorCodes)
+{
+    engineInBoot();
+    const std::vector<uint8_t> block = records(16);
+    std::vector<uint8_t> answers;
+    sim->setNotReadyReplies(3);
+    ASSERT_TRUE(exchange(block, answers));
+    EXPECT_EQ(answers, block) << "the station answered every record";
+    EXPECT_EQ(comm->GetLastError(), 0);
+
+    struct Case {
+        uint8_t opcode;
+        sim::FaultKind kind;
+        int lastError;
+    };
+    for (const Case c : {Case{32, sim::FaultKind::RefuseControl, 5}, Case{32, sim::FaultKind::ShortData, 4},
+                         Case{COMM_QXCONNECT_READY, sim::FaultKind::RefuseControl, 3},
+                         Case{33, sim::FaultKind::RefuseControl, 2}, Case{33, sim::FaultKind::FailData, 1}}) {
+        SCOPED_TRACE(c.lastError);
+        skipAhead(2000); // past the reconnect countdown of the last failure
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetThreadState() != EDisconnected; }));
+        sim->injectFault(c.opcode, sim::Fault{c.kind, 8, 1});
+        EXPECT_FALSE(exchange(block, answers));
+        EXPECT_EQ(comm->GetLastError(), c.lastError);
+    }
+}
+
+TEST_F(BootSideTest, BlockWithoutATargetGetsZeroAnswersAtOnce)
+{
+    ASSERT_TRUE(onLine(kStationEngine));
+    sim->clearTransferLog();
+    comm->stageBlock(kStationNone, records(2));
+    comm->PostCommand(DCN_SEND_RECEIVE_FIRMWARE_UPGRADE_BLOCK);
+    std::vector<uint8_t> answers;
+    ASSERT_TRUE(pumpUntil([&] { return comm->takeBlockAnswers(answers); }));
+    EXPECT_EQ(answers, std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(sim->requestCount(32), 0);
+}
+
+TEST_F(BootSideTest, InterfaceIntoItsBootLoaderAndBack)
+{
+    struct Case {
+        uint16_t platform;
+        uint8_t opcode; // 0: the platform has no boot start
+    };
+    for (const Case c : {Case{44, 0}, Case{43, COMM_USB_BOOT_START}, Case{63, COMM_USB_BOOT_START_2}}) {
+        SCOPED_TRACE(c.platform);
+        auto owned = std::make_unique<SilentInterfaceLoader>();
+        SilentInterfaceLoader* loader = owned.get();
+        sim->installInterfaceBootLoader(std::move(owned));
+        sim->setInterfacePlatform(c.platform);
+        ASSERT_TRUE(pumpUntil([&] {
+            return comm->GetThreadState() != EDisconnected && comm->GetPlatformNumber() == c.platform;
+        }));
+        sim->clearTransferLog();
+        comm->PostCommand(DCN_USB_BOOT_START);
+        if (!c.opcode) {
+            pumpFor(300);
+            EXPECT_EQ(sim->requestCount(COMM_USB_BOOT_START) + sim->requestCount(COMM_USB_BOOT_START_2), 0);
+            EXPECT_EQ(comm->GetLinkState(kStationUsb), 2);
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return sim->interfaceInBootLoader() && comm->GetThreadState() == EDisconnected; }));
+        pumpFor(20);
+        EXPECT_EQ(loader->enteredWith, c.opcode);
+        skipAhead(5000); // the interface restarts before the link looks again
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationUsb) == 3; }));
+        EXPECT_EQ(comm->GetLinkState(kStationEngine), 1);
+
+        comm->PostCommand(DCN_USB_BOOT_END);
+        ASSERT_TRUE(pumpUntil([&] { return !sim->interfaceInBootLoader() && comm->GetThreadState() == EDisconnected; }));
+        pumpFor(20);
+        skipAhead(5000);
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 2; }));
+        EXPECT_EQ(comm->GetLinkState(kStationUsb), 2);
+    }
+}
