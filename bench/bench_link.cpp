@@ -40,12 +40,13 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         }
         const int maps = sim->mapCount(kStationEngine);
         double banksMs = 0, selectMs = 0, mapReadMs = 0;
-        double transfers = 0, requests = 0, pollRequests = 0, ticks = 0;
+        double transfers = 0, requests = 0, pollRequests = 0, ticks = 0, selectCommands = 0;
         bool ok = true;
         int16_t bank1[kConfiguration1Words], bank2[kConfiguration2Words];
         uint8_t map[kMapBytes];
         for (auto _ : state) {
             sim->clearTransferLog();
+            sim->clearCommands(kStationEngine);
             const uint64_t ticks0 = comm.GetTicksProcessed();
             auto t = Clock::now();
             ok &= comm.ReadConfigurations(kStationEngine);
@@ -74,6 +75,8 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
                 }
             }
             ticks += double(comm.GetTicksProcessed() - ticks0);
+            for (const auto& c : sim->commands(kStationEngine))
+                selectCommands += c[0] == NFH_SET_SYSTEM_MAP_NUMBER;
         }
         if (!ok)
             state.SkipWithError("a read or map selection failed");
@@ -82,6 +85,7 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         state.counters["requests"] = requests / n;
         state.counters["poll_requests"] = pollRequests / n;
         state.counters["poll_ticks"] = ticks / n;
+        state.counters["select_commands"] = selectCommands / n;
         state.counters["banks_ms"] = banksMs / n;
         state.counters["map_select_ms"] = selectMs / n;
         state.counters["map_read_ms"] = mapReadMs / n;
