@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include "sim/BootLoaderDevices.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -82,6 +84,12 @@ std::shared_ptr<Simulator> sharedSimulator()
     static std::shared_ptr<Simulator> instance = [] {
         auto s = std::make_shared<Simulator>();
         s->setLiveEngine(true);
+        // The program's simulation can be upgraded like the devices: a boot loader in
+        // every station and in the interface.
+        const int platforms[kStationCount] = {48, 58, 44, 65};
+        for (int k = 0; k < kStationCount; ++k)
+            s->installBootLoader(k, std::make_unique<SimStationBootLoader>(platforms[k], nullptr));
+        s->installInterfaceBootLoader(std::make_unique<SimInterfaceBootLoader>(43, nullptr));
         return s;
     }();
     return instance;
