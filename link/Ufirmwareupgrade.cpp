@@ -38,6 +38,7 @@ TFirmwareUpgrade::TFirmwareUpgrade(bool createSuspended, int timeOutMs, TQxComm*
       newsFileName(std::move(news))
 {
     timerLoop = &platform::mainLoop();
+    mainThread = std::this_thread::get_id();
     tickTimer = timerLoop->startTimer(kTimerIntervalMs, [this] { TimerTick(); });
     SetTimeOut(timeOutMs);
     if (!createSuspended)
@@ -65,6 +66,11 @@ void TFirmwareUpgrade::Terminate()
     }
     if (thread.joinable()) {
         queue.post(kQuit);
+        // A step still running waits on the link, whose poll ticks come from the main
+        // loop: keep it turning until the thread has ended.
+        if (timerLoop && std::this_thread::get_id() == mainThread)
+            while (!finished.load())
+                timerLoop->waitWhilePumping([this] { return finished.load(); }, 50);
         thread.join();
     }
 }
@@ -188,6 +194,7 @@ void TFirmwareUpgrade::Execute()
     if (conversation && linkThread)
         linkThread->ReleaseBootConversation(conversation);
     conversation = 0;
+    finished = true;
 }
 
 void TFirmwareUpgrade::Pause(int ms)

@@ -125,6 +125,8 @@ private:
     platform::CommandQueue<int> queue;
     std::thread thread;
     std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::thread::id mainThread;
     platform::MainLoop* timerLoop = nullptr;
     platform::MainLoop::TimerId tickTimer = 0;
 

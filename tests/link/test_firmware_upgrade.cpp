@@ -311,3 +311,23 @@ TEST_F(FirmwareUpgradeTest, ConversationEdges)
     EXPECT_TRUE(comm->ExitBootMode(k));
     EXPECT_EQ(comm->GetLinkState(k), 2);
 }
+
+TEST_F(FirmwareUpgradeTest, EndingTheProgramDuringAnUpgrade)
+{
+    sim->setInterfaceVersion(kRecordModeInterface);
+    offer(kEcuNewsFile, kPlatformOf[kStationEngine]);
+    TFirmwareUpgrade& t = thread(kEcuNewsFile);
+    ASSERT_TRUE(onLine(kStationEngine));
+    ASSERT_TRUE(t.Start(kStationEngine));
+    ASSERT_TRUE(pumpUntil([&] { return loaders[kStationEngine]->flash().size() >= 2; }));
+    // The main window ends the thread from the main loop, as it does when it closes.
+    const int64_t before = loop.nowMs();
+    threads.clear();
+    EXPECT_LT(loop.nowMs() - before, 5000);
+    EXPECT_LT(loaders[kStationEngine]->flash().size(), 151u);
+    EXPECT_FALSE(sim->inBootLoader(kStationEngine)) << "sent back on the way out";
+    // Nothing holds the conversation any more.
+    const uint64_t claim = comm->ClaimBootConversation();
+    EXPECT_NE(claim, 0u);
+    comm->ReleaseBootConversation(claim);
+}
