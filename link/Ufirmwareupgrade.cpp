@@ -175,12 +175,16 @@ void TFirmwareUpgrade::Execute()
                 break;
             code = *next;
         }
-        if (code == kQuit)
-            break;
         int state;
         {
             std::lock_guard g(lockSection);
             state = upgradeState;
+        }
+        if (code == kQuit) {
+            // Ended in the middle of an upgrade: as a cancel, so the target goes back.
+            if (state == EUpgradingWords || state == EUpgradingBlocks)
+                Finish(FUE_ERROR_CANCELLED);
+            break;
         }
         switch (state) {
         case EReadingNewsFile: ReadingNewsFile(code); break;
