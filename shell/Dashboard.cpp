@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include <QFont>
+#include <QVBoxLayout>
 
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
@@ -13,6 +14,7 @@
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/Opcionesavanzadas.h"
+#include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
 
 namespace {
@@ -870,4 +872,41 @@ private:
 std::unique_ptr<DashboardSource> makeMainWindowDashboardSource(TFMain& window)
 {
     return std::make_unique<MainWindowSource>(window);
+}
+
+TDashboard* dashboardOf(TFMain& window)
+{
+    return window.Dashboard ? window.Dashboard->findChild<TDashboard*>(QString(), Qt::FindDirectChildrenOnly)
+                            : nullptr;
+}
+
+TDashboard* attachDashboard(TFMain& window)
+{
+    if (TDashboard* d = dashboardOf(window))
+        return d;
+    auto* d = new TDashboard(window.Dashboard, makeMainWindowDashboardSource(window));
+    auto* layout = new QVBoxLayout(window.Dashboard);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d);
+    window.OnUpdateDashboard = [d] { d->UpdateDashboard(); };
+    window.OnUpdateDatalogGauge = [d] { d->UpdateDatalogGauge(); };
+    TFMain* w = &window;
+    window.OnConfigurationRanges = [d, w] {
+        d->ApplyConfigurationRanges(w->OilPressureCalibration, w->FuelPressureCalibration);
+    };
+    return d;
+}
+
+// ---- the main window's dashboard steps
+
+void TFMain::ClearDashboard()
+{
+    if (TDashboard* d = dashboardOf(*this))
+        d->ClearDashboard();
+}
+
+void TFMain::LoadCustomImages()
+{
+    if (TDashboard* d = dashboardOf(*this))
+        d->LoadCustomImages(ProgramFolder);
 }

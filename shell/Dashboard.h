@@ -128,3 +128,9 @@ private:
 int lambdaBarPosition(int lambdaTimes1000);
 // The bar position of the closed-loop correction (percent).
 int correctionBarPosition(double percent);
+
+// Builds the main window's dashboard into its Dashboard panel, fed by the window, and
+// hands the connection machine and the upload display their dashboard steps.
+TDashboard* attachDashboard(TFMain& window);
+// The dashboard attachDashboard built (null before).
+TDashboard* dashboardOf(TFMain& window);

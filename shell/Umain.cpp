@@ -11,6 +11,7 @@
 #include "config/Download.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
+#include "shell/Dashboard.h"
 #include "shell/Opcionesavanzadas.h"
 #include "shell/ProgramStrings.h"
 #include "shell/Resources.h"
@@ -120,6 +121,7 @@ void TFMain::buildWindow()
     Dashboard = new ui::Panel(this);
     Dashboard->setObjectName("Dashboard");
     column->addWidget(Dashboard, 1);
+    attachDashboard(*this);
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName("spSkinStatusBar1");
     auto* status = new QHBoxLayout(statusBar);
@@ -387,6 +389,7 @@ void TFMain::FormCreate(QObject*)
         ui::MenuItem* mi = subItem(SMLanguage, name.toLatin1().constData(), LanguageNames[i], &TFMain::MILanguageSelect);
         mi->SetChecked(LanguageCodes[i] == tr.CurrentLanguage().toLower());
     }
+    dashboardOf(*this)->ShowCreationExhaustSet();
 
     LoadTexts();
     tr.TranslateComponent(this);
@@ -423,6 +426,7 @@ void TFMain::FormCreate(QObject*)
         StationLinkState[s] = 0;
         StationInfo[s].Platform = 0;
     }
+    dashboardOf(*this)->ResetLambdaDisplays();
 }
 
 // ---- texts and caption
@@ -737,13 +741,11 @@ void TFMain::MILanguageSelect(QObject* sender)
 
 void TFMain::spDynamicSkinFormChangeSkinData(QObject*)
 {
-    // The dashboard's gauges and displays take the skin's colours here.
+    dashboardOf(*this)->ApplySkin(spSkinData1->SkinColors);
 }
 
 // ---- steps of the connection machines, the upload display and the dashboard
 
-void TFMain::ClearDashboard() {}
-void TFMain::LoadCustomImages() {}
 void TFMain::CreateDownload() {}
 void TFMain::CreateFirmwareThreads() {}
 
