@@ -85,6 +85,12 @@ std::optional<QString> QtDialogs::File(const FileDialogRequest& r)
     return dlg.selectedFiles().front();
 }
 
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (current == this)
+        current = nullptr;
+}
+
 int ScriptedDialogs::Message(const QString& text, const QString& caption, MsgDlgType type, MsgDlgButtons buttons)
 {
     shown.push_back({caption, text, type, buttons});
@@ -93,7 +99,8 @@ int ScriptedDialogs::Message(const QString& text, const QString& caption, MsgDlg
         answers.pop_front();
         return a;
     }
-    ++unscripted;
+    if (buttons & ~unsigned(mbOK)) // a box with a choice to make
+        ++unscripted;
     return (buttons & mbCancel) ? 2 : (buttons & mbNo) ? 7 : 1;
 }
 

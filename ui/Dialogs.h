@@ -53,7 +53,7 @@ public:
 
 // Answers from a script; records what was shown.  With nothing scripted a message
 // box is answered by its safest button (Cancel, else No, else OK) and a file dialog
-// is cancelled; `unscripted` counts those.
+// is cancelled; `unscripted` counts those (a box with only OK needs no answer).
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
@@ -64,7 +64,7 @@ public:
     };
 
     ScriptedDialogs() { setDialogs(this); }
-    ~ScriptedDialogs() override { setDialogs(nullptr); }
+    ~ScriptedDialogs() override;
 
     void answer(int code) { answers.push_back(code); }
     void chooseFile(const QString& path) { files.push_back({true, path}); }

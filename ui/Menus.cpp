@@ -30,12 +30,14 @@ void MenuItem::SetCaption(const QString& c)
         action_->setText(c);
 }
 
-bool MenuItem::Enabled() const { return action_->isEnabled(); }
+bool MenuItem::Enabled() const { return enabled_; }
 
 void MenuItem::SetEnabled(bool on)
 {
-    if (action_->isEnabled() != on)
-        action_->setEnabled(on);
+    if (enabled_ == on)
+        return;
+    enabled_ = on;
+    action_->setEnabled(on);
 }
 
 bool MenuItem::Visible() const { return action_->isVisible(); }
@@ -68,7 +70,7 @@ void MenuItem::Add(MenuItem* item)
 
 void MenuItem::Click()
 {
-    if (action_->isEnabled())
+    if (enabled_ && action_->isVisible())
         RunHandler();
 }
 

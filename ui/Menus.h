@@ -54,6 +54,7 @@ private:
     QAction* action_;
     QMenu* submenu_ = nullptr;
     std::vector<MenuItem*> items_;
+    bool enabled_ = true; // kept apart: Qt disables a hidden action
 };
 
 class PopupMenu : public QObject {

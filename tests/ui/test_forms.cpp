@@ -186,7 +186,7 @@ TEST_F(Forms, ScriptedDialogsAnswerAndRecord)
     EXPECT_EQ(box.MessageDlg2("t", "c", ui::mtWarning, ui::mbYes | ui::mbNo | ui::mbCancel), 2);
     EXPECT_EQ(box.MessageDlg2("t", "c", ui::mtWarning, ui::mbYes | ui::mbNo), 7);
     EXPECT_EQ(box.MessageDlg2("t", "c", ui::mtError, ui::mbOK), 1);
-    EXPECT_EQ(script.unscripted, 3);
+    EXPECT_EQ(script.unscripted, 2);
     ASSERT_EQ(script.shown.size(), 4u);
     EXPECT_EQ(script.shown[0].caption, "caption");
     EXPECT_EQ(script.shown[0].text, "text");

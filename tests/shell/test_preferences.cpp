@@ -1,0 +1,163 @@
+// Preferences in the settings store: defaults on the first run, every change writes
+// all eight values, and a value that is missing or unreadable takes its default alone.
+#include <QTest>
+#include <QTimer>
+
+#include "ShellFixture.h"
+#include "shell/Opcionesavanzadas.h"
+#include "shell/Upreferencias.h"
+
+namespace {
+
+const char* const kNames[] = {"PathEntrada", "PathFirmware", "PathConfs", "LangCode",
+                              "InsUrl",      "UsaAFR",       "UsaLOG",    "BYTE_EGT_EGP_WGP"};
+
+class Preferences : public ShellFixture {
+protected:
+    void writeAll()
+    {
+        auto s = store();
+        s->setValue("PathEntrada", "/data/files");
+        s->setValue("PathFirmware", "/data/fw");
+        s->setValue("PathConfs", "/data/ref");
+        s->setValue("LangCode", "de");
+        s->setValue("InsUrl", kDownloadPrefix + "other.txt");
+        s->setValue("UsaAFR", 1);
+        s->setValue("UsaLOG", 1);
+        s->setValue("BYTE_EGT_EGP_WGP", 2);
+    }
+};
+
+TEST_F(Preferences, FirstRunWritesTheDefaults)
+{
+    TOpcionesAvanzadas o;
+    EXPECT_EQ(o.PathEntrada(), StartFolder);
+    EXPECT_EQ(o.PathFirmware(), StartFolder + "/Firmware");
+    EXPECT_EQ(o.PathConfs(), StartFolder + "/Reference");
+    EXPECT_EQ(o.LangCode(), "");
+    EXPECT_EQ(o.InsUrl(), kDefaultInsUrl);
+    EXPECT_FALSE(o.GetUsaAFR());
+    EXPECT_FALSE(o.GetUsaLOG());
+    EXPECT_EQ(o.GetByteEgtEgpWgp(), 0);
+    auto s = store();
+    for (const char* name : kNames)
+        EXPECT_TRUE(s->contains(name)) << name;
+    EXPECT_EQ(s->value("PathFirmware").toString(), StartFolder + "/Firmware");
+    EXPECT_EQ(s->value("UsaLOG").toInt(), 0);
+}
+
+TEST_F(Preferences, StoredValuesAreReadBack)
+{
+    writeAll();
+    TOpcionesAvanzadas o;
+    EXPECT_EQ(o.PathEntrada(), "/data/files");
+    EXPECT_EQ(o.PathFirmware(), "/data/fw");
+    EXPECT_EQ(o.PathConfs(), "/data/ref");
+    EXPECT_EQ(o.LangCode(), "de");
+    EXPECT_TRUE(o.GetUsaAFR());
+    EXPECT_TRUE(o.GetUsaLOG());
+    EXPECT_EQ(o.GetByteEgtEgpWgp(), 2);
+}
+
+TEST_F(Preferences, EachMissingOrUnreadableValueTakesItsDefaultAlone)
+{
+    struct Case {
+        const char* name;
+        QVariant stored; // invalid: removed
+    } cases[] = {
+        {"LangCode", QVariant()},
+        {"PathEntrada", QString(600, 'x')},
+        {"UsaAFR", "abc"},
+        {"UsaAFR", 300},
+        {"BYTE_EGT_EGP_WGP", -1},
+        {"BYTE_EGT_EGP_WGP", QVariant()},
+    };
+    for (const Case& c : cases) {
+        writeAll();
+        {
+            auto s = store();
+            if (c.stored.isValid())
+                s->setValue(c.name, c.stored);
+            else
+                s->remove(c.name);
+        }
+        TOpcionesAvanzadas o;
+        const std::string n = c.name;
+        EXPECT_EQ(o.PathEntrada(), n == "PathEntrada" ? StartFolder : "/data/files") << n;
+        EXPECT_EQ(o.LangCode(), n == "LangCode" ? "" : "de") << n;
+        EXPECT_EQ(o.InsUrl(), kDownloadPrefix + "other.txt") << n;
+        EXPECT_EQ(o.PathFirmware(), "/data/fw") << n;
+        EXPECT_EQ(o.PathConfs(), "/data/ref") << n;
+        EXPECT_EQ(o.GetUsaAFR(), n != "UsaAFR") << n;
+        EXPECT_TRUE(o.GetUsaLOG()) << n;
+        EXPECT_EQ(o.GetByteEgtEgpWgp(), n == "BYTE_EGT_EGP_WGP" ? 0 : 2) << n;
+        store()->remove("");
+    }
+}
+
+TEST_F(Preferences, AnOlderKeyIsNotRewrittenButAnAddressOutsideThePrefixIs)
+{
+    writeAll();
+    store()->remove("BYTE_EGT_EGP_WGP");
+    { TOpcionesAvanzadas o; }
+    EXPECT_FALSE(store()->contains("BYTE_EGT_EGP_WGP"));
+
+    store()->setValue("InsUrl", "https://example.org/info.txt");
+    TOpcionesAvanzadas o;
+    EXPECT_EQ(o.InsUrl(), "https://example.org/info.txt");
+    EXPECT_TRUE(store()->contains("BYTE_EGT_EGP_WGP"));
+    EXPECT_EQ(store()->value("InsUrl").toString(), "https://example.org/info.txt");
+}
+
+TEST_F(Preferences, EverySetterWritesAllEightAndTextsAreCut)
+{
+    TOpcionesAvanzadas o;
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"PathEntrada", [&] { o.SetPathEntrada(QString(600, 'p')); }},
+        {"PathFirmware", [&] { o.SetPathFirmware("/fw"); }},
+        {"LangCode", [&] { o.SetLangCode("fr"); }},
+        {"UsaAFR", [&] { o.SetUsaAFR(true); }},
+        {"UsaLOG", [&] { o.SetUsaLOG(true); }},
+        {"BYTE_EGT_EGP_WGP", [&] { o.SetByteEgtEgpWgp(7); }},
+    };
+    for (const Case& c : cases) {
+        store()->remove("");
+        c.set();
+        auto s = store();
+        for (const char* name : kNames)
+            EXPECT_TRUE(s->contains(name)) << c.what << " " << name;
+    }
+    EXPECT_EQ(o.PathEntrada().size(), TOpcionesAvanzadas::kMaxTextChars);
+    EXPECT_EQ(store()->value("PathEntrada").toString().size(), TOpcionesAvanzadas::kMaxTextChars);
+    EXPECT_EQ(store()->value("BYTE_EGT_EGP_WGP").toInt(), 7);
+    TOpcionesAvanzadas again;
+    EXPECT_EQ(again.PathFirmware(), "/fw");
+    EXPECT_EQ(again.LangCode(), "fr");
+    EXPECT_EQ(again.GetByteEgtEgpWgp(), 7);
+}
+
+TEST_F(Preferences, FormShowsTheStoredChoicesAndStoresAClickAtOnce)
+{
+    TOpcionesAvanzadas o;
+    o.SetByteEgtEgpWgp(2);
+    o.SetUsaAFR(true);
+    TFPreferencias form(&o);
+    form.FormActivate(&form);
+    EXPECT_EQ(form.RG_EGT_OR_WGATE->ItemIndex(), 2);
+    EXPECT_EQ(form.RG_EGT_OR_WGATE->Items()[2], "Presión en la Wastegate");
+    EXPECT_EQ(form.RG_UsaAFR->ItemIndex(), 1);
+    EXPECT_EQ(form.RG_UsaLOG->ItemIndex(), 0);
+
+    store()->remove("");
+    form.RG_UsaLOG->button(1)->click(); // "Logarítmico"
+    EXPECT_TRUE(o.GetUsaLOG());
+    auto s = store();
+    for (const char* name : kNames)
+        EXPECT_TRUE(s->contains(name)) << name;
+    EXPECT_EQ(s->value("UsaLOG").toInt(), 1);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The program entry: one copy at a time, a stale lock does not block, the program
+// runs its timers with no device and ends without a crash or a thread left behind,
+// and the installer starts only when accepted and present.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "ShellFixture.h"
+#include "shell/Forms.h"
+#include "shell/Program.h"
+#include "shell/SingleInstance.h"
+#include "shell/Umain.h"
+#include "shell/Upresentacion.h"
+
+namespace {
+
+QStringList threadNames()
+{
+    QStringList names;
+    for (const QString& t : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/self/task/" + t + "/comm");
+        f.open(QIODevice::ReadOnly);
+        names << QString::fromUtf8(f.readAll()).trimmed();
+    }
+    return names;
+}
+// Qt's own pool keeps idle workers for a while; they are not the program's threads.
+int threadCount() { return int(threadNames().size() - threadNames().count("Thread (pooled)")); }
+
+using Program = ShellFixture;
+
+TEST_F(Program, SecondCopyReachesTheFirstAndDoesNotStart)
+{
+    SingleInstance first("Local test", dir.path());
+    ASSERT_TRUE(first.TryAcquire());
+    int raised = 0;
+    first.OnActivateRequest = [&] { ++raised; };
+
+    SingleInstance second("Local test", dir.path());
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_TRUE(second.NotifyRunning());
+    for (int i = 0; i < 200 && !raised; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(raised, 1);
+
+    first.Release();
+    EXPECT_TRUE(second.TryAcquire());
+}
+
+TEST_F(Program, AStaleLockFromACrashDoesNotBlockStartUp)
+{
+    SingleInstance probe("Local crash", dir.path());
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(probe.LockPath());
+        lock.tryLock(0);
+        _exit(lock.isLocked() ? 0 : 1); // dies holding the lock, as a crash would
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(probe.LockPath()));
+    QFile(probe.ServerName()).open(QIODevice::WriteOnly); // and its socket file
+    EXPECT_TRUE(probe.TryAcquire());
+}
+
+TEST_F(Program, InstallerStartsOnlyWhenAcceptedAndPresent)
+{
+    const QString present = dir.filePath("setup.run");
+    QFile(present).open(QIODevice::WriteOnly);
+    struct Case {
+        QString path;
+        bool starts;
+    } cases[] = {{"", false}, {"0", false}, {dir.filePath("missing.run"), false}, {dir.path(), false}, {present, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(installerAccepted(c.path), c.starts) << c.path.toStdString();
+}
+
+TEST_F(Program, StartsRunsItsTimersWithNoDeviceAndEndsCleanly)
+{
+    const QString installer = dir.filePath("setup.run");
+    QFile(installer).open(QIODevice::WriteOnly);
+    const int threadsBefore = threadCount();
+    int ticks = 0;
+    QStringList launched;
+    ProgramHooks hooks;
+    hooks.instanceFolder = dir.path();
+    hooks.launch = [&](const QString& path) {
+        launched << path;
+        return true;
+    };
+    hooks.started = [&] {
+        EXPECT_TRUE(FMain);
+        EXPECT_TRUE(FPresentacion);
+        EXPECT_TRUE(FConfigKeyInput);
+        EXPECT_EQ(FMapeo, nullptr);
+        FMain->Timer1.OnTimer = [&, real = FMain->Timer1.OnTimer](QObject* s) {
+            ++ticks;
+            real(s);
+        };
+        QTimer::singleShot(1500, [&] {
+            InstallerToRun = installer;
+            FMain->Close();
+        });
+    };
+    EXPECT_EQ(programMain({}, hooks), 0);
+    EXPECT_GT(ticks, 10); // 66 ms ticks for 1.5 s
+    EXPECT_EQ(FMain, nullptr);
+    EXPECT_EQ(FPresentacion, nullptr);
+    EXPECT_EQ(createdFormCount(), 0);
+    EXPECT_EQ(launched, QStringList{installer});
+    EXPECT_LE(threadCount(), threadsBefore) << threadNames().join(',').toStdString();
+    EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+TEST_F(Program, TheProgramFileStartsOnceAndASecondStartEnds)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    QDir().mkpath(dir.filePath("run"));
+    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(VELKORAN_EXE, {});
+    ASSERT_TRUE(first.waitForStarted());
+    QTest::qWait(1500);
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(VELKORAN_EXE, {});
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill(); // a crash: its lock stays behind
+    first.waitForFinished();
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(VELKORAN_EXE, {});
+    ASSERT_TRUE(third.waitForStarted());
+    EXPECT_FALSE(third.waitForFinished(1500)); // it runs
+    third.kill();
+    third.waitForFinished();
+}
+
+} // namespace
