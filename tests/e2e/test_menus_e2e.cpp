@@ -1,0 +1,238 @@
+// Menu enabling, the keyboard shortcuts through real key events, the map editor chosen
+// by the configuration, and the bytes of the main window's device commands.
+#include <QTest>
+
+#include "E2eFixture.h"
+
+namespace {
+
+using Menus = E2e;
+
+bool shown(const char* form)
+{
+    ui::Form* f = formInstance(form);
+    return f && f->isVisible();
+}
+
+void hideStandIns()
+{
+    for (const QString& name : standInForms())
+        if (ui::Form* f = formInstance(name))
+            f->hide();
+}
+
+TEST_F(Menus, EnablingFollowsTheLockStateAndTheRegisters)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    struct Case {
+        const char* what;
+        int lockWord, word39, vcnf3, vcnf9, vcnf10, vcnf58;
+        bool basic, injection, ignition, afr, afrTable, learning, single, key;
+    } cases[] = {
+        {"unlocked", 0x0000, 0, 0, 0x0004, 0x0004, 1, true, true, true, true, true, true, false, false},
+        {"nibble 1", 0x0001, 0, 0, 0x0004, 0x0004, 1, true, true, true, true, true, true, false, true},
+        {"refusing writes", 0x0000, 1, 0, 0x0004, 0x0004, 1, true, true, true, true, true, true, false, true},
+        {"read-locked", 0x0002, 0, 0, 0x0004, 0x0004, 1, false, false, false, false, true, true, false, true},
+        {"no injector outputs", 0x0000, 0, 0, 0x0400, 0x0004, 1, true, false, true, false, true, true, false, false},
+        {"injection switched off", 0x2000, 0, 0, 0x0004, 0x0004, 1, true, false, true, false, true, true, false, false},
+        {"ignition switched off", 0x1000, 0, 0, 0x0004, 0x0004, 1, true, true, false, true, true, true, false, false},
+        {"no closed loop", 0x0000, 0, 0, 0x0004, 0x0004, 0, true, true, true, true, false, true, false, false},
+        {"closed loop switched off", 0x4000, 0, 0, 0x0004, 0x0004, 1, true, true, true, true, false, true, false, false},
+        {"single fuel table", 0x0000, 0, 0x6000, 0x0004, 0x0004, 1, true, true, true, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->EcuLockWord = int16_t(c.lockWord);
+        main->EcuStatusWords[1] = int16_t(c.word39);
+        main->Config->SetVcnf(3, int16_t(c.vcnf3));
+        main->Config->SetVcnf(9, int16_t(c.vcnf9));
+        main->Config->SetVcnf(10, int16_t(c.vcnf10));
+        main->Config->SetVcnf(58, int16_t(c.vcnf58));
+        main->MIConfiguracionAFR->SetEnabled(true);
+        main->MIAFR1->SetEnabled(true);
+        main->EnableEcuMenus();
+        EXPECT_EQ(main->MBBasicConfiguration->Enabled(), c.basic);
+        EXPECT_EQ(main->MBConfig->Enabled(), c.basic);
+        EXPECT_EQ(main->MTestdeActuadores1->Enabled(), c.basic);
+        EXPECT_EQ(main->MBInjectionConfiguration->Enabled(), c.injection);
+        EXPECT_EQ(main->MBIgnitionConfiguration->Enabled(), c.ignition);
+        EXPECT_EQ(main->MBAFR->Enabled(), c.afr);
+        EXPECT_EQ(main->MIAFR1->Enabled(), c.afrTable);
+        EXPECT_EQ(main->MIConfiguracionAFR->Enabled(), c.afrTable);
+        EXPECT_EQ(main->PMAprendizaje->Enabled(), c.learning);
+        if (c.basic) {
+            EXPECT_EQ(main->TablaCombustibleRampas1y2->Visible(), c.single);
+            EXPECT_EQ(main->TablaCombustibleRampa1->Visible(), !c.single);
+        }
+        EXPECT_EQ(main->MIngresodeClavedeDesbloqueo->Enabled(), c.key);
+        // Never on line yet: the additional fuel tables stay.
+        EXPECT_TRUE(main->PMTablaAdicionalRampa1->Visible());
+    }
+    main->EtcLockWord = 2;
+    main->EnableEtcMenus();
+    EXPECT_FALSE(main->MAjustes1->Enabled());
+    EXPECT_TRUE(main->Diagnostico1->Enabled());
+    main->EtcLockWord = 1;
+    main->EnableEtcMenus();
+    EXPECT_TRUE(main->MCalibracinSensores1->Enabled());
+}
+
+TEST_F(Menus, ShortcutsThroughKeyEvents)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->show();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* form;  // shown by the key, or null
+    } cases[] = {
+        {Qt::Key_F4, Qt::NoModifier, "FConfiguracion"},
+        {Qt::Key_F9, Qt::NoModifier, "FDiagnosis"},
+        {Qt::Key_F4, Qt::ShiftModifier, nullptr},
+        {Qt::Key_F9, Qt::AltModifier, nullptr},
+    };
+    for (const Case& c : cases) {
+        hideStandIns();
+        QTest::keyClick(main.get(), c.key, c.mods);
+        for (const QString& name : standInForms())
+            EXPECT_EQ(shown(name.toLatin1().constData()), c.form && name == c.form) << name.toStdString();
+    }
+    // Ctrl+Shift+F3 opens the key entry even while its item is disabled.
+    ASSERT_FALSE(main->MIngresodeClavedeDesbloqueo->Enabled());
+    bool asked = false;
+    FConfigKeyInput->OnShow = [&](QObject*) {
+        asked = true;
+        QTimer::singleShot(0, FConfigKeyInput, [] { FConfigKeyInput->SBCancelar->Click(); });
+    };
+    QTest::keyClick(main.get(), Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(asked);
+    // Swallowed keys and the one that is not.
+    struct Swallow {
+        int key;
+        ui::ShiftState shift;
+        bool consumed;
+    } swallow[] = {{ui::VK_F8, 0, true}, {ui::VK_F5, ui::ssCtrl, true}, {ui::VK_F5, ui::ssCtrl | ui::ssShift, false}};
+    for (const Swallow& s : swallow) {
+        int key = s.key;
+        main->FormKeyDown(nullptr, key, s.shift);
+        EXPECT_EQ(key == 0, s.consumed) << s.key;
+    }
+}
+
+TEST_F(Menus, TheMapEditorFollowsVcnfWordThree)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    struct Case {
+        int vcnf3;
+        ui::MenuItem* TFMain::*item;
+        const char* form;
+    } cases[] = {
+        {0x0600, &TFMain::MIAdvanceMap, "FMapeoCurva"}, {0x0400, &TFMain::MIAdvanceMap, nullptr},
+        {0x0200, &TFMain::MIAdvanceMap, "FMapeo"},      {0x1800, &TFMain::MIAFR1, "FMapeoCurvaAFR"},
+        {0x0800, &TFMain::MIAFR1, "FMapeoAFR"},         {0x6000, &TFMain::TablaCombustibleRampas1y2, "FMapeoCurvaVEDual"},
+        {0x6000, &TFMain::TablaCombustibleRampa1, "FMapeoVE"}, {0x0000, &TFMain::PMTablaAdicionalRampa1, "FMapeoAVE"},
+    };
+    for (const Case& c : cases) {
+        hideStandIns();
+        main->Config->SetVcnf(3, int16_t(c.vcnf3));
+        (main.get()->*c.item)->RunHandler();
+        for (const QString& name : standInForms())
+            EXPECT_EQ(shown(name.toLatin1().constData()), c.form && name == c.form)
+                << c.vcnf3 << " " << name.toStdString();
+    }
+}
+
+TEST_F(Menus, DeviceCommandBytes)
+{
+    sim->unplugStation(2);
+    start();
+    ASSERT_TRUE(ecuOnLine());
+    sim->clearCommands(0);
+    sim->clearCommands(2);
+
+    // Factory reset: the unit is identified, so no model question; five resets each.
+    dialogs->answer(ui::mrYes);
+    main->MReestablishDefaultFactorySettings1Click(nullptr);
+    ASSERT_TRUE(runUntil([&] { return commandsWithCode(0, NFH_FACTORY_RESET).size() >= 1; }, 3000));
+    run(500);
+    EXPECT_EQ(boxes(main->TitleText), 1);
+    EXPECT_EQ(commandsWithCode(0, NFH_FACTORY_RESET).front(), makeFactoryResetCommand());
+    EXPECT_TRUE(main->Timer1.Enabled());
+
+    // START/STOP by the cranking limit (byte 40 = 400 RPM).
+    cranking_config_t cranking{};
+    main->Config->GetCrankingConfig(&cranking);
+    cranking.cranking_rpm_limit = 40;
+    main->Config->SetCrankingConfig(&cranking);
+    struct Press {
+        uint16_t rpm;
+        StationCommand first;
+    } presses[] = {{400, makeStartCommand(150)}, {401, makeStationCommand(NFH_STOP)}};
+    for (const Press& p : presses) {
+        sim->setSystemVar(0, 8, p.rpm);
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetStationSystemVar(0, 8) == p.rpm; }, 2000));
+        sim->clearCommands(0);
+        main->SB_START_STOPMouseDown(nullptr);
+        main->StartStopPressed();  // auto-repeat of F10
+        main->SB_START_STOPMouseUp(nullptr);
+        ASSERT_TRUE(runUntil([&] { return sim->commands(0).size() >= 2; }, 3000));
+        const auto sent = sim->commands(0);
+        EXPECT_EQ(sent[0], p.first) << p.rpm;
+        EXPECT_EQ(sent[1], p.rpm == 400 ? makeStartCommand(25) : makeStationCommand(NFH_STOP));
+        EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
+    }
+
+    // Firing orders.
+    struct Order {
+        int cylinders;
+        int16_t w12, w13;
+    } orders[] = {{4, 0x2431, 0}, {8, 0x5261, 0x4738}, {9, 0x0001, 0}, {5, 0x5421, 0x0003}};
+    for (const Order& o : orders) {
+        main->ApplyDefaultFiringOrder(o.cylinders);
+        EXPECT_EQ(main->Config->GetVcnf(12), o.w12);
+        EXPECT_EQ(main->Config->GetVcnf(13), o.w13);
+        EXPECT_EQ(main->Config->GetVcnf(14), 0);
+    }
+    const int16_t before = main->Config->GetVcnf(12);
+    main->ApplyDefaultFiringOrder(13);
+    EXPECT_EQ(main->Config->GetVcnf(12), before);
+
+    // The access-code entry sends the typed key as two bytes, high first.
+    sim->clearCommands(0);
+    answerKeyDialog("4660");
+    main->MIngresodeClavedeDesbloqueoClick(nullptr);
+    ASSERT_TRUE(runUntil([&] { return !commandsWithCode(0, NFH_ACCESS_CODE).empty(); }, 3000));
+    const StationCommand code = commandsWithCode(0, NFH_ACCESS_CODE).front();
+    EXPECT_EQ(code[1], 0x12);
+    EXPECT_EQ(code[2], 0x34);
+
+    // The datalogger switch starts all four stations when the unit does not record.
+    sim->clearCommands(0);
+    main->BT_DATALOGGER_ON_OFFClick(nullptr);
+    ASSERT_TRUE(runUntil([&] { return !commandsWithCode(0, NFH_DATALOGGER).empty(); }, 3000));
+    EXPECT_EQ(commandsWithCode(0, NFH_DATALOGGER).front(), makeDataloggerCommand(true));
+}
+
+TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)
+{
+    sim->unplugInterface();
+    start();
+    const int shownA[4] = {2, 0, 0, 0}, nowA[4] = {1, 0, 2, 0};
+    std::copy(shownA, shownA + 4, main->ShownLinkState);
+    std::copy(nowA, nowA + 4, main->StationLinkState);
+    EXPECT_TRUE(main->StationWentOffline());
+    EXPECT_TRUE(std::equal(nowA, nowA + 4, main->ShownLinkState));
+    const int shownB[4] = {1, 0, 0, 0}, nowB[4] = {2, 0, 0, 0};
+    std::copy(shownB, shownB + 4, main->ShownLinkState);
+    std::copy(nowB, nowB + 4, main->StationLinkState);
+    EXPECT_FALSE(main->StationWentOffline());
+    EXPECT_TRUE(std::equal(shownB, shownB + 4, main->ShownLinkState));
+}
+
+} // namespace
