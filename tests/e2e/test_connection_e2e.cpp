@@ -82,6 +82,9 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     EXPECT_TRUE(isImageModified());
     EXPECT_TRUE(main->Caption().endsWith(" *"));
     EXPECT_TRUE(dialogs->shown.size() == 1) << "no other box came up";
+    // For a person to look at: the window with the unit on line.
+    main->show();
+    main->grab().save(QString(QT_TESTCASE_BUILDDIR) + "/main-window-on-line.png");
 }
 
 TEST_F(Connection, AnEngineUnitBelowFiveIsIdentifiedOverAndOverAndNeverServed)

@@ -1,0 +1,108 @@
+// The File menu and the settings file named on the command line.
+#include <QDir>
+#include <QFile>
+
+#include "E2eFixture.h"
+#include "shell/Opcionesavanzadas.h"
+
+namespace {
+
+using Files = E2e;
+
+TEST_F(Files, SaveWithoutAFileIsSaveAsAndThenSavesInPlace)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    const QString path = dir.filePath("motor uno.vkran");
+    main->Config->SetVcnf(5, int16_t(imageVcnf[5] + 1));
+    dialogs->chooseFile(path);
+    main->Guardar2Click(nullptr);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs->fileRequests[0].save);
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "") << "no configuration name, no proposal";
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(main->FileName, path);
+    EXPECT_EQ(main->Options->PathEntrada(), dir.path());
+    EXPECT_FALSE(isImageModified());
+    // The next save asks nothing.
+    main->Guardar2Click(nullptr);
+    EXPECT_EQ(dialogs->fileRequests.size(), 1u);
+
+    // Save As onto an existing file needs a Yes.
+    Configuration::SetSettingsFilePath("");
+    dialogs->chooseFile(path);
+    dialogs->answer(ui::mrNo);
+    const auto before = QFileInfo(path).lastModified();
+    main->GuardarComo2Click(nullptr);
+    EXPECT_EQ(boxes(main->TitleText), 1);
+    EXPECT_EQ(dialogs->shown.back().text, main->ReplaceQuestion);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    const QString good = dir.filePath("bueno.vkran");
+    main->Config->SetVcnf(7, 77);
+    ASSERT_TRUE(main->SaveFileAs(good));
+    main->Config->SetVcnf(7, 5);
+
+    const QString folder = main->Options->PathEntrada();
+    dialogs->cancelFile();
+    main->Abrir1Click(nullptr);
+    EXPECT_EQ(main->Options->PathEntrada(), folder) << "cancel leaves the folder";
+
+    dialogs->chooseFile(good);
+    main->Abrir1Click(nullptr);
+    EXPECT_EQ(dialogs->fileRequests.back().title, "Abrir Archivo de Configuración");
+    EXPECT_EQ(imageVcnf[7], 77);
+    EXPECT_EQ(main->FileName, good);
+
+    QDir().mkpath(dir.filePath("otra"));
+    const QString bad = dir.filePath("otra/roto.vkran");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[VCNF]\r\n{\r\nnada");
+    f.close();
+    dialogs->chooseFile(bad);
+    main->Abrir1Click(nullptr);
+    EXPECT_EQ(boxes(main->TitleText), 1);
+    EXPECT_EQ(dialogs->shown.back().text, main->OpenErrorText);
+    EXPECT_EQ(imageVcnf[7], 77);
+    EXPECT_EQ(main->Options->PathEntrada(), dir.filePath("otra")) << "the folder is kept even so";
+}
+
+TEST_F(Files, TheCommandLineIsOneFileNameWithoutItsQuotes)
+{
+    EXPECT_EQ(TFMain::StripQuotes("\"/home/u/mis ajustes/a.vkran\""), "/home/u/mis ajustes/a.vkran");
+    const QString longLine = "\"" + QString(2100, 'x');
+    EXPECT_EQ(TFMain::StripQuotes(longLine).size(), 1999);
+
+    sim->unplugInterface();
+    {
+        configurationResetForTests();
+        Configuration c;
+        c.SetVcnf(8, 88);
+        ASSERT_TRUE(c.SaveSettingsFileAs(dir.filePath("con blancos.vkran").toUtf8().constData()));
+    }
+    configurationResetForTests();
+    CommandLineText = "\"" + dir.filePath("con blancos.vkran") + "\"";
+    start();
+    EXPECT_EQ(imageVcnf[8], 88);
+    EXPECT_EQ(main->FileName, dir.filePath("con blancos.vkran"));
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(Files, ACommandLineFileThatDoesNotOpenNamesItself)
+{
+    sim->unplugInterface();
+    CommandLineText = dir.filePath("no existe.vkran");
+    start();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, main->OpenErrorText + " " + dir.filePath("no existe.vkran"));
+}
+
+} // namespace
