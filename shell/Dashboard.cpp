@@ -891,6 +891,7 @@ TDashboard* attachDashboard(TFMain& window)
     window.OnUpdateDashboard = [d] { d->UpdateDashboard(); };
     window.OnUpdateDatalogGauge = [d] { d->UpdateDatalogGauge(); };
     TFMain* w = &window;
+    d->BT_DATALOGGER_ON_OFF->OnClick = [w](QObject* s) { w->BT_DATALOGGER_ON_OFFClick(s); };
     window.OnConfigurationRanges = [d, w] {
         d->ApplyConfigurationRanges(w->OilPressureCalibration, w->FuelPressureCalibration);
     };

@@ -1,5 +1,8 @@
 #include "shell/Forms.h"
 
+#include "link/upgrade/Uupgrade.h"
+#include "shell/Uinternetupgrade.h"
+
 #include <map>
 
 #include "shell/Uconfigkeyinput.h"
@@ -187,6 +190,8 @@ void registerShellForms()
     registerForm("FConfigKeyInput", &FConfigKeyInput, [] { return new TFConfigKeyInput; });
     registerForm("FPreferencias", &FPreferencias, [] { return new TFPreferencias; });
     registerForm("FSelectSettingsMode", &FSelectSettingsMode, [] { return new TFSelectSettingsMode; });
+    registerForm("FUpgrade", &FUpgrade, [] { return new TFUpgrade; });
+    registerInternetUpgradeForm();
 }
 
 void createRegisteredForms()

@@ -54,6 +54,7 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
         platform::setMainLoop(&loop);
         {
             registerShellForms();
+            TFMain::StartBackgroundThreads = true;
             auto* main = new TFMain;
             instance.OnActivateRequest = [main] { main->BringToFront(); };
             createRegisteredForms();

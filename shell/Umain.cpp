@@ -358,6 +358,15 @@ void TFMain::buildMenus()
     MB_GBOX = add(new ui::MenuButton(bar, "MB_GBOX", "RAN190 &GBOX", M_GBOX));
     MbHelp = add(new ui::MenuButton(bar, "MbHelp", "&Help", MAyuda));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch(1);
+
+    // START is sent while the button is held (mouse down and click), and released on
+    // mouse up; the key-up handler covers a release through the keyboard.
+    SB_START_STOP = new ui::Button(bar, "START / STOP [F10]");
+    SB_START_STOP->setObjectName("SB_START_STOP");
+    bar->layout()->addWidget(SB_START_STOP);
+    SB_START_STOP->OnClick = [this](QObject* s) { SB_START_STOPClick(s); };
+    QObject::connect(SB_START_STOP, &QPushButton::pressed, this, [this] { SB_START_STOPMouseDown(SB_START_STOP); });
+    QObject::connect(SB_START_STOP, &QPushButton::released, this, [this] { SB_START_STOPMouseUp(SB_START_STOP); });
 }
 
 // ---- creation
@@ -670,12 +679,13 @@ void TFMain::closeThreads()
     if (threadsClosed_)
         return;
     threadsClosed_ = true;
-    CloseLink();
-    if (Download)
-        Download->Terminate();
+    // The firmware threads talk through the link: they end before it closes.
     for (FirmwareOffer* t : {EcuUpgrade, PanelUpgrade, EtcUpgrade, GbxUpgrade})
         if (t)
             t->Terminate();
+    CloseLink();
+    if (Download)
+        Download->Terminate();
 }
 
 // ---- keys
@@ -746,8 +756,6 @@ void TFMain::spDynamicSkinFormChangeSkinData(QObject*)
 
 // ---- steps of the connection machines, the upload display and the dashboard
 
-void TFMain::CreateDownload() {}
-void TFMain::CreateFirmwareThreads() {}
 
 void TFMain::AfterConnectionWarning()
 {

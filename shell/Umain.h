@@ -1,4 +1,7 @@
 #pragma once
+
+#include <memory>
+#include <vector>
 // The main window: the hub every form reaches through FMain.  It owns the device
 // link, the main Configuration, the preferences, the update and firmware threads,
 // the skin and the shared message box and file dialogs, and runs the three timers
@@ -61,6 +64,10 @@ public:
     FirmwareOffer* PanelUpgrade = nullptr;
     FirmwareOffer* EtcUpgrade = nullptr;
     FirmwareOffer* GbxUpgrade = nullptr;
+    // The program turns these on; tests that build a main window leave the update and
+    // firmware threads off, so no test reaches out to the network or the firmware folder.
+    static bool StartBackgroundThreads;
+    ui::Button* SB_START_STOP = nullptr;
     ui::SkinData* spSkinData1;
     ui::MessageBox Message;
     ui::OpenDialog DAbrir;
@@ -277,6 +284,10 @@ private:
     std::unique_ptr<TOpcionesAvanzadas> options_;
     std::shared_ptr<TQxComm> comm_;
     bool threadsClosed_ = false;
+
+private:
+    std::unique_ptr<UpdateOffer> ownedDownload_;
+    std::vector<std::unique_ptr<FirmwareOffer>> ownedUpgrades_;
 };
 
 extern TFMain* FMain;

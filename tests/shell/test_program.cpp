@@ -123,6 +123,7 @@ TEST_F(Program, TheProgramFileStartsOnceAndASecondStartEnds)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELKORAN_OFFLINE", "1"); // no update check from a test
     env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     QDir().mkpath(dir.filePath("run"));
