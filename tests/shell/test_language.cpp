@@ -1,5 +1,5 @@
 // The language switch with two small catalogues in the program's locale folder.
-#include "MoWriter.h"
+#include "tests/common/MoWriter.h"
 #include "ShellFixture.h"
 #include "shell/Umain.h"
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "MoWriter.h"
+#include "tests/common/MoWriter.h"
 #include "ShellFixture.h"
 #include "config/Configuration.h"
 #include "shell/Resources.h"

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "MoWriter.h"
+#include "tests/common/MoWriter.h"
 #include "UiTestApp.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
