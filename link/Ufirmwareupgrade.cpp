@@ -349,13 +349,15 @@ void TFirmwareUpgrade::SetProgress()
     progressPercent = n ? int(std::min<uint64_t>(uint64_t(recordsDone) * 100 / n, 100)) : 100;
 }
 
+bool TFirmwareUpgrade::CancelRequested()
+{
+    std::lock_guard g(lockSection);
+    return cancelRequested;
+}
+
 void TFirmwareUpgrade::UpgradingWords(int code)
 {
-    bool cancel;
-    {
-        std::lock_guard g(lockSection);
-        cancel = cancelRequested;
-    }
+    bool cancel = CancelRequested();
     if (code == FUE_CANCEL) {
         if (cancel)
             Finish(FUE_ERROR_CANCELLED);
@@ -371,10 +373,7 @@ void TFirmwareUpgrade::UpgradingWords(int code)
     ++recordsDone;
     ++recordCursor;
     SetProgress();
-    {
-        std::lock_guard g(lockSection);
-        cancel = cancelRequested;
-    }
+    cancel = CancelRequested();
     if (recordsDone > n) {
         linkThread->ExitBootMode(targetStation);
         enteredBootLoader = false;
@@ -386,11 +385,7 @@ void TFirmwareUpgrade::UpgradingWords(int code)
 
 void TFirmwareUpgrade::UpgradingBlocks(int code)
 {
-    bool cancel;
-    {
-        std::lock_guard g(lockSection);
-        cancel = cancelRequested;
-    }
+    bool cancel = CancelRequested();
     if (code == FUE_CANCEL) {
         if (cancel)
             Finish(FUE_ERROR_CANCELLED);
@@ -419,10 +414,7 @@ void TFirmwareUpgrade::UpgradingBlocks(int code)
     if (!matched)
         return Finish(FUE_ERROR_ANSWERS);
     SetProgress();
-    {
-        std::lock_guard g(lockSection);
-        cancel = cancelRequested;
-    }
+    cancel = CancelRequested();
     if (recordsDone > n) {
         linkThread->ExitBootMode(targetStation);
         enteredBootLoader = false;

@@ -107,6 +107,7 @@ protected:
     bool IsThereAnUpgradeFileToRead();
     bool ReadUpgradeFile();
     void FreeResources();
+    bool CancelRequested();
 
     // Ends the running upgrade with `code`; a target left in its boot loader after a
     // failure is sent back to its application.

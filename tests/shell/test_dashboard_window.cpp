@@ -13,6 +13,7 @@
 #include "components/GVumetro.h"
 #include "config/Image.h"
 #include "platform/MainLoop.h"
+#include "ShellFixture.h"
 #include "shell/Dashboard.h"
 #include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
@@ -20,17 +21,6 @@
 #include "ui/Translation.h"
 
 namespace {
-
-void needApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
 
 // One line per named control of the dashboard: name, visible, enabled, text.
 QString tree(QWidget* root)
@@ -65,7 +55,7 @@ class DashboardWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        needApp();
+        ensureShellTestApp();
         ASSERT_TRUE(dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
