@@ -166,6 +166,15 @@ void registerForm(const QString& name, T** global, Make make)
     registerFormFactory(
         name, [global, make]() -> ui::Form* { return *global = make(); }, [global] { *global = nullptr; });
 }
+// A form of another folder registers itself from its own file, at start-up:
+//   static const FormRegistration registration("FMapeo", &FMapeo, [] { return new TFMapeo; });
+struct FormRegistration {
+    template <typename T, typename Make>
+    FormRegistration(const QString& name, T** global, Make make)
+    {
+        registerForm(name, global, make);
+    }
+};
 // The shell's own forms (about box, key entry, preferences, work mode).
 void registerShellForms();
 // Creates the registered forms after the main window, in creation order.
