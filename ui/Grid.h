@@ -67,6 +67,11 @@ public:
 
     // The cell under a point; -1 on an axis where the point is outside every cell.
     void MouseToCell(int x, int y, int& col, int& row) const;
+    // The same, but a point outside the cells counts as the nearest edge cell
+    // (before the first data cell: the first one), as a drag past an edge does.
+    void CellUnder(int x, int y, int& col, int& row) const { cellUnder(QPoint(x, y), col, row); }
+    // A press on a data cell started a range selection that the grid is still growing.
+    bool Selecting() const { return dragging_; }
     // The rectangle of a cell (right and bottom edges exclusive).
     QRect CellRect(int col, int row) const;
 
