@@ -313,7 +313,7 @@ CurveCounts CurveEditor::counts(int c) const
     const Curve& k = *curves_[size_t(c)];
     CurveCounts out{};
     for (size_t i = 0; i < size_t(kCurvePoints); ++i)
-        out[i] = k.spec.scale.toCount(k.values[i]);
+        out[i] = k.spec.scale.toCount(k.points[i].y);
     return out;
 }
 

@@ -7,6 +7,15 @@
 // its own for them; it calls resetEditing(), load() and shadeAll() from its frame
 // roles and placeBall()/showBalls()/hideBalls() from its live routine.
 //
+// In a form (the editor needs the form's Configuration, so it is made once that exists):
+//   curves = std::make_unique<CurveEditor>(*this, *Config, Loading);
+//   CurveSpec s;  s.chart = GC_VBAT;  s.selector = UD_VBAT;  s.spin = SE_VBAT;  s.interpolate = BT_VBAT;
+//   s.axis = ...;  s.storage = CurveStorage::mapRow(2, 2, true);  s.lo = -25;  s.hi = 25;  ...
+//   curves->add(s);
+//   activation: curves->resetEditing(); LoadControls(); curves->shadeAll();
+//   LoadControls: curves->loadAll();  live tick: placeBall() per curve, then showBalls();
+//   off line: hideBalls().
+//
 // Every change is written at once into the image through the form's Configuration.
 // Points are kept as unrounded doubles while the form is open; a stored count is the
 // value through toStoredCount (truncation toward zero after snapping rounding error).
@@ -158,7 +167,8 @@ public:
 
     // Curve values in display units as last read or written (the live lookup's).
     const std::array<double, kCurvePoints>& values(int c) const { return curves_[size_t(c)]->values; }
-    // The values as stored counts, for a whole-slot writer.
+    // The drawn (clamped) points as stored counts: what a write-back stores, and what
+    // a whole-slot writer takes for the curves it writes beside the edited one.
     CurveCounts counts(int c) const;
     const std::array<TPunto, kCurvePoints>& points(int c) const { return curves_[size_t(c)]->points; }
     bool selected(int c, int i) const { return curves_[size_t(c)]->selected[size_t(i)]; }
