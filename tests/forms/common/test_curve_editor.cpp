@@ -275,6 +275,61 @@ TEST_F(CurveEditorTest, EdgeCases)
              EXPECT_EQ(cell(2, 2, 9), 14);
              EXPECT_EQ(cell(2, 2, 2), 0);
          }},
+        {"a range drag limits each point on its own", nullptr, [] { setRow(2, 2, {{5, 20}}); },
+         [](Rig& r) {
+             r.clickPoint(3);
+             r.clickPoint(5);
+             r.press(r.at(4));
+             r.move(r.px(r.editor.points(0)[4].x, 10.0));
+             r.release(r.px(r.editor.points(0)[4].x, 10.0));
+         },
+         [](Rig& r) {
+             EXPECT_NEAR(r.y(3), 10.0, 0.5);
+             EXPECT_DOUBLE_EQ(r.y(3), r.y(4));
+             EXPECT_DOUBLE_EQ(r.y(5), 25.0);
+             EXPECT_EQ(cell(2, 2, 5), 25);
+             EXPECT_EQ(cell(2, 2, 2), 0);
+         }},
+        {"Interpolar leaves the mean as it was", nullptr, [] { setRow(2, 2, {{9, 14}}); },
+         [](Rig& r) {
+             r.clickPoint(2);
+             r.clickPoint(9);
+             r.button->Click();
+         },
+         [](Rig& r) { EXPECT_DOUBLE_EQ(r.spin->Value(), 14.0 / 8); }},
+        {"Interpolar refreshes the mean", [](CurveSpec& s) { s.interpolateRefreshesMean = true; },
+         [] { setRow(2, 2, {{9, 14}}); },
+         [](Rig& r) {
+             r.clickPoint(2);
+             r.clickPoint(9);
+             r.button->Click();
+         },
+         [](Rig& r) { EXPECT_DOUBLE_EQ(r.spin->Value(), 7.0); }},
+        {"the band leaves Interpolar alone", [](CurveSpec& s) { s.bandEnablesInterpolate = false; }, nullptr,
+         [](Rig& r) {
+             EXPECT_TRUE(r.button->isEnabled());
+             r.clickPoint(4);
+             r.enter(6);
+             r.button->Click(); // one point: nothing to draw a line through
+         },
+         [](Rig& r) {
+             EXPECT_TRUE(r.button->isEnabled());
+             EXPECT_EQ(cell(2, 2, 4), 6);
+             EXPECT_EQ(cell(2, 2, 3), 0);
+         }},
+        {"an axis reloaded at each load, and a curve not in use",
+         [](CurveSpec& s) {
+             s.reloadAxis = [](CurveAxis& a) {
+                 for (int i = 0; i < kCurvePoints; ++i)
+                     a.x[size_t(i)] = 8.0 + 0.25 * i;
+                 return false;
+             };
+         },
+         nullptr, nullptr,
+         [](Rig& r) {
+             EXPECT_DOUBLE_EQ(r.editor.points(0)[4].x, 9.0);
+             EXPECT_EQ(r.chart->Serie00->CantidadPuntos, 0);
+         }},
         {"Enter beyond the limits stores the limit and shows it",
          [](CurveSpec& s) {
              s.spinMin = -50;
