@@ -253,16 +253,23 @@ void ConfigForm::Timer1Timer(QObject*)
             LoadControls();
         break;
     }
+    // One reload and one live update per tick, also when both stations of a form come
+    // on line together.
+    bool reload = false, live = false;
     switch (Settings.station) {
-    case FrameStation::Ecu: pollStation(0, 0); break;
-    case FrameStation::Etc: pollStation(2, 0); break;
-    case FrameStation::Gbx: pollStation(3, 0); break;
+    case FrameStation::Ecu: pollStation(0, 0, reload, live); break;
+    case FrameStation::Etc: pollStation(2, 0, reload, live); break;
+    case FrameStation::Gbx: pollStation(3, 0, reload, live); break;
     case FrameStation::EcuAndEtc:
-        pollStation(0, 0);
-        pollStation(2, 1);
+        pollStation(0, 0, reload, live);
+        pollStation(2, 1, reload, live);
         break;
     }
     StationOnLine = onLine_[0] || (Settings.station == FrameStation::EcuAndEtc && onLine_[1]);
+    if (reload)
+        LoadControls();
+    if (live)
+        ShowLiveValues();
 }
 
 bool ConfigForm::gateOpen(int station) const
@@ -276,7 +283,7 @@ bool ConfigForm::gateOpen(int station) const
     return false;
 }
 
-void ConfigForm::pollStation(int station, int slot)
+void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
 {
     const int state = LinkState(station);
     bool& onLine = onLine_[slot];
@@ -291,10 +298,9 @@ void ConfigForm::pollStation(int station, int slot)
         }
         if (!onLine) {
             onLine = true;
-            StationOnLine = true;
-            LoadControls();
+            reload = true;
         }
-        ShowLiveValues();
+        live = true;
     }
     // Boot-loader mode changes nothing.
 }

@@ -304,14 +304,14 @@ public:
     enum ButtonSet : unsigned { btOk = 1, btCancel = 2, btRestore = 4, btDefaults = 8, btAll = 15 };
     // The frame's buttons in one row from (left, top), right to left in the order OK,
     // Cancel, "Descartar Cambios", "Valores por Defecto" as `which` asks.
-    void CreateButtons(unsigned which, int left, int top, int width = 110, int height = 28, int gap = 8);
+    void CreateButtons(unsigned which, int left, int top, int width = 136, int height = 28, int gap = 8);
     // A chart (and its point selector) that takes the skin's colours.
     void AddSkinnedChart(TGGraficoXYBMP* chart, ui::UpDown* selector = nullptr);
     static void RecolourChart(TGGraficoXYBMP& chart);
     static void SizeSelector(ui::UpDown& selector);
 
 private:
-    void pollStation(int station, int slot);
+    void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);

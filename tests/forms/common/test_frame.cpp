@@ -5,6 +5,7 @@
 
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
 #include "config/Image.h"
 #include "forms/common/ConfigForm.h"
 #include "shell/Uconfigkeyinput.h"
@@ -170,6 +171,61 @@ TEST_F(Frame, LiveGateHoldsTheFirstReloadAndTheLiveValues)
         EXPECT_EQ(f->loads - loads, c.open ? 0 : 1);
         EXPECT_EQ(f->lives - lives, 2);
     }
+}
+
+TEST_F(Frame, TheStationFollowedDecidesWhenTheFormIsOnLine)
+{
+    const struct {
+        forms::FrameStation station;
+        bool onLine;
+    } cases[] = {
+        {forms::FrameStation::Ecu, true},
+        {forms::FrameStation::Etc, true},
+        {forms::FrameStation::Gbx, false}, // never plugged here
+        {forms::FrameStation::EcuAndEtc, true},
+    };
+    for (const auto& c : cases) {
+        forms::FrameSettings s;
+        s.station = c.station;
+        auto f = make(s);
+        f->Config->TakeRefreshNeeded();
+        f->Timer1.Fire();
+        f->Timer1.Fire();
+        EXPECT_EQ(f->StationOnLine, c.onLine) << int(c.station);
+        EXPECT_EQ(f->loads, c.onLine ? 2 : 1) << "one reload, also when two stations come on line";
+        EXPECT_EQ(f->lives, c.onLine ? 2 : 0);
+    }
+}
+
+TEST_F(Frame, QuestionsAndSkinColoursComeFromTheMainWindow)
+{
+    auto f = make({});
+    dialogs->answer(ui::mrYes);
+    dialogs->answer(ui::mrNo);
+    EXPECT_TRUE(f->AskYesNo("¿Seguro?", "Atención"));
+    EXPECT_FALSE(f->AskYesNo("¿Seguro?", "Atención"));
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Atención");
+    EXPECT_EQ(dialogs->shown[0].type, ui::mtWarning);
+    EXPECT_EQ(dialogs->shown[0].buttons, unsigned(ui::mbYes | ui::mbNo));
+
+    auto* chart = new TGGraficoXYBMP(f.get());
+    auto* selector = new ui::UpDown(f.get(), 0, 15);
+    chart->SetHabilitado(4, true);
+    f->AddSkinnedChart(chart, selector);
+    const ui::SkinColorSet before = main->spSkinData1->SkinColors;
+    ui::SkinColorSet colors = before;
+    colors.cBtnFace = 0x00112233;
+    colors.cBtnText = 0x00445566;
+    main->spSkinData1->SetSkinColors(colors);
+    EXPECT_EQ(chart->BrushFondoGrilla.Color(), 0x00112233u);
+    EXPECT_EQ(chart->BorderColor, 0x00112233u);
+    EXPECT_EQ(chart->EjeXFont.Color(), 0x00445566u);
+    EXPECT_EQ(chart->TituloFont.Color(), 0x00445566u);
+    EXPECT_FALSE(chart->TituloHabilitado);
+    EXPECT_EQ(selector->Width(), 60);
+    EXPECT_EQ(selector->Height(), 32);
+    main->spSkinData1->SetSkinColors(before);
 }
 
 TEST_F(Frame, OffLineHidesOnceOrOnEveryTickAndBootModeChangesNothing)
