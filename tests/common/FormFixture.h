@@ -43,6 +43,7 @@
 #include "sim/Simulator.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
+#include "ui/Menus.h"
 
 namespace formtest {
 
@@ -249,6 +250,9 @@ protected:
         TFMain::ShowFormNamed(global);
         return dynamic_cast<T*>(formInstance(global));
     }
+
+    // Clicks a main-window menu item (`main->MIColdCorrection`) as the user would.
+    void clickMenu(ui::MenuItem* item) { item->Click(); }
 
     // An offscreen picture of the form, next to the test program; its path.
     QString screenshot(QWidget& form, const QString& name)

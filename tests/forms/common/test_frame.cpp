@@ -21,7 +21,7 @@ class ProbeForm : public forms::ConfigForm {
 public:
     explicit ProbeForm(const forms::FrameSettings& s, const QString& name = "FProbe") : ConfigForm(name, s)
     {
-        SetClientSize(560, 260);
+        SetClientSize(600, 260);
         SetCaption("Prueba");
         SE_BITS = new ui::SpinEdit(this, 0, 255);
         SE_BITS->SetBounds(10, 10, 90, 24);
