@@ -86,6 +86,11 @@ TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
     OnSkinChanged = [this](QObject* s) { spDynamicSkinFormChangeSkinData(s); };
+    // Letting F10 go ends its START/STOP press, wherever the focus is.
+    OnKeyUp = [this](QObject*, int& key, ui::ShiftState) {
+        if (key == ui::VK_F10)
+            SB_START_STOPKeyUp(SB_START_STOP);
+    };
     Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     Timer2.OnTimer = [this](QObject* s) { Timer2Timer(s); };
     Timer3.OnTimer = [this](QObject* s) { Timer3Timer(s); };
@@ -365,8 +370,13 @@ void TFMain::buildMenus()
     SB_START_STOP->setObjectName("SB_START_STOP");
     bar->layout()->addWidget(SB_START_STOP);
     SB_START_STOP->OnClick = [this](QObject* s) { SB_START_STOPClick(s); };
-    QObject::connect(SB_START_STOP, &QPushButton::pressed, this, [this] { SB_START_STOPMouseDown(SB_START_STOP); });
-    QObject::connect(SB_START_STOP, &QPushButton::released, this, [this] { SB_START_STOPMouseUp(SB_START_STOP); });
+    SB_START_STOP->OnMouseDown = [this](QObject* s, ui::MouseButton, ui::ShiftState, int, int) {
+        SB_START_STOPMouseDown(s);
+    };
+    SB_START_STOP->OnMouseUp = [this](QObject* s, ui::MouseButton, ui::ShiftState, int, int) {
+        SB_START_STOPMouseUp(s);
+    };
+    SB_START_STOP->OnKeyUp = [this](QObject* s, int&, ui::ShiftState) { SB_START_STOPKeyUp(s); };
 }
 
 // ---- creation

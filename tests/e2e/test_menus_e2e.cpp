@@ -1,5 +1,6 @@
 // Menu enabling, the keyboard shortcuts through real key events, the map editor chosen
 // by the configuration, and the bytes of the main window's device commands.
+#include <QKeyEvent>
 #include <QTest>
 
 #include "E2eFixture.h"
@@ -217,6 +218,77 @@ TEST_F(Menus, DeviceCommandBytes)
     main->BT_DATALOGGER_ON_OFFClick(nullptr);
     ASSERT_TRUE(runUntil([&] { return !commandsWithCode(0, NFH_DATALOGGER).empty(); }, 3000));
     EXPECT_EQ(commandsWithCode(0, NFH_DATALOGGER).front(), makeDataloggerCommand(true));
+}
+
+// A real click and a real F10 on the window, as the user gives them: each press sends
+// the first START (or STOP above the cranking limit), the held START follows only
+// while the press lasts, and letting go always returns to idle.
+TEST_F(Menus, StartStopByMouseAndKeyboard)
+{
+    sim->unplugStation(2);
+    start();
+    ASSERT_TRUE(ecuOnLine());
+    ASSERT_TRUE(runUntil([&] { return !main->Handshaking; }, 20000));
+    main->show();
+    cranking_config_t cranking{};
+    main->Config->GetCrankingConfig(&cranking);
+    cranking.cranking_rpm_limit = 40;
+    main->Config->SetCrankingConfig(&cranking);
+    const StationCommand first = makeStartCommand(150), held = makeStartCommand(25),
+                         stop = makeStationCommand(NFH_STOP);
+    ui::Button* button = main->SB_START_STOP;
+    // At speed the window also resends the access codes: only START and STOP count here.
+    auto startStopSent = [&] {
+        std::vector<StationCommand> out;
+        for (const auto& c : sim->commands(0))
+            if (c[0] == NFH_START || c[0] == NFH_STOP)
+                out.push_back(c);
+        return out;
+    };
+    auto autoRepeat = [](QWidget* w) {
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w, &up);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w, &down);
+    };
+    struct Case {
+        const char* what;
+        uint16_t rpm;
+        std::function<void()> act;
+        std::vector<StationCommand> sent;
+    } cases[] = {
+        {"click while stopped", 0, [&] { QTest::mouseClick(button, Qt::LeftButton); }, {first, held}},
+        {"F10 held on the button", 0,
+         [&] {
+             button->setFocus();
+             QTest::keyPress(button, Qt::Key_F10);
+             autoRepeat(button);
+             autoRepeat(button);
+             QTest::keyRelease(button, Qt::Key_F10);
+         },
+         {first, held, held}},
+        {"F10 tapped on the window", 0, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {first}},
+        {"F10 tapped at 3000 RPM", 3000, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {stop}},
+        {"click at 3000 RPM", 3000, [&] { QTest::mouseClick(button, Qt::LeftButton); }, {stop, stop}},
+        {"space on the button", 0,
+         [&] {
+             button->setFocus();
+             QTest::keyClick(button, Qt::Key_Space);
+         },
+         {first}},
+        {"F10 after the space", 3000, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {stop}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->setSystemVar(0, 8, c.rpm);
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetStationSystemVar(0, 8) == c.rpm; }, 2000));
+        sim->clearCommands(0);
+        c.act();
+        ASSERT_TRUE(runUntil([&] { return startStopSent().size() >= c.sent.size(); }, 3000));
+        run(300);
+        EXPECT_EQ(startStopSent(), c.sent);
+        EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
+    }
 }
 
 TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)

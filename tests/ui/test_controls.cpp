@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "UiTestApp.h"
@@ -143,6 +144,40 @@ TEST_F(Controls, ButtonGivesItsModalResultBeforeItsClickHandler)
     b.OnClick = [&](QObject*) { seen = form.ModalResult(); };
     b.Click();
     EXPECT_EQ(seen, ui::mrOk);
+}
+
+// Forms send device commands from these events (a held START between press and
+// release), so the order of a real press and release is what they rely on.
+TEST_F(Controls, ButtonClickComesBetweenPressAndRelease)
+{
+    form.resize(200, 100);
+    form.show();
+    ui::Button b(&form, "START");
+    b.SetBounds(10, 10, 80, 30);
+    b.show();
+    std::string log;
+    b.OnMouseDown = [&](QObject*, ui::MouseButton, ui::ShiftState, int, int) { log += "down "; };
+    b.OnClick = [&](QObject*) { log += "click "; };
+    b.OnMouseUp = [&](QObject*, ui::MouseButton, ui::ShiftState, int, int) { log += "up "; };
+    b.OnKeyUp = [&](QObject*, int&, ui::ShiftState) { log += "keyup "; };
+
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(40, 15));
+    EXPECT_EQ(log, "down click up ");
+
+    log.clear();
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 15));
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(150, 15)); // let go outside
+    EXPECT_EQ(log, "down up ");
+
+    log.clear();
+    b.setFocus();
+    QTest::keyPress(&b, Qt::Key_Space);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(&b, &repeatUp);
+    QKeyEvent repeatDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(&b, &repeatDown);
+    QTest::keyRelease(&b, Qt::Key_Space);
+    EXPECT_EQ(log, "click keyup ");
 }
 
 TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
