@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Menus.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -178,6 +179,37 @@ TEST_F(Controls, ButtonClickComesBetweenPressAndRelease)
     QApplication::sendEvent(&b, &repeatDown);
     QTest::keyRelease(&b, Qt::Key_Space);
     EXPECT_EQ(log, "click keyup ");
+}
+
+// The darkest grey level of a widget's rendering: its text, on these light faces.
+int darkestGrey(QWidget& w)
+{
+    const QImage img = w.grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    return darkest;
+}
+
+TEST_F(Controls, SkinKeepsDisabledTextGreyed)
+{
+    ui::skinData().Apply();
+    const QPalette p = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+        SCOPED_TRACE(int(role));
+        EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role));
+        EXPECT_GT(qGray(p.color(QPalette::Disabled, role).rgb()), qGray(p.color(QPalette::Active, role).rgb()));
+    }
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Button), p.color(QPalette::Active, QPalette::Button));
+
+    form.resize(200, 100);
+    ui::Button on(&form, "Aceptar"), off(&form, "Aceptar");
+    ui::Label onLabel(&form, "Sonda 1"), offLabel(&form, "Sonda 1");
+    off.SetEnabled(false);
+    offLabel.SetEnabled(false);
+    EXPECT_GT(darkestGrey(off), darkestGrey(on) + 40);
+    EXPECT_GT(darkestGrey(offLabel), darkestGrey(onLabel) + 40);
 }
 
 TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
