@@ -8,11 +8,12 @@
 namespace ui {
 
 MenuItem::MenuItem(QObject* owner, const QString& name, const QString& caption)
-    : QObject(owner), action_(new QAction(caption, this))
+    : QObject(owner), action_(new QAction(caption == "-" ? QString() : caption, this))
 {
     setObjectName(name);
     action_->setObjectName(name);
     if (caption == "-")
+    // The style draws a separator's text beside its line: a separator has none.
         action_->setSeparator(true);
     connect(action_, &QAction::triggered, this, [this] {
         if (OnClick)

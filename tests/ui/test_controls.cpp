@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "UiTestApp.h"
@@ -210,6 +211,30 @@ TEST_F(Controls, SkinKeepsDisabledTextGreyed)
     offLabel.SetEnabled(false);
     EXPECT_GT(darkestGrey(off), darkestGrey(on) + 40);
     EXPECT_GT(darkestGrey(offLabel), darkestGrey(onLabel) + 40);
+}
+
+// A separator row looks like the style's own separator: no caption drawn in it.
+TEST_F(Controls, PopupMenuSeparatorsDrawNoCaption)
+{
+    ui::PopupMenu ours(&form, "MTest");
+    ui::MenuItem a(&form, "A", "Abrir"), sep(&form, "N1", "-"), b(&form, "B", "Salir");
+    for (ui::MenuItem* i : {&a, &sep, &b})
+        ours.Add(i);
+    QMenu plain;
+    plain.addAction("Abrir");
+    QAction* plainSep = plain.addSeparator();
+    plain.addAction("Salir");
+    for (QMenu* m : {ours.menu(), &plain}) {
+        m->popup(QPoint(0, 0));
+        QTest::qWait(1);
+    }
+    const QRect rows = ours.menu()->actionGeometry(sep.action());
+    ASSERT_EQ(rows, plain.actionGeometry(plainSep));
+    const QImage mine = ours.menu()->grab(rows).toImage();
+    const QImage theirs = plain.grab(rows).toImage();
+    EXPECT_EQ(mine, theirs);
+    for (QMenu* m : {ours.menu(), &plain})
+        m->hide();
 }
 
 TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
