@@ -1,6 +1,8 @@
 // Menu enabling, the keyboard shortcuts through real key events, the map editor chosen
 // by the configuration, and the bytes of the main window's device commands.
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "E2eFixture.h"
@@ -289,6 +291,53 @@ TEST_F(Menus, StartStopByMouseAndKeyboard)
         EXPECT_EQ(startStopSent(), c.sent);
         EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
     }
+}
+
+// The tool bar's right-click menus: the File menu on the bar and on a button without
+// a menu, each button's own menu otherwise, the throttle module's menu on "Tools".
+TEST_F(Menus, ToolBarRightClickMenus)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->show();
+    QWidget* bar = main->findChild<QWidget*>("spSkinToolBar1");
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        QWidget* at;
+        ui::PopupMenu* menu;
+    } cases[] = {
+        {bar, main->MArchivo},
+        {main->spSkinMenuButton1, main->MArchivo},
+        {main->MBBasicConfiguration, main->MArchivo},
+        {main->MBIgnitionConfiguration, main->PMIgnition},
+        {main->MBInjectionConfiguration, main->PMInjection},
+        {main->MBAFR, main->PMAFR},
+        {main->MBDragRacing, main->MDragRacing},
+        {main->MBConfig, main->MConfiguracion},
+        {main->spSkinMenuButton4, main->M_ETC},
+        {main->MB_ETC, main->M_ETC},
+        {main->MbHelp, main->MAyuda},
+        {main->SB_START_STOP, nullptr},
+    };
+    auto rightClick = [](QWidget* w) {
+        const QPoint at(3, 3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &event);
+        QWidget* shownMenu = QApplication::activePopupWidget();
+        if (shownMenu)
+            shownMenu->hide();
+        return shownMenu;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at->objectName().toStdString());
+        c.at->setEnabled(true);
+        EXPECT_EQ(rightClick(c.at), c.menu ? static_cast<QWidget*>(c.menu->menu()) : nullptr);
+    }
+    EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
+    // A disabled button does not open its menu that way either.
+    main->MBAFR->setEnabled(false);
+    EXPECT_NE(rightClick(main->MBAFR), main->PMAFR->menu());
 }
 
 TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)
