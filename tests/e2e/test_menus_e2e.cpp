@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 #include "E2eFixture.h"
 
@@ -338,6 +339,28 @@ TEST_F(Menus, ToolBarRightClickMenus)
     // A disabled button does not open its menu that way either.
     main->MBAFR->setEnabled(false);
     EXPECT_NE(rightClick(main->MBAFR), main->PMAFR->menu());
+}
+
+// The window manager places a dialog over its parent window.
+TEST_F(Menus, DialogsOpenOverTheMainWindow)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->show();
+    for (const char* name : {"FPreferencias", "FConfigKeyInput", "FUpgrade", "FInternetUpgrade"}) {
+        SCOPED_TRACE(name);
+        ui::Form* f = formInstance(name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->parentWidget(), main.get());
+        EXPECT_TRUE(f->isWindow());
+    }
+    main->MPreferencias1Click(nullptr);
+    ui::Form* prefs = formInstance("FPreferencias");
+    ASSERT_TRUE(prefs->isVisible());
+    ASSERT_NE(prefs->windowHandle(), nullptr);
+    EXPECT_EQ(prefs->windowHandle()->transientParent(), main->windowHandle());
+    prefs->Close();
 }
 
 TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)
