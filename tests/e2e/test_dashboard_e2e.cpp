@@ -1,6 +1,9 @@
-// The dashboard once the engine unit is on line: the live words it shows.
+// The dashboard once the engine unit is on line: the live words it shows, and the
+// program's own simulation, which starts with a running four-cylinder engine.
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include "E2eFixture.h"
 #include "shell/Dashboard.h"
@@ -115,6 +118,65 @@ IMLogoVelkoran visible enabled (empty)
     const QString actual = dashboardTree(d);
     writeNextToTheTest("dashboard_tree_on_line.txt", actual.toUtf8());
     EXPECT_EQ(actual.toStdString(), expected.toStdString());
+}
+
+// What `scripts/run` starts: the shipped settings file in the simulated engine unit.
+TEST_F(Dashboard, TheDemonstrationEngineFillsEveryGaugeAndDisplay)
+{
+    ASSERT_TRUE(seedEngineFromSettingsFile(*sim, VELKORAN_DEMO_SETTINGS));
+    const sim::Bank1 bank = sim->configuration1(0);
+    EXPECT_EQ(bank[6], 4) << "cylinders";
+    EXPECT_NE(bank[9] & 0xFF, 0) << "injectors";
+    EXPECT_NE(bank[10] & 0xFF, 0) << "ignition coils";
+    EXPECT_NE(bank[58], 0) << "closed loop";
+    EXPECT_EQ(bank[34], 48) << "the model the outputs were chosen for";
+    EXPECT_NE(bank[17], 0);
+    EXPECT_NE(bank[18], 0);
+    // The maps are whole tables, not empty ones.
+    for (int slot : {0, 3, 6}) {
+        const sim::Map m = sim->map(0, slot);
+        EXPECT_GT(*std::min_element(m.begin(), m.end()), 0) << slot;
+    }
+    sim->unplugStation(2);
+    sim->setLiveEngine(true);
+    start();
+    ASSERT_TRUE(ecuOnLine());
+    ASSERT_TRUE(runUntil([&] { return !main->Handshaking; }, 20000));
+    run(1000);
+    TDashboard* d = dashboardOf(*main);
+    for (TGEditBase* e : d->findChildren<TGEditBase*>()) {
+        if (e->isHidden())
+            continue;
+        // A controller-status display shows only while the controller reports one.
+        if (e->objectName().startsWith("GEELAMBDA"))
+            continue;
+        EXPECT_FALSE(e->text().trimmed().isEmpty()) << e->objectName().toStdString();
+    }
+    for (const char* name : {"SGLAMBDA1", "SGLAMBDA2", "SGTIN"}) {
+        auto* m = d->findChild<TGVumetro*>(name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->isHidden()) << name;
+        EXPECT_GT(m->Position, 1) << name;
+    }
+    for (const char* name : {"AGRPM", "SGAVANCE", "SGTMPRED2", "SGTMPGAS2", "SGEGT", "SG_POSICION_TPS",
+                             "SG_VCID_ENGINE_APPLIED_INJECTION_TIME", "SG_VCID_INJECTION_TIME_PERCENTAGE",
+                             "SG_VCID_ENGINE_APPLIED_INJECTION_TIME_2", "SG_VCID_INJECTION_TIME_PERCENTAGE_2"}) {
+        auto* g = d->findChild<ui::GaugeBase*>(name);
+        ASSERT_NE(g, nullptr) << name;
+        EXPECT_GT(g->Position(), 0) << name;
+    }
+    // Plausible for an idling engine.
+    const double rpm = d->findChild<ui::GaugeBase*>("AGRPM")->Position() * 1000;
+    EXPECT_GT(rpm, 600);
+    EXPECT_LT(rpm, 1200);
+    const double duty = d->findChild<ui::GaugeBase*>("SG_VCID_INJECTION_TIME_PERCENTAGE")->Position();
+    EXPECT_LT(duty, 10.0) << "an idling engine's injectors are open a few per cent of the cycle";
+    main->show();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    main->grab().save(&buffer, "PNG");
+    writeNextToTheTest("main_window_demonstration.png", png);
 }
 
 } // namespace
