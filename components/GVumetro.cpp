@@ -45,15 +45,16 @@ void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
         p = i;
     }
     const double span = double(Maximo) - double(Minimo);
-    // One LED, or a scale without extent, has no position to show: nothing is lit.
-    const bool scale = n > 1 && d > 0 && span != 0.0;
+    // A scale without extent has no position to show: nothing is lit.
+    const bool scale = span != 0.0;
     int v = 0;
     if (scale) {
         const int m = LedCentrado ? d + 1 : d;
         LedEncendido = TruncToInt(Position / span * m - 1.0);
         if (LedEncendido < -1) LedEncendido = -1;
         if (LedEncendido > d) LedEncendido = d;
-        v = TruncToInt(p * span / d);
+        // A centred single LED is its own centre: no distance to scale.
+        if (d > 0) v = TruncToInt(p * span / d);
     } else {
         LedEncendido = -1;
     }

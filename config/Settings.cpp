@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -530,4 +531,23 @@ bool Configuration::LoadSettingsFile(const char* path)
         return false;
     settingsFilePath = source;
     return true;
+}
+
+int readEngineSettingsContents(const std::string& path, EngineSettingsContents& out)
+{
+    ManarchFileSource source(path);
+    if (!source.isOpen())
+        return kSettingsNotOpened;
+    Manarch tokenizer(source);
+    auto parsed = std::make_unique<ParsedSettings>();
+    const int r = parseSettings(tokenizer, *parsed);
+    if (r != kSettingsOk)
+        return r;
+    std::copy(std::begin(parsed->vcnf), std::end(parsed->vcnf), out.vcnf);
+    std::copy(std::begin(parsed->vcnf2), std::end(parsed->vcnf2), out.vcnf2);
+    std::memcpy(out.maps, parsed->maps, sizeof(out.maps));
+    out.vcnfRead = parsed->vcnfRead;
+    out.vcnf2Read = parsed->vcnf2Read;
+    std::copy(std::begin(parsed->slotRead), std::end(parsed->slotRead), out.slotRead);
+    return kSettingsOk;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/Image.h"
 #include "config/Manarch.h"
 
 // Results of the settings-file reader and writer.
@@ -32,3 +33,14 @@ int readSettingsData(Configuration& c, const void* data, size_t size, const std:
 // The settings text of the current image, line ends CR LF.  fileName is the name shown in
 // the header comment (any CR or LF in it is replaced).
 std::string settingsFileText(std::string_view fileName, bool station0, bool station2);
+
+// The engine unit's part of a settings file, read without touching the image (a
+// simulated unit's stored configuration comes from one).
+struct EngineSettingsContents {
+    int16_t vcnf[kBank1Words] = {};
+    int16_t vcnf2[kBank2Words] = {};
+    uint8_t maps[kEngineSlots][kMapCells] = {};
+    bool vcnfRead = false, vcnf2Read = false;
+    bool slotRead[kEngineSlots] = {};
+};
+int readEngineSettingsContents(const std::string& path, EngineSettingsContents& out);

@@ -5,7 +5,10 @@
 
 #include <map>
 
+#include <QPointer>
+
 #include "shell/Uconfigkeyinput.h"
+#include "shell/Umain.h"
 #include "shell/Upreferencias.h"
 #include "shell/Upresentacion.h"
 #include "shell/Uselectsettingsmode.h"
@@ -89,8 +92,17 @@ namespace {
 struct Factory {
     std::function<ui::Form*()> create;
     std::function<void()> forget;
-    ui::Form* instance = nullptr;
+    // Null again when the main window took a dialog with it.
+    QPointer<ui::Form> instance;
 };
+
+// The main window's dialogs open over it: the window manager places a window over
+// its parent.
+bool isMainWindowDialog(const QString& name)
+{
+    static const QStringList dialogs = {"FPreferencias", "FConfigKeyInput", "FUpgrade", "FInternetUpgrade"};
+    return dialogs.contains(name);
+}
 
 std::map<QString, Factory>& factories()
 {
@@ -200,7 +212,10 @@ void createRegisteredForms()
         auto it = factories().find(name);
         if (name == "FMain" || it == factories().end() || it->second.instance)
             continue;
-        it->second.instance = it->second.create();
+        ui::Form* form = it->second.create();
+        if (FMain && isMainWindowDialog(name))
+            form->setParent(FMain, form->windowFlags());
+        it->second.instance = form;
         created.push_back(name);
     }
 }

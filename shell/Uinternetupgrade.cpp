@@ -22,6 +22,7 @@ constexpr Text kTexts[] = {
     {4708, "There's a problem with the internet connection. Please try again later"},
     {4709, "Download complete. Press OK to continue"},
     {4710, "The new version cannot be checked: no key for the update check is set. Nothing was downloaded"},
+    {4711, "La búsqueda de actualizaciones está desactivada."},
 };
 
 constexpr int kActivationWaitMs = 500;
@@ -82,17 +83,23 @@ void TFInternetUpgrade::FormActivate(QObject*)
     SBAceptar->SetEnabled(false);
     SBCancelar->SetEnabled(false);
 
+    // Without an update thread (update checks switched off) nothing would ever answer.
+    InternetDownloadControl* d = download();
+    if (!d) {
+        LState->SetCaption(internetUpgradeText(4711));
+        SBAceptar->SetEnabled(true);
+        return;
+    }
+
     // A cancel that finds the thread about to open an address starts that step
     // instead, so the second one ends whatever the first left running.
     platform::MainLoop& loop = platform::mainLoop();
-    if (InternetDownloadControl* d = download()) {
-        d->Cancel();
-        loop.sleepMs(kActivationWaitMs);
-        d->Cancel();
-        loop.sleepMs(kActivationWaitMs);
-        d->ForceCheck();
-        loop.sleepMs(kActivationWaitMs);
-    }
+    d->Cancel();
+    loop.sleepMs(kActivationWaitMs);
+    d->Cancel();
+    loop.sleepMs(kActivationWaitMs);
+    d->ForceCheck();
+    loop.sleepMs(kActivationWaitMs);
     Timer1.SetEnabled(true);
     SBCancelar->SetEnabled(true);
 }

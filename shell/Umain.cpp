@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -85,6 +86,11 @@ TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
     OnCloseQuery = [this](QObject* s, bool& can) { FormCloseQuery(s, can); };
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
+    // Letting F10 go ends its START/STOP press, wherever the focus is.
+    OnKeyUp = [this](QObject*, int& key, ui::ShiftState) {
+        if (key == ui::VK_F10)
+            SB_START_STOPKeyUp(SB_START_STOP);
+    };
     OnSkinChanged = [this](QObject* s) { spDynamicSkinFormChangeSkinData(s); };
     Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     Timer2.OnTimer = [this](QObject* s) { Timer2Timer(s); };
@@ -358,15 +364,26 @@ void TFMain::buildMenus()
     MB_GBOX = add(new ui::MenuButton(bar, "MB_GBOX", "RAN190 &GBOX", M_GBOX));
     MbHelp = add(new ui::MenuButton(bar, "MbHelp", "&Help", MAyuda));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch(1);
+    // The bar, and a button without a menu, give the File menu on a right click.
+    spSkinMenuButton4->SetRightClickMenu(M_ETC);
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(bar, &QWidget::customContextMenuRequested, this,
+                     [this, bar](const QPoint& at) { MArchivo->menu()->popup(bar->mapToGlobal(at)); });
 
     // START is sent while the button is held (mouse down and click), and released on
     // mouse up; the key-up handler covers a release through the keyboard.
     SB_START_STOP = new ui::Button(bar, "START / STOP [F10]");
     SB_START_STOP->setObjectName("SB_START_STOP");
+    SB_START_STOP->setContextMenuPolicy(Qt::PreventContextMenu);
     bar->layout()->addWidget(SB_START_STOP);
     SB_START_STOP->OnClick = [this](QObject* s) { SB_START_STOPClick(s); };
-    QObject::connect(SB_START_STOP, &QPushButton::pressed, this, [this] { SB_START_STOPMouseDown(SB_START_STOP); });
-    QObject::connect(SB_START_STOP, &QPushButton::released, this, [this] { SB_START_STOPMouseUp(SB_START_STOP); });
+    SB_START_STOP->OnMouseDown = [this](QObject* s, ui::MouseButton, ui::ShiftState, int, int) {
+        SB_START_STOPMouseDown(s);
+    };
+    SB_START_STOP->OnMouseUp = [this](QObject* s, ui::MouseButton, ui::ShiftState, int, int) {
+        SB_START_STOPMouseUp(s);
+    };
+    SB_START_STOP->OnKeyUp = [this](QObject* s, int&, ui::ShiftState) { SB_START_STOPKeyUp(s); };
 }
 
 // ---- creation

@@ -15,6 +15,12 @@ std::string localPath(const QString& path) { return path.toUtf8().toStdString();
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
+// A name typed without extension gets the one the Open dialog lists.
+QString withSettingsExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + ".vkran" : path;
+}
+
 } // namespace
 
 QString TFMain::StripQuotes(const QString& commandLine)
@@ -76,8 +82,7 @@ void TFMain::GuardarComo2Click(QObject*)
     DGuardar.FileName = proposed;
     if (!DGuardar.Execute())
         return;
-    // The name is taken as the user typed it; no extension is added.
-    const QString chosen = DGuardar.FileName;
+    const QString chosen = withSettingsExtension(DGuardar.FileName);
     Options->SetPathEntrada(folderOf(chosen));
     if (QFileInfo::exists(chosen) &&
         Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "config/Image.h"
+#include "config/Outputchannels.h"
+#include "config/Settings.h"
+#include "shell/ProgramStrings.h"
 #include "sim/Simulator.h"
 
 void seedSimulatedDevices(sim::Simulator& s)
@@ -31,11 +35,42 @@ void seedSimulatedDevices(sim::Simulator& s)
     }
 }
 
+bool seedEngineFromSettingsFile(sim::Simulator& s, const QString& path)
+{
+    auto file = std::make_unique<EngineSettingsContents>();
+    if (readEngineSettingsContents(path.toStdString(), *file) != kSettingsOk || !file->vcnfRead)
+        return false;
+    const int station = 0;
+    sim::Bank1 bank1 = s.configuration1(station);
+    sim::Bank2 bank2 = s.configuration2(station);
+    std::copy(file->vcnf, file->vcnf + kBank1Words, bank1.begin());
+    if (file->vcnf2Read)
+        std::copy(file->vcnf2, file->vcnf2 + kBank2Words, bank2.begin());
+    std::vector<sim::Map> maps(size_t(s.mapCount(station)));
+    for (size_t slot = 0; slot < maps.size(); ++slot) {
+        maps[slot] = s.map(station, int(slot));
+        if (slot < size_t(kEngineSlots) && file->slotRead[slot])
+            std::copy(file->maps[slot], file->maps[slot] + kMapCells, maps[slot].begin());
+    }
+    // A unit reports the model its configuration was made for; its outputs depend on it.
+    constexpr int kModelWord = 34;
+    if (isKnownModelCode(file->vcnf[kModelWord]))
+        s.setModelId(station, uint16_t(file->vcnf[kModelWord]));
+    s.setFactoryConfiguration(station, bank1, bank2, maps);
+    s.restoreFactory(station);
+    return true;
+}
+
+QString demonstrationSettingsPath() { return ProgramFolder + "simulation/Demostracion.vkran"; }
+
 void seedSharedSimulatorOnce()
 {
     static bool seeded = false;
     if (seeded || !std::getenv("VELKORAN_SIMULATE"))
         return;
     seeded = true;
-    seedSimulatedDevices(*sim::sharedSimulator());
+    sim::Simulator& s = *sim::sharedSimulator();
+    seedSimulatedDevices(s);
+    // A new user sees every gauge of a running engine; without the file, the defaults.
+    seedEngineFromSettingsFile(s, demonstrationSettingsPath());
 }

@@ -3,10 +3,17 @@
 // configuration; this gives the engine unit and the throttle module the program's own
 // defaults as their stored (and factory) configuration, so they read like real units.
 
+#include <QString>
+
 namespace sim {
 class Simulator;
 }
 
 void seedSimulatedDevices(sim::Simulator& simulator);
+// Gives the engine unit the stored configuration of a settings file instead (its stored
+// and factory configuration); false, with the unit untouched, when the file does not read.
+bool seedEngineFromSettingsFile(sim::Simulator& simulator, const QString& path);
+// The settings file of the program's simulation: a running four-cylinder engine.
+QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
 void seedSharedSimulatorOnce();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "ui/Skin.h"
 
@@ -68,10 +70,14 @@ private:
             return false; // Qt passing an unhandled key to a parent
         ke->setTimestamp(kRoutedMark | (++routedCount & 0xFFFFFFFFFFFFull));
 
+        const bool down = ke->type() == QEvent::KeyPress;
+        // A held key repeats its key down alone: the forms see its key up once, when
+        // it is let go (a held START/STOP key relies on it).
+        if (!down && ke->isAutoRepeat())
+            return false;
         int key = virtualKey(*ke);
         if (key == 0)
             return false;
-        const bool down = ke->type() == QEvent::KeyPress;
         const ShiftState shift = shiftState(ke->modifiers(), QApplication::mouseButtons());
         Form* form = qobject_cast<Form*>(w->window());
         if (form) {
@@ -86,6 +92,15 @@ private:
         }
         if (Control* c = controlOf(w, form)) {
             const KeyEvent& handler = down ? c->OnKeyDown : c->OnKeyUp;
+            if (!down && handler && w == c->widget() && qobject_cast<QAbstractButton*>(w)) {
+                // A button clicks on the key's release; its click comes before KeyUp,
+                // as it comes before MouseUp.
+                QPointer<QWidget> guard(w);
+                static_cast<QObject*>(w)->event(ke);
+                if (guard && c->OnKeyUp)
+                    c->OnKeyUp(w, key, shift);
+                return true;
+            }
             if (handler) {
                 handler(c->widget(), key, shift);
                 if (key == 0)

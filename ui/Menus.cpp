@@ -1,6 +1,7 @@
 #include "ui/Menus.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMenu>
 
 #include "ui/Form.h"
@@ -8,10 +9,11 @@
 namespace ui {
 
 MenuItem::MenuItem(QObject* owner, const QString& name, const QString& caption)
-    : QObject(owner), action_(new QAction(caption, this))
+    : QObject(owner), action_(new QAction(caption == "-" ? QString() : caption, this))
 {
     setObjectName(name);
     action_->setObjectName(name);
+    // The style draws a separator's text beside its line: a separator has none.
     if (caption == "-")
         action_->setSeparator(true);
     connect(action_, &QAction::triggered, this, [this] {
@@ -109,6 +111,17 @@ MenuButton::MenuButton(QWidget* parent, const QString& name, const QString& capt
         if (OnClick)
             OnClick(this);
     });
+}
+
+void MenuButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopupMenu* m = RightClickMenu();
+    if (!m) {
+        event->ignore();
+        return;
+    }
+    m->menu()->popup(event->globalPos());
+    event->accept();
 }
 
 } // namespace ui

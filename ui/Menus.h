@@ -11,6 +11,7 @@
 #include "ui/Control.h"
 
 class QAction;
+class QContextMenuEvent;
 class QMenu;
 
 namespace ui {
@@ -80,11 +81,19 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& c) { setText(c); }
     PopupMenu* Menu() const { return menu_; }
+    // The right-click menu: the drop-down menu unless another is set.  A button with
+    // neither leaves the right click to its parent.
+    PopupMenu* RightClickMenu() const { return rightClickMenu_ ? rightClickMenu_ : menu_; }
+    void SetRightClickMenu(PopupMenu* menu) { rightClickMenu_ = menu; }
     NotifyEvent OnClick;
     void Click() { click(); }
 
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     PopupMenu* menu_;
+    PopupMenu* rightClickMenu_ = nullptr;
 };
 
 } // namespace ui

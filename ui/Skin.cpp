@@ -30,14 +30,22 @@ void SkinData::Apply()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QPalette p = QApplication::palette();
-        p.setColor(QPalette::Window, toQColor(SkinColors.cBtnFace));
-        p.setColor(QPalette::Button, toQColor(SkinColors.cBtnFace));
-        p.setColor(QPalette::ButtonText, toQColor(SkinColors.cBtnText));
-        p.setColor(QPalette::WindowText, toQColor(SkinColors.cBtnText));
-        p.setColor(QPalette::Light, toQColor(SkinColors.cBtnHighLight));
-        p.setColor(QPalette::Dark, toQColor(SkinColors.cBtnShadow));
-        p.setColor(QPalette::Base, toQColor(SkinColors.cWindow));
-        p.setColor(QPalette::Text, toQColor(SkinColors.cWindowText));
+        const QColor face = toQColor(SkinColors.cBtnFace);
+        const QColor text = toQColor(SkinColors.cBtnText);
+        const QColor windowText = toQColor(SkinColors.cWindowText);
+        // A disabled control keeps the face but greys its text, so it reads as disabled.
+        const QColor greyed = toQColor(SkinColors.cBtnShadow);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const bool off = g == QPalette::Disabled;
+            p.setColor(g, QPalette::Window, face);
+            p.setColor(g, QPalette::Button, face);
+            p.setColor(g, QPalette::ButtonText, off ? greyed : text);
+            p.setColor(g, QPalette::WindowText, off ? greyed : text);
+            p.setColor(g, QPalette::Light, toQColor(SkinColors.cBtnHighLight));
+            p.setColor(g, QPalette::Dark, toQColor(SkinColors.cBtnShadow));
+            p.setColor(g, QPalette::Base, off ? face : toQColor(SkinColors.cWindow));
+            p.setColor(g, QPalette::Text, off ? greyed : windowText);
+        }
         QApplication::setPalette(p);
     }
     emit changed();

@@ -49,7 +49,13 @@ TEST(TGVumetro, LitLedPerPosition) {
         {false, true, 306, 100, {10}},
         {false, true, 306, 200, {9, 10, 11}},
         {false, true, 292, 200, {8, 9, 10}},  // room for 20: lowered to 19, centre 9
-        {true, false, 20, 500, {}},                   // one LED shows nothing
+        // Room for one LED: any position above 0 lights it (the truncation is toward
+        // zero); centred, it is its own middle.
+        {true, false, 20, 500, {0}},
+        {true, false, 20, 0, {}},
+        {false, false, 20, 999, {0}},
+        {false, true, 20, 500, {0}},
+        {false, true, 20, -1, {}},
         {true, false, 10, 500, {}},                   // no room for any
     };
     for (const Case& c : cases) {

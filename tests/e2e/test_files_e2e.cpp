@@ -40,6 +40,43 @@ TEST_F(Files, SaveWithoutAFileIsSaveAsAndThenSavesInPlace)
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
 }
 
+// The Open dialog lists only settings files: a name typed without extension gets one.
+TEST_F(Files, SaveAsAddsTheExtensionOnlyToANameWithout)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"motor", "motor.vkran"},
+        {"motor.vkran", "motor.vkran"},
+        {"motor.v2", "motor.v2"},
+        {"motor.viejo/motor", "motor.viejo/motor.vkran"},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath("motor.viejo"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString written = dir.filePath(c.written);
+        QFile::remove(written);
+        Configuration::SetSettingsFilePath("");
+        dialogs->chooseFile(dir.filePath(c.typed));
+        main->GuardarComo2Click(nullptr);
+        EXPECT_TRUE(QFileInfo(written).isFile());
+        EXPECT_EQ(main->FileName, written);
+        if (QString(c.typed) != c.written) {
+            EXPECT_FALSE(QFileInfo(dir.filePath(c.typed)).isFile());
+        }
+    }
+    // The replace question asks about the file that would be written.
+    Configuration::SetSettingsFilePath("");
+    dialogs->chooseFile(dir.filePath("motor"));
+    dialogs->answer(ui::mrNo);
+    main->GuardarComo2Click(nullptr);
+    EXPECT_EQ(boxes(main->TitleText), 1);
+}
+
 TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
 {
     sim->unplugInterface();

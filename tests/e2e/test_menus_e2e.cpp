@@ -1,6 +1,10 @@
 // Menu enabling, the keyboard shortcuts through real key events, the map editor chosen
 // by the configuration, and the bytes of the main window's device commands.
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 #include "E2eFixture.h"
 
@@ -217,6 +221,146 @@ TEST_F(Menus, DeviceCommandBytes)
     main->BT_DATALOGGER_ON_OFFClick(nullptr);
     ASSERT_TRUE(runUntil([&] { return !commandsWithCode(0, NFH_DATALOGGER).empty(); }, 3000));
     EXPECT_EQ(commandsWithCode(0, NFH_DATALOGGER).front(), makeDataloggerCommand(true));
+}
+
+// A real click and a real F10 on the window, as the user gives them: each press sends
+// the first START (or STOP above the cranking limit), the held START follows only
+// while the press lasts, and letting go always returns to idle.
+TEST_F(Menus, StartStopByMouseAndKeyboard)
+{
+    sim->unplugStation(2);
+    start();
+    ASSERT_TRUE(ecuOnLine());
+    ASSERT_TRUE(runUntil([&] { return !main->Handshaking; }, 20000));
+    main->show();
+    cranking_config_t cranking{};
+    main->Config->GetCrankingConfig(&cranking);
+    cranking.cranking_rpm_limit = 40;
+    main->Config->SetCrankingConfig(&cranking);
+    const StationCommand first = makeStartCommand(150), held = makeStartCommand(25),
+                         stop = makeStationCommand(NFH_STOP);
+    ui::Button* button = main->SB_START_STOP;
+    // At speed the window also resends the access codes: only START and STOP count here.
+    auto startStopSent = [&] {
+        std::vector<StationCommand> out;
+        for (const auto& c : sim->commands(0))
+            if (c[0] == NFH_START || c[0] == NFH_STOP)
+                out.push_back(c);
+        return out;
+    };
+    auto autoRepeat = [](QWidget* w) {
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w, &up);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w, &down);
+    };
+    struct Case {
+        const char* what;
+        uint16_t rpm;
+        std::function<void()> act;
+        std::vector<StationCommand> sent;
+    } cases[] = {
+        {"click while stopped", 0, [&] { QTest::mouseClick(button, Qt::LeftButton); }, {first, held}},
+        {"F10 held on the button", 0,
+         [&] {
+             button->setFocus();
+             QTest::keyPress(button, Qt::Key_F10);
+             autoRepeat(button);
+             autoRepeat(button);
+             QTest::keyRelease(button, Qt::Key_F10);
+         },
+         {first, held, held}},
+        {"F10 tapped on the window", 0, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {first}},
+        {"F10 tapped at 3000 RPM", 3000, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {stop}},
+        {"click at 3000 RPM", 3000, [&] { QTest::mouseClick(button, Qt::LeftButton); }, {stop, stop}},
+        {"space on the button", 0,
+         [&] {
+             button->setFocus();
+             QTest::keyClick(button, Qt::Key_Space);
+         },
+         {first}},
+        {"F10 after the space", 3000, [&] { QTest::keyClick(main.get(), Qt::Key_F10); }, {stop}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->setSystemVar(0, 8, c.rpm);
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetStationSystemVar(0, 8) == c.rpm; }, 2000));
+        sim->clearCommands(0);
+        c.act();
+        ASSERT_TRUE(runUntil([&] { return startStopSent().size() >= c.sent.size(); }, 3000));
+        run(300);
+        EXPECT_EQ(startStopSent(), c.sent);
+        EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
+    }
+}
+
+// The tool bar's right-click menus: the File menu on the bar and on a button without
+// a menu, each button's own menu otherwise, the throttle module's menu on "Tools".
+TEST_F(Menus, ToolBarRightClickMenus)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->show();
+    QWidget* bar = main->findChild<QWidget*>("spSkinToolBar1");
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        QWidget* at;
+        ui::PopupMenu* menu;
+    } cases[] = {
+        {bar, main->MArchivo},
+        {main->spSkinMenuButton1, main->MArchivo},
+        {main->MBBasicConfiguration, main->MArchivo},
+        {main->MBIgnitionConfiguration, main->PMIgnition},
+        {main->MBInjectionConfiguration, main->PMInjection},
+        {main->MBAFR, main->PMAFR},
+        {main->MBDragRacing, main->MDragRacing},
+        {main->MBConfig, main->MConfiguracion},
+        {main->spSkinMenuButton4, main->M_ETC},
+        {main->MB_ETC, main->M_ETC},
+        {main->MbHelp, main->MAyuda},
+        {main->SB_START_STOP, nullptr},
+    };
+    auto rightClick = [](QWidget* w) {
+        const QPoint at(3, 3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &event);
+        QWidget* shownMenu = QApplication::activePopupWidget();
+        if (shownMenu)
+            shownMenu->hide();
+        return shownMenu;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at->objectName().toStdString());
+        c.at->setEnabled(true);
+        EXPECT_EQ(rightClick(c.at), c.menu ? static_cast<QWidget*>(c.menu->menu()) : nullptr);
+    }
+    EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
+    // A disabled button does not open its menu that way either.
+    main->MBAFR->setEnabled(false);
+    EXPECT_NE(rightClick(main->MBAFR), main->PMAFR->menu());
+}
+
+// The window manager places a dialog over its parent window.
+TEST_F(Menus, DialogsOpenOverTheMainWindow)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->show();
+    for (const char* name : {"FPreferencias", "FConfigKeyInput", "FUpgrade", "FInternetUpgrade"}) {
+        SCOPED_TRACE(name);
+        ui::Form* f = formInstance(name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->parentWidget(), main.get());
+        EXPECT_TRUE(f->isWindow());
+    }
+    main->MPreferencias1Click(nullptr);
+    ui::Form* prefs = formInstance("FPreferencias");
+    ASSERT_TRUE(prefs->isVisible());
+    ASSERT_NE(prefs->windowHandle(), nullptr);
+    EXPECT_EQ(prefs->windowHandle()->transientParent(), main->windowHandle());
+    prefs->Close();
 }
 
 TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)

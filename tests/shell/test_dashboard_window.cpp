@@ -17,39 +17,11 @@
 #include "shell/Dashboard.h"
 #include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
+#include "tests/common/DashboardTree.h"
 #include "ui/Dialogs.h"
 #include "ui/Translation.h"
 
 namespace {
-
-// One line per named control of the dashboard: name, visible, enabled, text.
-QString tree(QWidget* root)
-{
-    QString out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
-            continue;
-        QString text;
-        if (auto* e = dynamic_cast<TGEditBase*>(w))
-            text = "'" + e->text() + "'";
-        else if (auto* l = qobject_cast<QLabel*>(w); l && !dynamic_cast<ui::Image*>(w))
-            text = "'" + l->text() + "'";
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
-            text = "'" + g->title() + "'";
-        else if (auto* b = qobject_cast<QPushButton*>(w))
-            text = "'" + b->text() + "'";
-        else if (auto* gauge = dynamic_cast<ui::GaugeBase*>(w))
-            text = "@" + QString::number(gauge->Position());
-        else if (auto* m = dynamic_cast<TGVumetro*>(w))
-            text = "@" + QString::number(m->Position);
-        else if (auto* i = dynamic_cast<ui::Image*>(w))
-            text = i->Empty() ? "(empty)" : "(picture)";
-        out += QString("%1 %2 %3 %4\n")
-                   .arg(w->objectName(), w->isHidden() ? "hidden" : "visible", w->isEnabled() ? "enabled" : "disabled",
-                        text);
-    }
-    return out;
-}
 
 class DashboardWindow : public ::testing::Test {
 protected:
@@ -173,7 +145,7 @@ imMAPRangeRedOff visible enabled (picture)
 SGPROGRESS hidden enabled @0
 IMLogoVelkoran visible enabled (empty)
 )";
-    const QString actual = tree(d);
+    const QString actual = dashboardTree(d);
     // Kept next to the test executable, so a difference is easy to read.
     QFile file(QCoreApplication::applicationDirPath() + "/dashboard_tree.txt");
     if (file.open(QIODevice::WriteOnly))

@@ -75,6 +75,18 @@ TEST_F(UpdateDialogTest, ActivationCancelsTwiceThenForcesOncePerShowing)
     EXPECT_EQ(fake.calls.size(), 7u);
 }
 
+// Update checks switched off (VELKORAN_OFFLINE): no update thread exists to answer.
+TEST_F(UpdateDialogTest, WithoutAnUpdateThreadItSaysSoAtOnce)
+{
+    form->Download = nullptr;
+    form->FormActivate(form.get());
+    EXPECT_EQ(loop.nowMs(), 0);
+    EXPECT_EQ(form->LState->Caption(), QString::fromUtf8("La búsqueda de actualizaciones está desactivada."));
+    EXPECT_TRUE(form->SBAceptar->Enabled());
+    EXPECT_FALSE(form->SBCancelar->Enabled());
+    EXPECT_FALSE(form->Timer1.Enabled());
+}
+
 TEST_F(UpdateDialogTest, TheStatusLineFollowsTheThread)
 {
     const QString noNew =

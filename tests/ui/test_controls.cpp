@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "UiTestApp.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Menus.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -143,6 +146,95 @@ TEST_F(Controls, ButtonGivesItsModalResultBeforeItsClickHandler)
     b.OnClick = [&](QObject*) { seen = form.ModalResult(); };
     b.Click();
     EXPECT_EQ(seen, ui::mrOk);
+}
+
+// Forms send device commands from these events (a held START between press and
+// release), so the order of a real press and release is what they rely on.
+TEST_F(Controls, ButtonClickComesBetweenPressAndRelease)
+{
+    form.resize(200, 100);
+    form.show();
+    ui::Button b(&form, "START");
+    b.SetBounds(10, 10, 80, 30);
+    b.show();
+    std::string log;
+    b.OnMouseDown = [&](QObject*, ui::MouseButton, ui::ShiftState, int, int) { log += "down "; };
+    b.OnClick = [&](QObject*) { log += "click "; };
+    b.OnMouseUp = [&](QObject*, ui::MouseButton, ui::ShiftState, int, int) { log += "up "; };
+    b.OnKeyUp = [&](QObject*, int&, ui::ShiftState) { log += "keyup "; };
+
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(40, 15));
+    EXPECT_EQ(log, "down click up ");
+
+    log.clear();
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 15));
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(150, 15)); // let go outside
+    EXPECT_EQ(log, "down up ");
+
+    log.clear();
+    b.setFocus();
+    QTest::keyPress(&b, Qt::Key_Space);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(&b, &repeatUp);
+    QKeyEvent repeatDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(&b, &repeatDown);
+    QTest::keyRelease(&b, Qt::Key_Space);
+    EXPECT_EQ(log, "click keyup ");
+}
+
+// The darkest grey level of a widget's rendering: its text, on these light faces.
+int darkestGrey(QWidget& w)
+{
+    const QImage img = w.grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    return darkest;
+}
+
+TEST_F(Controls, SkinKeepsDisabledTextGreyed)
+{
+    ui::skinData().Apply();
+    const QPalette p = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+        SCOPED_TRACE(int(role));
+        EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role));
+        EXPECT_GT(qGray(p.color(QPalette::Disabled, role).rgb()), qGray(p.color(QPalette::Active, role).rgb()));
+    }
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Button), p.color(QPalette::Active, QPalette::Button));
+
+    form.resize(200, 100);
+    ui::Button on(&form, "Aceptar"), off(&form, "Aceptar");
+    ui::Label onLabel(&form, "Sonda 1"), offLabel(&form, "Sonda 1");
+    off.SetEnabled(false);
+    offLabel.SetEnabled(false);
+    EXPECT_GT(darkestGrey(off), darkestGrey(on) + 40);
+    EXPECT_GT(darkestGrey(offLabel), darkestGrey(onLabel) + 40);
+}
+
+// A separator row looks like the style's own separator: no caption drawn in it.
+TEST_F(Controls, PopupMenuSeparatorsDrawNoCaption)
+{
+    ui::PopupMenu ours(&form, "MTest");
+    ui::MenuItem a(&form, "A", "Abrir"), sep(&form, "N1", "-"), b(&form, "B", "Salir");
+    for (ui::MenuItem* i : {&a, &sep, &b})
+        ours.Add(i);
+    QMenu plain;
+    plain.addAction("Abrir");
+    QAction* plainSep = plain.addSeparator();
+    plain.addAction("Salir");
+    for (QMenu* m : {ours.menu(), &plain}) {
+        m->popup(QPoint(0, 0));
+        QTest::qWait(1);
+    }
+    const QRect rows = ours.menu()->actionGeometry(sep.action());
+    ASSERT_EQ(rows, plain.actionGeometry(plainSep));
+    const QImage mine = ours.menu()->grab(rows).toImage();
+    const QImage theirs = plain.grab(rows).toImage();
+    EXPECT_EQ(mine, theirs);
+    for (QMenu* m : {ours.menu(), &plain})
+        m->hide();
 }
 
 TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
