@@ -1,5 +1,6 @@
 #include "components/GGraficoBase.h"
 
+#include "components/ChartEnvelope.h"
 #include "components/TablaEscalaTPS.h"
 
 #include <algorithm>
@@ -178,7 +179,8 @@ void TGGraficoBase::SetPenGrilla(const TPen* pen) {
 }
 
 void TGGraficoBase::SetCairoAntiAlias(int mode) {
-    if (mode < 0 || mode > 3) return;
+    // cairo's fast, good and best modes (4..6) are honoured like the first four.
+    if (mode < CAIRO_ANTIALIAS_DEFAULT || mode > CAIRO_ANTIALIAS_BEST) return;
     CairoAntiAlias = cairo_antialias_t(mode);
     Invalidate();
 }
@@ -675,6 +677,38 @@ void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieB
     mark(s.MuestraMarcaMinimo, s.PuntoMarcaMinimo);
 }
 
+// A dense series on a linear horizontal scale, mapped with products instead of a
+// division per point.  A point within a hair of the right edge is mapped with the
+// division, so inside and outside fall exactly as they do point by point.
+struct DenseMapping {
+    const TPunto* pts;
+    double x0, x1, W, sx;
+    double y0, sy, clampLo, clampHi;
+    double left, top;  // X = left + xo, Y = top - yo
+    bool rightExclusive;
+};
+
+namespace {
+template <class Visit>
+void forDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Visit&& visit) {
+    const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
+    for (int j = start; j < n; ++j) {
+        const TPunto p = d.pts[j];
+        double xo = (p.x - d.x0) * d.sx;
+        if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
+        double yo = (p.y - d.y0) * d.sy;
+        if (yo < d.clampLo)
+            yo = d.clampLo;
+        else if (yo > d.clampHi)
+            yo = d.clampHi;
+        const bool in = std::isfinite(xo) && std::isfinite(yo) && xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W);
+        s.EstoyAdentro = in;
+        if (in) visit(xo, yo, d.left + xo, d.top - yo, s.EstabaAdentro);
+        s.EstabaAdentro = in;
+    }
+}
+}  // namespace
+
 void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
     const int Res = Resolucion;
     const int RW = rect.Width(), RH = rect.Height();
@@ -692,20 +726,51 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             auto inside = [&](const PointPx& q, bool continuing) {
                 return q.finite && q.xo >= 0 && (continuing || !rightExclusive ? q.xo <= Ws : q.xo < Ws);
             };
+            // A series denser than the plot is wide draws its envelope; marks and
+            // patterned pens keep the line drawn segment by segment.
+            const int start = std::max(0, s.CantidadPuntosDibujados);
+            const TPenStyle style = c->Pen()->Style();
+            ColumnEnvelope* env = nullptr;
+            if (gChartDenseEnvelope && n - start > Ws && s.UnirPuntos && !s.MarcarPuntos &&
+                (style == psSolid || style == psInsideFrame)) {
+                env = &envelope_;
+                env->Reset(rect.Left - 8, rect.Width() + 16, std::max(1, c->Pen()->Width()), true);
+            }
+            auto moveTo = [&](const PointPx& q) {
+                if (env)
+                    env->MoveTo(TruncToInt(q.X) + 0.5, TruncToInt(q.Y) + 0.5);
+                else
+                    c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+            };
             if (s.CantidadPuntosDibujados > 0) {
                 const PointPx q = at(s.LeerPunto(s.CantidadPuntosDibujados - 1), true);
-                if (inside(q, true)) c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+                if (inside(q, true)) moveTo(q);
             } else {
                 s.EstabaAdentro = false;
             }
-            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+            DenseMapping dense{};
+            if (env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
+                // Inside points are finite and within the plot, so they truncate plainly.
+                forDensePoints(dense, s, start, n, [&](double, double, double X, double Y, bool joined) {
+                    if (joined)
+                        env->LineTo(int(X) + 0.5, int(Y) + 0.5);
+                    else
+                        env->MoveTo(int(X) + 0.5, int(Y) + 0.5);
+                });
+            }
+            for (int j = dense.pts ? n : start; j < n; ++j) {
                 const PointPx q = at(s.LeerPunto(j), true);
                 s.EstoyAdentro = inside(q, false);
                 if (s.EstoyAdentro) {
-                    if (s.UnirPuntos && s.EstabaAdentro)
-                        c->LineTo(TruncToInt(q.X), TruncToInt(q.Y));
-                    else
-                        c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    if (s.UnirPuntos && s.EstabaAdentro) {
+                        if (env)
+                            env->LineTo(TruncToInt(q.X) + 0.5, TruncToInt(q.Y) + 0.5);
+                        else
+                            c->LineTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    } else {
+                        if (env) env->Flush();
+                        moveTo(q);
+                    }
                     if (s.MarcarPuntos) {
                         c->Brush()->Assign(s.BrushMarca);
                         setPen(c, s.PenMarca, Res, false);
@@ -715,6 +780,12 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
                     }
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
+            }
+            if (env) {
+                c->Brush()->SetColor(c->Pen()->Color());
+                c->Brush()->SetStyle(bsSolid);
+                for (const ColumnEnvelope::Box& b : env->Boxes())
+                    c->FillRect(Rect(b.left, b.top, b.right, b.bottom));
             }
         }
         if (toDraw || drawable) s.CantidadPuntosDibujados = s.CantidadPuntos;
@@ -756,15 +827,40 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 return at(p, true);
             };
             const int n = s.CantidadPuntos;
+            const int start = std::max(0, s.CantidadPuntosDibujados);
+            // Denser than the plot is wide: the envelope, without anti-aliasing.
+            ColumnEnvelope* env = nullptr;
+            if (gChartDenseEnvelope && n - start > Ws) {
+                env = &envelope_;
+                env->Reset(rect.Left - 8, rect.Width() + 16, pw, false);
+            }
+            auto moveTo = [&](const PointPx& q) {
+                if (env)
+                    env->MoveTo(q.X, q.Y);
+                else
+                    cairo_move_to(cr, q.X, q.Y);
+            };
+            marks_.clear();
             if (s.CantidadPuntosDibujados > 0) {
                 double bit = 1;
                 const PointPx q = pointAt(s.CantidadPuntosDibujados - 1, &bit);
                 const bool in = traits_.plotRules ? (q.xo >= 0 && q.xo <= Ws) : (q.xo >= -1 && q.xo <= Ws + 2);
-                if (q.finite && in && !(bits && bit <= 0)) cairo_move_to(cr, q.X, q.Y);
+                if (q.finite && in && !(bits && bit <= 0)) moveTo(q);
             } else {
                 s.EstabaAdentro = false;
             }
-            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+            DenseMapping dense{};
+            if (env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
+                const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
+                forDensePoints(dense, s, start, n, [&](double xo, double yo, double X, double Y, bool joined) {
+                    if (joined)
+                        env->LineTo(X, Y);
+                    else
+                        env->MoveTo(X, Y);
+                    if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
+                });
+            }
+            for (int j = dense.pts ? n : start; j < n; ++j) {
                 double bit = 1;
                 const PointPx q = pointAt(j, &bit);
                 bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
@@ -775,21 +871,41 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 }
                 s.EstoyAdentro = in;
                 if (in) {
-                    if (s.EstabaAdentro)
-                        cairo_line_to(cr, q.X, q.Y);
-                    else
-                        cairo_move_to(cr, q.X, q.Y);
-                    if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
-                        q.yo <= Hs + r) {
-                        cairo_move_to(cr, q.X, q.Y);
-                        cairo_arc(cr, q.X, q.Y, r, 0, 2 * M_PI);
-                        cairo_move_to(cr, q.X, q.Y);
+                    if (s.EstabaAdentro) {
+                        if (env)
+                            env->LineTo(q.X, q.Y);
+                        else
+                            cairo_line_to(cr, q.X, q.Y);
+                    } else {
+                        if (env) env->Flush();
+                        moveTo(q);
                     }
+                    if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
+                        q.yo <= Hs + r)
+                        marks_.push_back({q.X, q.Y});
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
             }
             s.CantidadPuntosDibujados = n;
-            cairo_stroke(cr);
+            if (env) {
+                // A stroke of no width draws nothing; neither does its envelope.
+                if (pw > 0)
+                    for (const ColumnEnvelope::Box& b : env->Boxes())
+                        cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                cairo_fill(cr);
+                cairo_set_antialias(cr, CairoAntiAlias);
+            } else {
+                cairo_stroke(cr);
+            }
+            if (!marks_.empty() && pw > 0) {
+                cairo_surface_t* mark = markSprite(r, pw, mono ? 0 : col, alpha);
+                const int half = cairo_image_surface_get_width(mark) / 2;
+                for (const auto& [x, y] : marks_) {
+                    cairo_set_source_surface(cr, mark, std::lround(x) - half, std::lround(y) - half);
+                    cairo_paint(cr);
+                }
+            }
         } else if (drawable) {
             s.CantidadPuntosDibujados = s.CantidadPuntos;
         }
@@ -810,6 +926,50 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
 }
 
 #undef VK_SERIES_SETUP
+
+bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range,
+                                 int n, DenseMapping* d) const {
+    if (EscalaLogaritmica || EscalaLogaritmicaTPS) return false;
+    int stored = 0;
+    const TPunto* pts = s.StoredPoints(&stored);
+    if (!pts || stored < n) return false;
+    const int L = MargenIzquierdoReal, T = MargenSuperiorReal;
+    d->pts = pts;
+    d->x0 = EjeXOrigen;
+    d->x1 = EjeXFin;
+    d->W = Ws;
+    d->sx = Ws / (EjeXFin - EjeXOrigen);
+    d->y0 = s.EjeYOrigen;
+    d->sy = Hs / range;
+    d->clampLo = (pw + gw + 1) / 2;
+    d->clampHi = Hs - (pw + gw) / 2 + 2;
+    d->left = rect.Left + L + pw / 2;
+    d->top = rect.Top + Hs + T + 1;
+    d->rightExclusive = traits_.plotRules;
+    return std::isfinite(d->sx) && std::isfinite(d->sy);
+}
+
+// One stroked mark per style, painted wherever a point carries it: the circle and the
+// radius to its start that the mark's path draws from the point.
+cairo_surface_t* TGGraficoBase::markSprite(int r, int width, TColor color, double alpha) {
+    for (const MarkSprite& m : markSprites_)
+        if (m.r == r && m.width == width && m.color == color && m.alpha == alpha && m.antialias == CairoAntiAlias)
+            return m.surface.get();
+    if (markSprites_.size() >= 32) markSprites_.clear();
+    const int half = r + width + 2;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * half, 2 * half);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CairoAntiAlias);
+    cairo_set_source_rgba(cr, get_red(color), get_green(color), get_blue(color), alpha);
+    cairo_set_line_width(cr, width);
+    cairo_move_to(cr, half, half);
+    cairo_arc(cr, half, half, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    markSprites_.push_back({r, width, color, alpha, CairoAntiAlias, {surface, &cairo_surface_destroy}});
+    return surface;
+}
 
 // ---- ball ------------------------------------------------------------------------
 

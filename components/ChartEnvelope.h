@@ -1,0 +1,68 @@
+#pragma once
+// A polyline with more points than pixel columns lights, in each column, one unbroken
+// run of pixels (for a line that moves forward).  ColumnEnvelope keeps that run per
+// column instead of the segments, so a dense series costs one box per column to draw
+// and no point, however short-lived, is lost.
+//
+// Coordinates are those of pixel centres at (c + 0.5, r + 0.5), as cairo has them; a
+// canvas caller passes its integer pixels plus one half.
+
+#include <vector>
+
+class ColumnEnvelope {
+public:
+    struct Box {
+        int left, top, right, bottom;  // pixels, right and bottom exclusive
+    };
+
+    // Columns firstColumn .. firstColumn + columns - 1, for a stroke `width` pixels wide
+    // with cairo's mitred joins, or the canvas's separate segments.
+    void Reset(int firstColumn, int columns, double width, bool canvasSegments);
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y) {
+        // Most points of a dense line stay in the column and keep its direction.
+        if (open_ && x >= last_.x && x >= columnLeft_ && x < columnLeft_ + 1) {
+            const int dir = (y > last_.y) - (y < last_.y);
+            if (dir == 0 || direction_ == 0 || dir == direction_) {
+                beforeLast_ = last_;
+                hasBefore_ = true;
+                last_ = {x, y};
+                if (dir) direction_ = dir;
+                return;
+            }
+        }
+        lineTo(x, y);
+    }
+    // Ends the current line; its runs join the boxes.
+    void Flush();
+    // Boxes of everything drawn since Reset, runs of equal columns merged.
+    const std::vector<Box>& Boxes() {
+        Flush();
+        return boxes_;
+    }
+
+private:
+    struct P {
+        double x, y;
+    };
+    void lineTo(double x, double y);
+    void startAt(P p);
+    void segment(P a, P b);
+    void miter(P before, P at, P after);
+    void widen(int c, double lo, double hi);
+
+    int first_ = 0;
+    double half_ = 0.5;
+    std::vector<double> lo_, hi_;
+    int touchedLo_ = 0, touchedHi_ = -1;
+    // The line so far: `start_` to `last_` is one stretch within a column that moves
+    // one way vertically, drawn as one segment; `beforeLast_` is the point before `last_`.
+    P start_{}, last_{}, beforeLast_{};
+    double columnLeft_ = 0;  // of start_'s column
+    int direction_ = 0;
+    bool open_ = false, hasBefore_ = false, canvasSegments_ = false;
+    std::vector<Box> boxes_;
+};
+
+// Tests draw the same series without the envelope to compare the two.
+extern bool gChartDenseEnvelope;
