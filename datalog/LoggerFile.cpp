@@ -290,7 +290,10 @@ int LoggerT::ParseNumber(std::string_view field, double& channel)
     const size_t n = std::min(static_cast<size_t>(end - p), sizeof(buf) - 1);
     const char* q = p;
     const char* qend = p + n;
-    if (std::memchr(p, ',', n)) {
+    bool comma = false;
+    for (size_t i = 0; i < n && !comma; ++i)
+        comma = p[i] == ',';
+    if (comma) {
         std::memcpy(buf, p, n);
         for (size_t i = 0; i < n; ++i)
             if (buf[i] == ',')
@@ -356,7 +359,6 @@ int LoggerT::ParseDateTime(std::string_view date, std::string_view time)
 
 void LoggerT::ParseLine(std::string_view line)
 {
-    vk::register_t sample = emptyRegister();
     // Fields between semicolons, the last one only when it is not empty.  No accepted
     // line has more than 67, so only those are kept; the rest are only counted.
     constexpr int kKept = 68;
@@ -384,6 +386,8 @@ void LoggerT::ParseLine(std::string_view line)
     default:
         return;
     }
+    // Every accepted line is a sample; it is filled where it is kept.
+    vk::register_t& sample = samples.emplace_back(emptyRegister());
     for (int t = 0; t < 7; ++t) {
         if (fields[0] == kMarkers[t]) {
             sample.type = static_cast<int16_t>(t);
@@ -399,10 +403,8 @@ void LoggerT::ParseLine(std::string_view line)
         return sum;
     };
     int sum = read(0, 20);
-    if (sum != 21) {
-        samples.push_back(sample);
+    if (sum != 21)
         return;
-    }
     ch[10] *= 0.01;
     ch[11] *= 0.01;
     ch[12] *= 1.0 / 150.0;
@@ -428,5 +430,4 @@ void LoggerT::ParseLine(std::string_view line)
         ch[24] += 256;
     if (ch[19] < 0)
         ch[19] += 256;
-    samples.push_back(sample);
 }
