@@ -31,7 +31,8 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 // station poll three link ticks (3 x 35 ms) after it is sent; an edit waits out its 250 ms
 // countdown on the 66 ms timer (four ticks, the first 0..66 ms away: 198 ms at best); a
 // register bank is written twice with 20 ms pauses before it counts as verified; a map
-// write takes at least six 5 ms passes.
+// write takes at least six 5 ms passes.  Qt's coarse timers may fire up to 5 % early, so
+// a figure can come in under its floor by about that much.
 constexpr double kSelectionFloorMs = 105;
 constexpr double kCountdownFloorMs = 3 * 66;
 constexpr double kBankWritesFloorMs = 2 * 20;
