@@ -85,7 +85,7 @@ void ColumnEnvelope::widen(int c, double lo, double hi) {
 // vertical line through each column's centre.
 void ColumnEnvelope::segment(P a, P b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
+    const double len = std::sqrt(dx * dx + dy * dy);
     if (!(len > 0) || !std::isfinite(len)) return;
     const double ux = dx / len, uy = dy / len;  // along; the normal is (-uy, ux)
     const double h = half_;

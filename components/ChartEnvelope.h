@@ -33,6 +33,37 @@ public:
         }
         lineTo(x, y);
     }
+    // Many points at once: next(x, y, joined) gives the next point, joined when a line
+    // runs to it, and returns false after the last.  The same as MoveTo and LineTo one by
+    // one, with the stretch being lengthened kept at hand meanwhile.
+    template <class Next>
+    void Feed(Next&& next) {
+        double x, y;
+        bool joined;
+        P last = last_, before = beforeLast_;
+        double left = columnLeft_;
+        int direction = direction_;
+        bool hasBefore = hasBefore_;
+        while (next(x, y, joined)) {
+            if (joined && open_ && x >= last.x && x >= left && x < left + 1) {
+                const int dir = (y > last.y) - (y < last.y);
+                if (dir == 0 || direction == 0 || dir == direction) {
+                    before = last;
+                    hasBefore = true;
+                    last = {x, y};
+                    if (dir) direction = dir;
+                    continue;
+                }
+            }
+            last_ = last, beforeLast_ = before, columnLeft_ = left, direction_ = direction, hasBefore_ = hasBefore;
+            if (joined)
+                lineTo(x, y);
+            else
+                MoveTo(x, y);
+            last = last_, before = beforeLast_, left = columnLeft_, direction = direction_, hasBefore = hasBefore_;
+        }
+        last_ = last, beforeLast_ = before, columnLeft_ = left, direction_ = direction, hasBefore_ = hasBefore;
+    }
     // Ends the current line; its runs join the boxes.
     void Flush();
     // Boxes of everything drawn since Reset, runs of equal columns merged.

@@ -689,23 +689,44 @@ struct DenseMapping {
 };
 
 namespace {
-template <class Visit>
-void forDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Visit&& visit) {
+// Feeds the inside points of a dense series to its envelope, on the canvas at the
+// pixels it truncates them to; mark(xo, yo, X, Y) sees every inside point.
+template <class Mark>
+void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, bool truncate, ColumnEnvelope& env,
+                     Mark&& mark) {
     const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
-    for (int j = start; j < n; ++j) {
-        const TPunto p = d.pts[j];
-        double xo = (p.x - d.x0) * d.sx;
-        if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
-        double yo = (p.y - d.y0) * d.sy;
-        if (yo < d.clampLo)
-            yo = d.clampLo;
-        else if (yo > d.clampHi)
-            yo = d.clampHi;
-        const bool in = std::isfinite(xo) && std::isfinite(yo) && xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W);
-        s.EstoyAdentro = in;
-        if (in) visit(xo, yo, d.left + xo, d.top - yo, s.EstabaAdentro);
-        s.EstabaAdentro = in;
-    }
+    bool was = s.EstabaAdentro, in = s.EstoyAdentro;
+    int j = start;
+    env.Feed([&](double& X, double& Y, bool& joined) {
+        while (j < n) {
+            const TPunto p = d.pts[j++];
+            double xo = (p.x - d.x0) * d.sx;
+            if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
+            double yo = (p.y - d.y0) * d.sy;
+            if (yo < d.clampLo)
+                yo = d.clampLo;
+            else if (yo > d.clampHi)
+                yo = d.clampHi;
+            // A comparison with NaN fails, and an infinite y is clamped.
+            in = xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W) && yo == yo;
+            const bool joinedHere = was;
+            was = in;
+            if (!in) continue;
+            X = d.left + xo;
+            Y = d.top - yo;
+            mark(xo, yo, X, Y);
+            if (truncate) {
+                // Inside points are finite and within the plot, so they truncate plainly.
+                X = int(X) + 0.5;
+                Y = int(Y) + 0.5;
+            }
+            joined = joinedHere;
+            return true;
+        }
+        return false;
+    });
+    s.EstoyAdentro = in;
+    s.EstabaAdentro = was;
 }
 }  // namespace
 
@@ -750,13 +771,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             }
             DenseMapping dense{};
             if (env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
-                // Inside points are finite and within the plot, so they truncate plainly.
-                forDensePoints(dense, s, start, n, [&](double, double, double X, double Y, bool joined) {
-                    if (joined)
-                        env->LineTo(int(X) + 0.5, int(Y) + 0.5);
-                    else
-                        env->MoveTo(int(X) + 0.5, int(Y) + 0.5);
-                });
+                feedDensePoints(dense, s, start, n, true, *env, [](double, double, double, double) {});
             }
             for (int j = dense.pts ? n : start; j < n; ++j) {
                 const PointPx q = at(s.LeerPunto(j), true);
@@ -852,11 +867,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
             DenseMapping dense{};
             if (env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
                 const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
-                forDensePoints(dense, s, start, n, [&](double xo, double yo, double X, double Y, bool joined) {
-                    if (joined)
-                        env->LineTo(X, Y);
-                    else
-                        env->MoveTo(X, Y);
+                feedDensePoints(dense, s, start, n, false, *env, [&](double xo, double yo, double X, double Y) {
                     if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
                 });
             }
