@@ -155,6 +155,12 @@ void ColumnEnvelope::miter(P before, P at, P after) {
     }
 }
 
+void ColumnEnvelope::Run(double x, double lo, double hi) {
+    // A vertical line of the pen's width through the run's pixel centres.
+    const double h = half_;
+    for (int c = int(std::ceil(x - h - 0.5)); c <= int(std::floor(x + h - 0.5)); ++c) widen(c - first_, lo, hi);
+}
+
 void ColumnEnvelope::Flush() {
     if (open_ && (start_.x != last_.x || start_.y != last_.y)) segment(start_, last_);
     open_ = false;

@@ -64,6 +64,24 @@ public:
         }
         last_ = last, beforeLast_ = before, columnLeft_ = left, direction_ = direction, hasBefore_ = hasBefore;
     }
+    // For the canvas, which draws each segment on its own, so the points of one pixel
+    // column make one vertical run whatever way they turn: the caller keeps the run and
+    // hands over whole runs and the segments between them.  Pixel centres.
+    bool IsOpen() const { return open_; }
+    double LastX() const { return last_.x; }
+    double LastY() const { return last_.y; }
+    void Run(double x, double lo, double hi);
+    void Segment(double x1, double y1, double x2, double y2) { segment({x1, y1}, {x2, y2}); }
+    // The mitred corner, if any, of a turn at (x, y) from (bx, by) towards (ax, ay).
+    void Miter(double bx, double by, double x, double y, double ax, double ay) { miter({bx, by}, {x, y}, {ax, ay}); }
+    // The line now stands at (x, y), with nothing of it left to draw.
+    void StandAt(double x, double y) {
+        start_ = last_ = {x, y};
+        columnLeft_ = x - 0.5;
+        direction_ = 0;
+        hasBefore_ = false;
+        open_ = true;
+    }
     // Ends the current line; its runs join the boxes.
     void Flush();
     // Boxes of everything drawn since Reset, runs of equal columns merged.

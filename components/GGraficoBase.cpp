@@ -689,42 +689,127 @@ struct DenseMapping {
 };
 
 namespace {
-// Feeds the inside points of a dense series to its envelope, on the canvas at the
-// pixels it truncates them to; mark(xo, yo, X, Y) sees every inside point.
+// Maps one point of a dense series; false when it lies outside.  A comparison with NaN
+// fails, and an infinite y is clamped.
+inline bool mapDense(const DenseMapping& d, TPunto p, double edge, double& xo, double& yo) {
+    xo = (p.x - d.x0) * d.sx;
+    if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
+    yo = (p.y - d.y0) * d.sy;
+    if (yo < d.clampLo)
+        yo = d.clampLo;
+    else if (yo > d.clampHi)
+        yo = d.clampHi;
+    return xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W) && yo == yo;
+}
+
+// The inside points of a dense series into its envelope, as cairo strokes them:
+// points that keep to one column and one vertical direction lengthen one stretch, kept
+// here; a turn or a new column hands the stretch over, with the miter of the turn taken
+// from the points as given.  mark(xo, yo, X, Y) sees every inside point.
 template <class Mark>
-void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, bool truncate, ColumnEnvelope& env,
-                     Mark&& mark) {
+void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env, Mark&& mark) {
     const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
     bool was = s.EstabaAdentro, in = s.EstoyAdentro;
-    int j = start;
-    env.Feed([&](double& X, double& Y, bool& joined) {
-        while (j < n) {
-            const TPunto p = d.pts[j++];
-            double xo = (p.x - d.x0) * d.sx;
-            if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
-            double yo = (p.y - d.y0) * d.sy;
-            if (yo < d.clampLo)
-                yo = d.clampLo;
-            else if (yo > d.clampHi)
-                yo = d.clampHi;
-            // A comparison with NaN fails, and an infinite y is clamped.
-            in = xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W) && yo == yo;
-            const bool joinedHere = was;
-            was = in;
-            if (!in) continue;
-            X = d.left + xo;
-            Y = d.top - yo;
-            mark(xo, yo, X, Y);
-            if (truncate) {
-                // Inside points are finite and within the plot, so they truncate plainly.
-                X = int(X) + 0.5;
-                Y = int(Y) + 0.5;
-            }
-            joined = joinedHere;
-            return true;
+    bool open = env.IsOpen(), hasBefore = false;
+    double sx = env.LastX(), sy = env.LastY(), lx = sx, ly = sy, bx = 0, by = 0, left = std::floor(sx);
+    int direction = 0;
+    auto handOver = [&] {
+        if (sx != lx || sy != ly) env.Segment(sx, sy, lx, ly);
+    };
+    for (int j = start; j < n; ++j) {
+        double xo, yo;
+        in = mapDense(d, d.pts[j], edge, xo, yo);
+        const bool joined = was;
+        was = in;
+        if (!in) continue;
+        const double X = d.left + xo, Y = d.top - yo;
+        mark(xo, yo, X, Y);
+        if (!joined || !open) {
+            if (open) handOver();
+            env.Flush();
+            open = true;
+            sx = lx = X;
+            sy = ly = Y;
+            left = std::floor(X);
+            direction = 0;
+            hasBefore = false;
+            continue;
         }
-        return false;
-    });
+        if (X < lx) {
+            // A line that turns back can cross a column twice with a hole between; runs
+            // are only sound per forward stretch.
+            handOver();
+            env.Flush();
+            sx = lx;
+            sy = ly;
+            left = std::floor(lx);
+            direction = 0;
+            hasBefore = false;
+        }
+        const int dir = (Y > ly) - (Y < ly);
+        const bool turn = dir != 0 && direction != 0 && dir != direction;
+        if (!turn && X >= left && X < left + 1) {
+            bx = lx, by = ly, hasBefore = true;
+            lx = X, ly = Y;
+            if (dir) direction = dir;
+            continue;
+        }
+        handOver();
+        if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
+        env.Segment(lx, ly, X, Y);
+        bx = lx, by = ly, hasBefore = true;
+        sx = lx = X;
+        sy = ly = Y;
+        left = std::floor(X);
+        direction = dir;
+    }
+    if (open) {
+        handOver();
+        env.StandAt(lx, ly);
+    }
+    s.EstoyAdentro = in;
+    s.EstabaAdentro = was;
+}
+
+// The same on the canvas, at the pixels it truncates points to: the points of one
+// column are one run, kept here until the line leaves the column.
+void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env) {
+    const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
+    bool was = s.EstabaAdentro, in = s.EstoyAdentro;
+    bool open = env.IsOpen();
+    int column = open ? int(env.LastX()) : 0, lastY = open ? int(env.LastY()) : 0;
+    int lo = lastY, hi = lastY - 1;  // the run so far; empty
+    for (int j = start; j < n; ++j) {
+        double xo, yo;
+        in = mapDense(d, d.pts[j], edge, xo, yo);
+        const bool joined = was;
+        was = in;
+        if (!in) continue;
+        // Inside points are finite and within the plot, so they truncate plainly.
+        const int X = int(d.left + xo), Y = int(d.top - yo);
+        if (joined && open && X == column) {
+            if (lo > hi) lo = hi = lastY;
+            lo = std::min(lo, Y);
+            hi = std::max(hi, Y);
+            lastY = Y;
+            continue;
+        }
+        if (open && lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
+        if (joined && open) {
+            env.Segment(column + 0.5, lastY + 0.5, X + 0.5, Y + 0.5);
+        } else {
+            env.Flush();
+            open = true;
+        }
+        column = X;
+        lastY = Y;
+        lo = Y;
+        hi = Y - 1;
+    }
+    if (open) {
+        if (lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
+        env.StandAt(column + 0.5, lastY + 0.5);
+    }
     s.EstoyAdentro = in;
     s.EstabaAdentro = was;
 }
@@ -771,7 +856,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             }
             DenseMapping dense{};
             if (env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
-                feedDensePoints(dense, s, start, n, true, *env, [](double, double, double, double) {});
+                feedDensePixels(dense, s, start, n, *env);
             }
             for (int j = dense.pts ? n : start; j < n; ++j) {
                 const PointPx q = at(s.LeerPunto(j), true);
@@ -867,7 +952,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
             DenseMapping dense{};
             if (env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
                 const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
-                feedDensePoints(dense, s, start, n, false, *env, [&](double xo, double yo, double X, double Y) {
+                feedDensePoints(dense, s, start, n, *env, [&](double xo, double yo, double X, double Y) {
                     if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
                 });
             }
