@@ -91,23 +91,25 @@ void ColumnEnvelope::segment(P a, P b) {
     const double h = half_;
     const int c0 = int(std::ceil(std::min(a.x, b.x) - h - 0.5)) - first_;
     const int c1 = int(std::floor(std::max(a.x, b.x) + h - 0.5)) - first_;
+    const bool vertical = std::fabs(ux) < 1e-12;
+    const double perUx = vertical ? 0 : 1 / ux, tb = uy * perUx, perTb = std::fabs(tb) > 1e-12 ? 1 / tb : 0;
     for (int c = std::max(c0, 0); c <= std::min(c1, int(lo_.size()) - 1); ++c) {
         const double cx = first_ + c + 0.5;
-        if (std::fabs(ux) < 1e-12) {
+        if (vertical) {
             // Vertical: the column is inside the stroke's width or not at all.
             if (std::fabs(cx - a.x) <= h) widen(c, std::min(a.y, b.y), std::max(a.y, b.y));
             continue;
         }
         // Offset u across the stroke: the point at u on the column line lies t along,
         // t = ta + tb * u, which must stay within 0..len.
-        const double ta = (cx - a.x) / ux, tb = uy / ux;
+        const double ta = (cx - a.x) * perUx;
         double u0 = -h, u1 = h;
         if (tb > 1e-12) {
-            u0 = std::max(u0, -ta / tb);
-            u1 = std::min(u1, (len - ta) / tb);
+            u0 = std::max(u0, -ta * perTb);
+            u1 = std::min(u1, (len - ta) * perTb);
         } else if (tb < -1e-12) {
-            u0 = std::max(u0, (len - ta) / tb);
-            u1 = std::min(u1, -ta / tb);
+            u0 = std::max(u0, (len - ta) * perTb);
+            u1 = std::min(u1, -ta * perTb);
         } else if (ta < 0 || ta > len) {
             continue;
         }
