@@ -1,5 +1,7 @@
 // One dashboard update with every live value changing, alone and with the repaint
-// of the whole dashboard that follows it.
+// of the whole dashboard that follows it; and the main window's real 66 ms tick with the
+// engine unit and the throttle module on line through the link thread, on the program's
+// own Qt main loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,8 +10,20 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "config/Image.h"
 #include "link/Protocol.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/qt/QtMainLoop.h"
 #include "shell/Dashboard.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
 #include "ui/FloatFormat.h"
 
 namespace {
@@ -138,5 +152,53 @@ void BM_DashboardUpdateAndPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DashboardUpdateAndPaint)->Unit(benchmark::kMillisecond);
+
+// The main window against simulated devices, with a settings store of its own.
+void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
+{
+    needApp();
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    ProgramFolder = dir.filePath("program") + "/";
+    StartFolder = dir.filePath("start");
+    ProgramVersion = "1.4.47.0";
+    CommandLineText.clear();
+    configurationResetForTests();
+    platform::QtMainLoop loop;
+    platform::setMainLoop(&loop);
+    auto dialogs = std::make_unique<ui::ScriptedDialogs>();
+    auto sim = std::make_shared<sim::Simulator>();
+    seedSimulatedDevices(*sim);
+    sim->setLiveEngine(true);
+    TFMain::LinkFactory = [sim] {
+        return std::make_unique<TQxComm>(false,
+                                         std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
+    };
+    auto main = std::make_unique<TFMain>();
+    const bool onLine = loop.waitWhilePumping(
+        [&] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && main->Handshaking == 0; },
+        60000);
+    if (!onLine) {
+        state.SkipWithError("the stations did not come on line");
+    } else {
+        // One tick every 66 ms, as the timer runs them: in between, the loop runs and the
+        // link thread polls the idling engine's moving values.  Only the tick is timed.
+        main->Timer1.SetEnabled(false);
+        for (auto _ : state) {
+            state.PauseTiming();
+            loop.waitWhilePumping([] { return false; }, 66);
+            state.ResumeTiming();
+            main->Timer1Timer(nullptr);
+        }
+    }
+    main.reset();
+    TFMain::LinkFactory = nullptr;
+    dialogs.reset();
+    platform::setMainLoop(nullptr);
+    configurationResetForTests();
+}
+BENCHMARK(BM_MainWindowTimer1TickBothStationsOnLine)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
 } // namespace

@@ -1,15 +1,34 @@
-// Datalog file save and load at 50 samples per second.  Reports the file size and the
-// process's peak resident memory; bench/datalog_peer.py reads the same files with pandas.
+// Datalog file save and load at 50 samples per second, beside two peers that read the
+// same file: a plain one-pass C++ reader (std::from_chars over every field) and pandas
+// (Debian's python3-pandas, installed by scripts/bench).  Every figure runs in a process
+// of its own, so each peak resident memory is that figure's alone; the last table gives
+// the ratios.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "datalog/Logger.h"
 
+extern char** environ;
+
 namespace {
+
+constexpr int kSizes[] = {100000, 1000000};
 
 void fill(LoggerT& log, int count)
 {
@@ -40,38 +59,238 @@ std::string pathFor(int count)
     return (std::filesystem::temp_directory_path() / ("velkoran-bench-" + std::to_string(count) + ".csv")).string();
 }
 
+void writeFile(int count)
+{
+    LoggerT log;
+    log.SetDecimalSeparator('.');
+    fill(log, count);
+    log.SetFileName(QString::fromStdString(pathFor(count)));
+    log.Save();
+}
+
 void BM_DatalogSave(benchmark::State& state)
 {
     LoggerT log;
+    log.SetDecimalSeparator('.');
     fill(log, static_cast<int>(state.range(0)));
     std::string path = pathFor(static_cast<int>(state.range(0)));
     log.SetFileName(QString::fromStdString(path));
     for (auto _ : state)
         benchmark::DoNotOptimize(log.Save());
-    state.counters["file_MiB"] = std::filesystem::file_size(path) / 1048576.0;
+    const double bytes = double(std::filesystem::file_size(path));
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    state.counters["file_MiB"] = bytes / 1048576.0;
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
 void BM_DatalogLoad(benchmark::State& state)
 {
     std::string path = pathFor(static_cast<int>(state.range(0)));
-    if (!std::filesystem::exists(path)) {
-        LoggerT writer;
-        fill(writer, static_cast<int>(state.range(0)));
-        writer.SetFileName(QString::fromStdString(path));
-        writer.Save();
-    }
     LoggerT log;
     for (auto _ : state) {
         log.Clear();
         benchmark::DoNotOptimize(log.LoadFromFile(QString::fromStdString(path)));
     }
+    state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * state.iterations());
     state.counters["samples"] = static_cast<double>(log.samples.size());
     state.counters["recordings"] = log.GetRecordingCount();
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
+// The plain reader: every line after the header, every field after the three of marker,
+// date and time, parsed with std::from_chars into a row of doubles.
+size_t plainRead(const std::string& path, std::vector<std::array<double, 64>>& rows)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    rows.clear();
+    rows.reserve(std::filesystem::file_size(path) / 400 + 16);
+    std::vector<char> buf(size_t{1} << 20);
+    size_t held = 0;
+    bool header = true, eof = false;
+    while (!eof) {
+        if (held == buf.size())
+            buf.resize(buf.size() * 2);
+        const size_t got = std::fread(buf.data() + held, 1, buf.size() - held, f);
+        eof = got == 0;
+        held += got;
+        size_t begin = 0;
+        for (;;) {
+            const char* s = buf.data() + begin;
+            const char* nl = static_cast<const char*>(std::memchr(s, '\n', held - begin));
+            if (!nl)
+                break;
+            begin = size_t(nl - buf.data()) + 1;
+            if (header) {
+                header = false;
+                continue;
+            }
+            std::array<double, 64>& row = rows.emplace_back();
+            int field = 0;
+            for (const char* p = s; p < nl; ++field) {
+                const char* semi = static_cast<const char*>(std::memchr(p, ';', size_t(nl - p)));
+                const char* end = semi ? semi : nl;
+                if (field >= 3 && field < 67) {
+                    while (p < end && *p == ' ')
+                        ++p;
+                    std::from_chars(p, end, row[size_t(field - 3)]);
+                }
+                p = end + 1;
+            }
+        }
+        std::memmove(buf.data(), buf.data() + begin, held - begin);
+        held -= begin;
+    }
+    std::fclose(f);
+    return rows.size();
+}
+
+void BM_PlainReader(benchmark::State& state)
+{
+    std::string path = pathFor(static_cast<int>(state.range(0)));
+    std::vector<std::array<double, 64>> rows;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainRead(path, rows));
+    state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * state.iterations());
+    state.counters["samples"] = static_cast<double>(rows.size());
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
+// Passes the console output on and keeps the median (or the only) time of the run and
+// its peak memory for the parent's table.
+class Keeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && !haveMedian)) {
+                ms = r.GetAdjustedRealTime();
+                auto it = r.counters.find("peak_rss_MiB");
+                rss = it != r.counters.end() ? double(it->second) : 0;
+                haveMedian = haveMedian || median;
+            }
+        }
+    }
+    double ms = 0, rss = 0;
+    bool haveMedian = false;
+};
+
+int runChild(const std::string& what, int count, const std::string& resultPath, int argc, char** argv)
+{
+    if (what == "write") {
+        writeFile(count);
+        return 0;
+    }
+    auto* b = what == "save"   ? benchmark::RegisterBenchmark("BM_DatalogSave", BM_DatalogSave)
+              : what == "load" ? benchmark::RegisterBenchmark("BM_DatalogLoad", BM_DatalogLoad)
+                               : benchmark::RegisterBenchmark("BM_PlainReader", BM_PlainReader);
+    b->Arg(count)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    Keeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << '\n';
+    return 0;
+}
+
+// Runs argv as a child and waits; its output goes where ours goes.
+bool spawnAndWait(std::vector<std::string> args)
+{
+    std::vector<char*> raw;
+    for (std::string& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0)
+        return false;
+    std::fflush(stdout);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::pair<double, double> readResult(const std::string& path)
+{
+    double ms = 0, rss = 0;
+    std::ifstream(path) >> ms >> rss;
+    return {ms, rss};
+}
+
+int repetitionsIn(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
+            return std::max(1, std::atoi(argv[i] + 24));
+    return 1;
+}
+
 } // namespace
 
-BENCHMARK(BM_DatalogSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DatalogLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
+        // --child <what> <count> <result file> [benchmark flags]
+        std::vector<char*> rest = {argv[0]};
+        for (int i = 5; i < argc; ++i)
+            rest.push_back(argv[i]);
+        int n = int(rest.size());
+        return runChild(argv[2], std::atoi(argv[3]), argv[4], n, rest.data());
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string result = (std::filesystem::temp_directory_path() / "velkoran-bench-result").string();
+    const int reps = repetitionsIn(argc, argv);
+    std::map<std::string, std::pair<double, double>> figures;
+    for (int count : kSizes) {
+        if (!spawnAndWait({self, "--child", "write", std::to_string(count), result}))
+            return 1;
+        for (const char* what : {"save", "load", "plain"}) {
+            std::vector<std::string> args = {self, "--child", what, std::to_string(count), result};
+            for (int i = 1; i < argc; ++i)
+                args.push_back(argv[i]);
+            std::remove(result.c_str());
+            if (!spawnAndWait(args))
+                return 1;
+            figures[std::string(what) + std::to_string(count)] = readResult(result);
+        }
+        // pandas, in its own interpreter; prints "<median ms> <peak RSS MiB> <rows>".
+        const std::string out = result + "-pandas";
+        const std::string cmd = "/usr/bin/python3 " VELKORAN_BENCH_DIR "/datalog_peer.py " + pathFor(count) + " " +
+                                std::to_string(reps) + " > " + out;
+        if (std::system(cmd.c_str()) == 0)
+            figures["pandas" + std::to_string(count)] = readResult(out);
+        else
+            std::printf("pandas did not run (scripts/bench installs python3-pandas)\n");
+        std::remove(out.c_str());
+    }
+    std::printf("\nDatalog figures, median of %d (ms, peak RSS MiB):\n", reps);
+    std::printf("%9s %18s %18s %18s %18s %12s %12s %12s %10s\n", "samples", "save", "load", "plain reader", "pandas",
+                "load/plain", "pandas/load", "pandas/plain", "save MB/s");
+    for (int count : kSizes) {
+        const std::string k = std::to_string(count);
+        auto cell = [&](const std::string& key) {
+            auto it = figures.find(key + k);
+            char buf[40];
+            if (it == figures.end())
+                std::snprintf(buf, sizeof(buf), "-");
+            else
+                std::snprintf(buf, sizeof(buf), "%.0f (%.0f)", it->second.first, it->second.second);
+            return std::string(buf);
+        };
+        auto ratio = [&](const std::string& a, const std::string& b) {
+            auto ia = figures.find(a + k), ib = figures.find(b + k);
+            if (ia == figures.end() || ib == figures.end() || ib->second.first <= 0)
+                return 0.0;
+            return ia->second.first / ib->second.first;
+        };
+        double mbps = 0;
+        if (figures.count("save" + k) && figures["save" + k].first > 0)
+            mbps = double(std::filesystem::file_size(pathFor(count))) / 1e6 / (figures["save" + k].first / 1000);
+        std::printf("%9d %18s %18s %18s %18s %11.2fx %11.2fx %11.2fx %10.0f\n", count, cell("save").c_str(),
+                    cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(), ratio("load", "plain"),
+                    ratio("pandas", "load"), ratio("pandas", "plain"), mbps);
+    }
+    std::remove(result.c_str());
+    return 0;
+}

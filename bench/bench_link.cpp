@@ -1,6 +1,7 @@
 // Reading the engine unit's whole configuration (both register banks and every map)
-// through the link thread from a simulated interface that answers at once: wall time,
-// USB transfers, and where the time goes (map selection, reads, poll ticks).
+// through the link thread from a simulated interface that answers at once, on the
+// program's own Qt main loop: wall time, USB transfers, and where the time goes (map
+// selection, reads, poll ticks), beside the floor the confirmed map selections set.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +10,10 @@
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
+#include "platform/qt/QtMainLoop.h"
 #include "sim/Simulator.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -28,7 +32,15 @@ bool isPollRequest(uint8_t op)
 
 static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
 {
-    platform::ManualLoop loop(true);
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "bench_link";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    // A selection is confirmed by the station poll three link ticks (3 x 35 ms) after it is sent.
+    constexpr double kSelectionFloorMs = 105;
+    platform::QtMainLoop loop;
     platform::setMainLoop(&loop);
     auto sim = std::make_shared<sim::Simulator>();
     {
@@ -40,7 +52,7 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         }
         const int maps = sim->mapCount(kStationEngine);
         double banksMs = 0, selectMs = 0, mapReadMs = 0;
-        double transfers = 0, requests = 0, pollRequests = 0, ticks = 0, selectCommands = 0;
+        double transfers = 0, requests = 0, pollRequests = 0, ticks = 0, selectCommands = 0, selections = 0;
         bool ok = true;
         int16_t bank1[kConfiguration1Words], bank2[kConfiguration2Words];
         uint8_t map[kMapBytes];
@@ -75,8 +87,10 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
                 }
             }
             ticks += double(comm.GetTicksProcessed() - ticks0);
-            for (const auto& c : sim->commands(kStationEngine))
+            for (const auto& c : sim->commands(kStationEngine)) {
                 selectCommands += c[0] == NFH_SET_SYSTEM_MAP_NUMBER;
+                selections += (c[0] == NFH_SET_SYSTEM_MAP_END) / 3.0;
+            }
         }
         if (!ok)
             state.SkipWithError("a read or map selection failed");
@@ -89,6 +103,8 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         state.counters["banks_ms"] = banksMs / n;
         state.counters["map_select_ms"] = selectMs / n;
         state.counters["map_read_ms"] = mapReadMs / n;
+        state.counters["selections"] = selections / n;
+        state.counters["floor_ms"] = selections / n * kSelectionFloorMs;
     }
     platform::setMainLoop(nullptr);
 }

@@ -1,7 +1,8 @@
 // The synchronisation engine and the whole-configuration download through the link
-// thread against the simulated devices: how long a station's download takes and how many
-// USB transfers it makes, and how long an edit takes to arrive, verified, on the device
-// while the main window's 66 ms timer runs the passes.
+// thread against the simulated devices, on the program's own Qt main loop: how long a
+// station's download takes and how many USB transfers it makes, and how long an edit
+// takes to arrive, verified, on the device while the main window's 66 ms timer runs the
+// passes.  Beside each figure stands the floor the protocol's own waits set.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,13 +16,46 @@
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
+#include "platform/qt/QtMainLoop.h"
 #include "sim/Simulator.h"
+
+#include <QCoreApplication>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// What the protocol waits, whatever the program does: a map selection is confirmed by the
+// station poll three link ticks (3 x 35 ms) after it is sent; an edit waits out its 250 ms
+// countdown on the 66 ms timer (four ticks, the first 0..66 ms away: 198 ms at best); a
+// register bank is written twice with 20 ms pauses before it counts as verified; a map
+// write takes at least six 5 ms passes.  Qt's coarse timers may fire up to 5 % early, so
+// a figure can come in under its floor by about that much.
+constexpr double kSelectionFloorMs = 105;
+constexpr double kCountdownFloorMs = 3 * 66;
+constexpr double kBankWritesFloorMs = 2 * 20;
+constexpr double kMapWriteFloorMs = 6 * 5;
+
+void ensureApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_sync";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+// Map selections the station confirmed: each ends with three "selection end" commands.
+double confirmedSelections(const sim::Simulator& sim, int station)
+{
+    int ends = 0;
+    for (const auto& c : sim.commands(station))
+        ends += c[0] == NFH_SET_SYSTEM_MAP_END;
+    return ends / 3.0;
+}
 
 bool isPollRequest(uint8_t op)
 {
@@ -30,10 +64,11 @@ bool isPollRequest(uint8_t op)
            (op >= COMM_READ_SYSTEM_VARS_2 && op < COMM_READ_SYSTEM_VARS_2 + 4);
 }
 
-// A link to the simulated devices on a real-time test loop, with a fresh image whose
+// A link to the simulated devices on the program's main loop, with a fresh image whose
 // engine-unit contents the device also holds.
 struct Bench {
-    platform::ManualLoop loop{true};
+    bool app = (ensureApp(), true);
+    platform::QtMainLoop loop;
     std::shared_ptr<sim::Simulator> sim = std::make_shared<sim::Simulator>();
     std::unique_ptr<TQxComm> comm;
     std::unique_ptr<Configuration> cfg;
@@ -72,11 +107,13 @@ void downloadStation(benchmark::State& state, int station)
         state.SkipWithError("station not on line");
         return;
     }
-    double transfers = 0, requests = 0, ownRequests = 0;
+    double transfers = 0, requests = 0, ownRequests = 0, selections = 0;
     bool ok = true;
     for (auto _ : state) {
         b.sim->clearTransferLog();
+        b.sim->clearCommands(station);
         ok &= GetCompleteSystemConfigurationFromTarget(*b.cfg, b.comm.get(), station, nullptr);
+        selections += confirmedSelections(*b.sim, station);
         for (const auto& r : b.sim->transferLog()) {
             ++transfers;
             if (r.kind == sim::TransferRecord::Kind::Control) {
@@ -91,6 +128,8 @@ void downloadStation(benchmark::State& state, int station)
     state.counters["usb_transfers"] = transfers / n;
     state.counters["requests"] = requests / n;
     state.counters["download_requests"] = ownRequests / n;
+    state.counters["selections"] = selections / n;
+    state.counters["floor_ms"] = selections / n * kSelectionFloorMs;
 }
 
 // Edits one value after another, each only once the previous one has arrived, and
@@ -114,10 +153,12 @@ void editToArrival(benchmark::State& state, bool map)
 
     constexpr int kEdits = 100;
     std::vector<double> times;
+    double selections = 0;
     bool ok = true;
     for (auto _ : state) {
         times.clear();
         for (int i = 0; i < kEdits && ok; ++i) {
+            b.sim->clearCommands(kStationEngine);
             const auto t = Clock::now();
             bool arrived;
             if (map) {
@@ -141,6 +182,7 @@ void editToArrival(benchmark::State& state, bool map)
             }
             ok &= arrived && stationImageValid0;
             times.push_back(msSince(t));
+            selections += confirmedSelections(*b.sim, kStationEngine);
         }
     }
     b.loop.stopTimer(timer1);
@@ -152,15 +194,18 @@ void editToArrival(benchmark::State& state, bool map)
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["worst_ms"] = times.back();
     state.counters["edits"] = double(times.size());
+    const double perEdit = selections / double(times.size());
+    state.counters["selections"] = perEdit;
+    state.counters["floor_ms"] = kCountdownFloorMs + (map ? perEdit * kSelectionFloorMs + kMapWriteFloorMs : kBankWritesFloorMs);
 }
 
 } // namespace
 
 static void BM_DownloadEngineUnit(benchmark::State& state) { downloadStation(state, kStationEngine); }
-BENCHMARK(BM_DownloadEngineUnit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DownloadEngineUnit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_DownloadThrottleModule(benchmark::State& state) { downloadStation(state, kStationThrottle); }
-BENCHMARK(BM_DownloadThrottleModule)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadThrottleModule)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 static void BM_RegisterEditToVerifiedArrival(benchmark::State& state) { editToArrival(state, false); }
 BENCHMARK(BM_RegisterEditToVerifiedArrival)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Reads the files that bench_datalog wrote with pandas, as a peer figure for the loader.
+"""Reads a file that bench_datalog wrote with pandas, as a peer figure for its loader.
 
-Run by hand after build/bench/bench_datalog (needs Debian's python3-pandas)."""
+Run by bench_datalog with the file and the number of repetitions; prints the median
+time in ms, the peak resident memory in MiB and the rows read."""
 import resource
+import statistics
 import sys
 import time
 
 import pandas
 
-sep = sys.argv[1] if len(sys.argv) > 1 else "."
-for count in (100000, 1000000):
-    path = f"/tmp/velkoran-bench-{count}.csv"
+path = sys.argv[1]
+repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+times = []
+rows = 0
+for _ in range(repetitions):
     start = time.perf_counter()
-    frame = pandas.read_csv(path, sep=";", skiprows=1, header=None, decimal=sep)
-    elapsed = time.perf_counter() - start
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-    print(f"{count} samples: {elapsed * 1000:.0f} ms, {len(frame)} rows, peak RSS {peak:.0f} MiB")
+    frame = pandas.read_csv(path, sep=";", skiprows=1, header=None, decimal=".")
+    times.append((time.perf_counter() - start) * 1000)
+    rows = len(frame)
+    del frame
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+print(f"{statistics.median(times):.1f} {peak:.0f} {rows}")

@@ -1,5 +1,6 @@
 #include "components/GGraficoBase.h"
 
+#include "components/ChartEnvelope.h"
 #include "components/TablaEscalaTPS.h"
 
 #include <algorithm>
@@ -178,7 +179,8 @@ void TGGraficoBase::SetPenGrilla(const TPen* pen) {
 }
 
 void TGGraficoBase::SetCairoAntiAlias(int mode) {
-    if (mode < 0 || mode > 3) return;
+    // cairo's fast, good and best modes (4..6) are honoured like the first four.
+    if (mode < CAIRO_ANTIALIAS_DEFAULT || mode > CAIRO_ANTIALIAS_BEST) return;
     CairoAntiAlias = cairo_antialias_t(mode);
     Invalidate();
 }
@@ -675,6 +677,144 @@ void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieB
     mark(s.MuestraMarcaMinimo, s.PuntoMarcaMinimo);
 }
 
+// A dense series on a linear horizontal scale, mapped with products instead of a
+// division per point.  A point within a hair of the right edge is mapped with the
+// division, so inside and outside fall exactly as they do point by point.
+struct DenseMapping {
+    const TPunto* pts;
+    double x0, x1, W, sx;
+    double y0, sy, clampLo, clampHi;
+    double left, top;  // X = left + xo, Y = top - yo
+    bool rightExclusive;
+};
+
+namespace {
+// Maps one point of a dense series; false when it lies outside.  A comparison with NaN
+// fails, and an infinite y is clamped.
+inline bool mapDense(const DenseMapping& d, TPunto p, double edge, double& xo, double& yo) {
+    xo = (p.x - d.x0) * d.sx;
+    if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
+    yo = (p.y - d.y0) * d.sy;
+    if (yo < d.clampLo)
+        yo = d.clampLo;
+    else if (yo > d.clampHi)
+        yo = d.clampHi;
+    return xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W) && yo == yo;
+}
+
+// The inside points of a dense series into its envelope, as cairo strokes them:
+// points that keep to one column and one vertical direction lengthen one stretch, kept
+// here; a turn or a new column hands the stretch over, with the miter of the turn taken
+// from the points as given.  mark(xo, yo, X, Y) sees every inside point.
+template <class Mark>
+void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env, Mark&& mark) {
+    const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
+    bool was = s.EstabaAdentro, in = s.EstoyAdentro;
+    bool open = env.IsOpen(), hasBefore = false;
+    double sx = env.LastX(), sy = env.LastY(), lx = sx, ly = sy, bx = 0, by = 0, left = std::floor(sx);
+    int direction = 0;
+    auto handOver = [&] {
+        if (sx != lx || sy != ly) env.Segment(sx, sy, lx, ly);
+    };
+    for (int j = start; j < n; ++j) {
+        double xo, yo;
+        in = mapDense(d, d.pts[j], edge, xo, yo);
+        const bool joined = was;
+        was = in;
+        if (!in) continue;
+        const double X = d.left + xo, Y = d.top - yo;
+        mark(xo, yo, X, Y);
+        if (!joined || !open) {
+            if (open) handOver();
+            env.Flush();
+            open = true;
+            sx = lx = X;
+            sy = ly = Y;
+            left = std::floor(X);
+            direction = 0;
+            hasBefore = false;
+            continue;
+        }
+        if (X < lx) {
+            // A line that turns back can cross a column twice with a hole between; runs
+            // are only sound per forward stretch.
+            handOver();
+            env.Flush();
+            sx = lx;
+            sy = ly;
+            left = std::floor(lx);
+            direction = 0;
+            hasBefore = false;
+        }
+        const int dir = (Y > ly) - (Y < ly);
+        const bool turn = dir != 0 && direction != 0 && dir != direction;
+        if (!turn && X >= left && X < left + 1) {
+            bx = lx, by = ly, hasBefore = true;
+            lx = X, ly = Y;
+            if (dir) direction = dir;
+            continue;
+        }
+        handOver();
+        if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
+        env.Segment(lx, ly, X, Y);
+        bx = lx, by = ly, hasBefore = true;
+        sx = lx = X;
+        sy = ly = Y;
+        left = std::floor(X);
+        direction = dir;
+    }
+    if (open) {
+        handOver();
+        env.StandAt(lx, ly);
+    }
+    s.EstoyAdentro = in;
+    s.EstabaAdentro = was;
+}
+
+// The same on the canvas, at the pixels it truncates points to: the points of one
+// column are one run, kept here until the line leaves the column.
+void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env) {
+    const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
+    bool was = s.EstabaAdentro, in = s.EstoyAdentro;
+    bool open = env.IsOpen();
+    int column = open ? int(env.LastX()) : 0, lastY = open ? int(env.LastY()) : 0;
+    int lo = lastY, hi = lastY - 1;  // the run so far; empty
+    for (int j = start; j < n; ++j) {
+        double xo, yo;
+        in = mapDense(d, d.pts[j], edge, xo, yo);
+        const bool joined = was;
+        was = in;
+        if (!in) continue;
+        // Inside points are finite and within the plot, so they truncate plainly.
+        const int X = int(d.left + xo), Y = int(d.top - yo);
+        if (joined && open && X == column) {
+            if (lo > hi) lo = hi = lastY;
+            lo = std::min(lo, Y);
+            hi = std::max(hi, Y);
+            lastY = Y;
+            continue;
+        }
+        if (open && lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
+        if (joined && open) {
+            env.Segment(column + 0.5, lastY + 0.5, X + 0.5, Y + 0.5);
+        } else {
+            env.Flush();
+            open = true;
+        }
+        column = X;
+        lastY = Y;
+        lo = Y;
+        hi = Y - 1;
+    }
+    if (open) {
+        if (lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
+        env.StandAt(column + 0.5, lastY + 0.5);
+    }
+    s.EstoyAdentro = in;
+    s.EstabaAdentro = was;
+}
+}  // namespace
+
 void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
     const int Res = Resolucion;
     const int RW = rect.Width(), RH = rect.Height();
@@ -692,20 +832,45 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             auto inside = [&](const PointPx& q, bool continuing) {
                 return q.finite && q.xo >= 0 && (continuing || !rightExclusive ? q.xo <= Ws : q.xo < Ws);
             };
+            // A series denser than the plot is wide draws its envelope; marks and
+            // patterned pens keep the line drawn segment by segment.
+            const int start = std::max(0, s.CantidadPuntosDibujados);
+            const TPenStyle style = c->Pen()->Style();
+            ColumnEnvelope* env = nullptr;
+            if (gChartDenseEnvelope && n - start > Ws && s.UnirPuntos && !s.MarcarPuntos &&
+                (style == psSolid || style == psInsideFrame)) {
+                env = &envelope_;
+                env->Reset(rect.Left - 8, rect.Width() + 16, std::max(1, c->Pen()->Width()), true);
+            }
+            auto moveTo = [&](const PointPx& q) {
+                if (env)
+                    env->MoveTo(TruncToInt(q.X) + 0.5, TruncToInt(q.Y) + 0.5);
+                else
+                    c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+            };
             if (s.CantidadPuntosDibujados > 0) {
                 const PointPx q = at(s.LeerPunto(s.CantidadPuntosDibujados - 1), true);
-                if (inside(q, true)) c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+                if (inside(q, true)) moveTo(q);
             } else {
                 s.EstabaAdentro = false;
             }
-            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+            DenseMapping dense{};
+            if (env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
+                feedDensePixels(dense, s, start, n, *env);
+            }
+            for (int j = dense.pts ? n : start; j < n; ++j) {
                 const PointPx q = at(s.LeerPunto(j), true);
                 s.EstoyAdentro = inside(q, false);
                 if (s.EstoyAdentro) {
-                    if (s.UnirPuntos && s.EstabaAdentro)
-                        c->LineTo(TruncToInt(q.X), TruncToInt(q.Y));
-                    else
-                        c->MoveTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    if (s.UnirPuntos && s.EstabaAdentro) {
+                        if (env)
+                            env->LineTo(TruncToInt(q.X) + 0.5, TruncToInt(q.Y) + 0.5);
+                        else
+                            c->LineTo(TruncToInt(q.X), TruncToInt(q.Y));
+                    } else {
+                        if (env) env->Flush();
+                        moveTo(q);
+                    }
                     if (s.MarcarPuntos) {
                         c->Brush()->Assign(s.BrushMarca);
                         setPen(c, s.PenMarca, Res, false);
@@ -715,6 +880,12 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
                     }
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
+            }
+            if (env) {
+                c->Brush()->SetColor(c->Pen()->Color());
+                c->Brush()->SetStyle(bsSolid);
+                for (const ColumnEnvelope::Box& b : env->Boxes())
+                    c->FillRect(Rect(b.left, b.top, b.right, b.bottom));
             }
         }
         if (toDraw || drawable) s.CantidadPuntosDibujados = s.CantidadPuntos;
@@ -756,15 +927,36 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 return at(p, true);
             };
             const int n = s.CantidadPuntos;
+            const int start = std::max(0, s.CantidadPuntosDibujados);
+            // Denser than the plot is wide: the envelope, without anti-aliasing.
+            ColumnEnvelope* env = nullptr;
+            if (gChartDenseEnvelope && n - start > Ws) {
+                env = &envelope_;
+                env->Reset(rect.Left - 8, rect.Width() + 16, pw, false);
+            }
+            auto moveTo = [&](const PointPx& q) {
+                if (env)
+                    env->MoveTo(q.X, q.Y);
+                else
+                    cairo_move_to(cr, q.X, q.Y);
+            };
+            marks_.clear();
             if (s.CantidadPuntosDibujados > 0) {
                 double bit = 1;
                 const PointPx q = pointAt(s.CantidadPuntosDibujados - 1, &bit);
                 const bool in = traits_.plotRules ? (q.xo >= 0 && q.xo <= Ws) : (q.xo >= -1 && q.xo <= Ws + 2);
-                if (q.finite && in && !(bits && bit <= 0)) cairo_move_to(cr, q.X, q.Y);
+                if (q.finite && in && !(bits && bit <= 0)) moveTo(q);
             } else {
                 s.EstabaAdentro = false;
             }
-            for (int j = std::max(0, s.CantidadPuntosDibujados); j < n; ++j) {
+            DenseMapping dense{};
+            if (env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
+                const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
+                feedDensePoints(dense, s, start, n, *env, [&](double xo, double yo, double X, double Y) {
+                    if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
+                });
+            }
+            for (int j = dense.pts ? n : start; j < n; ++j) {
                 double bit = 1;
                 const PointPx q = pointAt(j, &bit);
                 bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
@@ -775,21 +967,41 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 }
                 s.EstoyAdentro = in;
                 if (in) {
-                    if (s.EstabaAdentro)
-                        cairo_line_to(cr, q.X, q.Y);
-                    else
-                        cairo_move_to(cr, q.X, q.Y);
-                    if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
-                        q.yo <= Hs + r) {
-                        cairo_move_to(cr, q.X, q.Y);
-                        cairo_arc(cr, q.X, q.Y, r, 0, 2 * M_PI);
-                        cairo_move_to(cr, q.X, q.Y);
+                    if (s.EstabaAdentro) {
+                        if (env)
+                            env->LineTo(q.X, q.Y);
+                        else
+                            cairo_line_to(cr, q.X, q.Y);
+                    } else {
+                        if (env) env->Flush();
+                        moveTo(q);
                     }
+                    if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
+                        q.yo <= Hs + r)
+                        marks_.push_back({q.X, q.Y});
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
             }
             s.CantidadPuntosDibujados = n;
-            cairo_stroke(cr);
+            if (env) {
+                // A stroke of no width draws nothing; neither does its envelope.
+                if (pw > 0)
+                    for (const ColumnEnvelope::Box& b : env->Boxes())
+                        cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                cairo_fill(cr);
+                cairo_set_antialias(cr, CairoAntiAlias);
+            } else {
+                cairo_stroke(cr);
+            }
+            if (!marks_.empty() && pw > 0) {
+                cairo_surface_t* mark = markSprite(r, pw, mono ? 0 : col, alpha);
+                const int half = cairo_image_surface_get_width(mark) / 2;
+                for (const auto& [x, y] : marks_) {
+                    cairo_set_source_surface(cr, mark, std::lround(x) - half, std::lround(y) - half);
+                    cairo_paint(cr);
+                }
+            }
         } else if (drawable) {
             s.CantidadPuntosDibujados = s.CantidadPuntos;
         }
@@ -810,6 +1022,50 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
 }
 
 #undef VK_SERIES_SETUP
+
+bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range,
+                                 int n, DenseMapping* d) const {
+    if (EscalaLogaritmica || EscalaLogaritmicaTPS) return false;
+    int stored = 0;
+    const TPunto* pts = s.StoredPoints(&stored);
+    if (!pts || stored < n) return false;
+    const int L = MargenIzquierdoReal, T = MargenSuperiorReal;
+    d->pts = pts;
+    d->x0 = EjeXOrigen;
+    d->x1 = EjeXFin;
+    d->W = Ws;
+    d->sx = Ws / (EjeXFin - EjeXOrigen);
+    d->y0 = s.EjeYOrigen;
+    d->sy = Hs / range;
+    d->clampLo = (pw + gw + 1) / 2;
+    d->clampHi = Hs - (pw + gw) / 2 + 2;
+    d->left = rect.Left + L + pw / 2;
+    d->top = rect.Top + Hs + T + 1;
+    d->rightExclusive = traits_.plotRules;
+    return std::isfinite(d->sx) && std::isfinite(d->sy);
+}
+
+// One stroked mark per style, painted wherever a point carries it: the circle and the
+// radius to its start that the mark's path draws from the point.
+cairo_surface_t* TGGraficoBase::markSprite(int r, int width, TColor color, double alpha) {
+    for (const MarkSprite& m : markSprites_)
+        if (m.r == r && m.width == width && m.color == color && m.alpha == alpha && m.antialias == CairoAntiAlias)
+            return m.surface.get();
+    if (markSprites_.size() >= 32) markSprites_.clear();
+    const int half = r + width + 2;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * half, 2 * half);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CairoAntiAlias);
+    cairo_set_source_rgba(cr, get_red(color), get_green(color), get_blue(color), alpha);
+    cairo_set_line_width(cr, width);
+    cairo_move_to(cr, half, half);
+    cairo_arc(cr, half, half, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    markSprites_.push_back({r, width, color, alpha, CairoAntiAlias, {surface, &cairo_surface_destroy}});
+    return surface;
+}
 
 // ---- ball ------------------------------------------------------------------------
 

@@ -4,12 +4,17 @@
 // titles, the grid pass, the series pass (plain canvas or anti-aliased through cairo),
 // the hit test and the ball cursor.  What differs between the charts is a set of traits.
 
+#include "components/ChartEnvelope.h"
 #include "components/GBase.h"
 #include "components/GSerie.h"
 
 #include <cairo.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+struct DenseMapping;
 
 struct ChartTraits {
     bool tpsScale = false;         // the throttle-position scale exists
@@ -120,6 +125,20 @@ private:
     void drawSeriesCairo(TCanvas* c, TRect rect, bool mono);
     void drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieBase& s, bool bits);
 
+    cairo_surface_t* markSprite(int r, int width, TColor color, double alpha);
+    bool denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range, int n,
+                      DenseMapping* d) const;
+
     ChartTraits traits_;
     std::vector<TGSerieBase*> series_;
+    ColumnEnvelope envelope_;
+    std::vector<std::pair<double, double>> marks_;
+    struct MarkSprite {
+        int r, width;
+        TColor color;
+        double alpha;
+        cairo_antialias_t antialias;
+        std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface;
+    };
+    std::vector<MarkSprite> markSprites_;
 };

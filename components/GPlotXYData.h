@@ -13,6 +13,10 @@ public:
     void AgregarPunto(TPunto p);
     void LimpiarSerie() override;
     TPunto LeerPunto(int i) const override;
+    const TPunto* StoredPoints(int* count) const override {
+        *count = int(puntos_.size());
+        return puntos_.data();
+    }
     void SetBitsMode(bool on);
     bool BitsModeActive() const override { return BitsMode; }
     // Copies the settings and the points (not RadioMarca, Opacidad, the label format

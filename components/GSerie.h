@@ -7,6 +7,7 @@
 #include "ui/FloatFormat.h"
 #include "ui/Graphics.h"
 
+#include <algorithm>
 #include <cstddef>
 
 struct TPunto {
@@ -22,6 +23,8 @@ public:
 
     // Point i, or (0, 0) for an index outside 0..CantidadPuntos - 1.
     virtual TPunto LeerPunto(int i) const = 0;
+    // The points LeerPunto reads, in one array: how many are stored and where.
+    virtual const TPunto* StoredPoints(int* count) const = 0;
     virtual void LimpiarSerie();
     virtual bool BitsModeActive() const { return false; }
 
@@ -103,6 +106,10 @@ public:
     // Writes p at index CantidadPuntos; ignored (no event) when the array is full.
     void AgregarPunto(TPunto p);
     TPunto LeerPunto(int i) const override;
+    const TPunto* StoredPoints(int* count) const override {
+        *count = puntos_ ? std::min(CantidadPuntos, capacidad_) : 0;
+        return puntos_;
+    }
     // Copies the settings and shares the source's point array (not RadioMarca,
     // Opacidad and the label format).
     void Assign(TObject* source);

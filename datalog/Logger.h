@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -56,12 +57,22 @@ public:
     void WriteBlankMarkerAndDate(std::string& out) const;
     void WriteValues(std::string& out, const vk::register_t& sample) const;
     void WriteBlankValues(std::string& out) const;
-    void ParseLine(const std::string& line);
-    static std::vector<std::string> SplitFields(const std::string& line);
-    static int ParseNumber(const std::string& field, double& channel);
-    static int ParseDateTime(const std::string& date, const std::string& time);
+    void ParseLine(std::string_view line);
+    static int ParseNumber(std::string_view field, double& channel);
+    static int ParseDateTime(std::string_view date, std::string_view time);
     static int DateToSeconds(int year, int month, int day, int hour, int minute, int second);
     static bool IsLeapYear(int16_t year);
+
+    // How channel c is written: "%<width>.<precision>f" of the channel times factor,
+    // a blank after it or not, and the width of its blank field.
+    struct ChannelFormat {
+        int width;
+        int precision;
+        double factor;
+        bool trailingBlank;
+        int blankWidth;
+    };
+    static const ChannelFormat& FormatOfChannel(int c);
     static std::string DateText(int32_t timeStamp);
 
     // The decimal separator written into files; the user's regional setting by default.

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <QFile>
 
@@ -25,15 +29,7 @@ const char kHeader[] =
 const char* const kMarkers[7] = {"RESET     ", "SEGUNDO   ", "MINUTO    ", "VK-RAN ON ",
                                  "VK-RAN OFF", "OBD-II ON ", "OBD-II OFF"};
 
-// How each channel is printed: width and precision of its "%w.pf", the factor applied
-// first, whether a blank follows the number, and its blank field width.
-struct ChannelFormat {
-    int width;
-    int precision;
-    double factor;
-    bool trailingBlank;
-    int blankWidth;
-};
+using ChannelFormat = LoggerT::ChannelFormat;
 
 constexpr ChannelFormat F(int w, int p, int blank, double factor = 1.0, bool trailing = true)
 {
@@ -57,16 +53,51 @@ const ChannelFormat kFormats[64] = {
     F(3, 0, 4), F(5, 3, 6), F(5, 3, 6),                                                           // 61-63
 };
 
-// "%<width>.<precision>f" with an explicit decimal separator.
+// "%<width>.<precision>f" with an explicit decimal separator: the correctly rounded
+// decimal of the value (ties to even).  For the precisions the file uses, the value is
+// scaled and rounded to an integer.  Rounding the product is monotonic and k + 0.5 is a
+// double below 2^52, so the scaled value never crosses a tie; it can only land on one,
+// and only then does the exact conversion decide.
 void appendFixed(std::string& out, double value, int width, int precision, char separator)
 {
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
+    static constexpr uint64_t kUnit[] = {1, 10, 100, 1000};
     char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
-    size_t len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - buf) : 0;
-    if (separator != '.')
-        for (size_t i = 0; i < len; ++i)
-            if (buf[i] == '.')
-                buf[i] = separator;
+    size_t len = 0;
+    bool fast = false;
+    if (precision >= 0 && precision <= 3 && std::isfinite(value)) {
+        const double m = std::fabs(value) * kScale[precision];
+        if (m < 0x1p52) {
+            const double whole = std::floor(m);
+            const double frac = m - whole;
+            if (frac != 0.5) {
+                const uint64_t k = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+                char* p = buf;
+                if (std::signbit(value))
+                    *p++ = '-';
+                p = std::to_chars(p, buf + sizeof(buf), k / kUnit[precision]).ptr;
+                if (precision > 0) {
+                    *p++ = separator;
+                    uint64_t f = k % kUnit[precision];
+                    for (int i = precision - 1; i >= 0; --i) {
+                        p[i] = static_cast<char>('0' + f % 10);
+                        f /= 10;
+                    }
+                    p += precision;
+                }
+                len = static_cast<size_t>(p - buf);
+                fast = true;
+            }
+        }
+    }
+    if (!fast) {
+        auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
+        len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - buf) : 0;
+        if (separator != '.')
+            for (size_t i = 0; i < len; ++i)
+                if (buf[i] == '.')
+                    buf[i] = separator;
+    }
     if (static_cast<int>(len) < width)
         out.append(static_cast<size_t>(width) - len, ' ');
     out.append(buf, len);
@@ -114,6 +145,8 @@ struct FileCloser {
 };
 
 } // namespace
+
+const LoggerT::ChannelFormat& LoggerT::FormatOfChannel(int c) { return kFormats[std::clamp(c, 0, 63)]; }
 
 void LoggerT::WriteMarkerAndDate(std::string& out, const vk::register_t& sample) const
 {
@@ -187,55 +220,63 @@ int LoggerT::ReadFile()
         return -1;
     marks.clear();
     samples.clear();
-    char* raw = nullptr;
-    size_t capacity = 0;
-    bool first = true;
+    struct stat st{};
+    const int64_t fileSize = ::fstat(::fileno(file.get()), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    bool reserved = false;
+    // Lines are cut out of the buffer in place; one that straddles its end moves to the front.
+    std::vector<char> buffer(size_t{1} << 20);
+    size_t held = 0;
+    bool first = true, eof = false;
     int counter = 0;
-    std::string line;
-    for (;;) {
-        ssize_t got = ::getline(&raw, &capacity, file.get());
-        if (got < 0)
-            break;
+    auto take = [&](std::string_view line) {
         if (first) {
             first = false;
-            continue;
+            return;
         }
-        size_t len = static_cast<size_t>(got);
-        while (len > 0 && (raw[len - 1] == '\n' || raw[len - 1] == '\r'))
-            --len;
-        line.assign(raw, len);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (!reserved) {
+            // The first sample line tells how many the file holds, near enough.
+            reserved = true;
+            const int64_t expected = fileSize / static_cast<int64_t>(std::max<size_t>(line.size() + 2, 64)) + 16;
+            samples.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t{1} << 26)));
+        }
         ParseLine(line);
         if (++counter > 1000) {
             counter = 0;
             if (pumpHook)
                 pumpHook();
         }
+    };
+    while (!eof) {
+        if (held == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file.get());
+        eof = got == 0;
+        held += got;
+        size_t begin = 0;
+        for (;;) {
+            const void* nl = std::memchr(buffer.data() + begin, '\n', held - begin);
+            if (!nl)
+                break;
+            const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
+            take(std::string_view(buffer.data() + begin, end - begin));
+            begin = end;
+        }
+        if (eof && begin < held) {
+            take(std::string_view(buffer.data() + begin, held - begin));
+            begin = held;
+        }
+        std::memmove(buffer.data(), buffer.data() + begin, held - begin);
+        held -= begin;
     }
     bool readError = std::ferror(file.get()) != 0;
-    std::free(raw);
     createMarks();
     InterpolateTimes();
     return readError ? -1 : 200;
 }
 
-std::vector<std::string> LoggerT::SplitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t semi = line.find(';', start);
-        if (semi == std::string::npos) {
-            if (start < line.size())
-                fields.push_back(line.substr(start));
-            break;
-        }
-        fields.push_back(line.substr(start, semi - start));
-        start = semi + 1;
-    }
-    return fields;
-}
-
-int LoggerT::ParseNumber(const std::string& field, double& channel)
+int LoggerT::ParseNumber(std::string_view field, double& channel)
 {
     const char* p = field.data();
     const char* end = p + field.size();
@@ -244,14 +285,22 @@ int LoggerT::ParseNumber(const std::string& field, double& channel)
     if (p == end)
         return -1;
     // Either separator reads, so files move between desktops with different settings.
+    // Only a field with a comma is copied; the rest parse where they stand.
     char buf[128];
-    size_t n = std::min(static_cast<size_t>(end - p), sizeof(buf) - 1);
-    std::memcpy(buf, p, n);
-    for (size_t i = 0; i < n; ++i)
-        if (buf[i] == ',')
-            buf[i] = '.';
-    const char* q = buf;
-    const char* qend = buf + n;
+    const size_t n = std::min(static_cast<size_t>(end - p), sizeof(buf) - 1);
+    const char* q = p;
+    const char* qend = p + n;
+    bool comma = false;
+    for (size_t i = 0; i < n && !comma; ++i)
+        comma = p[i] == ',';
+    if (comma) {
+        std::memcpy(buf, p, n);
+        for (size_t i = 0; i < n; ++i)
+            if (buf[i] == ',')
+                buf[i] = '.';
+        q = buf;
+        qend = buf + n;
+    }
     if (q < qend && *q == '+')
         ++q;
     double value = 0.0;
@@ -281,11 +330,23 @@ int LoggerT::DateToSeconds(int year, int month, int day, int hour, int minute, i
     return static_cast<int32_t>(static_cast<uint32_t>(total));
 }
 
-int LoggerT::ParseDateTime(const std::string& date, const std::string& time)
+int LoggerT::ParseDateTime(std::string_view date, std::string_view time)
 {
-    std::string joined = date + ";" + time;
-    const char* p = joined.data();
-    const char* end = p + joined.size();
+    // Read as one text "date;time", so a field that runs short or long fails as it did.
+    char small[64];
+    std::string large;
+    const char* p;
+    const size_t total = date.size() + 1 + time.size();
+    if (total <= sizeof(small)) {
+        std::memcpy(small, date.data(), date.size());
+        small[date.size()] = ';';
+        std::memcpy(small + date.size() + 1, time.data(), time.size());
+        p = small;
+    } else {
+        large.append(date).append(1, ';').append(time);
+        p = large.data();
+    }
+    const char* end = p + total;
     int v[6];
     bool ok = scanInt(p, end, 4, v[0]) && scanLiteral(p, end, '-') && scanInt(p, end, 2, v[1]) &&
               scanLiteral(p, end, '-') && scanInt(p, end, 2, v[2]) && scanLiteral(p, end, ';') &&
@@ -296,17 +357,37 @@ int LoggerT::ParseDateTime(const std::string& date, const std::string& time)
     return DateToSeconds(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-void LoggerT::ParseLine(const std::string& line)
+void LoggerT::ParseLine(std::string_view line)
 {
-    vk::register_t sample = emptyRegister();
-    std::vector<std::string> fields = SplitFields(line);
-    const int count = static_cast<int>(fields.size());
+    // Fields between semicolons, the last one only when it is not empty.  No accepted
+    // line has more than 67, so only those are kept; the rest are only counted.
+    constexpr int kKept = 68;
+    std::string_view fields[kKept];
+    int count = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = line.find(';', start);
+        if (semi == std::string_view::npos) {
+            if (start < line.size()) {
+                if (count < kKept)
+                    fields[count] = line.substr(start);
+                ++count;
+            }
+            break;
+        }
+        if (count < kKept)
+            fields[count] = line.substr(start, semi - start);
+        ++count;
+        start = semi + 1;
+    }
     switch (count) {
     case 24: case 27: case 32: case 37: case 41: case 46: case 52: case 64: case 65: case 66: case 67:
         break;
     default:
         return;
     }
+    // Every accepted line is a sample; it is filled where it is kept.
+    vk::register_t& sample = samples.emplace_back(emptyRegister());
     for (int t = 0; t < 7; ++t) {
         if (fields[0] == kMarkers[t]) {
             sample.type = static_cast<int16_t>(t);
@@ -322,10 +403,8 @@ void LoggerT::ParseLine(const std::string& line)
         return sum;
     };
     int sum = read(0, 20);
-    if (sum != 21) {
-        samples.push_back(sample);
+    if (sum != 21)
         return;
-    }
     ch[10] *= 0.01;
     ch[11] *= 0.01;
     ch[12] *= 1.0 / 150.0;
@@ -351,5 +430,4 @@ void LoggerT::ParseLine(const std::string& line)
         ch[24] += 256;
     if (ch[19] < 0)
         ch[19] += 256;
-    samples.push_back(sample);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -574,4 +576,107 @@ TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)
     EXPECT_EQ(pumps, 3);
     EXPECT_EQ(log.samples.size(), 3003u);
     std::remove(path.c_str());
+}
+
+namespace {
+// The writer's fields as they were first written: std::to_chars of every value.
+void oracleFixed(std::string& out, double value, int width, int precision, char separator)
+{
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
+    size_t len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - buf) : 0;
+    if (separator != '.')
+        for (size_t i = 0; i < len; ++i)
+            if (buf[i] == '.')
+                buf[i] = separator;
+    if (static_cast<int>(len) < width)
+        out.append(static_cast<size_t>(width) - len, ' ');
+    out.append(buf, len);
+}
+
+std::string oracleLine(const LoggerT& log, const vk::register_t& s, char separator)
+{
+    std::string out;
+    if (s.type != -1 && s.timeStamp != 0)
+        log.WriteMarkerAndDate(out, s);
+    else
+        log.WriteBlankMarkerAndDate(out);
+    for (int c = 0; c < 64; ++c) {
+        const LoggerT::ChannelFormat& f = LoggerT::FormatOfChannel(c);
+        oracleFixed(out, s.channel[c] * f.factor, f.width, f.precision, separator);
+        if (f.trailingBlank)
+            out += ' ';
+        out += ';';
+    }
+    return out + "\r\n";
+}
+
+// A value on, or just beside, a rounding tie of a channel's format, before its factor.
+double nearTie(int i, int c)
+{
+    const LoggerT::ChannelFormat& f = LoggerT::FormatOfChannel(c);
+    const double unit = std::pow(10.0, -f.precision);
+    const int k = (i * 7 + c * 13) % 40001 - 20000;
+    const double tie = (k + 0.5) * unit;
+    double v;
+    switch ((i / 3 + c) % 14) {
+    case 0: v = tie; break;
+    case 1: v = std::nextafter(tie, HUGE_VAL); break;
+    case 2: v = std::nextafter(tie, -HUGE_VAL); break;
+    case 3: v = tie + 4e-4 * unit; break;
+    case 4: v = tie - 4e-4 * unit; break;
+    case 5: v = tie + 2e-3 * unit; break;
+    case 6: v = tie - 2e-3 * unit; break;
+    case 7: v = k * unit; break;                            // on a whole step
+    case 8: v = (k % 64) / 64.0 + 0.5 / 64; break;          // ties that binary holds exactly
+    case 9: v = -0.4 * unit; break;                          // rounds to a negative zero
+    case 10: v = std::ldexp(1.0, 40) + tie; break;           // beyond the scaled range
+    case 11: v = (i % 5 == 0) ? HUGE_VAL : (i % 5 == 1) ? -HUGE_VAL : std::nan(""); break;
+    case 12: v = 1e15 + tie; break;
+    default: v = tie * 1e3 + 0.5 * unit; break;
+    }
+    return v / f.factor;
+}
+} // namespace
+
+TEST(LoggerFile, WriterIsByteIdenticalToTheExactConversionNearEveryTie)
+{
+    constexpr int kSamples = 100000;
+    for (char sep : {'.', ','}) {
+        SCOPED_TRACE(sep);
+        LoggerT log;
+        log.SetDecimalSeparator(sep);
+        log.samples.reserve(kSamples);
+        for (int i = 0; i < kSamples; ++i) {
+            vk::register_t r = emptyRegister();
+            if (i % 50 == 0) {
+                r.type = 1;
+                r.timeStamp = 1700000000 + i / 50;
+            }
+            for (int c = 0; c < 64; ++c)
+                r.channel[c] = nearTie(i, c);
+            log.samples.push_back(r);
+        }
+        const std::string path = tempPath("ties.csv");
+        log.SetFileName(QString::fromStdString(path));
+        ASSERT_TRUE(log.Save());
+        const std::string written = readAll(path);
+        std::remove(path.c_str());
+        const size_t headerEnd = written.find("\r\n") + 2;
+        std::string expected;
+        expected.reserve(written.size());
+        for (const vk::register_t& s : log.samples)
+            expected += oracleLine(log, s, sep);
+        ASSERT_EQ(written.size() - headerEnd, expected.size());
+        // The first line that differs, rather than two files of 40 MB.
+        size_t at = 0;
+        while (at < expected.size() && written[headerEnd + at] == expected[at])
+            ++at;
+        if (at < expected.size()) {
+            const size_t from = expected.rfind('\n', at) + 1;
+            ADD_FAILURE() << "line " << std::count(expected.begin(), expected.begin() + long(at), '\n') << ":\n"
+                          << written.substr(headerEnd + from, 450) << "\n"
+                          << expected.substr(from, 450);
+        }
+    }
 }
