@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 #include <QFile>
 
 #include "datalog/Logger.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -182,37 +184,56 @@ int LoggerT::WriteFile()
 
 int LoggerT::ReadFile()
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(fileName).constData(), "rb"));
-    if (!file)
+    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
+    if (fd < 0)
         return -1;
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return -1;
+    }
     marks.clear();
     samples.clear();
-    char* raw = nullptr;
-    size_t capacity = 0;
     bool first = true;
     int counter = 0;
     std::string line;
-    for (;;) {
-        ssize_t got = ::getline(&raw, &capacity, file.get());
-        if (got < 0)
-            break;
-        if (first) {
-            first = false;
-            continue;
-        }
-        size_t len = static_cast<size_t>(got);
-        while (len > 0 && (raw[len - 1] == '\n' || raw[len - 1] == '\r'))
+    bool overlong = false;
+    char piece[4096];
+    auto endOfLine = [&] {
+        size_t len = line.size();
+        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
             --len;
-        line.assign(raw, len);
-        ParseLine(line);
+        line.resize(len);
+        if (first)
+            first = false;
+        else if (!overlong)
+            ParseLine(line);
+        line.clear();
+        overlong = false;
         if (++counter > 1000) {
             counter = 0;
             if (pumpHook)
                 pumpHook();
         }
+    };
+    bool pendingText = false;
+    while (std::fgets(piece, sizeof piece, file.get())) {
+        const size_t n = std::strlen(piece);
+        pendingText = true;
+        // No line the writer makes comes near the bound: a longer one is no sample and
+        // is not kept in memory.
+        if (!overlong && line.size() + n <= kMaxLineBytes)
+            line.append(piece, n);
+        else
+            overlong = true;
+        if (n > 0 && piece[n - 1] == '\n') {
+            endOfLine();
+            pendingText = false;
+        }
     }
+    if (pendingText)
+        endOfLine();
     bool readError = std::ferror(file.get()) != 0;
-    std::free(raw);
     createMarks();
     InterpolateTimes();
     return readError ? -1 : 200;
@@ -299,14 +320,19 @@ int LoggerT::ParseDateTime(const std::string& date, const std::string& time)
 void LoggerT::ParseLine(const std::string& line)
 {
     vk::register_t sample = emptyRegister();
-    std::vector<std::string> fields = SplitFields(line);
-    const int count = static_cast<int>(fields.size());
+    // Counted before the fields are built, so a line of nothing but separators costs
+    // no list of empty fields.
+    const size_t last = line.rfind(';');
+    const size_t separators = size_t(std::count(line.begin(), line.end(), ';'));
+    const size_t fieldCount = separators + (last == std::string::npos ? !line.empty() : last + 1 < line.size());
+    const int count = fieldCount > 67 ? 0 : static_cast<int>(fieldCount);
     switch (count) {
     case 24: case 27: case 32: case 37: case 41: case 46: case 52: case 64: case 65: case 66: case 67:
         break;
     default:
         return;
     }
+    std::vector<std::string> fields = SplitFields(line);
     for (int t = 0; t < 7; ++t) {
         if (fields[0] == kMarkers[t]) {
             sample.type = static_cast<int16_t>(t);

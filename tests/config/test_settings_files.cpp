@@ -154,7 +154,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryRegisterAndCell)
 
     // The load rebuilds the output assignment, which may clear conflicting claims: start
     // from an image on which that has already run.
-    Configuration::RebuildOutputAssignments();
+    c->RebuildOutputAssignments();
 
     std::string target = path("Round trip.vkran");
     ASSERT_TRUE(c->SaveSettingsFileAs(target.c_str()));
@@ -350,6 +350,21 @@ TEST_F(SettingsTest, SaveRepairsAnInvalidModelCodeBeforeWriting)
     EXPECT_NE(readBytes(p).find("\t63\t; VCNF_ITEM_34\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsTest, ASaveThatCannotOpenLeavesTheModelCodeUnrepaired)
+{
+    // A word 34 of 0 as it came, nothing pending or unsaved.
+    imageVcnf[34] = 0;
+    pendingVcnf[34] = 0;
+    markImageSaved();
+    deviceModelCode = 63;
+    const std::string missingFolder = path("no-such-folder/m.vkran");
+    EXPECT_FALSE(c->SaveSettingsFileAs(missingFolder.c_str()));
+    EXPECT_EQ(settingsFileResult, kSettingsNotOpened);
+    EXPECT_EQ(imageVcnf[34], 0);
+    EXPECT_EQ(pendingVcnf[34], 0);
+    EXPECT_FALSE(c->IsVcnfTouched(34)) << "nothing for Cancel to undo";
+}
+
 TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTheUnsavedState)
 {
     std::string good = path("keep.vkran");
@@ -400,6 +415,19 @@ TEST_F(SettingsTest, OpeningFiles)
     settingsFilePath.clear();
     EXPECT_FALSE(c->ReadCurrentSettingsFile());
     EXPECT_FALSE(c->SaveSettingsFile());
+}
+
+TEST_F(SettingsTest, SpecialFilesAreRefusedAsNotOpened)
+{
+    const std::string fifo = path("pipe.vkran");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ImageState before = ImageState::capture();
+    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+        EXPECT_FALSE(c->LoadSettingsFile(p.c_str())) << p;
+        EXPECT_EQ(settingsFileResult, kSettingsNotOpened) << p;
+    }
+    EXPECT_TRUE(before == ImageState::capture());
+    EXPECT_TRUE(settingsFilePath.empty());
 }
 
 TEST_F(SettingsTest, LineBreaksInTheFileNameCannotAddSections)
