@@ -21,11 +21,11 @@ void TFMain::CreateLink()
 
 void TFMain::CloseLink()
 {
-    // The link thread gets its terminate command and is joined before the window goes.
-    Comm = nullptr;
+    // The link thread gets its terminate command and is joined.  The object itself
+    // lives on with the window: a close can arrive inside the waits of a download or an
+    // upload, whose callers still hold the link and now find every station off line.
     if (comm_)
         comm_->PostTerminate();
-    comm_.reset();
 }
 
 int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }
