@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 // The main window: the hub every form reaches through FMain.  It owns the device
 // link, the main Configuration, the preferences, the update and firmware threads,
@@ -235,6 +236,8 @@ public:
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
+    // The image as the last download left it (the parts a settings file holds).
+    std::string ImageAfterDownload;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
     void ShowProgress(uint32_t color, int position);
