@@ -217,6 +217,9 @@ public:
     void CreateLink();
     void CloseLink();
     int LinkState(int station);
+    // The stations whose pending changes cannot go out because another host holds
+    // them, by name; "" when there are none or some other pending change can still go.
+    QString PendingHeldElsewhere();
     void KeepActiveHost(int station);
     int UsbPlatform();
     // Saves the whole configuration under a new name (the close-time save).
@@ -252,6 +255,9 @@ public:
     static QString StripQuotes(const QString& commandLine);
     void ShowReviewWarning();
     bool SaveFileAs(const QString& path);
+    // The save dialog, the replace question and the save of the whole configuration,
+    // as the close and open questions offer it; true when it was saved.
+    bool SaveWholeConfiguration();
 
     // ---- device commands (UmainMenus.cpp)
     void SendFactoryReset(int station);

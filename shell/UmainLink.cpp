@@ -2,6 +2,8 @@
 // the few link answers its own timers need.
 #include "shell/Umain.h"
 
+#include "config/Image.h"
+#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/UmainSimulation.h"
 
@@ -26,6 +28,20 @@ void TFMain::CloseLink()
     // upload, whose callers still hold the link and now find every station off line.
     if (comm_)
         comm_->PostTerminate();
+}
+
+QString TFMain::PendingHeldElsewhere()
+{
+    static const char* const names[4] = {"RAN200/300 (ECU)", nullptr, "RAN180 (ETC)", "RAN190 (G-BOX)"};
+    QStringList held;
+    for (int station = 0; station < 4; ++station) {
+        if (syncPendingPercent[station] == 0)
+            continue;
+        if (!Comm || !names[station] || Comm->GetActiveHost(station) != HOST_OTHER)
+            return QString();
+        held << names[station];
+    }
+    return held.join(", ");
 }
 
 int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }

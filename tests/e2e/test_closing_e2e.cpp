@@ -1,6 +1,8 @@
 // Closing the main window while it is busy with the device: the close arrives inside
 // the waits of a download or an upload, and the program must end without touching a
 // link that is gone.
+#include <QFile>
+
 #include "E2eFixture.h"
 #include "config/Download.h"
 
@@ -56,6 +58,60 @@ const CloseCase kCloseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(E2e, ClosingAt, ::testing::ValuesIn(kCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another host holds the engine unit, so the edits made here stay pending.
+struct HeldCase {
+    const char* name;
+    int answer;
+    bool closes;
+    bool saved;
+};
+
+class ClosingWhileHeld : public E2e, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(ClosingWhileHeld, NamesTheChangesThatCouldNotBeSentAndClosesWhenTheUserSays)
+{
+    const HeldCase& c = GetParam();
+    sim->unplugStation(2);
+    start();
+    ASSERT_TRUE(ecuOnLine());
+    ASSERT_TRUE(runUntil([&] { return status() == "On Line"; }, 5000));
+    sim->setOtherHost(0, true);
+    run(500);
+    main->Config->SetVcnf(5, int16_t(imageVcnf[5] + 1));
+    ASSERT_TRUE(runUntil([] { return averagePendingPercent() > 0; }, 2000));
+    run(1000);
+    ASSERT_GT(averagePendingPercent(), 0) << "nothing can go out";
+
+    const QString path = dir.filePath("pendiente.vkran");
+    dialogs->shown.clear(); // the warnings after connecting
+    dialogs->answer(c.answer);
+    if (c.saved)
+        dialogs->chooseFile(path);
+    EXPECT_EQ(main->Close(), c.closes);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith("Otro programa tiene el control de RAN200/300 (ECU)"))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_EQ(dialogs->shown[0].buttons, ui::mbYes | ui::mbNo | ui::mbCancel);
+    EXPECT_EQ(QFile::exists(path), c.saved);
+    if (c.saved) {
+        const int16_t edited = imageVcnf[5];
+        main.reset();
+        configurationResetForTests();
+        Configuration reader;
+        ASSERT_TRUE(reader.LoadSettingsFile(path.toUtf8().constData()));
+        EXPECT_EQ(imageVcnf[5], edited);
+    }
+}
+
+const HeldCase kHeldCases[] = {
+    {"SavedFirst", ui::mrYes, true, true},
+    {"Discarded", ui::mrNo, true, false},
+    {"Kept", ui::mrCancel, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(E2e, ClosingWhileHeld, ::testing::ValuesIn(kHeldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
