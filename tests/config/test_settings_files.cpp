@@ -239,7 +239,8 @@ TEST_F(SettingsTest, RefusedFilesChangeNothing)
         {"opening brace value", "{\tSTANDARTCONF\r\n\t1\r\n" + section("ETC_CONF", bank1), 193},
         {"lone minus", section("STANDARTCONF", "\t-\r\n"), 190},
         {"beyond 64 bits", section("STANDARTCONF", "\t9223372036854775808\r\n"), 190},
-        {"far beyond a double", section("STANDARTCONF", "\t" + std::string(400, '9') + "\r\n"), 190},
+        // Appended, not prefixed: GCC 12 at -O3 warns falsely on a literal + temporary.
+        {"far beyond a double", section("STANDARTCONF", std::string("\t").append(400, '9').append("\r\n")), 190},
         {"brace without a name", good + "{ 12 }\r\n", -6},
         {"empty file", "", -3},
         {"only unknown sections", section("OTHER_TOOL", "1 2 3\r\n"), -3},
