@@ -49,7 +49,7 @@ std::string sharedTranslationMo(uint32_t entries, uint32_t shared)
     std::vector<std::pair<uint32_t, uint32_t>> keyAt;
     const uint32_t stringsAt = 28 + 16 * entries;
     for (uint32_t i = 0; i < entries; ++i) {
-        const std::string k = "k" + std::to_string(i);
+        const std::string k = std::string("k").append(std::to_string(i));
         keyAt.push_back({uint32_t(k.size()), stringsAt + uint32_t(keys.size())});
         keys += k + '\0';
     }
