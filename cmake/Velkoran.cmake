@@ -26,6 +26,19 @@ function(velkoran_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
+# The form libraries, linked whole wherever all_forms is linked.  They also link each
+# other plainly (every form library needs forms_common), so the target that links them
+# says that the whole-archive link wins.
+set(VELKORAN_FORM_LIBRARIES forms_common maps forms_engine forms_strategies forms_diagnosis datalog_forms)
+function(velkoran_link_forms_whole target)
+  foreach(lib ${VELKORAN_FORM_LIBRARIES})
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+    endif()
+  endforeach()
+endfunction()
+
 # velkoran_test(<name> [QT] DEPS <libs...>)
 # One test executable per folder of tests/, run by ctest; GUI tests use the offscreen platform.
 function(velkoran_test name)
@@ -37,6 +50,9 @@ function(velkoran_test name)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${VELKORAN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if("all_forms" IN_LIST ARG_DEPS)
+    velkoran_link_forms_whole(${name})
+  endif()
   target_compile_definitions(${name} PRIVATE VELKORAN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELKORAN_OFFLINE=1" TIMEOUT 900)

@@ -346,8 +346,11 @@ void Configuration::RestoreEcuDefaults(int modelCode)
             RestoreMapDefaults(s);
         notifyConfigurations();
     }
-    if (known)
-        RebuildOutputAssignments();
+    if (known) {
+        // No form's edit: the restore itself leaves no touched marks either.
+        Configuration pass;
+        pass.RebuildOutputAssignments();
+    }
 }
 
 void Configuration::RestoreEtcDefaults()

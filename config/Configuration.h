@@ -106,7 +106,9 @@ public:
     static void InitMapFromDefaults(int slot);
 
     // Output assignment, correction-curve repair: built with their own modules.
-    static void RebuildOutputAssignments();
+    // The claim pass writes its clears through this edit context, so the form that runs
+    // it can undo them with its other changes.
+    void RebuildOutputAssignments();
     bool RepairCorrectionCurves();
 
     // Touched-flag access for tests and the map editor.

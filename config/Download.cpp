@@ -128,6 +128,31 @@ bool getTableFromTarget(Link* link, int station, int map)
     return false;
 }
 
+namespace {
+
+// What a download stored is the device's, not an edit of the user's: it becomes the
+// saved copy too, so a download that stops half-way leaves nothing unsaved of its own.
+void keepBankAsSaved(int station, bool second)
+{
+    int16_t* saved = nullptr;
+    const Bank bank = second ? secondBank(station) : firstBank(station);
+    if (station == 0)
+        saved = second ? savedVcnf2 : savedVcnf;
+    else if (station == 2)
+        saved = second ? savedEcnf2 : savedEcnf;
+    if (saved && bank)
+        std::copy(bank.image, bank.image + bank.words, saved);
+}
+
+void keepMapAsSaved(int station, int map)
+{
+    const map_slot_t slot = mapOf(station, map);
+    if (slot.saved && slot.current)
+        std::copy(slot.current, slot.current + kMapCells, slot.saved);
+}
+
+} // namespace
+
 bool GetCompleteSystemConfigurationFromTarget(Configuration& cfg, Link* link, int station,
                                               const std::function<void(int)>& progress)
 {
@@ -142,30 +167,39 @@ bool GetCompleteSystemConfigurationFromTarget(Configuration& cfg, Link* link, in
         return false;
     const int n = downloadMapCount(*link, station);
     *downloaded = false;
+    auto fail = [] {
+        updateImageModified();
+        return false;
+    };
     {
         platform::TryGuard guard(syncLock);
         if (!guard)
             return false;
         if (!readRegisterBlock(link, station))
-            return false;
+            return fail();
+        keepBankAsSaved(station, false);
         report(100 / (n + 2));
         // An older interface cannot read the second bank: the image keeps its own.
-        if (link->GetQxConnectVersion() >= kQxConnectWithBank2 && !readRegisterBlock2(link, station))
-            return false;
+        if (link->GetQxConnectVersion() >= kQxConnectWithBank2) {
+            if (!readRegisterBlock2(link, station))
+                return fail();
+            keepBankAsSaved(station, true);
+        }
         report(200 / (n + 2));
         for (int i = 0; i < n; ++i) {
             report((300 + 100 * i) / (n + 2));
             if (station == 0 && i == kUnusedSlot)
                 continue;
             if (!getTableFromTarget(link, station, i))
-                return false;
+                return fail();
+            keepMapAsSaved(station, i);
         }
     }
     if (station == 0) {
         deviceModelCode = link->GetStationSystemVar2(0, kModelWord);
         if (imageVcnf[kModelCodeWord] != static_cast<int16_t>(deviceModelCode))
             cfg.SetVcnf(kModelCodeWord, static_cast<int16_t>(deviceModelCode));
-        Configuration::RebuildOutputAssignments();
+        cfg.RebuildOutputAssignments();
     }
     markImageSaved();
     settingsFilePath.clear();

@@ -193,7 +193,8 @@ void initialiseImageOnce()
     imageInitialised = true;
     Configuration::InitImageFromDefaults();
     deviceModelCode = 48;
-    Configuration::RebuildOutputAssignments();
+    Configuration pass;
+    pass.RebuildOutputAssignments();
     invalidateAllStationImages();
 }
 

@@ -1,5 +1,7 @@
 #include "config/Manarch.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -162,8 +164,7 @@ long ManarchMemorySource::read(unsigned char* buffer, size_t n)
 
 ManarchFileSource::ManarchFileSource(const std::string& path)
 {
-    if (!path.empty())
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = platform::openRegularFile(path);
 }
 
 ManarchFileSource::~ManarchFileSource()

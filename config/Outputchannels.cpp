@@ -587,9 +587,7 @@ void claimPowerOutputs(Configuration& cfg)
 
 void Configuration::RebuildOutputAssignments()
 {
-    // The pass writes through an edit context of its own, so its clears go through the
-    // ordinary setters without leaving touched marks in any form's context.
-    Configuration pass;
+    Configuration& pass = *this;
     int16_t model = pass.GetVcnf(34);
     if (model >= 1 && model <= 255)
         deviceModelCode = model;

@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -121,7 +122,7 @@ std::string folderOf(const std::string& path)
 
 // Writes text to path through a temporary file in the same folder, renamed over the
 // target only once complete, so a failed save leaves the previous file intact.
-bool replaceFile(const std::string& path, const std::string& text)
+bool replaceFile(const std::string& path, const std::function<std::string()>& makeText)
 {
     static std::atomic<unsigned> serial{0};
     const std::string folder = folderOf(path);
@@ -138,7 +139,8 @@ bool replaceFile(const std::string& path, const std::string& text)
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    // The text is made only once the file is open.
+    bool ok = writeAll(fd, makeText()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
@@ -347,7 +349,7 @@ int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseNa
             c.SetVcnf(kModelWord, static_cast<int16_t>(deviceModelCode ? deviceModelCode : kFallbackModel));
         else
             deviceModelCode = model;
-        Configuration::RebuildOutputAssignments();
+        c.RebuildOutputAssignments();
         countdownVcnf = kCountdownMs;
     }
     if (p.vcnf2Read)
@@ -451,9 +453,14 @@ int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0
     const std::string base = fileBaseName(path);
     if (c.GetConfigurationName() != base)
         c.SetConfigurationName(base);
-    if (imageVcnf[kModelWord] < 1 || imageVcnf[kModelWord] > 255)
-        c.SetVcnf(kModelWord, static_cast<int16_t>(deviceModelCode ? deviceModelCode : kFallbackModel));
-    if (!replaceFile(path, settingsFileText(fileName(path), station0, station2)))
+    // The model code is repaired only in a file that opened: a save that could not even
+    // open leaves the image as it was.
+    auto text = [&] {
+        if (imageVcnf[kModelWord] < 1 || imageVcnf[kModelWord] > 255)
+            c.SetVcnf(kModelWord, static_cast<int16_t>(deviceModelCode ? deviceModelCode : kFallbackModel));
+        return settingsFileText(fileName(path), station0, station2);
+    };
+    if (!replaceFile(path, text))
         return kSettingsNotOpened;
     markImageSaved();
     return kSettingsOk;

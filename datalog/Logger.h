@@ -28,6 +28,8 @@ class LoggerT {
 public:
     static constexpr int kRecordSize = 16;
     static constexpr int kHoldFlushes = 500;
+    // Longest datalog line read: 67 fields of the widest numbers fit many times over.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
 
     LoggerT();
     ~LoggerT();

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 
 #include "datalog/Logger.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -215,9 +217,14 @@ int LoggerT::WriteFile()
 
 int LoggerT::ReadFile()
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(fileName).constData(), "rb"));
-    if (!file)
+    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
+    if (fd < 0)
         return -1;
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return -1;
+    }
     marks.clear();
     samples.clear();
     struct stat st{};
@@ -226,9 +233,18 @@ int LoggerT::ReadFile()
     // Lines are cut out of the buffer in place; one that straddles its end moves to the front.
     std::vector<char> buffer(size_t{1} << 20);
     size_t held = 0;
-    bool first = true, eof = false;
+    bool first = true, eof = false, overlong = false;
     int counter = 0;
     auto take = [&](std::string_view line) {
+        if (overlong) {
+            // The tail of a line past the bound: no line the writer makes comes near it.
+            overlong = false;
+            return;
+        }
+        if (line.size() > kMaxLineBytes) {
+            first = false;
+            return;
+        }
         if (first) {
             first = false;
             return;
@@ -249,8 +265,6 @@ int LoggerT::ReadFile()
         }
     };
     while (!eof) {
-        if (held == buffer.size())
-            buffer.resize(buffer.size() * 2);
         const size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file.get());
         eof = got == 0;
         held += got;
@@ -266,6 +280,12 @@ int LoggerT::ReadFile()
         if (eof && begin < held) {
             take(std::string_view(buffer.data() + begin, held - begin));
             begin = held;
+        }
+        if (held - begin > kMaxLineBytes) {
+            // A line this long is no sample and is not kept in memory.
+            begin = held;
+            overlong = true;
+            first = false;
         }
         std::memmove(buffer.data(), buffer.data() + begin, held - begin);
         held -= begin;

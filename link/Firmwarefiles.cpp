@@ -1,5 +1,7 @@
 #include "link/Firmwarefiles.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -282,7 +284,7 @@ bool readUpgradeFile(PlatformTable& table, const std::string& path)
 
 std::optional<std::string> readInfoText(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
     std::string text;

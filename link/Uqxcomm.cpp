@@ -285,8 +285,10 @@ void TQxComm::Disconnect()
 
 void TQxComm::Shutdown()
 {
-    device.reset();
-    transportKind = 0;
+    // Every wait of the main thread ends and every station reads as off line, so a
+    // sequence still running when the program closes gives up instead of waiting.
+    CloseDevice();
+    linkState = 0;
 }
 
 uint32_t TQxComm::InterfaceVersion()

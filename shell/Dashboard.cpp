@@ -221,7 +221,9 @@ void TDashboard::build()
         setFontSize(c.caption, 7);
         c.bar = thermometer(this, c.barName, c.min, c.max, c.color, QRect(x + 4, 46, 60, 190));
         c.value = display(this, c.valueName, 4, QRect(x + 2, 240, 64, 26));
-        if (c.value == GEEGT) {
+        // By the member the column fills: GEEGT itself holds nothing yet at the columns
+        // before its own.
+        if (&c.value == &GEEGT) {
             // The two exhaust-pressure sets share the exhaust-temperature place.
             LPRSEGT = label(this, "LPRSEGT", "Presión Escape [BAR]", c.caption->geometry());
             setFontSize(LPRSEGT, 7);

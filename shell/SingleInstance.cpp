@@ -1,6 +1,10 @@
 #include "shell/SingleInstance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,15 +13,37 @@
 
 namespace {
 const QByteArray kRaiseRequest = "raise\n";
+
+// Qt gives no runtime folder when the user has none of their own (the shared temporary
+// folder is no such place: another user could plant the lock there first).  Then a
+// folder in the user's own cache, private to the user.
+QString privateFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + "/.cache";
+    QDir().mkpath(cache);
+    const QString dir = cache + "/velkoran-runtime";
+    const QByteArray native = QFile::encodeName(dir);
+    (void)::mkdir(native.constData(), 0700);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return QString();
+    if ((st.st_mode & 0777) != 0700)
+        (void)::chmod(native.constData(), 0700);
+    return dir;
 }
+} // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& folder)
 {
-    QString dir = folder;
+    const QString dir = folder.isEmpty() ? privateFolder() : folder;
+    // No folder of the user's own at all: the program starts without the one-copy check.
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+        return;
     QDir().mkpath(dir);
     const QString id = QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     lockPath_ = QDir(dir).filePath("velkoran-" + id + ".lock");
@@ -28,7 +54,7 @@ SingleInstance::~SingleInstance() { Release(); }
 
 bool SingleInstance::TryAcquire()
 {
-    if (lock_)
+    if (lock_ || lockPath_.isEmpty())
         return true;
     auto lock = std::make_unique<QLockFile>(lockPath_);
     // Only a lock whose owner is gone is stale; age alone never is.

@@ -649,29 +649,49 @@ void TFMain::Timer3Timer(QObject*)
 
 // ---- closing
 
+bool TFMain::SaveWholeConfiguration()
+{
+    DGuardar.FileName = QString::fromStdString(Configuration::SettingsFilePath());
+    if (!DGuardar.Execute())
+        return false;
+    const QString chosen = DGuardar.FileName;
+    if (QFileInfo::exists(chosen) &&
+        Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return false;
+    if (SaveSettingsAs && SaveSettingsAs(chosen)) {
+        Options->SetPathEntrada(QFileInfo(chosen).absolutePath());
+        return true;
+    }
+    ShowError(TitleText, SaveErrorText);
+    return false;
+}
+
 void TFMain::FormCloseQuery(QObject*, bool& canClose)
 {
     canClose = false;
     if (averagePendingPercent() > 0) {
-        ShowError(TitleText, kUploadPendingText);
-        return;
-    }
-    if (isImageModified()) {
+        // Changes that another host keeps from going out would hold the window open for
+        // ever: they are named, and may go to a file before the window closes.
+        const QString held = PendingHeldElsewhere();
+        if (held.isEmpty()) {
+            ShowError(TitleText, kUploadPendingText);
+            return;
+        }
+        const int answer = Message.MessageDlg2(
+            QStringLiteral("Otro programa tiene el control de %1 y los cambios pendientes no se pudieron enviar al "
+                           "equipo.\n¿Desea guardarlos en un archivo antes de salir?")
+                .arg(held),
+            TitleText, ui::mtWarning, ui::mbYes | ui::mbNo | ui::mbCancel);
+        if (answer != ui::mrYes && answer != ui::mrNo)
+            return;
+        if (answer == ui::mrYes && !SaveWholeConfiguration())
+            return;
+    } else if (isImageModified()) {
         const int answer = Message.MessageDlg2(SaveQuestionText, TitleText, ui::mtWarning,
                                                ui::mbYes | ui::mbNo | ui::mbCancel);
         if (answer == ui::mrYes) {
             // Saving keeps the window open; the next close asks nothing once saved.
-            DGuardar.FileName = QString::fromStdString(Configuration::SettingsFilePath());
-            if (!DGuardar.Execute())
-                return;
-            const QString chosen = DGuardar.FileName;
-            if (QFileInfo::exists(chosen) &&
-                Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)
-                return;
-            if (SaveSettingsAs && SaveSettingsAs(chosen))
-                Options->SetPathEntrada(QFileInfo(chosen).absolutePath());
-            else
-                ShowError(TitleText, SaveErrorText);
+            SaveWholeConfiguration();
             return;
         }
         if (answer != ui::mrNo)

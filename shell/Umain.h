@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 // The main window: the hub every form reaches through FMain.  It owns the device
 // link, the main Configuration, the preferences, the update and firmware threads,
@@ -216,6 +217,9 @@ public:
     void CreateLink();
     void CloseLink();
     int LinkState(int station);
+    // The stations whose pending changes cannot go out because another host holds
+    // them, by name; "" when there are none or some other pending change can still go.
+    QString PendingHeldElsewhere();
     void KeepActiveHost(int station);
     int UsbPlatform();
     // Saves the whole configuration under a new name (the close-time save).
@@ -235,6 +239,8 @@ public:
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
+    // The image as the last download left it (the parts a settings file holds).
+    std::string ImageAfterDownload;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
     void ShowProgress(uint32_t color, int position);
@@ -249,6 +255,9 @@ public:
     static QString StripQuotes(const QString& commandLine);
     void ShowReviewWarning();
     bool SaveFileAs(const QString& path);
+    // The save dialog, the replace question and the save of the whole configuration,
+    // as the close and open questions offer it; true when it was saved.
+    bool SaveWholeConfiguration();
 
     // ---- device commands (UmainMenus.cpp)
     void SendFactoryReset(int station);

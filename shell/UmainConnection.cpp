@@ -1,9 +1,13 @@
 // The connection machines of the engine unit (station 0) and the throttle module
 // (station 2), the upload display that runs before them on every Timer1 tick, and the
 // access codes that open a locked device for writing.
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QStandardPaths>
@@ -112,25 +116,63 @@ void TFMain::HideProgress()
 
 QString TFMain::SaveRecoveryFile()
 {
+    // The file holds the whole image, the settings key among it: only the user reads it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString path = QDir(folder).filePath("Recuperacion-" + stamp + ".vkran");
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    int fd = -1;
+    for (int n = 2; n < 1000; ++n) {
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
         path = QDir(folder).filePath(QString("Recuperacion-%1-%2.vkran").arg(stamp).arg(n));
-    // The plain writer: the image stays unsaved and keeps its own file name.
-    if (writeSettingsFileTo(*Config, path.toStdString(), true, true) != kSettingsOk)
+    }
+    if (fd < 0)
         return QString();
+    // Only the text: the image keeps its name, its file name and its unsaved state.
+    const std::string text = settingsFileText(QFileInfo(path).fileName().toStdString(), true, true);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        QFile::remove(path);
+        return QString();
+    }
     return path;
 }
 
 namespace {
 
-// A download is about to replace the image: unsaved edits go to a recovery file first.
+// The parts of the image that a settings file holds.
+std::string imageBytes()
+{
+    std::string out;
+    auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    add(imageVcnf, sizeof imageVcnf);
+    add(imageVcnf2, sizeof imageVcnf2);
+    add(imageMaps, sizeof imageMaps);
+    add(imageEcnf, sizeof imageEcnf);
+    add(imageEcnf2, sizeof imageEcnf2);
+    add(imageEtcMap, sizeof imageEtcMap);
+    return out;
+}
+
+// A download is about to replace the image: unsaved edits go to a recovery file first,
+// once for each set of them.  An image still as the last download left it holds no new
+// edit: its unsaved changes are in a recovery file already, or are a download's own.
 void keepUnsavedChanges(TFMain& w)
 {
-    if (!isImageModified())
+    if (!isImageModified() || imageBytes() == w.ImageAfterDownload)
         return;
     const QString path = w.SaveRecoveryFile();
     const QString text =
@@ -141,6 +183,14 @@ void keepUnsavedChanges(TFMain& w)
                              "equipo se guardaron en el archivo:\n\n") +
                   QDir::toNativeSeparators(path);
     w.Message.MessageDlg2(text, w.TitleText, ui::mtWarning, ui::mbOK);
+}
+
+bool downloadStation(TFMain& w, int station, const std::function<void(int)>& progress)
+{
+    keepUnsavedChanges(w);
+    const bool done = GetCompleteSystemConfigurationFromTarget(*w.Config, w.Comm, station, progress);
+    w.ImageAfterDownload = imageBytes();
+    return done;
 }
 
 } // namespace
@@ -284,8 +334,7 @@ bool TFMain::EcuConnectionSequence()
     } else {
         StatusComm->SetCaption("Obteniendo Configuración   0 %");
         ShowProgress(kYellow, 0);
-        keepUnsavedChanges(*this);
-        if (!GetCompleteSystemConfigurationFromTarget(*Config, Comm, 0, showEcuDownloadProgress))
+        if (!downloadStation(*this, 0, showEcuDownloadProgress))
             return false;
         Configuration::SetSettingsFilePath("");
         SetFileName(QString());
@@ -430,8 +479,7 @@ bool TFMain::EtcConnectionSequence()
     } else {
         StatusComm->SetCaption("Obteniendo Conf. ETC");
         ShowProgress(kYellow, 0);
-        keepUnsavedChanges(*this);
-        if (!GetCompleteSystemConfigurationFromTarget(*Config, Comm, 2, showEtcDownloadProgress))
+        if (!downloadStation(*this, 2, showEtcDownloadProgress))
             return false;
         Configuration::SetSettingsFilePath("");
         SetFileName(QString());

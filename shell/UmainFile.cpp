@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "config/Configuration.h"
+#include "config/Image.h"
 #include "shell/Opcionesavanzadas.h"
 #include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
@@ -43,6 +44,17 @@ bool TFMain::SaveFileAs(const QString& path) { return Config->SaveSettingsFileAs
 
 void TFMain::Abrir1Click(QObject*)
 {
+    // A file opened over unsaved changes replaces them: ask as the close question does.
+    if (isImageModified()) {
+        const int answer = Message.MessageDlg2(SaveQuestionText, TitleText, ui::mtWarning,
+                                               ui::mbYes | ui::mbNo | ui::mbCancel);
+        if (answer == ui::mrYes) {
+            if (!SaveWholeConfiguration())
+                return;
+        } else if (answer != ui::mrNo) {
+            return;
+        }
+    }
     DAbrir.ReportView = true;
     DAbrir.InitialDir = Options->PathEntrada();
     DAbrir.Title = OpenTitle;

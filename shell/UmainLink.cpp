@@ -2,6 +2,8 @@
 // the few link answers its own timers need.
 #include "shell/Umain.h"
 
+#include "config/Image.h"
+#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/UmainSimulation.h"
 
@@ -21,11 +23,25 @@ void TFMain::CreateLink()
 
 void TFMain::CloseLink()
 {
-    // The link thread gets its terminate command and is joined before the window goes.
-    Comm = nullptr;
+    // The link thread gets its terminate command and is joined.  The object itself
+    // lives on with the window: a close can arrive inside the waits of a download or an
+    // upload, whose callers still hold the link and now find every station off line.
     if (comm_)
         comm_->PostTerminate();
-    comm_.reset();
+}
+
+QString TFMain::PendingHeldElsewhere()
+{
+    static const char* const names[4] = {"RAN200/300 (ECU)", nullptr, "RAN180 (ETC)", "RAN190 (G-BOX)"};
+    QStringList held;
+    for (int station = 0; station < 4; ++station) {
+        if (syncPendingPercent[station] == 0)
+            continue;
+        if (!Comm || !names[station] || Comm->GetActiveHost(station) != HOST_OTHER)
+            return QString();
+        held << names[station];
+    }
+    return held.join(", ");
 }
 
 int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }

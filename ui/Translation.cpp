@@ -67,14 +67,22 @@ bool MoCatalog::Parse(const std::string& b)
     auto tableFits = [&](uint32_t table) { return uint64_t(table) + uint64_t(count) * 8 <= b.size(); };
     if (!tableFits(origTable) || !tableFits(transTable))
         return false;
+    // Plural forms: the singular is the key, the first form the translation, so each
+    // string is read up to its first zero.
     auto stringAt = [&](uint32_t table, uint32_t i, std::string& out) {
         const uint32_t len = readWord(b, table + i * 8, swap);
         const uint32_t off = readWord(b, table + i * 8 + 4, swap);
         if (uint64_t(off) + len > b.size())
             return false;
-        out.assign(b.data() + off, len);
+        const char* start = b.data() + off;
+        const void* zero = std::memchr(start, 0, len);
+        out.assign(start, zero ? static_cast<const char*>(zero) - start : len);
         return true;
     };
+    // Entries may point at one string many times over; the copies kept are bounded by a
+    // few times the catalogue's size, which a real catalogue never comes near.
+    const uint64_t keptLimit = 4 * uint64_t(b.size());
+    uint64_t kept = 0;
     std::map<std::string, std::string> entries;
     for (uint32_t i = 0; i < count; ++i) {
         std::string orig, trans;
@@ -82,11 +90,12 @@ bool MoCatalog::Parse(const std::string& b)
             return false;
         if (orig.empty())
             continue; // the header
-        // Plural forms: the singular is the key, the first form the translation.
-        orig = orig.substr(0, orig.find('\0'));
-        trans = trans.substr(0, trans.find('\0'));
-        if (!trans.empty())
-            entries.emplace(std::move(orig), std::move(trans));
+        if (trans.empty())
+            continue;
+        kept += orig.size() + trans.size();
+        if (kept > keptLimit)
+            return false;
+        entries.emplace(std::move(orig), std::move(trans));
     }
     entries_ = std::move(entries);
     return true;

@@ -27,7 +27,7 @@ protected:
     void runPass(int model)
     {
         cfg->SetVcnf(34, static_cast<int16_t>(model));
-        Configuration::RebuildOutputAssignments();
+        cfg->RebuildOutputAssignments();
     }
     static std::vector<int> claimedBy(int kind)
     {

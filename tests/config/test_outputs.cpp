@@ -45,18 +45,18 @@ TEST_F(OutputsTest, ModelWordIsValidatedBeforeClaiming)
     // Otherwise the last valid code goes back into word 34 as a change.
     runPass(48);
     imageVcnf[34] = 0;
-    Configuration::RebuildOutputAssignments();
+    cfg->RebuildOutputAssignments();
     EXPECT_EQ(imageVcnf[34], 48);
     EXPECT_EQ(pendingVcnf[34], 1);
 
     imageVcnf[34] = -3;
-    Configuration::RebuildOutputAssignments();
+    cfg->RebuildOutputAssignments();
     EXPECT_EQ(imageVcnf[34], 48);
 
     // With no code known, 41 is used and the word is left as it is.
     imageVcnf[34] = 300;
     deviceModelCode = 0;
-    Configuration::RebuildOutputAssignments();
+    cfg->RebuildOutputAssignments();
     EXPECT_EQ(deviceModelCode, 41);
     EXPECT_EQ(imageVcnf[34], 300);
 }
@@ -426,6 +426,34 @@ TEST_F(OutputsTest, VvtNitroAndSupplies)
     cfg->GetPowerOutputs(&p);
     EXPECT_EQ(p.fuelPumpOutput, 0);
     EXPECT_EQ(p.injectorCoilPowerOutput, 0);
+}
+
+TEST_F(OutputsTest, CancelRestoresWhatThePassClearedForTheForm)
+{
+    // As a form opens: nitro on output 11 (index 10), the image saved, the form's snapshot.
+    nitro_config_t n{};
+    n.nitro_output = 11;
+    n.nitro_rpm_lo = 30;
+    cfg->SetNitroConfig(&n);
+    runPass(40);
+    markImageSaved();
+    cfg->TakeSnapshot();
+    const int16_t count = imageVcnf[10], start = imageVcnf[20];
+    // The user puts the coils on outputs 9-12; the pass the form runs takes output 11
+    // from the nitro.
+    cfg->SetVcnf(10, 4);
+    cfg->SetVcnf(20, 9);
+    cfg->RebuildOutputAssignments();
+    cfg->GetNitroConfig(&n);
+    ASSERT_EQ(n.nitro_output, 0);
+    ASSERT_EQ(claimedBy(kOutputIgnitionCoils), (std::vector<int>{8, 9, 10, 11}));
+
+    cfg->RevertChanges();
+    cfg->GetNitroConfig(&n);
+    EXPECT_EQ(n.nitro_output, 11) << "Cancel undoes the clear of the pass too";
+    EXPECT_EQ(imageVcnf[10], count);
+    EXPECT_EQ(imageVcnf[20], start);
+    EXPECT_FALSE(isImageModified());
 }
 
 TEST_F(OutputsTest, IdleAirControlOnlyOnItsModel)

@@ -154,7 +154,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryRegisterAndCell)
 
     // The load rebuilds the output assignment, which may clear conflicting claims: start
     // from an image on which that has already run.
-    Configuration::RebuildOutputAssignments();
+    c->RebuildOutputAssignments();
 
     std::string target = path("Round trip.vkran");
     ASSERT_TRUE(c->SaveSettingsFileAs(target.c_str()));
@@ -239,7 +239,8 @@ TEST_F(SettingsTest, RefusedFilesChangeNothing)
         {"opening brace value", "{\tSTANDARTCONF\r\n\t1\r\n" + section("ETC_CONF", bank1), 193},
         {"lone minus", section("STANDARTCONF", "\t-\r\n"), 190},
         {"beyond 64 bits", section("STANDARTCONF", "\t9223372036854775808\r\n"), 190},
-        {"far beyond a double", section("STANDARTCONF", "\t" + std::string(400, '9') + "\r\n"), 190},
+        // Appended, not prefixed: GCC 12 at -O3 warns falsely on a literal + temporary.
+        {"far beyond a double", section("STANDARTCONF", std::string("\t").append(400, '9').append("\r\n")), 190},
         {"brace without a name", good + "{ 12 }\r\n", -6},
         {"empty file", "", -3},
         {"only unknown sections", section("OTHER_TOOL", "1 2 3\r\n"), -3},
@@ -350,6 +351,21 @@ TEST_F(SettingsTest, SaveRepairsAnInvalidModelCodeBeforeWriting)
     EXPECT_NE(readBytes(p).find("\t63\t; VCNF_ITEM_34\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsTest, ASaveThatCannotOpenLeavesTheModelCodeUnrepaired)
+{
+    // A word 34 of 0 as it came, nothing pending or unsaved.
+    imageVcnf[34] = 0;
+    pendingVcnf[34] = 0;
+    markImageSaved();
+    deviceModelCode = 63;
+    const std::string missingFolder = path("no-such-folder/m.vkran");
+    EXPECT_FALSE(c->SaveSettingsFileAs(missingFolder.c_str()));
+    EXPECT_EQ(settingsFileResult, kSettingsNotOpened);
+    EXPECT_EQ(imageVcnf[34], 0);
+    EXPECT_EQ(pendingVcnf[34], 0);
+    EXPECT_FALSE(c->IsVcnfTouched(34)) << "nothing for Cancel to undo";
+}
+
 TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTheUnsavedState)
 {
     std::string good = path("keep.vkran");
@@ -400,6 +416,19 @@ TEST_F(SettingsTest, OpeningFiles)
     settingsFilePath.clear();
     EXPECT_FALSE(c->ReadCurrentSettingsFile());
     EXPECT_FALSE(c->SaveSettingsFile());
+}
+
+TEST_F(SettingsTest, SpecialFilesAreRefusedAsNotOpened)
+{
+    const std::string fifo = path("pipe.vkran");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ImageState before = ImageState::capture();
+    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+        EXPECT_FALSE(c->LoadSettingsFile(p.c_str())) << p;
+        EXPECT_EQ(settingsFileResult, kSettingsNotOpened) << p;
+    }
+    EXPECT_TRUE(before == ImageState::capture());
+    EXPECT_TRUE(settingsFilePath.empty());
 }
 
 TEST_F(SettingsTest, LineBreaksInTheFileNameCannotAddSections)

@@ -135,7 +135,8 @@ TEST(Tokenizer, TokensAcrossBufferRefills)
     for (int i = 0; text.size() < 3 * Manarch::kBufferSize; ++i) {
         text += std::to_string(i) + ".25\tW" + std::to_string(i) + " ";
         expected.push_back({kNumber, "", i + 0.25});
-        expected.push_back({kIdentifier, "W" + std::to_string(i)});
+        // Appended, not prefixed: GCC 12 at -O3 warns falsely on a literal + temporary.
+        expected.push_back({kIdentifier, std::string("W").append(std::to_string(i))});
     }
     ManarchMemorySource source(text.data(), text.size());
     Manarch m(source);

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "datalog/Logger.h"
@@ -469,6 +472,29 @@ TEST(LoggerFile, EmptyFilesSeparatorsAndLineEnds)
         EXPECT_DOUBLE_EQ(read.samples[0].channel[1], 1.013);
         EXPECT_DOUBLE_EQ(read.samples[0].channel[63], 2.5);
     }
+}
+
+TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
+{
+    const std::string fifo = tempPath(("pipe-" + std::to_string(::getpid()) + ".csv").c_str());
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+        LoggerT log;
+        log.samples.push_back(goldenSample());
+        EXPECT_FALSE(log.LoadFromFile(QString::fromStdString(p))) << p;
+        EXPECT_EQ(log.samples.size(), 1u) << "the container is unchanged";
+    }
+    std::remove(fifo.c_str());
+
+    // Ten million separators, a valid line of 24 fields padded past any line the writer
+    // makes, then a valid line: only the last one is a sample.
+    auto one = [](int) { return std::string("1"); };
+    std::string padded = valueLine(24, one);
+    padded.insert(padded.size() - 1, LoggerT::kMaxLineBytes, ' ');
+    LoggerT read = readLines({std::string(10'000'000, ';'), padded, valueLine(24, one)});
+    ASSERT_EQ(read.samples.size(), 1u);
+    EXPECT_EQ(read.samples[0].channel[20], 1.0);
 }
 
 TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)

@@ -3,6 +3,9 @@
 // ways a connection stops short.
 #include <algorithm>
 
+#include <QDirIterator>
+#include <QFileInfo>
+
 #include "E2eFixture.h"
 #include "config/Download.h"
 
@@ -230,10 +233,86 @@ TEST_F(Connection, UnsavedEditsGoToARecoveryFileBeforeADownloadReplacesThem)
     EXPECT_TRUE(text.startsWith("La configuración tenía cambios no guardados.")) << text.toStdString();
     const QString path = text.section('\n', -1);
     EXPECT_TRUE(path.startsWith(dir.filePath("data"))) << path.toStdString();
+    // It holds the settings key: the user's alone.
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                            QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ExeUser);
     configurationResetForTests();
     Configuration reader;
     ASSERT_TRUE(reader.LoadSettingsFile(path.toUtf8().constData()));
     EXPECT_EQ(imageVcnf[6], edited);
 }
+
+// Downloads that stop half-way (the engine unit pulled while its maps are read), then
+// one that completes.
+struct FailedDownloadCase {
+    const char* name;
+    bool edited;      // the user changed something before the interface came
+    int failures;
+    int recoveryFiles; // written in all
+};
+
+class FailedDownloads : public E2e, public ::testing::WithParamInterface<FailedDownloadCase> {
+protected:
+    int recoveryFiles() const
+    {
+        int n = 0;
+        QDirIterator it(dir.filePath("data"), {"Recuperacion-*"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_P(FailedDownloads, WriteOneRecoveryFileForTheUsersOwnChangesOnly)
+{
+    const FailedDownloadCase& c = GetParam();
+    sim->unplugInterface();
+    // A throttle module's download would mark the whole image saved.
+    sim->unplugStation(2);
+    start();
+    run(300);
+    // An edit in the last map, which the download never reaches before it stops.
+    if (c.edited)
+        main->Config->SetMapCell(19, 0, 0, uint8_t(imageMaps[slotStorageIndex(19)][0] + 1));
+    int pulled = 0;
+    bool armed = true;
+    onEachMs = [&] {
+        if (armed && pulled < c.failures && main->StatusComm->Caption().startsWith("Obteniendo Configuración ECU 5")) {
+            armed = false;
+            ++pulled;
+            sim->unplugStation(0);
+        }
+    };
+    sim->plugInterface();
+    for (int i = 0; i < c.failures; ++i) {
+        ASSERT_TRUE(runUntil([&] { return pulled == i + 1; }));
+        run(300);
+        EXPECT_EQ(isImageModified(), c.edited) << "what a download read is no change of the user's";
+        EXPECT_EQ(main->Caption().endsWith(" *"), c.edited);
+        sim->plugStation(0);
+        armed = true;
+    }
+    ASSERT_TRUE(ecuOnLine());
+    run(300);
+    EXPECT_EQ(recoveryFiles(), c.recoveryFiles);
+    int warned = 0;
+    for (const auto& b : dialogs->shown)
+        warned += b.text.startsWith("La configuración tenía cambios no guardados");
+    EXPECT_EQ(warned, c.recoveryFiles);
+    EXPECT_FALSE(isImageModified());
+}
+
+const FailedDownloadCase kFailedDownloadCases[] = {
+    {"NoEdits", false, 2, 0},
+    {"EditsBeforeTheFirstTry", true, 3, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connection, FailedDownloads, ::testing::ValuesIn(kFailedDownloadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

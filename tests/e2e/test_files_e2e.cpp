@@ -88,10 +88,12 @@ TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
     main->Config->SetVcnf(7, 5);
 
     const QString folder = main->Options->PathEntrada();
+    dialogs->answer(ui::mrNo); // the unsaved change is discarded
     dialogs->cancelFile();
     main->Abrir1Click(nullptr);
     EXPECT_EQ(main->Options->PathEntrada(), folder) << "cancel leaves the folder";
 
+    dialogs->answer(ui::mrNo);
     dialogs->chooseFile(good);
     main->Abrir1Click(nullptr);
     EXPECT_EQ(dialogs->fileRequests.back().title, "Abrir Archivo de Configuración");
@@ -106,11 +108,63 @@ TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
     f.close();
     dialogs->chooseFile(bad);
     main->Abrir1Click(nullptr);
-    EXPECT_EQ(boxes(main->TitleText), 1);
+    EXPECT_EQ(boxes(main->TitleText), 3);
     EXPECT_EQ(dialogs->shown.back().text, main->OpenErrorText);
     EXPECT_EQ(imageVcnf[7], 77);
     EXPECT_EQ(main->Options->PathEntrada(), dir.filePath("otra")) << "the folder is kept even so";
 }
+
+// Open with unsaved changes asks as the close question does.
+struct OpenAnswer {
+    const char* name;
+    int answer;
+    bool opened;     // the chosen file is loaded
+    bool savedFirst; // the edit went to a file of the user's first
+};
+
+class OpenWithUnsavedChanges : public E2e, public ::testing::WithParamInterface<OpenAnswer> {};
+
+TEST_P(OpenWithUnsavedChanges, AsksFirst)
+{
+    const OpenAnswer& a = GetParam();
+    sim->unplugInterface();
+    start();
+    run(200);
+    const QString other = dir.filePath("otro.vkran");
+    main->Config->SetVcnf(7, 77);
+    ASSERT_TRUE(main->SaveFileAs(other));
+    main->Config->SetVcnf(7, 5);
+    ASSERT_TRUE(isImageModified());
+
+    const QString kept = dir.filePath("guardado.vkran");
+    dialogs->answer(a.answer);
+    if (a.savedFirst)
+        dialogs->chooseFile(kept);
+    dialogs->chooseFile(other);
+    main->Abrir1Click(nullptr);
+    ASSERT_GE(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown.front().text, main->SaveQuestionText);
+    EXPECT_EQ(dialogs->shown.front().buttons, ui::mbYes | ui::mbNo | ui::mbCancel);
+    EXPECT_EQ(imageVcnf[7], a.opened ? 77 : 5);
+    EXPECT_EQ(main->FileName, a.opened ? other : QString());
+    EXPECT_EQ(QFile::exists(kept), a.savedFirst);
+    if (a.savedFirst) {
+        configurationResetForTests();
+        Configuration reader;
+        ASSERT_TRUE(reader.LoadSettingsFile(kept.toUtf8().constData()));
+        EXPECT_EQ(imageVcnf[7], 5);
+    }
+    EXPECT_EQ(dialogs->unscripted, 0);
+}
+
+const OpenAnswer kOpenAnswers[] = {
+    {"Yes", ui::mrYes, true, true},
+    {"No", ui::mrNo, true, false},
+    {"Cancel", ui::mrCancel, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenWithUnsavedChanges, ::testing::ValuesIn(kOpenAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, TheCommandLineIsOneFileNameWithoutItsQuotes)
 {

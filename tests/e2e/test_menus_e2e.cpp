@@ -45,6 +45,9 @@ TEST_F(Menus, EnablingFollowsTheLockStateAndTheRegisters)
         {"no closed loop", 0x0000, 0, 0, 0x0004, 0x0004, 0, true, true, true, true, false, true, false, false},
         {"closed loop switched off", 0x4000, 0, 0, 0x0004, 0x0004, 1, true, true, true, true, false, true, false, false},
         {"single fuel table", 0x0000, 0, 0x6000, 0x0004, 0x0004, 1, true, true, true, true, true, true, true, false},
+        // Only fuel mode 3 (both rails on one table) has a single fuel table.
+        {"fuel mode 1", 0x0000, 0, 0x2000, 0x0004, 0x0004, 1, true, true, true, true, true, true, false, false},
+        {"fuel mode 2", 0x0000, 0, 0x4000, 0x0004, 0x0004, 1, true, true, true, true, true, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -175,6 +175,16 @@ TEST_F(FirmwareFilesTest, ReadersReplaceImagesWithoutFreeingOnesInUse)
     EXPECT_EQ(readFirmwareFile(table, (dir / "missing.upd").string()), kReadNotOpened);
 }
 
+TEST_F(FirmwareFilesTest, SpecialFilesAreNotRead)
+{
+    const std::string fifo = (dir / "pipe.upd").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+        EXPECT_FALSE(readUpgradeFile(table, p)) << p;
+        EXPECT_FALSE(readInfoText(p)) << p;
+    }
+}
+
 TEST(FirmwareNumbers, RealsBecomeWordsModulo2To32)
 {
     struct Case {

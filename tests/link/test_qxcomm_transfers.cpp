@@ -180,6 +180,28 @@ TEST_F(QxcommTest, ActiveMapChangesOnlyToValidMaps)
     }
 }
 
+TEST_F(QxcommTest, ActiveMapIsSelectedSevenTimesAtLeastThenEndedThreeTimes)
+{
+    // A station that reports the new map at once still gets the selection seven times,
+    // so a station that is slow to take it cannot be left on the old one.
+    ASSERT_TRUE(onLine(kStationEngine));
+    const size_t before = sim->commands(kStationEngine).size();
+    ASSERT_TRUE(comm->SetActiveMap(kStationEngine, 5));
+    pumpFor(200);
+    const auto all = sim->commands(kStationEngine);
+    int selects = 0, ends = 0;
+    for (size_t i = before; i < all.size(); ++i) {
+        if (all[i][0] == NFH_SET_SYSTEM_MAP_NUMBER) {
+            EXPECT_EQ(all[i][1], 5);
+            EXPECT_EQ(ends, 0) << "every selection comes before the end";
+            ++selects;
+        }
+        ends += all[i][0] == NFH_SET_SYSTEM_MAP_END;
+    }
+    EXPECT_GE(selects, 7);
+    EXPECT_EQ(ends, 3);
+}
+
 TEST_F(QxcommTest, ActiveMapChangeRunningRefusesASecondOne)
 {
     ASSERT_TRUE(onLine(kStationEngine));

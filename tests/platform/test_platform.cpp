@@ -1,11 +1,17 @@
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/CommandQueue.h"
 #include "platform/Locks.h"
 #include "platform/MainLoop.h"
+#include "platform/RegularFile.h"
 #include "platform/WorkerThread.h"
 
 using platform::ManualLoop;
@@ -135,4 +141,32 @@ TEST(RecursiveLock, TryLockNestsOnOwnThreadAndFailsOnAnother)
         other = g.owns();
     }).join();
     EXPECT_TRUE(other);
+}
+
+TEST(RegularFile, OnlyARegularFileOpens)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velkoran-regular-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string plain = (dir / "plain.txt").string();
+    std::ofstream(plain) << "text";
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {plain, true}, {fifo, false}, {"/dev/zero", false}, {dir.string(), false}, {(dir / "absent").string(), false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const int fd = platform::openRegularFile(c.path);
+        EXPECT_EQ(fd >= 0, c.opens) << c.path;
+        if (fd >= 0) {
+            char buffer[8];
+            EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4) << "the descriptor reads as usual";
+            ::close(fd);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -318,6 +318,22 @@ TEST_F(Dashboard, FuelPressureInHundredthsOnlyForBarSensorsFromFirmware839)
     }
 }
 
+// The exhaust-pressure sets share the exhaust-temperature column and no other, however
+// the dashboards before this one left the heap.
+TEST_F(Dashboard, ExhaustPressureSetsAreBuiltOnceInTheExhaustColumn)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        dash = std::make_unique<TDashboard>(nullptr, std::make_unique<FakeSource>());
+        for (const char* name : {"LPRSEGT", "SGPRSEGT", "GEPRSEGT", "LPRSWGATE", "SGPRSWGATE", "GEPRSWGATE"})
+            EXPECT_EQ(dash->findChildren<QWidget*>(name).size(), 1u) << name;
+        EXPECT_EQ(dash->SGPRSEGT->geometry(), dash->SGEGT->geometry());
+        EXPECT_EQ(dash->SGPRSWGATE->geometry(), dash->SGEGT->geometry());
+        EXPECT_EQ(dash->GEPRSWGATE->geometry(), dash->GEEGT->geometry());
+        EXPECT_EQ(dash->LPRSWGATE->geometry(), dash->LEGT->geometry());
+    }
+}
+
 TEST_F(Dashboard, ExhaustChoiceShowsOneSet)
 {
     const struct {

@@ -1,6 +1,7 @@
 // The program entry: one copy at a time, a stale lock does not block, the program
 // runs its timers with no device and ends without a crash or a thread left behind,
 // and the installer starts only when accepted and present.
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +53,42 @@ TEST_F(Program, SecondCopyReachesTheFirstAndDoesNotStart)
 
     first.Release();
     EXPECT_TRUE(second.TryAcquire());
+}
+
+TEST_F(Program, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn)
+{
+    // Both runtime folders Qt would take are open to everybody, so it offers none.
+    const QByteArray saved[3] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
+    const QString shared = dir.filePath("shared");
+    const QString tmp = dir.filePath("tmp");
+    QDir().mkpath(shared);
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString runtime = tmp + "/runtime-" + QString::fromLocal8Bit(user->pw_name);
+    QDir().mkpath(runtime);
+    const QFileDevice::Permissions everybody = QFileDevice::Permissions(0x7777);
+    QFile::setPermissions(shared, everybody);
+    QFile::setPermissions(runtime, everybody);
+    qputenv("XDG_RUNTIME_DIR", shared.toUtf8());
+    qputenv("TMPDIR", tmp.toUtf8());
+    qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+    const bool noRuntime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty();
+    SingleInstance instance("Local no runtime");
+    const QString lock = instance.LockPath();
+    const bool acquired = instance.TryAcquire();
+    instance.Release();
+    const char* names[3] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"};
+    for (int i = 0; i < 3; ++i)
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+    if (!noRuntime)
+        GTEST_SKIP() << "Qt took one of the open folders as runtime folder";
+
+    EXPECT_TRUE(lock.startsWith(dir.filePath("cache") + "/")) << lock.toStdString();
+    EXPECT_FALSE(lock.startsWith(tmp)) << lock.toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(lock).absolutePath()).permissions() & everybody,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ExeUser);
+    EXPECT_TRUE(acquired);
 }
 
 TEST_F(Program, AStaleLockFromACrashDoesNotBlockStartUp)

@@ -142,6 +142,10 @@ TEST_F(SimProtocol, LockedStationRefusesWritesUntilItsKeyArrives)
     changed[0] ^= 0xFF;
     write(COMM_WRITE_CONFIGURATION_1, changed);
     EXPECT_EQ(read(COMM_READ_CONFIGURATION_1, kConfiguration1Bytes), bank);
+    // Nor a map: the active one keeps its cells.
+    const sim::Map before = sim->map(0, sim->activeMap(0));
+    write(COMM_WRITE_MAP, std::vector<uint8_t>(kMapBytes, uint8_t(before[0] ^ 0xFF)), true);
+    EXPECT_EQ(sim->map(0, sim->activeMap(0)), before);
 
     const uint16_t key = 1234;
     command(0, {NFH_ACCESS_CODE, 0x99, 0x99});  // wrong key

@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/common/MoWriter.h"
 #include "UiTestApp.h"
 #include "ui/Controls.h"
@@ -30,6 +34,49 @@ TEST(MoCatalog, ReadsBothByteOrdersAndRefusesDamage)
     std::string wrongTable = bytes;
     wrongTable[12] = char(0xF0); // original table beyond the end
     EXPECT_FALSE(c.Parse(wrongTable));
+    EXPECT_EQ(c.Size(), 0u);
+}
+
+// A catalogue whose `entries` translations all point at one string of `shared` bytes.
+std::string sharedTranslationMo(uint32_t entries, uint32_t shared)
+{
+    std::string out;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    std::string keys;
+    std::vector<std::pair<uint32_t, uint32_t>> keyAt;
+    const uint32_t stringsAt = 28 + 16 * entries;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const std::string k = std::string("k").append(std::to_string(i));
+        keyAt.push_back({uint32_t(k.size()), stringsAt + uint32_t(keys.size())});
+        keys += k + '\0';
+    }
+    const uint32_t translationAt = stringsAt + uint32_t(keys.size());
+    for (uint32_t v : {0x950412deu, 0u, entries, 28u, 28 + 8 * entries, 0u, 0u})
+        word(v);
+    for (const auto& [len, off] : keyAt) {
+        word(len);
+        word(off);
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+        word(shared);
+        word(translationAt);
+    }
+    return out + keys + std::string(shared, 'x') + '\0';
+}
+
+TEST(MoCatalog, StringsSharedByManyEntriesAreBounded)
+{
+    ui::MoCatalog c;
+    // A few entries with one translation, as a catalogue may have.
+    ASSERT_TRUE(c.Parse(sharedTranslationMo(3, 2)));
+    EXPECT_EQ(c.Size(), 3u);
+    ASSERT_NE(c.Find("k2"), nullptr);
+    EXPECT_EQ(*c.Find("k2"), "xx");
+    // 2000 entries on one 64 KB text would keep 128 MB from a 110 KB file.
+    EXPECT_FALSE(c.Parse(sharedTranslationMo(2000, 64 * 1024)));
     EXPECT_EQ(c.Size(), 0u);
 }
 
