@@ -1,0 +1,234 @@
+#include "forms/strategies/Uconfiguracionbloqueo.h"
+
+#include "shell/Forms.h"
+#include "shell/Uconfigkeyinput.h"
+#include "shell/Umain.h"
+
+
+namespace bloqueo {
+
+int reducedKey(int entry) { return entry > 0 ? entry % 10000 : 0; }
+
+} // namespace bloqueo
+
+namespace {
+
+const QString kPromptCurrent =
+    QStringLiteral("Ingrese la clave de 4 dígitos numéricos actual para poder ingresar una nueva clave");
+const QString kPromptNew = QStringLiteral(
+    "Ingrese la clave de 4 dígitos numéricos que se usará para desbloquear la configuración de este equipo");
+const QString kPromptConfirm = QStringLiteral("Ingrese nuevamente la clave de 4 dígitos numéricos");
+const QString kWrongKey = QStringLiteral("La contraseña ingresada es incorrecta");
+const QString kInvalidKeys = QStringLiteral("Las contraseñas ingresadas son inválidas o no coinciden");
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::EcuAndEtc;
+    s.liveGate = forms::LiveGate::None;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    // OK and Cancel are the form's own: they close and leave the timer running.
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+} // namespace
+
+TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBloqueo", settings())
+{
+    SetCaption("Ajustes de Acceso a la Configuración del Equipo");
+    SetClientSize(480, 132);
+    setFixedSize(480, 132);
+
+    GB_settingsKey = new ui::GroupBox(this, "Seleccione el modo de protección de sus ajustes");
+    GB_settingsKey->setObjectName("GB_settingsKey");
+    GB_settingsKey->SetBounds(8, 6, 464, 76);
+    CB_settingsKeyMode = new ui::ComboBox(
+        GB_settingsKey, {"Lectura/Escritura Habilitada", "Bloqueo de Escritura", "Bloqueo de Escritura y Lectura"});
+    CB_settingsKeyMode->setObjectName("CB_settingsKeyMode");
+    CB_settingsKeyMode->SetBounds(12, 32, 270, 28);
+    SB_settingsKey = new ui::Button(GB_settingsKey, "Modifcar Contraseña");
+    SB_settingsKey->setObjectName("SB_settingsKey");
+    SB_settingsKey->SetBounds(294, 32, 158, 28);
+
+    RG_flagConfigurationAllowedOnStartup = new ui::RadioGroup(
+        this, "Al poner en marcha/contacto el equipo:",
+        {"No se puede modificar la configuración (requiere habilitación)",
+         "La configuración se puede modificar (NO RECOMENDADO)"});
+    RG_flagConfigurationAllowedOnStartup->setObjectName("RG_flagConfigurationAllowedOnStartup");
+    RG_flagConfigurationAllowedOnStartup->SetBounds(8, 6, 464, 76);
+    RG_flagConfigurationAllowedOnStartup->Hide();
+    RG_flagAdvanceSettingsAllowedOnEngineRunning = new ui::RadioGroup(
+        this, "La curva de avance del equipo",
+        {"Solo se puede modificar con el vehículo en contacto (motor detenido)",
+         "Se puede editar en cualquier momento ( NO RECOMENDADO )"});
+    RG_flagAdvanceSettingsAllowedOnEngineRunning->setObjectName("RG_flagAdvanceSettingsAllowedOnEngineRunning");
+    RG_flagAdvanceSettingsAllowedOnEngineRunning->SetBounds(8, 6, 464, 76);
+    RG_flagAdvanceSettingsAllowedOnEngineRunning->Hide();
+
+    CreateButtons(btOk, 8, 92);
+    CreateButtons(btCancel, 480 - 8 - 136, 92);
+    SBAceptar->OnClick = [this](QObject* s) { SBAceptarClick(s); };
+    SBCancelar->OnClick = [this](QObject* s) { SBCancelarClick(s); };
+
+    CB_settingsKeyMode->OnChange = [this](QObject* s) { CB_settingsKeyModeChange(s); };
+    SB_settingsKey->OnClick = [this](QObject* s) { SB_settingsKeyClick(s); };
+    RG_flagConfigurationAllowedOnStartup->OnClick = [this](QObject* s) {
+        RG_flagConfigurationAllowedOnStartupClick(s);
+    };
+    RG_flagAdvanceSettingsAllowedOnEngineRunning->OnClick = [this](QObject* s) {
+        RG_flagAdvanceSettingsAllowedOnEngineRunningClick(s);
+    };
+
+    FormCreate();
+}
+
+void TFConfiguracionBloqueo::LoadControls()
+{
+    Loading = true;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    RG_flagAdvanceSettingsAllowedOnEngineRunning->SetItemIndex(record.advanceEditableWithEngineRunning);
+    RG_flagConfigurationAllowedOnStartup->SetItemIndex(record.configurationAllowedOnStartup);
+    CB_settingsKeyMode->SetEnabled(RG_flagConfigurationAllowedOnStartup->ItemIndex() == 0);
+    CB_settingsKeyMode->SetItemIndex(record.settingsKey != 0 ? int(record.keyMode) : 0);
+    SB_settingsKey->SetEnabled(CB_settingsKeyMode->ItemIndex() != 0);
+    Loading = false;
+}
+
+void TFConfiguracionBloqueo::SBAceptarClick(QObject*)
+{
+    SetModalResult(ui::mrOk);
+    Close();
+}
+
+void TFConfiguracionBloqueo::SBCancelarClick(QObject*)
+{
+    SetModalResult(ui::mrCancel);
+    Close();
+}
+
+TFConfiguracionBloqueo::Entry TFConfiguracionBloqueo::askKey(const QString& prompt)
+{
+    if (!FConfigKeyInput)
+        return {false, 0};
+    const KeyEntry e = askConfigKey(FConfigKeyInput, prompt);
+    // The typed digits must not wait in the dialog for the next caller.
+    FConfigKeyInput->Edit1->SetText(QString());
+    return {e.accepted, e.numeric ? e.key : 0};
+}
+
+void TFConfiguracionBloqueo::error(const QString& text)
+{
+    Message.MessageDlg2(text, "Error de Ingreso", ui::mtWarning, ui::mbOK);
+}
+
+bool TFConfiguracionBloqueo::currentKeyConfirmed(const lock_datalogger_config_t& record)
+{
+    const Entry current = askKey(kPromptCurrent);
+    if (!current.accepted)
+        return false;
+    if (current.value != int(record.settingsKey)) {
+        error(kWrongKey);
+        return false;
+    }
+    return true;
+}
+
+int TFConfiguracionBloqueo::askNewKey(bool& cancelled)
+{
+    cancelled = true;
+    const Entry typed = askKey(kPromptNew);
+    if (!typed.accepted)
+        return 0;
+    const int key = bloqueo::reducedKey(typed.value);
+    const Entry again = askKey(kPromptConfirm);
+    if (!again.accepted)
+        return 0;
+    cancelled = false;
+    if (key != 0 && again.value == key)
+        return key;
+    error(kInvalidKeys);
+    return 0;
+}
+
+void TFConfiguracionBloqueo::SB_settingsKeyClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Timer1.SetEnabled(false);
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    bool cancelled = false;
+    if (!currentKeyConfirmed(record)) {
+        cancelled = true;
+    } else if (const int key = askNewKey(cancelled); key != 0) {
+        record.settingsKey = uint16_t(key);
+        Config->SetLockDataloggerConfig(&record);
+        // The devices take the new key from the record; code 0 makes them apply it.
+        if (FMain) {
+            FMain->SendAccessCode(0, 0);
+            FMain->SendAccessCode(0, 0);
+            FMain->SendAccessCode(2, 0);
+            FMain->SendAccessCode(2, 0);
+        }
+    }
+    if (cancelled)
+        LoadControls();
+    Timer1.SetEnabled(true);
+}
+
+void TFConfiguracionBloqueo::CB_settingsKeyModeChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Timer1.SetEnabled(false);
+    const int item = CB_settingsKeyMode->ItemIndex();
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    if (item >= 0 && item <= 2 && (record.settingsKey == 0 || currentKeyConfirmed(record))) {
+        if (item == 0) {
+            record.settingsKey = 0;
+            record.keyMode = 0;
+            Config->SetLockDataloggerConfig(&record);
+        } else {
+            record.keyMode = uint8_t(item);
+            if (record.settingsKey != 0) {
+                Config->SetLockDataloggerConfig(&record);
+            } else {
+                bool cancelled = false;
+                if (const int key = askNewKey(cancelled); key != 0) {
+                    record.settingsKey = uint16_t(key);
+                    Config->SetLockDataloggerConfig(&record);
+                }
+            }
+        }
+    }
+    LoadControls();
+    Timer1.SetEnabled(true);
+}
+
+void TFConfiguracionBloqueo::RG_flagConfigurationAllowedOnStartupClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    record.configurationAllowedOnStartup = RG_flagConfigurationAllowedOnStartup->ItemIndex() != 0;
+    Config->SetLockDataloggerConfig(&record);
+    LoadControls();
+}
+
+void TFConfiguracionBloqueo::RG_flagAdvanceSettingsAllowedOnEngineRunningClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    record.advanceEditableWithEngineRunning = RG_flagAdvanceSettingsAllowedOnEngineRunning->ItemIndex() != 0;
+    Config->SetLockDataloggerConfig(&record);
+    LoadControls();
+}
+
+static const FormRegistration registration("FConfiguracionBloqueo", &FConfiguracionBloqueo,
+                                           [] { return new TFConfiguracionBloqueo; });

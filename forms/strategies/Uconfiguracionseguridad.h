@@ -1,0 +1,190 @@
+#pragma once
+// The safety form's encodings: how a protection word, a limit or the maximum engine
+// speed reads and writes, kept apart from the widgets so each rule is checked alone.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "config/Outputchannels.h"
+#include "forms/common/ConfigForm.h"
+
+class TspSkinGEdit;
+
+namespace seguridad {
+
+constexpr int kMaxRpmItems = 106;
+// Item 0 ("No Limit") is -1; items 1-105 are engine speeds in RPM.
+int32_t maxRpmChoice(int item);
+// The item that shows VCNF 25: "No Limit" while bit 15 is set, else the first speed not
+// below the stored one (the last item above 14000).
+int maxRpmItemFor(int16_t vcnf25);
+// VCNF 25 after choosing item `item`; the cut type in bits 0-1 always stays, also
+// beside "No Limit" (which sets every other bit).
+int16_t vcnf25WithMaxRpm(int16_t vcnf25, int item);
+int16_t vcnf25WithCutType(int16_t vcnf25, int cutType);
+
+// The battery slider never offers a position its own load would refuse.
+constexpr int kBatteryMin = 142;
+constexpr int kBatteryMax = 190;
+constexpr int kBatteryFallback = 170;
+// Both bytes equal and within 141-194, else 170 (the slider clamps further).
+int batteryPositionFor(int16_t vcnf43);
+int16_t vcnf43For(int position);
+
+// Bits 0-6 of a protection's first word.
+int rpmCutCode(int16_t word);
+// "Apagar" below 10, "No Aplicar" from 99, else the speed in RPM.
+QString rpmCutText(int code);
+int16_t withRpmCut(int16_t word, int position);
+// Bits 11-15 of a protection's first word.
+int outputNumber(int16_t word);
+int16_t withOutputNumber(int16_t word, int number);
+
+// Limits outside these ranges switch their protection off ("Sin Supervisar").
+bool oilSupervised(int lowByte);       // 1-199 units
+bool turboSupervised(int16_t mbar);    // 1001-8999 mbar
+bool coolantSupervised(int16_t deg);   // 1-150 and every negative value
+bool lambdaSupervised(int byte);       // 70-158 (lambda x 100)
+bool egtSupervised(int16_t deg);       // 96-999
+// The lambda protection's thresholds, each off on its own.
+bool lambdaRpmSupervised(int byte);    // 20-98 (RPM / 100)
+bool lambdaMapSupervised(int byte);    // 10-78 (0.1 BAR, 10 = 0.0 BAR)
+bool lambdaTpsSupervised(int byte);    // 10-98 %
+
+// An output list shows "Sin Usar" and then one item per candidate.
+int outputNumberOfItem(const std::vector<TOutputSequence>& candidates, int item);
+// The item that shows a stored output number (0 when no candidate stands for it).
+int itemOfOutputNumber(const std::vector<TOutputSequence>& candidates, int number);
+
+} // namespace seguridad
+
+class TFConfiguracionSeguridad : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFConfiguracionSeguridad();
+
+    // "Supervisión General"
+    ui::GroupBox* spSkinGroupBox1;
+    ui::ComboBox* SGRPMMaxima;
+    ui::ComboBox* spSkinComboBox1;
+    // turbo
+    ui::GroupBox* GB_SAFETY_TURBO;
+    ui::Slider* SS_SAFETY_TURBO_upperLimitAtMAP;
+    TspSkinGEdit* GE_SAFETY_TURBO_upperLimitAtMAP;
+    ui::Slider* SS_SAFETY_TURBO_rpmCut;
+    TspSkinGEdit* GE_SAFETY_TURBO_rpmCut;
+    ui::ComboBox* CB_SAFETY_TURBO_outputSignal;
+    // oil
+    ui::GroupBox* GB_SAFETY_OIL;
+    ui::Slider* SS_SAFETY_OIL_lowerLimit;
+    TspSkinGEdit* GE_SAFETY_OIL_lowerLimit;
+    ui::Label* L_SU_NONE;
+    ui::Label* L_SU_BAR;
+    ui::Label* L_SU_PSI;
+    ui::Slider* SS_SAFETY_OIL_rpmSupervision;
+    TspSkinGEdit* GE_SAFETY_OIL_rpmSupervision;
+    ui::Slider* SS_SAFETY_OIL_rpmCut;
+    TspSkinGEdit* GE_SAFETY_OIL_rpmCut;
+    ui::ComboBox* CB_SAFETY_OIL_outputSignal;
+    // battery
+    ui::GroupBox* spSkinGroupBox2;
+    ui::Slider* SS_VBATMAX;
+    TspSkinGEdit* GE_VBATMAX;
+    // coolant
+    ui::GroupBox* GB_SAFETY_TEMPERATURE;
+    ui::Slider* SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature;
+    TspSkinGEdit* GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature;
+    ui::Slider* SS_SAFETY_TEMPERATURE_rpmCut;
+    TspSkinGEdit* GE_SAFETY_TEMPERATURE_rpmCut;
+    ui::ComboBox* CB_SAFETY_TEMPERATURE_outputSignal;
+    // lambda
+    ui::GroupBox* GB_SAFETY_LAMBDA;
+    ui::Label* LL_SAFETY_LAMBDA_limit_lambda;
+    ui::Label* LL_SAFETY_LAMBDA_limit_AFR;
+    ui::Slider* SS_SAFETY_LAMBDA_limit_lambda;
+    TspSkinGEdit* GE_SAFETY_LAMBDA_limit_lambda;
+    ui::Slider* SS_SAFETY_LAMBDA_upper_limit_rpm;
+    TspSkinGEdit* GE_SAFETY_LAMBDA_upper_limit_rpm;
+    ui::Slider* SS_SAFETY_LAMBDA_upper_limit_tps;
+    TspSkinGEdit* GE_SAFETY_LAMBDA_upper_limit_tps;
+    ui::Slider* SS_SAFETY_LAMBDA_upper_limit_map;
+    TspSkinGEdit* GE_SAFETY_LAMBDA_upper_limit_map;
+    ui::Slider* SS_SAFETY_LAMBDA_rpmCut;
+    TspSkinGEdit* GE_SAFETY_LAMBDA_rpmCut;
+    ui::ComboBox* CB_SAFETY_LAMBDA_outputSignal;
+    // exhaust temperature
+    ui::GroupBox* SG_SAFETY_EGT;
+    ui::Slider* SS_SAFETY_EGT_upperLimitAtEGT;
+    TspSkinGEdit* GE_SAFETY_EGT_upperLimitAtEGT;
+    ui::Slider* SS_SAFETY_EGT_rpmCut;
+    TspSkinGEdit* GE_SAFETY_EGT_rpmCut;
+    ui::ComboBox* CB_SAFETY_EGT_outputSignal;
+
+    // The candidates behind each output list, as its last fill left them.
+    std::vector<TOutputSequence> OilOutputs, TurboOutputs, LambdaOutputs, CoolantOutputs, EgtOutputs;
+
+    void LoadControls() override { LoadAll(); }
+    void LoadAll();
+    void LoadGeneral();
+    void LoadOilProtection();
+    void LoadTurboProtection();
+    void LoadCoolantProtection();
+    void LoadLambdaProtection();
+    void LoadEgtProtection();
+
+    void SGRPMMaximaChange(QObject* sender);
+    void spSkinComboBox1Change(QObject* sender);
+    void SS_VBATMAXChange(QObject* sender);
+    void SS_SAFETY_OIL_lowerLimitChange(QObject* sender);
+    void SS_SAFETY_OIL_rpmSupervisionChange(QObject* sender);
+    void SS_SAFETY_OIL_rpmCutChange(QObject* sender);
+    void CB_SAFETY_OIL_outputSignalChange(QObject* sender);
+    void SS_SAFETY_TURBO_upperLimitAtMAPChange(QObject* sender);
+    void SS_SAFETY_TURBO_rpmCutChange(QObject* sender);
+    void CB_SAFETY_TURBO_outputSignalChange(QObject* sender);
+    void SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperatureChange(QObject* sender);
+    void SS_SAFETY_TEMPERATURE_rpmCutChange(QObject* sender);
+    void CB_SAFETY_TEMPERATURE_outputSignalChange(QObject* sender);
+    void SS_SAFETY_LAMBDA_limit_lambdaChange(QObject* sender);
+    void SS_SAFETY_LAMBDA_upper_limit_rpmChange(QObject* sender);
+    void SS_SAFETY_LAMBDA_upper_limit_tpsChange(QObject* sender);
+    void SS_SAFETY_LAMBDA_upper_limit_mapChange(QObject* sender);
+    void SS_SAFETY_LAMBDA_rpmCutChange(QObject* sender);
+    void CB_SAFETY_LAMBDA_outputSignalChange(QObject* sender);
+    void SS_SAFETY_EGT_upperLimitAtEGTChange(QObject* sender);
+    void SS_SAFETY_EGT_rpmCutChange(QObject* sender);
+    void CB_SAFETY_EGT_outputSignalChange(QObject* sender);
+
+protected:
+    void InitControls() override { FillMaxRpmList(); }
+
+private:
+    void FillMaxRpmList();
+    void FillOilOutputList();
+    void FillTurboOutputList();
+    void FillCoolantOutputList();
+    void FillLambdaOutputList();
+    void FillEgtOutputList();
+    void fillOutputList(std::vector<TOutputSequence>& candidates, ui::ComboBox* list);
+
+    // A protection's limit, RPM cut and output as its load shows them.
+    struct Protection {
+        ui::Slider* limit;
+        TspSkinGEdit* limitDisplay;
+        ui::Slider* rpmCut;
+        TspSkinGEdit* rpmCutDisplay;
+        ui::ComboBox* output;
+        std::vector<TOutputSequence>* candidates;
+    };
+    void showUnsupervised(const Protection& p);
+    void showCutAndOutput(const Protection& p, int16_t firstWord);
+    // Reads the protection's words, lets `change` edit them, writes them all back in
+    // ascending order (the setter skips unchanged words).
+    void rewriteWords(bool secondBank, int first, int count, const std::function<void(int16_t*)>& change);
+    void rewriteEgt(const std::function<void(egt_safety_config_t&)>& change);
+};
+
+// FConfiguracionSeguridad: shell/Forms.h.
