@@ -192,8 +192,6 @@ ui::GroupBox* group(QWidget* form, const char* name, const QString& caption, int
     return g;
 }
 
-void rebuildOutputs() { Configuration::RebuildOutputAssignments(); }
-
 } // namespace
 
 TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracionSeguridad", settings())
@@ -560,7 +558,7 @@ void TFConfiguracionSeguridad::LoadEgtProtection()
 
 void TFConfiguracionSeguridad::fillOutputList(std::vector<TOutputSequence>& candidates, ui::ComboBox* list)
 {
-    rebuildOutputs();
+    Config->RebuildOutputAssignments();
     buildOutputSequences(1, candidates, kOutputProtection, 0, 30);
     list->Clear();
     list->AddItem("Sin Usar");
