@@ -118,9 +118,7 @@ void closeIfOpen(const QString& global)
 }
 
 // Layout: the grid, then two rows of controls and the closing buttons.
-constexpr int kMargin = 8, kGridTop = 26, kCell = 43, kRowHeight = 18;
-constexpr int kGridWidth = 17 * kCell + 2, kGridHeight = 17 * kRowHeight + 2;
-constexpr int kRow1 = kGridTop + kGridHeight + 10, kRow2 = kRow1 + 36, kRow3 = kRow2 + 40;
+constexpr int kMargin = 8, kGridTop = 26, kCell = 43;
 
 } // namespace
 
@@ -128,6 +126,13 @@ TFMapeo::TFMapeo(const QString& globalName)
     : ConfigForm(globalName, mapEditorFrame()), instance_(instanceOf(globalName))
 {
     SetCaption("Maps Configuration");
+    SGMapeo = new ui::Grid(this, 17, 17);
+    SGMapeo->setObjectName("SGMapeo");
+    SGMapeo->SetDefaultColWidth(kCell);
+    // The whole table shows, each cell with its grid line: no scroll bars.
+    const int kGridWidth = 17 * (kCell + 1) + 2, kGridHeight = 17 * (SGMapeo->DefaultRowHeight() + 1) + 2;
+    const int kRow1 = kGridTop + kGridHeight + 10, kRow2 = kRow1 + 36, kRow3 = kRow2 + 40;
+    SGMapeo->SetBounds(kMargin, kGridTop, kGridWidth, kGridHeight);
     SetClientSize(kMargin * 2 + kGridWidth, kRow3 + 28 + kMargin);
 
     L_MAP_TPS = new ui::Label(this, "MAP [B]");
@@ -136,9 +141,6 @@ TFMapeo::TFMapeo(const QString& globalName)
     spSkinStdLabel1 = new ui::Label(this, "RPM");
     spSkinStdLabel1->setObjectName("spSkinStdLabel1");
     spSkinStdLabel1->SetBounds(kMargin + kGridWidth / 2 - 20, 4, 40, 18);
-    SGMapeo = new ui::Grid(this, 17, 17);
-    SGMapeo->setObjectName("SGMapeo");
-    SGMapeo->SetBounds(kMargin, kGridTop, kGridWidth, kGridHeight);
 
     int x = kMargin;
     auto stepButton = [&](ui::Button*& b, const char* name, int n) {
