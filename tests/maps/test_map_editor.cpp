@@ -1,0 +1,414 @@
+// The map table editor against the simulated engine unit: each instance opens from the
+// main window, steps and typed values reach the device's map, the first on-line tick
+// after the download reloads and takes the snapshot, the cursor follows the live words
+// and records the lambda of every cell it visits.
+#include <cmath>
+#include <limits>
+
+#include "tests/common/FormFixture.h"
+#include "config/Image.h"
+#include "maps/Umapeo.h"
+#include "shell/Opcionesavanzadas.h"
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr uint32_t rgb(uint32_t v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF); }
+
+class MapEditor : public FormFixture {
+protected:
+    TFMapeo* openMap(const char* global)
+    {
+        auto* f = open<TFMapeo>(global);
+        EXPECT_TRUE(f && f->isVisible()) << global;
+        // The first on-line tick reloads and takes the snapshot Cancel returns to.
+        EXPECT_TRUE(f && runUntil([f] { return f->StationOnLine; })) << global;
+        return f;
+    }
+    static void select(TFMapeo& f, int row, int col, int row2 = -1, int col2 = -1)
+    {
+        f.SGMapeo->SetSelection({col + 1, row + 1, (col2 < 0 ? col : col2) + 1, (row2 < 0 ? row : row2) + 1});
+    }
+    int imageCell(int slot, int row, int col, bool isSigned = false) const
+    {
+        const uint8_t b = main->Config->GetMapCell(slot, row, col);
+        return isSigned ? int(int8_t(b)) : int(b);
+    }
+    void setFuelMode(int mode)
+    {
+        injection_advance_config_t a{};
+        main->Config->GetInjectionAdvance(&a);
+        a.injectionMode = uint8_t(mode);
+        main->Config->SetInjectionAdvance(&a);
+    }
+    static ui::CellFormat format(TFMapeo& f, int row, int col)
+    {
+        ui::CellFormat fmt{};
+        f.SGMapeo->OnCellFormat(f.SGMapeo, col + 1, row + 1, fmt);
+        return fmt;
+    }
+    int loadWord() const
+    {
+        const int type = main->Config->GetVcnf(26) & 0xF;
+        return type == 0 || type == 8 ? 14 : 9;
+    }
+    // Puts the operating point on a cell and waits for the cursor to reach it.
+    bool moveCursor(TFMapeo& f, int row, int col)
+    {
+        const forms::GridAxes& a = f.editor().Axes();
+        setLive(0, 8, uint16_t(int16_t(a.colPoints[size_t(col)])));
+        setLive(0, loadWord(), uint16_t(int16_t(a.rowPoints[size_t(row)])));
+        return runUntil([&] { return f.cursorRow() == row && f.cursorCol() == col; });
+    }
+};
+
+TEST_F(MapEditor, MenuItemsOpenTheirInstancesShowingTheDevice)
+{
+    struct Case {
+        ui::MenuItem* item;
+        const char* global;
+        int slot;
+        const char* caption;
+    } cases[] = {
+        {main->MIAdvanceMap, "FMapeo", 0, "Tabla de Avance 1"},
+        {main->MIAFR1, "FMapeoAFR", 6, "Tabla Lambda 1"},
+        {main->TablaCombustibleRampa1, "FMapeoVE", 3, "Tabla Eficiencia Volumétrica 1"},
+        {main->TablaCombustibleRampa2, "FMapeoVE2", 4, "Tabla Eficiencia Volumétrica 2"},
+    };
+    // Every map in expert mode (the start configuration has them all simple), the
+    // closed-loop lambda on so its table's item is enabled.
+    storeVcnf(3, 0);
+    if (main->Config->GetVcnf(58) == 0)
+        storeVcnf(58, 1);
+    ASSERT_TRUE(runUntil([&] { return main->TablaCombustibleRampa1->Visible() && main->MIAFR1->Enabled(); }));
+    for (const Case& c : cases) {
+        storeMapCell(c.slot, 7, 9, 42);
+        clickMenu(c.item);
+        auto* f = dynamic_cast<TFMapeo*>(formInstance(c.global));
+        ASSERT_TRUE(f) << c.global;
+        EXPECT_TRUE(f->isVisible()) << c.global;
+        EXPECT_EQ(f->Caption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(f->mapSlot(), c.slot);
+        const double shown = 42 * f->scaleMul() / f->scaleDiv();
+        EXPECT_EQ(f->SGMapeo->Cell(10, 8), forms::GridEditor::formatCellValue(shown, f->scaleMul(), f->scaleDiv()))
+            << c.global;
+        f->SBAceptar->Click();
+        EXPECT_FALSE(f->isVisible());
+    }
+    EXPECT_EQ(FMapeoAFRLearning ? dynamic_cast<TFMapeo*>(FMapeoAFRLearning)->cursorEnabled() : true, false);
+}
+
+struct Op {
+    bool set;
+    double value; // counts to step, or the typed shown value
+};
+struct Expect {
+    int slot, row, col;
+    int image;
+    double working = kNone; // of the instance's own slot
+    const char* text = nullptr;
+};
+struct EditCase {
+    const char* what;
+    const char* global;
+    int fuelMode;
+    bool addLearned;
+    std::vector<Expect> stored; // image and device before the edits
+    int row, col;
+    bool gradual;
+    std::vector<Op> ops;
+    std::vector<Expect> expect;
+};
+
+TEST_F(MapEditor, StepsAndTypedValues)
+{
+    main->Options->SetUsaAFR(false);
+    const EditCase cases[] = {
+        {"gradual +1: neighbours keep 0.7 in the working copy",
+         "FMapeo", 0, false, {{0, 5, 5, 100}, {0, 5, 6, 100}, {0, 6, 6, 100}}, 5, 5, true, {{false, 1}},
+         {{0, 5, 5, 101, 101}, {0, 5, 6, 100, 100.7}, {0, 6, 6, 100, 100.35}}},
+        {"gradual +1 twice: the image follows at 1.4",
+         "FMapeo", 0, false, {{0, 5, 5, 100}, {0, 5, 6, 100}}, 5, 5, true, {{false, 1}, {false, 1}},
+         {{0, 5, 5, 102, 102}, {0, 5, 6, 101, 101.4}}},
+        {"gradual -1: neighbours drop a count at once",
+         "FMapeo", 0, false, {{0, 5, 5, 100}, {0, 5, 6, 100}}, 5, 5, true, {{false, -1}},
+         {{0, 5, 5, 99, 99}, {0, 5, 6, 99, 99.3}}},
+        {"+5 stops at the upper limit", "FMapeo", 0, false, {{0, 2, 2, 248}}, 2, 2, false, {{false, 5}},
+         {{0, 2, 2, 250, 250}}},
+        {"-5 stops at the lower limit", "FMapeo", 0, false, {{0, 2, 2, 2}}, 2, 2, false, {{false, -5}},
+         {{0, 2, 2, 0, 0}}},
+        {"12.5 degrees stores 62", "FMapeo", 0, false, {{0, 3, 3, 0}}, 3, 3, false, {{true, 12.5}},
+         {{0, 3, 3, 62, kNone, "12.4"}}},
+        {"12.4 degrees stores 62", "FMapeo", 0, false, {{0, 3, 3, 0}}, 3, 3, false, {{true, 12.4}},
+         {{0, 3, 3, 62}}},
+        {"lambda view: a step clamps every cell", "FMapeoAFR", 0, false, {{6, 0, 0, 90}, {6, 5, 5, 150}}, 5, 5,
+         false, {{false, 1}}, {{6, 0, 0, 105}, {6, 5, 5, 151, kNone, "1.01"}}},
+        {"lambda view: a typed value clamps only the selection", "FMapeoAFR", 0, false,
+         {{6, 0, 0, 90}, {6, 5, 5, 150}}, 5, 5, false, {{true, 1.1}}, {{6, 0, 0, 90}, {6, 5, 5, 165}}},
+        {"learned +4 added: the typed value stores 4 counts less", "FMapeoVE", 0, true,
+         {{10, 5, 5, 4}, {3, 5, 5, 100}}, 5, 5, false, {{true, 60.0}},
+         {{3, 5, 5, 116, kNone, "60.0"}, {10, 5, 5, 4}}},
+        {"additional fuel, 0.05 ms: -10 counts show -0.50 and +1 gives -9", "FMapeoAVE", 1, false,
+         {{10, 4, 4, uint8_t(-10)}}, 4, 4, false, {}, {{10, 4, 4, -10, -10, "-0.50"}}},
+        {"additional fuel, 0.05 ms: step +1", "FMapeoAVE", 1, false, {{10, 4, 4, uint8_t(-10)}}, 4, 4, false,
+         {{false, 1}}, {{10, 4, 4, -9, -9, "-0.45"}}},
+        {"additional fuel: -0.35 ms stores -7", "FMapeoAVE", 1, false, {{10, 4, 4, 0}}, 4, 4, false,
+         {{true, -0.35}}, {{10, 4, 4, -7, kNone, "-0.35"}}},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setFuelMode(c.fuelMode);
+        for (const Expect& s : c.stored)
+            storeMapCell(s.slot, s.row, s.col, uint8_t(s.image));
+        TFMapeo* f = openMap(c.global);
+        ASSERT_TRUE(f);
+        if (c.addLearned)
+            f->RBSumarLoAPrendido->SetChecked(true);
+        f->RBGradual->SetChecked(c.gradual);
+        select(*f, c.row, c.col);
+        for (const Op& op : c.ops) {
+            if (op.set)
+                f->setSelectedCells(op.value);
+            else
+                f->applyStep(int(op.value));
+        }
+        const bool isSigned = f->mapSlot() == 10 || f->mapSlot() == 11;
+        for (const Expect& e : c.expect) {
+            EXPECT_EQ(imageCell(e.slot, e.row, e.col, isSigned && e.slot == f->mapSlot()), e.image)
+                << "slot " << e.slot << " cell " << e.row << "," << e.col;
+            if (!std::isnan(e.working)) {
+                EXPECT_NEAR(f->editor().Working().at(e.row, e.col), e.working, 1e-9);
+            }
+            if (e.text) {
+                EXPECT_EQ(f->SGMapeo->Cell(e.col + 1, e.row + 1), e.text);
+            }
+        }
+        ASSERT_TRUE(settle());
+        for (const Expect& e : c.expect)
+            EXPECT_EQ(deviceMapCell(e.slot, e.row, e.col), uint8_t(e.image));
+        f->RBGradual->SetChecked(false);
+        f->SBAceptar->Click();
+    }
+    setFuelMode(0);
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(MapEditor, AStepSendsOnlyTheChangedCellsAndCancelPutsTheDownloadedMapBack)
+{
+    storeMapCell(0, 8, 8, 120);
+    const int before = deviceMapCell(0, 8, 9);
+    TFMapeo* f = openMap("FMapeo");
+    select(*f, 8, 8);
+    f->applyStep(5);
+    const int at = slotStorageIndex(0);
+    int pending = 0;
+    for (int k = 0; k < kMapCells; ++k)
+        pending += pendingMaps[at][k] != 0;
+    EXPECT_EQ(pending, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(0, 8, 8), 125);
+    EXPECT_EQ(deviceMapCell(0, 8, 9), before);
+
+    f->SBCancelar->Click();
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(0, 8, 8), 120);
+}
+
+TEST_F(MapEditor, DiscardAndDefaultsReachTheDevice)
+{
+    storeMapCell(0, 9, 9, 77);
+    TFMapeo* f = openMap("FMapeo");
+    select(*f, 9, 9);
+    f->applyStep(1);
+    f->SBRestaurar->Click();
+    EXPECT_EQ(imageCell(0, 9, 9), 77);
+    EXPECT_EQ(f->SGMapeo->Cell(10, 10), "15.4");
+    f->SB_RESET->Click();
+    const int at = slotStorageIndex(0);
+    EXPECT_EQ(imageCell(0, 9, 9), defaultMaps[at][9 * 16 + 9]);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(0, 9, 9), defaultMaps[at][9 * 16 + 9]);
+    EXPECT_TRUE(f->isVisible());
+    f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, TheFirstOnLineTickAfterTheDownloadReloadsOnceAndTakesTheSnapshot)
+{
+    stationImageValid0 = false;
+    TFMapeo* f = open<TFMapeo>("FMapeo");
+    ASSERT_TRUE(f);
+    select(*f, 2, 2);
+    f->applyStep(1);
+    run(300);
+    EXPECT_FALSE(f->StationOnLine) << "no reload before the download";
+    EXPECT_TRUE(f->Config->HasChangedValues()) << "no snapshot before the download";
+
+    // The map as downloaded now, behind the editor's back: only a reload shows it.
+    const int at = slotStorageIndex(0);
+    imageMaps[at][1 * 16 + 1] = savedMaps[at][1 * 16 + 1] = 60;
+    stationImageValid0 = true;
+    ASSERT_TRUE(runUntil([&] { return f->StationOnLine; }));
+    EXPECT_EQ(f->SGMapeo->Cell(2, 2), "12.0");
+    EXPECT_FALSE(f->Config->HasChangedValues()) << "the snapshot holds the step";
+
+    f->applyStep(1);
+    run(300);
+    EXPECT_TRUE(f->Config->HasChangedValues()) << "one snapshot only";
+    f->SBCancelar->Click();
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(MapEditor, KeysCloseAndStop)
+{
+    TFMapeo* f = openMap("FMapeo");
+    sim->clearCommands(0);
+    int key = ui::VK_F10;
+    f->FormKeyDown(f, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(runUntil([&] {
+        for (const auto& c : sim->commands(0))
+            if (c[0] == 0)
+                return true;
+        return false;
+    }));
+    select(*f, 0, 0);
+    const int before = imageCell(0, 0, 0);
+    f->applyStep(1);
+    key = ui::VK_ESCAPE;
+    f->FormKeyDown(f, key, {});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(imageCell(0, 0, 0), before) << "Escape is Cancel";
+
+    f = openMap("FMapeo");
+    select(*f, 0, 0);
+    f->applyStep(1);
+    key = ui::VK_RETURN;
+    f->FormKeyDown(f, key, {});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(imageCell(0, 0, 0), before + 1) << "Enter is OK";
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(MapEditor, SimpleModeCollapsesAndClosesOrOnlyCloses)
+{
+    // The advance table: both bits of its field, the map collapsed, the word sent.
+    storeVcnf(3, 0);
+    TFMapeo* f = openMap("FMapeo");
+    f->SB_MODE->Click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(main->Config->GetVcnf(3) & 0x0600, 0x0600);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(imageCell(0, 5, c), 0) << "rows 2-15 cleared";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceVcnf(3) & 0x0600, 0x0600);
+
+    // The fuel table of rail 1 while both rails are already simple: nothing collapses again.
+    storeVcnf(3, int16_t(main->Config->GetVcnf(3) | 0x6000));
+    storeMapCell(3, 7, 7, 99);
+    f = openMap("FMapeoVE");
+    f->SB_MODE->Click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(imageCell(3, 7, 7), 99);
+
+    // The additional-fuel table has no simple mode.
+    f = openMap("FMapeoAVE");
+    EXPECT_FALSE(f->SB_MODE->isVisible());
+    f->SB_MODEClick(f);
+    EXPECT_TRUE(f->isVisible());
+    f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, CursorFindsTheOperatingPoint)
+{
+    TFMapeo* f = openMap("FMapeo");
+    const forms::GridAxes& a = f->editor().Axes();
+    auto mid = [](const std::vector<double>& p, int i) { return int(std::trunc((p[size_t(i)] + p[size_t(i) + 1]) / 2)); };
+    const auto& rpm = a.colPoints;
+    const auto& load = a.rowPoints;
+    struct Case {
+        const char* what;
+        int rpm, load, row, col;
+    } cases[] = {
+        {"inside", int(rpm[6]), int(load[6]), 6, 6},
+        {"on the midpoints: RPM goes up, load down", mid(rpm, 3), mid(load, 3), 3, 4},
+        {"just past the midpoints", mid(rpm, 3) - 1, mid(load, 3) + 1, 4, 3},
+        {"below the axes", int(rpm[0]) - 1, int(load[0]) - 1, 0, 0},
+        {"above the axes", int(rpm[15]) + 500, int(load[15]) + 500, 15, 15},
+    };
+    for (const Case& c : cases) {
+        setLive(0, 8, uint16_t(int16_t(c.rpm)));
+        setLive(0, loadWord(), uint16_t(int16_t(c.load)));
+        EXPECT_TRUE(runUntil([&] { return f->cursorRow() == c.row && f->cursorCol() == c.col; }))
+            << c.what << ": at " << f->cursorRow() << "," << f->cursorCol();
+    }
+    // The cursor keeps running while another window is in front.
+    main->Activate();
+    EXPECT_FALSE(f->IsActive());
+    EXPECT_TRUE(moveCursor(*f, 9, 2));
+    f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, LambdaIsRecordedPerCellAndDrawn)
+{
+    TFMapeo* f = openMap("FMapeo");
+    f->clearLambdaInfo();
+    select(*f, 0, 0);
+    ASSERT_TRUE(moveCursor(*f, 4, 4));
+    struct Case {
+        int live, stored, index;
+        uint32_t cursor;
+    } cases[] = {
+        {1312, 1312, 1, rgb(0x0000FF)}, {1400, 1400, 1, rgb(0x0000FF)}, {1311, 1311, 2, rgb(0x0080C0)},
+        {688, 688, 9, rgb(0xC02020)},   {600, 600, 10, rgb(0xC02020)},  {1500, 1400, 1, rgb(0x0000FF)},
+        {500, 600, 10, rgb(0xC02020)},
+    };
+    for (const Case& c : cases) {
+        setLive(0, 16, uint16_t(c.live));
+        EXPECT_TRUE(runUntil([&] { return f->lambdaInfo(4, 4) == c.index && f->liveLambda() == c.stored; }))
+            << c.live << ": index " << int(f->lambdaInfo(4, 4)) << ", lambda " << f->liveLambda();
+        const ui::CellFormat fmt = format(*f, 4, 4);
+        EXPECT_EQ(fmt.BackgroundColor, c.cursor) << c.live;
+        EXPECT_EQ(fmt.BevelLight, rgb(0x000080)) << c.live;
+    }
+    // Inside the selection the cursor is drawn darker, with yellow bevels.
+    select(*f, 4, 4);
+    setLive(0, 16, 1400);
+    ASSERT_TRUE(runUntil([&] { return f->liveLambda() == 1400; }));
+    EXPECT_EQ(format(*f, 4, 4).BackgroundColor, rgb(0x00807F));
+    EXPECT_EQ(format(*f, 4, 4).BevelLight, rgb(0xFFFF00));
+    select(*f, 0, 0);
+
+    // A cell visited at 0.95 keeps its pale colour after the cursor left, and after closing.
+    setLive(0, 16, 950);
+    ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(4, 4) == 6; }));
+    ASSERT_TRUE(moveCursor(*f, 10, 12));
+    EXPECT_EQ(format(*f, 4, 4).BackgroundColor, rgb(0xBDD9A6));
+    ASSERT_TRUE(settle());
+    screenshot(*f, "map_editor_advance");
+    f->SBAceptar->Click();
+    f = openMap("FMapeo");
+    EXPECT_EQ(f->lambdaInfo(4, 4), 6);
+    f->SBBorrarInfoLambda->Click();
+    EXPECT_EQ(f->lambdaInfo(4, 4), 0);
+    EXPECT_EQ(format(*f, 4, 4).BackgroundColor, main->spSkinData1->SkinColors.cWindow);
+    f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, FuelTableScreenshot)
+{
+    setFuelMode(1);
+    TFMapeo* f = openMap("FMapeoVE");
+    select(*f, 3, 2, 6, 5);
+    f->showSelectionMean();
+    EXPECT_EQ(f->Caption(), QString::fromUtf8("Tiempo de Inyección para la Rampa Principal"));
+    EXPECT_EQ(f->SBMapeoMas1->Caption(), "+ 0.05 ms");
+    EXPECT_TRUE(f->RBSumarLoAPrendido->isVisible());
+    run(200);
+    screenshot(*f, "map_editor_fuel");
+    f->SBAceptar->Click();
+    setFuelMode(0);
+    ASSERT_TRUE(settle());
+}
+
+} // namespace
