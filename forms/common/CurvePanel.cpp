@@ -18,7 +18,8 @@ void applySharedChartSettings(TGGraficoXYBMP& chart)
     chart.SetBorderWidth(1);
     chart.SetCornerWidth(1);
     chart.SetMargen(0, 10);
-    chart.SetMargen(1, 5);
+    // Wide enough on the right for half of the last x label.
+    chart.SetMargen(1, 12);
     chart.SetMargen(2, 10);
     chart.SetMargen(3, 5);
     const TPen frame(clBlack, 2, psSolid);
@@ -30,7 +31,8 @@ void applySharedChartSettings(TGGraficoXYBMP& chart)
     chart.SetEjes(5, 8.0);
     chart.SetHabilitado(5, false);
     chart.SetHabilitado(0, true);
-    chart.SetHabilitado(1, true);
+    // The series labels its own y scale; the chart's would repeat it.
+    chart.SetHabilitado(1, false);
     chart.SetHabilitado(2, true);
     chart.SetHabilitado(7, true);
     chart.SetTitulo(0, QStringLiteral("Advance Curve"));
@@ -55,6 +57,17 @@ void applySharedChartSettings(TGGraficoXYBMP& chart)
 }
 
 } // namespace
+
+CurveAxis temperatureAxis()
+{
+    static constexpr int16_t t[kCurvePoints] = {0, 10, 20, 30, 40, 50, 60, 70, 75, 80, 85, 90, 95, 100, 110, 120};
+    CurveAxis a;
+    for (size_t i = 0; i < size_t(kCurvePoints); ++i) {
+        a.x[i] = t[i];
+        a.device[i] = t[i];
+    }
+    return a;
+}
 
 void applyCurveChartLook(TGGraficoXYBMP& chart, const CurveChartLook& look)
 {

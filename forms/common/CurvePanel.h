@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "forms/common/CurveEditor.h"
 #include "ui/Graphics.h"
 
 class QWidget;
@@ -50,5 +51,9 @@ CurvePanel makeCurvePanel(QWidget* parent, int left, int top, int width, int hei
 // The per-curve settings of a chart: ranges, divisions, titles, series colour, digits.
 // The x range is set in the order the chart accepts whatever it held before.
 void applyCurveChartLook(TGGraficoXYBMP& chart, const CurveChartLook& look);
+
+// The coolant and intake-air temperature breakpoints, degC, both as the points' x and
+// as the live word's axis.
+CurveAxis temperatureAxis();
 
 } // namespace forms
