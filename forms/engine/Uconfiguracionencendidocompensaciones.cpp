@@ -1,0 +1,142 @@
+#include "forms/engine/Uconfiguracionencendidocompensaciones.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "components/GGraficoXYBMP.h"
+#include "config/RecordTypes.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncendidoCompensaciones", &FConfiguracionEncendidoCompensaciones,
+                                    [] { return new TFConfiguracionEncendidoCompensaciones; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+constexpr TColor kMarkColour = 33023;
+
+forms::CurveChartLook look(const QString& xTitle, const QString& seriesTitle)
+{
+    forms::CurveChartLook l;
+    l.xMin = -10;
+    l.xMax = 130;
+    l.xDivisions = 14;
+    l.yMin = -25;
+    l.yMax = 25;
+    l.yDivisions = 5;
+    l.xTitle = xTitle;
+    l.seriesTitle = seriesTitle;
+    l.seriesColor = clNavy;
+    l.markPenColor = clGray;
+    l.markBrushColor = kMarkColour;
+    return l;
+}
+
+// 0.2 degree per count; the spin edits accept twice the curve's range.
+forms::CurveSpec degreeSpec(const forms::CurvePanel& p, size_t offset)
+{
+    forms::CurveSpec s;
+    s.chart = p.chart;
+    s.selector = p.selector;
+    s.spin = p.spin;
+    s.interpolate = p.interpolate;
+    s.axis = forms::temperatureAxis();
+    s.storage = forms::CurveStorage::record(&Configuration::GetAdvanceCorrections,
+                                            &Configuration::SetAdvanceCorrections, offset, true);
+    s.scale = forms::CurveScale::perCount(0.2);
+    s.lo = -25;
+    s.hi = 25;
+    s.spinMin = -50;
+    s.spinMax = 50;
+    s.spinIncrement = 1.0;
+    return s;
+}
+
+} // namespace
+
+TFConfiguracionEncendidoCompensaciones::TFConfiguracionEncendidoCompensaciones()
+    : ConfigForm("FConfiguracionEncendidoCompensaciones", frameSettings())
+{
+    SetCaption("Compensación Adicional del Avance");
+    SetClientSize(766, 420);
+
+    const forms::CurvePanel coolant = forms::makeCurvePanel(
+        this, 5, 5, 757, 177,
+        look("Temperatura del Motor", "[°] Compensación en función de la Temperatura del Motor"));
+    const forms::CurvePanel air = forms::makeCurvePanel(
+        this, 5, 187, 757, 177,
+        look("Temperatura de Admisión", "[°] Compensación en función de la Temperatura de Admisión"));
+    SP_COOLANT = coolant.panel;
+    GC_COOLANTTEMPERATURECORRECTION = coolant.chart;
+    UD_COOLANTTEMPERATURECORRECTION = coolant.selector;
+    SE_COOLANTTEMPERATURECORRECTION = coolant.spin;
+    BT_COOLANTTEMPERATURECORRECTION = coolant.interpolate;
+    SP_AIR = air.panel;
+    GC_AIRTEMPERATURECORRECTION = air.chart;
+    UD_AIRTEMPERATURECORRECTION = air.selector;
+    SE_AIRTEMPERATURECORRECTION = air.spin;
+    BT_AIRTEMPERATURECORRECTION = air.interpolate;
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves->add(degreeSpec(coolant, offsetof(advance_corrections_config_t, coolantCorrection)));
+    Curves->add(degreeSpec(air, offsetof(advance_corrections_config_t, airCorrection)));
+
+    CreateButtons(btAll, 0, 380);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(5, 380, 136, 28);
+    SBResetMapa->SetBounds(146, 380, 160, 28);
+    SBRestaurar->SetBounds(311, 380, 160, 28);
+    SBCancelar->SetBounds(626, 380, 136, 28);
+
+    AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
+    AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
+
+    OnActivate = [this](QObject* s) {
+        FormActivate(s);
+        Curves->shade(cAir);
+        Curves->shade(cCoolant);
+    };
+    FormCreate();
+}
+
+void TFConfiguracionEncendidoCompensaciones::ResetEditors() { Curves->resetEditing(); }
+
+void TFConfiguracionEncendidoCompensaciones::LoadControls()
+{
+    Curves->load(cAir);
+    Curves->load(cCoolant);
+}
+
+// Both curves to 0; the cranking advance and the return angle stay.
+void TFConfiguracionEncendidoCompensaciones::WriteDefaults()
+{
+    advance_corrections_config_t rec{};
+    Config->GetAdvanceCorrections(&rec);
+    std::memset(rec.coolantCorrection, 0, sizeof rec.coolantCorrection);
+    std::memset(rec.airCorrection, 0, sizeof rec.airCorrection);
+    Config->SetAdvanceCorrections(&rec);
+}
+
+void TFConfiguracionEncendidoCompensaciones::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    const auto air = int16_t(comm->GetSystemVar(10));
+    const auto coolant = int16_t(comm->GetSystemVar(11));
+    Curves->placeBall(cAir, air, air);
+    Curves->placeBall(cCoolant, coolant, coolant);
+    Curves->showBalls();
+}
+
+void TFConfiguracionEncendidoCompensaciones::HideLiveValues() { Curves->hideBalls(); }

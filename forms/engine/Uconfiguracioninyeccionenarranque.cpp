@@ -1,0 +1,271 @@
+#include "forms/engine/Uconfiguracioninyeccionenarranque.h"
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "components/Gvar.h"
+#include "config/RecordTypes.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEnArranque", &FConfiguracionEnArranque,
+                                    [] { return new TFConfiguracionEnArranque; });
+
+constexpr int kSpeedWord = 60;
+constexpr int kSpeedOnFloor = 75;
+constexpr int kSpeedWhenEnabled = 400;
+constexpr int8_t kAdvanceOff = int8_t(129);
+constexpr int kSlot = 2, kInjectionRow = 3, kFirstPulseRow = 4;
+
+// -125 and below (128 to 131 unsigned) mean no fixed advance.
+bool advanceOff(int8_t b) { return b <= -125; }
+
+forms::CurveChartLook msLook(const QString& seriesTitle)
+{
+    forms::CurveChartLook l;
+    l.yMin = 0;
+    l.yMax = 50;
+    l.xTitle = "Temperatura del Motor";
+    l.seriesTitle = seriesTitle;
+    l.seriesColor = clNavy;
+    return l;
+}
+
+forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
+{
+    forms::CurveSpec s;
+    s.chart = p.chart;
+    s.selector = p.selector;
+    s.spin = p.spin;
+    s.interpolate = p.interpolate;
+    s.axis = forms::temperatureAxis();
+    s.storage = forms::CurveStorage::mapRow(kSlot, row, false);
+    s.scale = forms::CurveScale::perCount(0.25);
+    s.lo = 0;
+    s.hi = 50;
+    s.spinMin = 0;
+    s.spinMax = 50;
+    s.spinIncrement = 0.25;
+    return s;
+}
+
+TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setGeometry(left, top, 70, 24);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetText("E");
+    return d;
+}
+
+} // namespace
+
+TFConfiguracionEnArranque::TFConfiguracionEnArranque()
+    : ConfigForm("FConfiguracionEnArranque", forms::FrameSettings{})
+{
+    SetCaption("Ajustes para el arranque del motor.");
+    SetClientSize(768, 513);
+
+    GBEquipamiento = new ui::GroupBox(this, "Ajustes para el Arranque del Motor");
+    GBEquipamiento->SetBounds(5, 2, 757, 112);
+    CB_ENABLE = new ui::CheckBox(GBEquipamiento, "Habilitar");
+    CB_ENABLE->SetBounds(10, 24, 120, 24);
+    auto* speedLabel = new ui::Label(GBEquipamiento, "Velocidad Máxima en Arranque [RPM]");
+    speedLabel->SetBounds(140, 24, 250, 24);
+    SS_VCNF_CRANKING_RPM_LIMIT = new ui::Slider(GBEquipamiento, Qt::Horizontal, 100, 1200);
+    SS_VCNF_CRANKING_RPM_LIMIT->SetIncrement(50);
+    SS_VCNF_CRANKING_RPM_LIMIT->SetBounds(395, 24, 270, 24);
+    GE_VCNF_CRANKING_RPM_LIMIT = valueDisplay(GBEquipamiento, 675, 24);
+
+    CB_advance_at_cranking = new ui::CheckBox(GBEquipamiento, "Habilitar Avance Fijo en Arranque");
+    CB_advance_at_cranking->SetBounds(10, 70, 250, 24);
+    auto* advanceLabel = new ui::Label(GBEquipamiento, "Avance Fijo en el arranque [°]");
+    advanceLabel->SetBounds(265, 70, 200, 24);
+    SS_advance_at_cranking = new ui::Slider(GBEquipamiento, Qt::Horizontal, -100, 120);
+    SS_advance_at_cranking->SetIncrement(5);
+    SS_advance_at_cranking->SetBounds(470, 70, 195, 24);
+    GE_advance_at_cranking = valueDisplay(GBEquipamiento, 675, 70);
+    GE_advance_at_cranking->SetFormato(ffFixed);
+    GE_advance_at_cranking->SetPrecision(3);
+    GE_advance_at_cranking->SetDigitos(1);
+
+    const forms::CurvePanel coolant = forms::makeCurvePanel(
+        this, 5, 118, 757, 177, msLook("[ms] Tiempo para el Primer Pulso de Inyección al Arranque"));
+    const forms::CurvePanel air =
+        forms::makeCurvePanel(this, 5, 299, 757, 177, msLook("[ms] Tiempo de Inyección Durante el Arranque"));
+    SP_COOLANT = coolant.panel;
+    GC_COOLANTTEMPERATURECORRECTION = coolant.chart;
+    UD_COOLANTTEMPERATURECORRECTION = coolant.selector;
+    SE_COOLANTTEMPERATURECORRECTION = coolant.spin;
+    BT_COOLANTTEMPERATURECORRECTION = coolant.interpolate;
+    SP_AIR = air.panel;
+    GC_AIRTEMPERATURECORRECTION = air.chart;
+    UD_AIRTEMPERATURECORRECTION = air.selector;
+    SE_AIRTEMPERATURECORRECTION = air.spin;
+    BT_AIRTEMPERATURECORRECTION = air.interpolate;
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves->add(msSpec(air, kInjectionRow));
+    Curves->add(msSpec(coolant, kFirstPulseRow));
+
+    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+    SS_VCNF_CRANKING_RPM_LIMIT->OnChange = [this](QObject* s) { SS_VCNF_CRANKING_RPM_LIMITChange(s); };
+    SS_advance_at_cranking->OnChange = [this](QObject* s) { SS_advance_at_crankingChange(s); };
+    CB_advance_at_cranking->OnClick = [this](QObject* s) { CB_advance_at_crankingClick(s); };
+
+    CreateButtons(btAll, 0, 480);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(5, 480, 136, 28);
+    SBResetMapa->SetBounds(146, 480, 160, 28);
+    SBRestaurar->SetBounds(311, 480, 160, 28);
+    SBCancelar->SetBounds(626, 480, 136, 28);
+
+    AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
+    AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
+
+    OnActivate = [this](QObject* s) {
+        FormActivate(s);
+        Curves->shade(cInjection);
+        Curves->shade(cFirstPulse);
+    };
+    FormCreate();
+}
+
+void TFConfiguracionEnArranque::ResetEditors() { Curves->resetEditing(); }
+
+void TFConfiguracionEnArranque::clearSelections()
+{
+    Curves->deselect(cInjection);
+    Curves->deselect(cFirstPulse);
+}
+
+void TFConfiguracionEnArranque::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const int speed = int16_t(Config->GetVcnf(kSpeedWord));
+    const bool on = speed >= kSpeedOnFloor;
+    CB_ENABLE->SetChecked(on);
+    SP_AIR->SetEnabled(on);
+    SP_COOLANT->SetEnabled(on);
+    SS_VCNF_CRANKING_RPM_LIMIT->SetEnabled(on);
+    if (!on) {
+        GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
+        SS_advance_at_cranking->SetEnabled(false);
+        GE_advance_at_cranking->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
+        clearSelections();
+        Curves->shade(cInjection);
+        Curves->shade(cFirstPulse);
+        for (TGGraficoXYBMP* chart : {GC_AIRTEMPERATURECORRECTION, GC_COOLANTTEMPERATURECORRECTION}) {
+            chart->Serie00->LimpiarSerie();
+            chart->Invalidate();
+        }
+        Curves->hideBalls();
+        LiveShown = true;
+        Loading = was;
+        return;
+    }
+    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(speed));
+    SS_VCNF_CRANKING_RPM_LIMIT->SetValue(speed);
+    advance_corrections_config_t rec{};
+    Config->GetAdvanceCorrections(&rec);
+    CB_advance_at_cranking->SetEnabled(true);
+    if (advanceOff(rec.advance_at_cranking)) {
+        SS_advance_at_cranking->SetEnabled(false);
+        GE_advance_at_cranking->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
+        CB_advance_at_cranking->SetChecked(false);
+    } else {
+        SS_advance_at_cranking->SetEnabled(true);
+        SS_advance_at_cranking->SetValue(rec.advance_at_cranking);
+        GE_advance_at_cranking->SetVariable(TGVar(rec.advance_at_cranking * 0.2));
+        CB_advance_at_cranking->SetChecked(true);
+    }
+    Curves->load(cInjection);
+    Curves->load(cFirstPulse);
+    LiveShown = false;
+    Loading = was;
+}
+
+void TFConfiguracionEnArranque::CB_ENABLEClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf(kSpeedWord, int16_t(CB_ENABLE->Checked() ? kSpeedWhenEnabled : 0));
+    clearSelections();
+    LoadControls();
+}
+
+void TFConfiguracionEnArranque::SS_VCNF_CRANKING_RPM_LIMITChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf(kSpeedWord, int16_t(SS_VCNF_CRANKING_RPM_LIMIT->Value()));
+    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(int(int16_t(Config->GetVcnf(kSpeedWord)))));
+    clearSelections();
+    LoadControls();
+}
+
+void TFConfiguracionEnArranque::SS_advance_at_crankingChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    advance_corrections_config_t rec{};
+    Config->GetAdvanceCorrections(&rec);
+    rec.advance_at_cranking = int8_t(SS_advance_at_cranking->Value() & 0xFF);
+    Config->SetAdvanceCorrections(&rec);
+    clearSelections();
+    LoadControls();
+}
+
+void TFConfiguracionEnArranque::CB_advance_at_crankingClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    advance_corrections_config_t rec{};
+    Config->GetAdvanceCorrections(&rec);
+    if (!CB_advance_at_cranking->Checked())
+        rec.advance_at_cranking = kAdvanceOff;
+    else if (advanceOff(rec.advance_at_cranking))
+        rec.advance_at_cranking = 0;
+    Config->SetAdvanceCorrections(&rec);
+    clearSelections();
+    LoadControls();
+}
+
+// The fixed advance is left as it is.
+void TFConfiguracionEnArranque::WriteDefaults()
+{
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        Config->SetMapCell(kSlot, kInjectionRow, i, 20);
+        Config->SetMapCell(kSlot, kFirstPulseRow, i, 80);
+    }
+    Config->SetVcnf(kSpeedWord, kSpeedWhenEnabled);
+}
+
+void TFConfiguracionEnArranque::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    // Held off while the cranking settings are off.
+    if (LiveShown && !Curves->ballsShown())
+        return;
+    const auto t = int16_t(comm->GetSystemVar(11));
+    Curves->placeBall(cInjection, t, t);
+    Curves->placeBall(cFirstPulse, t, t);
+    if (!LiveShown) {
+        Curves->showBalls();
+        LiveShown = true;
+    }
+}
+
+void TFConfiguracionEnArranque::HideLiveValues()
+{
+    if (!LiveShown)
+        return;
+    Curves->hideBalls();
+    LiveShown = false;
+}
