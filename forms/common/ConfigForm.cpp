@@ -1,0 +1,512 @@
+#include "forms/common/ConfigForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "components/Gvar.h"
+#include "config/Image.h"
+#include "link/Uqxcomm.h"
+#include "shell/Umain.h"
+#include "ui/Skin.h"
+
+namespace forms {
+
+// ---- Field
+
+namespace {
+
+Field registerField(Field::Kind kind, int index, int shift, int bits, bool isSigned)
+{
+    Field f;
+    f.kind = kind;
+    f.index = index;
+    f.shift = shift;
+    f.bits = bits;
+    f.isSigned = isSigned || (shift == 0 && bits >= 16);
+    return f;
+}
+
+unsigned maskOf(int bits) { return bits >= 32 ? ~0u : (1u << bits) - 1u; }
+
+int extract(unsigned word, const Field& f)
+{
+    const unsigned raw = (word >> f.shift) & maskOf(f.bits);
+    if (f.isSigned && f.bits < 32 && (raw & (1u << (f.bits - 1))))
+        return int(raw) - int(1u << f.bits);
+    return int(raw);
+}
+
+unsigned replace(unsigned word, const Field& f, int value)
+{
+    const unsigned mask = maskOf(f.bits) << f.shift;
+    return (word & ~mask) | ((unsigned(value) << f.shift) & mask);
+}
+
+} // namespace
+
+Field Field::vcnf(int index, int shift, int bits, bool isSigned)
+{
+    return registerField(Kind::Vcnf, index, shift, bits, isSigned);
+}
+Field Field::vcnf2(int index, int shift, int bits, bool isSigned)
+{
+    return registerField(Kind::Vcnf2, index, shift, bits, isSigned);
+}
+Field Field::ecnf(int index, int shift, int bits, bool isSigned)
+{
+    return registerField(Kind::Ecnf, index, shift, bits, isSigned);
+}
+Field Field::mapCell(int slot, int row, int col, bool isSigned, int shift, int bits)
+{
+    Field f;
+    f.kind = Kind::MapCell;
+    f.slot = slot;
+    f.row = row;
+    f.col = col;
+    f.shift = shift;
+    f.bits = bits;
+    f.isSigned = isSigned;
+    return f;
+}
+Field Field::etcMapCell(int row, int col, bool isSigned, int shift, int bits)
+{
+    Field f = mapCell(0, row, col, isSigned, shift, bits);
+    f.kind = Kind::EtcMapCell;
+    return f;
+}
+
+int Field::read(const Configuration& c) const
+{
+    switch (kind) {
+    case Kind::Vcnf: return extract(uint16_t(c.GetVcnf(index)), *this);
+    case Kind::Vcnf2: return extract(uint16_t(c.GetVcnf2(index)), *this);
+    case Kind::Ecnf: return extract(uint16_t(c.GetEcnf(index)), *this);
+    case Kind::MapCell: return extract(c.GetMapCell(slot, row, col), *this);
+    case Kind::EtcMapCell: return extract(c.GetEtcMapCell(row, col), *this);
+    case Kind::Record: {
+        std::vector<uint8_t> buffer(size_t(recordSize), 0);
+        readRecord(c, buffer.data());
+        unsigned word = buffer[size_t(index)];
+        if (bytes == 2)
+            word |= unsigned(buffer[size_t(index) + 1]) << 8;
+        return extract(word, *this);
+    }
+    }
+    return 0;
+}
+
+void Field::write(Configuration& c, int value) const
+{
+    switch (kind) {
+    case Kind::Vcnf: c.SetVcnf(index, int16_t(replace(uint16_t(c.GetVcnf(index)), *this, value))); return;
+    case Kind::Vcnf2: c.SetVcnf2(index, int16_t(replace(uint16_t(c.GetVcnf2(index)), *this, value))); return;
+    case Kind::Ecnf: c.SetEcnf(index, int16_t(replace(uint16_t(c.GetEcnf(index)), *this, value))); return;
+    case Kind::MapCell: c.SetMapCell(slot, row, col, uint8_t(replace(c.GetMapCell(slot, row, col), *this, value))); return;
+    case Kind::EtcMapCell: c.SetEtcMapCell(row, col, uint8_t(replace(c.GetEtcMapCell(row, col), *this, value))); return;
+    case Kind::Record: {
+        std::vector<uint8_t> buffer(size_t(recordSize), 0);
+        readRecord(c, buffer.data());
+        unsigned word = buffer[size_t(index)];
+        if (bytes == 2)
+            word |= unsigned(buffer[size_t(index) + 1]) << 8;
+        word = replace(word, *this, value);
+        buffer[size_t(index)] = uint8_t(word);
+        if (bytes == 2)
+            buffer[size_t(index) + 1] = uint8_t(word >> 8);
+        writeRecord(c, buffer.data());
+        return;
+    }
+    }
+}
+
+// ---- ConfigForm
+
+ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
+    : ui::Form(name), Timer1(settings.timerMs, false), Settings(settings)
+{
+    Config = new Configuration;
+    initRpmConfigs(RpmConfigs);
+    KeyPreview = settings.keyPreview;
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    if (settings.keyPreview)
+        OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
+    OnSkinChanged = [this](QObject* s) { spDynamicSkinForm1ChangeSkinData(s); };
+    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+}
+
+ConfigForm::~ConfigForm()
+{
+    Timer1.SetEnabled(false);
+    releaseRpmConfigs(RpmConfigs);
+    // Config stays: it is listed among the image's edit contexts until the end.
+}
+
+void ConfigForm::FormCreate()
+{
+    Loading = false;
+    InitControls();
+    spDynamicSkinForm1ChangeSkinData(this);
+}
+
+void ConfigForm::LoadControls() { LoadBindings(); }
+
+void ConfigForm::FormActivate(QObject*)
+{
+    // A caption close must not repeat the last OK or Cancel of an earlier showing.
+    if (!IsModal())
+        SetModalResult(ui::mrNone);
+    ResetEditors();
+    switch (Settings.activation) {
+    case ActivationOnLine::Keep: break;
+    case ActivationOnLine::Set:
+        StationOnLine = true;
+        onLine_[0] = onLine_[1] = true;
+        break;
+    case ActivationOnLine::Clear:
+        StationOnLine = false;
+        onLine_[0] = onLine_[1] = false;
+        break;
+    }
+    LoadControls();
+    Timer1.SetEnabled(true);
+}
+
+void ConfigForm::FormClose(QObject*, ui::CloseAction&)
+{
+    if (Settings.closing == ClosingStyle::ModalResult) {
+        Timer1.SetEnabled(false);
+        if (ModalResult() == ui::mrCancel)
+            Config->RevertChanges();
+    } else if (Settings.closeStopsTimer) {
+        Timer1.SetEnabled(false);
+    }
+}
+
+void ConfigForm::SBAceptarClick(QObject*)
+{
+    if (Settings.closing == ClosingStyle::ModalResult) {
+        SetModalResult(ui::mrOk);
+    } else {
+        Timer1.SetEnabled(false);
+    }
+    Close();
+}
+
+void ConfigForm::SBCancelarClick(QObject*)
+{
+    if (Settings.closing == ClosingStyle::ModalResult) {
+        SetModalResult(ui::mrCancel);
+    } else {
+        Timer1.SetEnabled(false);
+        Config->RevertChanges();
+    }
+    Close();
+}
+
+void ConfigForm::SBRestaurarClick(QObject*)
+{
+    Config->RevertChanges();
+    LoadControls();
+}
+
+void ConfigForm::SBResetMapaClick(QObject*)
+{
+    if (Settings.guardedDefaults && (Loading || Config->EditRefused()))
+        return;
+    WriteDefaults();
+    LoadControls();
+}
+
+void ConfigForm::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
+{
+    if (key == 13 || key == 10) {
+        key = 0;
+        SBAceptarClick(sender);
+        return;
+    }
+    if (key == 27) {
+        key = 0;
+        SBCancelarClick(sender);
+        return;
+    }
+    if (FMain)
+        FMain->FormKeyDown(sender, key, shift);
+}
+
+void ConfigForm::Timer1Timer(QObject*)
+{
+    switch (Settings.refreshWhileActive) {
+    case RefreshWhileActive::Reload:
+        if (Config->TakeRefreshNeeded())
+            LoadControls();
+        break;
+    case RefreshWhileActive::Drop:
+        if (Config->TakeRefreshNeeded() && !IsActive())
+            LoadControls();
+        break;
+    case RefreshWhileActive::Defer:
+        if (!IsActive() && Config->TakeRefreshNeeded())
+            LoadControls();
+        break;
+    }
+    // One reload and one live update per tick, also when both stations of a form come
+    // on line together.
+    bool reload = false, live = false;
+    switch (Settings.station) {
+    case FrameStation::Ecu: pollStation(0, 0, reload, live); break;
+    case FrameStation::Etc: pollStation(2, 0, reload, live); break;
+    case FrameStation::Gbx: pollStation(3, 0, reload, live); break;
+    case FrameStation::EcuAndEtc:
+        pollStation(0, 0, reload, live);
+        pollStation(2, 1, reload, live);
+        break;
+    }
+    StationOnLine = onLine_[0] || (Settings.station == FrameStation::EcuAndEtc && onLine_[1]);
+    if (reload)
+        LoadControls();
+    if (live)
+        ShowLiveValues();
+}
+
+bool ConfigForm::gateOpen(int station) const
+{
+    switch (Settings.liveGate) {
+    case LiveGate::HandshakeClear: return FMain && FMain->Handshaking == 0;
+    case LiveGate::Downloaded:
+        return station == 0 ? stationImageValid0 : station == 2 ? stationImageValid2 : stationImageValid3;
+    case LiveGate::None: return true;
+    }
+    return false;
+}
+
+void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
+{
+    const int state = LinkState(station);
+    bool& onLine = onLine_[slot];
+    if (state < 2) {
+        if (onLine || Settings.hideLive == HideLive::EveryOffLineTick)
+            HideLiveValues();
+        onLine = false;
+    } else if (state == 2) {
+        if (!gateOpen(station)) {
+            onLine = false;
+            return;
+        }
+        if (!onLine) {
+            onLine = true;
+            reload = true;
+        }
+        live = true;
+    }
+    // Boot-loader mode changes nothing.
+}
+
+bool ConfigForm::EditAllowed() { return !Loading && !Config->EditRefused(); }
+
+bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
+{
+    ui::MessageBox local;
+    ui::MessageBox& box = FMain ? FMain->Message : local;
+    return box.MessageDlg2(text, caption, ui::mtWarning, ui::mbYes | ui::mbNo, 0) == ui::mrYes;
+}
+
+TQxComm* ConfigForm::Comm() { return FMain ? FMain->Comm : nullptr; }
+
+int ConfigForm::LinkState(int station)
+{
+    TQxComm* comm = Comm();
+    return comm ? comm->GetLinkState(station) : 0;
+}
+
+// ---- binding table
+
+Binding& ConfigForm::Bind(BoundControl control, Field field)
+{
+    Binding& b = bindings_.emplace_back();
+    b.control = control;
+    b.field = std::move(field);
+    wire(b);
+    return b;
+}
+
+void ConfigForm::wire(Binding& b)
+{
+    const Binding* bp = &b;
+    auto handler = [this, bp](QObject*) { WriteBinding(*bp); };
+    std::visit(
+        [&](auto* c) {
+            using C = std::remove_pointer_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, ui::CheckBox> || std::is_same_v<C, ui::RadioButton> ||
+                          std::is_same_v<C, ui::RadioGroup>)
+                c->OnClick = handler;
+            else
+                c->OnChange = handler;
+        },
+        b.control);
+}
+
+void ConfigForm::LoadBindings()
+{
+    const bool was = Loading;
+    Loading = true;
+    for (const Binding& b : bindings_)
+        LoadBinding(b);
+    Loading = was;
+}
+
+void ConfigForm::LoadBinding(const Binding& b)
+{
+    const bool was = Loading;
+    Loading = true;
+    const int count = b.field.read(*Config);
+    std::visit(
+        [&](auto* c) {
+            using C = std::remove_pointer_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, ui::SpinEdit>) {
+                if (b.limited) {
+                    c->SetMinValue(int(std::lround(std::min(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)))));
+                    c->SetMaxValue(int(std::lround(std::max(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)))));
+                }
+                c->SetValue(int(std::lround(b.toDisplay(count))));
+            } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
+                if (b.limited) {
+                    c->SetMinValue(std::min(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)));
+                    c->SetMaxValue(std::max(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)));
+                }
+                c->SetValue(b.toDisplay(count));
+            } else if constexpr (std::is_same_v<C, ui::Slider>) {
+                if (b.limited) {
+                    c->SetMinValue(b.minCount);
+                    c->SetMaxValue(b.maxCount);
+                }
+                c->SetValue(count);
+            } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
+                int index = count;
+                if (!b.choices.empty()) {
+                    auto it = std::find(b.choices.begin(), b.choices.end(), count);
+                    index = it == b.choices.end() ? -1 : int(it - b.choices.begin());
+                }
+                c->SetItemIndex(index);
+            } else {
+                c->SetChecked(count == b.onValue);
+            }
+        },
+        b.control);
+    showOnDisplay(b, count);
+    Loading = was;
+}
+
+void ConfigForm::WriteBinding(const Binding& b)
+{
+    if (!EditAllowed())
+        return;
+    int count = 0;
+    bool skip = false;
+    std::visit(
+        [&](auto* c) {
+            using C = std::remove_pointer_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>) {
+                count = b.toCount(double(c->Value()));
+            } else if constexpr (std::is_same_v<C, ui::Slider>) {
+                count = c->Value();
+            } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
+                const int index = c->ItemIndex();
+                if (index < 0 || (!b.choices.empty() && index >= int(b.choices.size())))
+                    skip = true;
+                else
+                    count = b.choices.empty() ? index : b.choices[size_t(index)];
+            } else {
+                count = c->Checked() ? b.onValue : b.offValue;
+            }
+        },
+        b.control);
+    if (skip)
+        return;
+    b.field.write(*Config, b.clampCount(count));
+    // What the image holds now, refused or not.
+    showOnDisplay(b, b.field.read(*Config));
+    if (b.after)
+        b.after();
+    if (b.reloadAfter)
+        LoadControls();
+}
+
+void ConfigForm::showOnDisplay(const Binding& b, int count)
+{
+    if (!b.display)
+        return;
+    if (b.displayAsInt && b.mul == b.div && b.offset == 0)
+        b.display->SetVariable(TGVar(count));
+    else if (b.displayAsInt)
+        b.display->SetVariable(TGVar(int(std::lround(b.toDisplay(count)))));
+    else
+        b.display->SetVariable(TGVar(b.toDisplay(count)));
+}
+
+// ---- buttons and skin
+
+void ConfigForm::CreateButtons(unsigned which, int left, int top, int width, int height, int gap)
+{
+    int x = left;
+    auto add = [&](ui::Button*& button, const char* name, const QString& caption, int modal,
+                   void (ConfigForm::*handler)(QObject*)) {
+        button = new ui::Button(this, caption, modal);
+        button->setObjectName(name);
+        button->SetBounds(x, top, width, height);
+        button->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
+        x += width + gap;
+    };
+    if (which & btOk)
+        add(SBAceptar, "SBAceptar", "OK", ui::mrOk, &ConfigForm::SBAceptarClick);
+    if (which & btCancel)
+        add(SBCancelar, "SBCancelar", "Cancel", ui::mrCancel, &ConfigForm::SBCancelarClick);
+    if (which & btRestore)
+        add(SBRestaurar, "SBRestaurar", "Descartar Cambios", 0, &ConfigForm::SBRestaurarClick);
+    if (which & btDefaults)
+        add(SBResetMapa, "SBResetMapa", "Valores por Defecto", 0, &ConfigForm::SBResetMapaClick);
+}
+
+void ConfigForm::AddSkinnedChart(TGGraficoXYBMP* chart, ui::UpDown* selector)
+{
+    charts_.push_back({chart, selector});
+    RecolourChart(*chart);
+    if (selector)
+        SizeSelector(*selector);
+}
+
+void ConfigForm::RecolourChart(TGGraficoXYBMP& chart)
+{
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    chart.SetBorderEnabled(true);
+    chart.SetBorderColor(colors.cBtnFace);
+    chart.SetColor(colors.cBtnFace);
+    chart.BrushFondoGrilla.SetColor(colors.cBtnFace);
+    chart.EjeXFont.SetColor(colors.cBtnText);
+    chart.EjeYFont.SetColor(colors.cBtnText);
+    chart.TituloFont.SetColor(colors.cBtnText);
+    chart.SetHabilitado(4, false);
+}
+
+void ConfigForm::SizeSelector(ui::UpDown& selector)
+{
+    selector.SetWidth(60);
+    selector.SetHeight(32);
+    selector.SetIncrement(1);
+    selector.setFocusPolicy(Qt::NoFocus);
+}
+
+void ConfigForm::spDynamicSkinForm1ChangeSkinData(QObject*)
+{
+    for (const SkinnedChart& c : charts_) {
+        RecolourChart(*c.chart);
+        if (c.selector)
+            SizeSelector(*c.selector);
+    }
+    SkinChanged();
+}
+
+} // namespace forms

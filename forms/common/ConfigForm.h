@@ -1,0 +1,328 @@
+#pragma once
+// The frame every configuration and editor form is built on: its own edit context,
+// loading under `Loading`, the edit guard, OK / Cancel / "Descartar Cambios" /
+// "Valores por Defecto", the poll timer that follows the link and the image, key
+// preview into the main window, and the skin's colours on its charts.
+//
+// The forms differ only in a few points of this machinery; each states them in its
+// `FrameSettings`.  Most controls show and edit one field; a form declares those in a
+// table (`Bind`) and the frame loads them and writes them back, so only the handlers
+// whose rules go beyond one field are written by hand.
+//
+// A form:
+//   class TFExample : public forms::ConfigForm {
+//   public:
+//       TFExample() : ConfigForm("FExample", settings()) {
+//           ... build the controls ...
+//           Bind(SS_VCNF_X, forms::Field::vcnf(5, 0, 8)).Scale(1, 10).Show(GE_VCNF_X);
+//           CreateButtons(...);
+//           FormCreate();
+//       }
+//       void LoadControls() override { LoadBindings(); ... dependent states ... }
+//   };
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "config/Configuration.h"
+#include "config/Rpmconfig.h"
+#include "forms/common/Scale.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Timer.h"
+
+class TGGraficoXYBMP;
+class TspSkinGEdit;
+class TQxComm;
+
+namespace forms {
+
+// ---- the frame's settings
+
+enum class FrameStation {
+    Ecu,       // station 0
+    Etc,       // station 2
+    Gbx,       // station 3
+    EcuAndEtc, // reloads when either comes on line
+};
+
+enum class LiveGate {
+    HandshakeClear, // not while the main window identifies a device
+    Downloaded,     // once the station's whole configuration has been downloaded
+    None,           // whenever the station is on line
+};
+
+// What a refresh flag does while the form is the active window.
+enum class RefreshWhileActive {
+    Reload, // reload at once
+    Drop,   // the flag is taken, the reload skipped
+    Defer,  // the flag is kept until the form is no longer active
+};
+
+enum class ClosingStyle {
+    Direct,      // OK and Cancel stop the timer and close; Cancel reverts first
+    ModalResult, // OK and Cancel set the modal result and close; the close stops the timer
+                 // and reverts on Cancel
+};
+
+enum class HideLive {
+    Once,            // on the first off-line tick after live values were shown
+    EveryOffLineTick // on every tick the station is off line
+};
+
+// What an activation does to `StationOnLine`.
+enum class ActivationOnLine {
+    Keep,  // the next on-line tick reloads only after a loss of the link
+    Set,   // activation loads, so the first on-line tick does not load again
+    Clear, // the first on-line tick after each activation reloads
+};
+
+struct FrameSettings {
+    FrameStation station = FrameStation::Ecu;
+    int timerMs = 50;
+    LiveGate liveGate = LiveGate::HandshakeClear;
+    RefreshWhileActive refreshWhileActive = RefreshWhileActive::Reload;
+    ClosingStyle closing = ClosingStyle::Direct;
+    HideLive hideLive = HideLive::Once;
+    ActivationOnLine activation = ActivationOnLine::Keep;
+    // "Valores por Defecto" returns while loading or when the edit guard refuses.
+    bool guardedDefaults = false;
+    // Enter is OK, Esc is Cancel, every other key goes to the main window's handler.
+    bool keyPreview = false;
+    // Any close (the caption's included) stops the timer.
+    bool closeStopsTimer = false;
+};
+
+// ---- the binding table
+
+// Where one field lives: some bits of a register word, of a map cell or of a byte (or
+// little-endian 16-bit word) of a checksummed record.
+struct Field {
+    enum class Kind { Vcnf, Vcnf2, Ecnf, MapCell, EtcMapCell, Record };
+    Kind kind = Kind::Vcnf;
+    int index = 0;      // register index, or the record's byte offset
+    int slot = 0, row = 0, col = 0;
+    int shift = 0;      // lowest bit of the field
+    int bits = 16;      // width of the field
+    bool isSigned = false; // sign-extend the field
+    int bytes = 1;      // records: 1 or 2 bytes at `index`
+    // Records: read the whole record into `buffer`, write it back from `buffer`.
+    std::function<void(const Configuration&, uint8_t* buffer)> readRecord;
+    std::function<void(Configuration&, const uint8_t* buffer)> writeRecord;
+    int recordSize = 0;
+
+    // A whole register reads signed (as its getter gives it); a narrower field is
+    // unsigned unless asked.
+    static Field vcnf(int index, int shift = 0, int bits = 16, bool isSigned = false);
+    static Field vcnf2(int index, int shift = 0, int bits = 16, bool isSigned = false);
+    static Field ecnf(int index, int shift = 0, int bits = 16, bool isSigned = false);
+    static Field mapCell(int slot, int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
+    static Field etcMapCell(int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
+    // A byte (or two) of a record read and written whole through its getter and setter:
+    //   Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 1)
+    template <typename R>
+    static Field record(void (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
+                        int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
+    {
+        Field f;
+        f.kind = Kind::Record;
+        f.index = offset;
+        f.bytes = bytes;
+        f.isSigned = isSigned;
+        f.shift = shift;
+        f.bits = bits < 0 ? 8 * bytes : bits;
+        f.recordSize = int(sizeof(R));
+        f.readRecord = [get](const Configuration& c, uint8_t* b) { (c.*get)(reinterpret_cast<R*>(b)); };
+        f.writeRecord = [set](Configuration& c, const uint8_t* b) { (c.*set)(reinterpret_cast<const R*>(b)); };
+        return f;
+    }
+
+    // The field's stored value in the image.
+    int read(const Configuration& c) const;
+    // Replaces the field's bits (the rest of the word, cell or record is kept) and
+    // writes through the setter, which ignores an unchanged value.
+    void write(Configuration& c, int value) const;
+};
+
+using BoundControl = std::variant<ui::SpinEdit*, ui::FloatSpinEdit*, ui::Slider*, ui::ComboBox*, ui::CheckBox*,
+                                  ui::RadioButton*, ui::RadioGroup*>;
+
+// One control and the field it shows.  The stored count is shown as count x mul / div
+// (+ offset); spin edits show display units, sliders work in stored counts, combo boxes
+// and radio groups show an item per stored value, check boxes and radio buttons show
+// whether the field holds `onValue`.
+struct Binding {
+    BoundControl control;
+    Field field;
+    double mul = 1, div = 1, offset = 0;
+    bool limited = false;
+    int minCount = 0, maxCount = 0; // stored limits (clamped on write)
+    std::vector<int> choices;        // item k stands for choices[k]; empty: item k is k
+    int onValue = 1, offValue = 0;
+    TspSkinGEdit* display = nullptr; // shows the stored value in display units
+    bool displayAsInt = true;
+    // Runs after a write (dependent controls, derived captions).
+    std::function<void()> after;
+    bool reloadAfter = false;
+
+    Binding& Scale(double m, double d = 1)
+    {
+        mul = m;
+        div = d;
+        return *this;
+    }
+    Binding& Offset(double o)
+    {
+        offset = o;
+        return *this;
+    }
+    // Stored limits; spin edits and sliders also get them as their range.
+    Binding& Limits(int minStored, int maxStored)
+    {
+        limited = true;
+        minCount = minStored;
+        maxCount = maxStored;
+        return *this;
+    }
+    Binding& Choices(std::vector<int> values)
+    {
+        choices = std::move(values);
+        return *this;
+    }
+    Binding& OnOff(int on, int off = 0)
+    {
+        onValue = on;
+        offValue = off;
+        return *this;
+    }
+    // `asInt` false: a double with the display's own format.
+    Binding& Show(TspSkinGEdit* d, bool asInt = true)
+    {
+        display = d;
+        displayAsInt = asInt;
+        return *this;
+    }
+    Binding& After(std::function<void()> f)
+    {
+        after = std::move(f);
+        return *this;
+    }
+    Binding& ReloadAfter(bool on = true)
+    {
+        reloadAfter = on;
+        return *this;
+    }
+
+    double toDisplay(int count) const { return count * mul / div + offset; }
+    int toCount(double shown) const { return toStoredCount(shown - offset, mul, div); }
+    int clampCount(int count) const
+    {
+        if (!limited)
+            return count;
+        return count < minCount ? minCount : count > maxCount ? maxCount : count;
+    }
+};
+
+// ---- the frame
+
+class ConfigForm : public ui::Form {
+    Q_OBJECT
+public:
+    ConfigForm(const QString& name, const FrameSettings& settings);
+    ~ConfigForm() override;
+
+    // The form's own edit context, kept for the whole run (never freed: it stays in the
+    // process-wide list of edit contexts).
+    Configuration* Config = nullptr;
+    bool Loading = false;
+    // The timer has seen the station on line (behind the live gate) and reloaded once.
+    bool StationOnLine = false;
+    ui::Timer Timer1;
+    const FrameSettings Settings;
+
+    ui::Button* SBAceptar = nullptr;
+    ui::Button* SBCancelar = nullptr;
+    ui::Button* SBRestaurar = nullptr;
+    ui::Button* SBResetMapa = nullptr;
+
+    // The twelve RPM-reference choices, this form's own copy.
+    rpm_config_t RpmConfigs[kRpmConfigCount];
+
+    // ---- roles a form fills
+    // Fills every control from `Config`, under `Loading`.  The default loads the table.
+    virtual void LoadControls();
+    // Fixed content (choice lists, chart series' point arrays), once at creation.
+    virtual void InitControls() {}
+    // Live values of the station, on every tick it is on line behind the live gate.
+    virtual void ShowLiveValues() {}
+    // Live markers off when the station has left the link.
+    virtual void HideLiveValues() {}
+    // Transient edit state back to rest on every activation (curve selections, drags).
+    virtual void ResetEditors() {}
+    // The form's default values, written through the setters ("Valores por Defecto").
+    virtual void WriteDefaults() {}
+    // The skin applied its colours: the frame has recoloured the registered charts.
+    virtual void SkinChanged() {}
+
+    // ---- the frame's handlers
+    // Ends the derived constructor: InitControls, then the skin's colours.
+    void FormCreate();
+    void FormActivate(QObject* sender);
+    void FormClose(QObject* sender, ui::CloseAction& action);
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
+    void Timer1Timer(QObject* sender);
+    void SBAceptarClick(QObject* sender);
+    void SBCancelarClick(QObject* sender);
+    void SBRestaurarClick(QObject* sender);
+    void SBResetMapaClick(QObject* sender);
+    void spDynamicSkinForm1ChangeSkinData(QObject* sender);
+
+    // ---- services for the forms' own handlers
+    // The edit guard: false while loading or when the device refuses edits.
+    bool EditAllowed();
+    // A Yes/No warning through the main window's message box; true for Yes.
+    bool AskYesNo(const QString& text, const QString& caption);
+    // The main window's link (null without a main window).
+    static TQxComm* Comm();
+    // The link state of one station (0 without a main window).
+    static int LinkState(int station);
+
+    // ---- the binding table
+    Binding& Bind(BoundControl control, Field field);
+    const std::deque<Binding>& Bindings() const { return bindings_; }
+    // Loads every bound control from the image (under `Loading`).
+    void LoadBindings();
+    // Loads one binding's control (under `Loading`).
+    void LoadBinding(const Binding& b);
+    // The bound control's value written back (edit guard first).
+    void WriteBinding(const Binding& b);
+
+    // ---- buttons and skin
+    enum ButtonSet : unsigned { btOk = 1, btCancel = 2, btRestore = 4, btDefaults = 8, btAll = 15 };
+    // The frame's buttons in one row from (left, top), right to left in the order OK,
+    // Cancel, "Descartar Cambios", "Valores por Defecto" as `which` asks.
+    void CreateButtons(unsigned which, int left, int top, int width = 136, int height = 28, int gap = 8);
+    // A chart (and its point selector) that takes the skin's colours.
+    void AddSkinnedChart(TGGraficoXYBMP* chart, ui::UpDown* selector = nullptr);
+    static void RecolourChart(TGGraficoXYBMP& chart);
+    static void SizeSelector(ui::UpDown& selector);
+
+private:
+    void pollStation(int station, int slot, bool& reload, bool& live);
+    bool gateOpen(int station) const;
+    void wire(Binding& b);
+    void showOnDisplay(const Binding& b, int count);
+
+    std::deque<Binding> bindings_;
+    struct SkinnedChart {
+        TGGraficoXYBMP* chart;
+        ui::UpDown* selector;
+    };
+    std::vector<SkinnedChart> charts_;
+    bool onLine_[2] = {false, false}; // per station of the form (0 and 2 for EcuAndEtc)
+};
+
+} // namespace forms

@@ -1,0 +1,346 @@
+#pragma once
+// The world every form test runs in: the main window against a simulator of its own,
+// with the engine unit and the throttle module on line and downloaded, every
+// registered form created, and scripted dialogs.
+//
+// Connecting and downloading takes seconds of real time, so the world is built once
+// per test program and kept; each test starts from the image and devices as they were
+// downloaded (what earlier tests changed is written back and sent), with every frame
+// form hidden and its edit context's snapshot retaken.
+//
+//   class MyForm : public FormFixture {};
+//   TEST_F(MyForm, EditReachesTheDevice) {
+//       auto* f = open<TFMyForm>("FMyForm");
+//       f->SE_X->SetValue(12);
+//       ASSERT_TRUE(settle());
+//       EXPECT_EQ(deviceVcnf(5), 12);
+//       screenshot(*f, "my_form");
+//   }
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+#include "ui/Menus.h"
+
+namespace formtest {
+
+inline void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_forms";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+struct Baseline {
+    int16_t vcnf[kBank1Words], vcnf2[kBank2Words], ecnf[kBank1Words];
+    uint8_t maps[kEngineMapCount][kMapCells];
+    uint8_t etcMap[kMapCells];
+};
+
+// The one main window of the test program.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    Baseline baseline{};
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        // The after-connection warning comes ten ticks later; let it pass now.
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        std::memcpy(baseline.vcnf, imageVcnf, sizeof baseline.vcnf);
+        std::memcpy(baseline.vcnf2, imageVcnf2, sizeof baseline.vcnf2);
+        std::memcpy(baseline.ecnf, imageEcnf, sizeof baseline.ecnf);
+        std::memcpy(baseline.maps, imageMaps, sizeof baseline.maps);
+        std::memcpy(baseline.etcMap, imageEtcMap, sizeof baseline.etcMap);
+    }
+
+    ~World()
+    {
+        if (!main)
+            return;
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        main.reset();
+        destroyRegisteredForms();
+        TFMain::LinkFactory = nullptr;
+        dialogs.reset();
+        platform::setMainLoop(nullptr);
+    }
+};
+
+inline World*& worldSlot()
+{
+    static World* w = nullptr;
+    return w;
+}
+
+// Ends the world after the last test, while the application still runs.
+class WorldEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete worldSlot();
+        worldSlot() = nullptr;
+    }
+};
+inline ::testing::Environment* const worldEnvironment = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
+
+} // namespace formtest
+
+class FormFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        formtest::World*& w = formtest::worldSlot();
+        if (!w) {
+            w = new formtest::World;
+            w->build();
+        }
+        world = w;
+        ASSERT_TRUE(world->ready) << "the simulated engine unit and throttle module did not come on line";
+        main = world->main.get();
+        sim = world->sim.get();
+        dialogs = world->dialogs.get();
+        sim->clearFaults();
+        sim->unlock(0);
+        sim->unlock(2);
+        // A test that locked a unit may have left a connection sequence running.
+        ASSERT_TRUE(runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       editAllowedStation0 && editAllowedStation2;
+            },
+            20000))
+            << "the units are not back on line";
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f)) {
+                cf->Timer1.SetEnabled(false);
+                if (cf->isVisible())
+                    cf->hide();
+            }
+        restoreBaseline();
+        ASSERT_TRUE(settle()) << "the devices did not take the start values back";
+        // The image now holds what the devices hold, which is what a download leaves (a
+        // lock that dropped pending changes cleared these).
+        stationImageValid0 = stationImageValid2 = true;
+        (void)Configuration::TakeEditRefused();
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f)) {
+                cf->Config->TakeSnapshot();
+                cf->StationOnLine = false;
+            }
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+        dialogs->unscripted = 0;
+    }
+
+    void TearDown() override
+    {
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        main->Handshaking = 0;
+    }
+
+    // ---- time
+    bool runUntil(const std::function<bool()>& done, int ms = 5000) { return world->loop.waitWhilePumping(done, ms); }
+    void run(int ms) { world->loop.waitWhilePumping([] { return false; }, ms); }
+    // Runs the main window's Timer1 `n` times (and whatever else falls due meanwhile).
+    void mainTicks(int n) { run(n * main->Timer1.Interval() + 5); }
+
+    // Runs until nothing is pending and the devices hold what the image holds.
+    bool settle(int ms = 8000)
+    {
+        return runUntil([this] { return !anyPending() && devicesMatchImage(); }, ms);
+    }
+
+    static bool anyPending()
+    {
+        auto any = [](const int32_t* p, int n) { return std::any_of(p, p + n, [](int32_t v) { return v != 0; }); };
+        return any(pendingVcnf, kBank1Words) || any(pendingVcnf2, kBank2Words) || any(pendingEcnf, kBank1Words) ||
+               any(&pendingMaps[0][0], kEngineMapCount * kMapCells) || any(pendingEtcMap, kMapCells);
+    }
+
+    bool devicesMatchImage() const
+    {
+        const sim::Bank1 v1 = sim->configuration1(0);
+        const sim::Bank2 v2 = sim->configuration2(0);
+        const sim::Bank1 e1 = sim->configuration1(2);
+        if (!std::equal(v1.begin(), v1.end(), imageVcnf) || !std::equal(v2.begin(), v2.end(), imageVcnf2) ||
+            !std::equal(e1.begin(), e1.end(), imageEcnf))
+            return false;
+        for (int slot = 0; slot < kEngineSlots; ++slot) {
+            const int at = slotStorageIndex(slot);
+            if (at < 0)
+                continue;
+            const sim::Map m = sim->map(0, slot);
+            if (!std::equal(m.begin(), m.end(), imageMaps[at]))
+                return false;
+        }
+        const sim::Map etc = sim->map(2, 0);
+        return std::equal(etc.begin(), etc.end(), imageEtcMap);
+    }
+
+    // ---- forms
+    // Shows a form as its menu item does and returns it.
+    template <typename T>
+    T* open(const QString& global)
+    {
+        TFMain::ShowFormNamed(global);
+        return dynamic_cast<T*>(formInstance(global));
+    }
+
+    // Clicks a main-window menu item (`main->MIColdCorrection`) as the user would.
+    void clickMenu(ui::MenuItem* item) { item->Click(); }
+
+    // An offscreen picture of the form, next to the test program; its path.
+    QString screenshot(QWidget& form, const QString& name)
+    {
+        const QImage shot = form.grab().toImage();
+        const QString path = QCoreApplication::applicationDirPath() + "/" + name + ".png";
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        return path;
+    }
+
+    // ---- the simulated devices
+    int16_t deviceVcnf(int i) const { return sim->configuration1(0)[size_t(i)]; }
+    int16_t deviceVcnf2(int i) const { return sim->configuration2(0)[size_t(i)]; }
+    int16_t deviceEcnf(int i) const { return sim->configuration1(2)[size_t(i)]; }
+    uint8_t deviceMapCell(int slot, int row, int col) const { return sim->map(0, slot)[size_t(row * 16 + col)]; }
+    uint8_t deviceEtcMapCell(int row, int col) const { return sim->map(2, 0)[size_t(row * 16 + col)]; }
+
+    // Puts a value on the device and into the image as a download would (saved, not
+    // pending), and flags every edit context for refresh.
+    void storeVcnf(int i, int16_t v)
+    {
+        sim::Bank1 b = sim->configuration1(0);
+        b[size_t(i)] = v;
+        sim->setConfiguration1(0, b);
+        imageVcnf[i] = savedVcnf[i] = v;
+        notifyConfigurations();
+    }
+    void storeVcnf2(int i, int16_t v)
+    {
+        sim::Bank2 b = sim->configuration2(0);
+        b[size_t(i)] = v;
+        sim->setConfiguration2(0, b);
+        imageVcnf2[i] = savedVcnf2[i] = v;
+        notifyConfigurations();
+    }
+    void storeEcnf(int i, int16_t v)
+    {
+        sim::Bank1 b = sim->configuration1(2);
+        b[size_t(i)] = v;
+        sim->setConfiguration1(2, b);
+        imageEcnf[i] = savedEcnf[i] = v;
+        notifyConfigurations();
+    }
+    void storeMapCell(int slot, int row, int col, uint8_t v)
+    {
+        sim::Map m = sim->map(0, slot);
+        m[size_t(row * 16 + col)] = v;
+        sim->setMap(0, slot, m);
+        const int at = slotStorageIndex(slot);
+        imageMaps[at][row * 16 + col] = savedMaps[at][row * 16 + col] = v;
+        notifyConfigurations();
+    }
+    void storeEtcMapCell(int row, int col, uint8_t v)
+    {
+        sim::Map m = sim->map(2, 0);
+        m[size_t(row * 16 + col)] = v;
+        sim->setMap(2, 0, m);
+        imageEtcMap[row * 16 + col] = savedEtcMap[row * 16 + col] = v;
+        notifyConfigurations();
+    }
+    // Live words the station reports.
+    void setLive(int station, int index, uint16_t v) { sim->setSystemVar(station, index, v); }
+    void setLive2(int station, int index, uint16_t v) { sim->setSystemVar2(station, index, v); }
+
+    formtest::World* world = nullptr;
+    TFMain* main = nullptr;
+    sim::Simulator* sim = nullptr;
+    ui::ScriptedDialogs* dialogs = nullptr;
+
+private:
+    // What earlier tests changed goes back into the image as edits, so it is sent.
+    void restoreBaseline()
+    {
+        const formtest::Baseline& b = world->baseline;
+        Configuration* c = main->Config;
+        for (int i = 0; i < kBank1Words; ++i)
+            c->SetVcnf(i, b.vcnf[i]);
+        for (int i = 0; i < kBank2Words; ++i)
+            c->SetVcnf2(i, b.vcnf2[i]);
+        for (int i = 0; i < kBank1Words; ++i)
+            c->SetEcnf(i, b.ecnf[i]);
+        for (int slot = 0; slot < kEngineSlots; ++slot) {
+            const int at = slotStorageIndex(slot);
+            if (at >= 0)
+                for (int k = 0; k < kMapCells; ++k)
+                    c->SetMapCell(slot, k / 16, k % 16, b.maps[at][k]);
+        }
+        for (int k = 0; k < kMapCells; ++k)
+            c->SetEtcMapCell(k / 16, k % 16, b.etcMap[k]);
+    }
+};

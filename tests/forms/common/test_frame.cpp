@@ -1,0 +1,472 @@
+// The form frame against the simulated devices: when a form reloads, when it shows
+// live values, what OK, Cancel and the caption do, the edit guard, and the binding
+// table's load and write-back.
+#include <QTimer>
+
+#include "tests/common/FormFixture.h"
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "shell/Uconfigkeyinput.h"
+
+namespace {
+
+// Registers used only by these tests (nothing in the devices depends on them).
+constexpr int kWord = 70;  // VCNF
+constexpr int kWord2 = 50; // VCNF2
+constexpr int kEtcWord = 40;
+
+class ProbeForm : public forms::ConfigForm {
+public:
+    explicit ProbeForm(const forms::FrameSettings& s, const QString& name = "FProbe") : ConfigForm(name, s)
+    {
+        SetClientSize(600, 260);
+        SetCaption("Prueba");
+        SE_BITS = new ui::SpinEdit(this, 0, 255);
+        SE_BITS->SetBounds(10, 10, 90, 24);
+        FS_SCALED = new ui::FloatSpinEdit(this, -100, 100, 0, 2);
+        FS_SCALED->SetBounds(110, 10, 90, 24);
+        SS_SLIDER = new ui::Slider(this);
+        SS_SLIDER->SetBounds(10, 50, 200, 24);
+        GE_SLIDER = new TspSkinGEdit(this);
+        GE_SLIDER->setGeometry(220, 50, 70, 24);
+        CB_CHOICE = new ui::ComboBox(this, {"50", "60", "80"});
+        CB_CHOICE->SetBounds(10, 90, 90, 24);
+        CK_BIT = new ui::CheckBox(this, "Bit 3");
+        CK_BIT->SetBounds(110, 90, 90, 24);
+        RG_CELL = new ui::RadioGroup(this, "Celda", {"0", "1", "2"});
+        RG_CELL->SetBounds(300, 10, 120, 110);
+
+        Bind(SE_BITS, forms::Field::vcnf(kWord, 4, 8));
+        Bind(FS_SCALED, forms::Field::vcnf2(kWord2)).Scale(1, 10).Limits(-500, 500);
+        Bind(SS_SLIDER, forms::Field::vcnf(kWord, 12, 4)).Limits(0, 10).Show(GE_SLIDER, false).Scale(1, 2);
+        Bind(CB_CHOICE,
+             forms::Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 2))
+            .Choices({50, 60, 80});
+        Bind(CK_BIT, forms::Field::ecnf(kEtcWord, 3, 1));
+        Bind(RG_CELL, forms::Field::mapCell(13, 15, 15));
+        CreateButtons(btAll, 10, 220);
+        FormCreate();
+    }
+
+    void LoadControls() override
+    {
+        ++loads;
+        ConfigForm::LoadControls();
+    }
+    void ShowLiveValues() override { ++lives; }
+    void HideLiveValues() override { ++hides; }
+    void ResetEditors() override { ++resets; }
+    void WriteDefaults() override { Config->SetVcnf(kWord, 0); }
+
+    ui::SpinEdit* SE_BITS;
+    ui::FloatSpinEdit* FS_SCALED;
+    ui::Slider* SS_SLIDER;
+    TspSkinGEdit* GE_SLIDER;
+    ui::ComboBox* CB_CHOICE;
+    ui::CheckBox* CK_BIT;
+    ui::RadioGroup* RG_CELL;
+    int loads = 0, lives = 0, hides = 0, resets = 0;
+};
+
+} // namespace
+
+// The program's start-up creates it under a global that no form of the program takes.
+class TFConfiguracionEncendidoArranque : public ProbeForm {
+public:
+    TFConfiguracionEncendidoArranque() : ProbeForm(forms::FrameSettings{}, "FConfiguracionEncendidoArranque") {}
+};
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncendidoArranque", &FConfiguracionEncendidoArranque,
+                                    [] { return new TFConfiguracionEncendidoArranque; });
+
+class Frame : public FormFixture {
+protected:
+    std::unique_ptr<ProbeForm> make(const forms::FrameSettings& s)
+    {
+        auto f = std::make_unique<ProbeForm>(s);
+        f->Show(); // activates: one load
+        return f;
+    }
+    // Another window of the program in front, so the form is not the active one.
+    void deactivate() { main->Activate(); }
+    // Flags every edit context, as a write of another form does.
+    void flagRefresh() { notifyConfigurations(); }
+};
+
+struct RefreshCase {
+    forms::RefreshWhileActive policy;
+    int loadsWhileActive;   // after a flagged tick with the form in front
+    int loadsWhenInactive;  // after the next tick with another window in front
+};
+
+TEST_F(Frame, RefreshWhileActiveFollowsThePolicy)
+{
+    const RefreshCase cases[] = {
+        {forms::RefreshWhileActive::Reload, 1, 0},
+        {forms::RefreshWhileActive::Drop, 0, 0},
+        {forms::RefreshWhileActive::Defer, 0, 1},
+    };
+    for (const RefreshCase& c : cases) {
+        forms::FrameSettings s;
+        s.refreshWhileActive = c.policy;
+        auto f = make(s);
+        f->Timer1.Fire(); // the new context starts flagged; on line: the first reload
+        f->Timer1.Fire();
+        ASSERT_TRUE(f->IsActive());
+        int before = f->loads;
+        flagRefresh();
+        f->Timer1.Fire();
+        EXPECT_EQ(f->loads - before, c.loadsWhileActive) << int(c.policy);
+        deactivate();
+        before = f->loads;
+        f->Timer1.Fire();
+        EXPECT_EQ(f->loads - before, c.loadsWhenInactive) << int(c.policy);
+        // Inactive, every policy reloads on a new flag.
+        before = f->loads;
+        flagRefresh();
+        f->Timer1.Fire();
+        EXPECT_EQ(f->loads - before, 1) << int(c.policy);
+    }
+}
+
+struct GateCase {
+    forms::LiveGate gate;
+    bool handshaking;
+    bool downloaded;
+    bool open;
+};
+
+TEST_F(Frame, LiveGateHoldsTheFirstReloadAndTheLiveValues)
+{
+    const GateCase cases[] = {
+        {forms::LiveGate::HandshakeClear, true, true, false},
+        {forms::LiveGate::HandshakeClear, false, false, true},
+        {forms::LiveGate::Downloaded, true, false, false},
+        {forms::LiveGate::Downloaded, true, true, true},
+        {forms::LiveGate::None, true, false, true},
+    };
+    for (const GateCase& c : cases) {
+        forms::FrameSettings s;
+        s.liveGate = c.gate;
+        auto f = make(s);
+        f->Config->TakeRefreshNeeded();
+        main->Handshaking = c.handshaking ? 1 : 0;
+        stationImageValid0 = c.downloaded;
+        const int before = f->loads;
+        for (int i = 0; i < 3; ++i)
+            f->Timer1.Fire();
+        EXPECT_EQ(f->loads - before, c.open ? 1 : 0) << int(c.gate) << c.handshaking << c.downloaded;
+        EXPECT_EQ(f->lives, c.open ? 3 : 0);
+        EXPECT_EQ(f->StationOnLine, c.open);
+        // The gate opens: exactly one reload, then live values on every tick.
+        main->Handshaking = 0;
+        stationImageValid0 = true;
+        const int loads = f->loads, lives = f->lives;
+        f->Timer1.Fire();
+        f->Timer1.Fire();
+        EXPECT_EQ(f->loads - loads, c.open ? 0 : 1);
+        EXPECT_EQ(f->lives - lives, 2);
+    }
+}
+
+TEST_F(Frame, TheStationFollowedDecidesWhenTheFormIsOnLine)
+{
+    const struct {
+        forms::FrameStation station;
+        bool onLine;
+    } cases[] = {
+        {forms::FrameStation::Ecu, true},
+        {forms::FrameStation::Etc, true},
+        {forms::FrameStation::Gbx, false}, // never plugged here
+        {forms::FrameStation::EcuAndEtc, true},
+    };
+    for (const auto& c : cases) {
+        forms::FrameSettings s;
+        s.station = c.station;
+        auto f = make(s);
+        f->Config->TakeRefreshNeeded();
+        f->Timer1.Fire();
+        f->Timer1.Fire();
+        EXPECT_EQ(f->StationOnLine, c.onLine) << int(c.station);
+        EXPECT_EQ(f->loads, c.onLine ? 2 : 1) << "one reload, also when two stations come on line";
+        EXPECT_EQ(f->lives, c.onLine ? 2 : 0);
+    }
+}
+
+TEST_F(Frame, QuestionsAndSkinColoursComeFromTheMainWindow)
+{
+    auto f = make({});
+    dialogs->answer(ui::mrYes);
+    dialogs->answer(ui::mrNo);
+    EXPECT_TRUE(f->AskYesNo("¿Seguro?", "Atención"));
+    EXPECT_FALSE(f->AskYesNo("¿Seguro?", "Atención"));
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[0].caption, "Atención");
+    EXPECT_EQ(dialogs->shown[0].type, ui::mtWarning);
+    EXPECT_EQ(dialogs->shown[0].buttons, unsigned(ui::mbYes | ui::mbNo));
+
+    auto* chart = new TGGraficoXYBMP(f.get());
+    auto* selector = new ui::UpDown(f.get(), 0, 15);
+    chart->SetHabilitado(4, true);
+    f->AddSkinnedChart(chart, selector);
+    const ui::SkinColorSet before = main->spSkinData1->SkinColors;
+    ui::SkinColorSet colors = before;
+    colors.cBtnFace = 0x00112233;
+    colors.cBtnText = 0x00445566;
+    main->spSkinData1->SetSkinColors(colors);
+    EXPECT_EQ(chart->BrushFondoGrilla.Color(), 0x00112233u);
+    EXPECT_EQ(chart->BorderColor, 0x00112233u);
+    EXPECT_EQ(chart->EjeXFont.Color(), 0x00445566u);
+    EXPECT_EQ(chart->TituloFont.Color(), 0x00445566u);
+    EXPECT_FALSE(chart->TituloHabilitado);
+    EXPECT_EQ(selector->Width(), 60);
+    EXPECT_EQ(selector->Height(), 32);
+    main->spSkinData1->SetSkinColors(before);
+}
+
+TEST_F(Frame, OffLineHidesOnceOrOnEveryTickAndBootModeChangesNothing)
+{
+    for (forms::HideLive hide : {forms::HideLive::Once, forms::HideLive::EveryOffLineTick}) {
+        forms::FrameSettings s;
+        s.station = forms::FrameStation::Gbx; // never on line here
+        s.hideLive = hide;
+        s.activation = forms::ActivationOnLine::Set;
+        auto f = make(s);
+        for (int i = 0; i < 3; ++i)
+            f->Timer1.Fire();
+        EXPECT_EQ(f->hides, hide == forms::HideLive::Once ? 1 : 3);
+        EXPECT_FALSE(f->StationOnLine);
+        EXPECT_EQ(f->lives, 0);
+    }
+}
+
+TEST_F(Frame, ActivationResetsEditorsAndReloadsAndMayCountAsOnLine)
+{
+    for (auto a : {forms::ActivationOnLine::Keep, forms::ActivationOnLine::Set, forms::ActivationOnLine::Clear}) {
+        forms::FrameSettings s;
+        s.activation = a;
+        auto f = make(s);
+        EXPECT_EQ(f->resets, 1);
+        EXPECT_EQ(f->loads, 1);
+        EXPECT_TRUE(f->Timer1.Enabled());
+        f->Config->TakeRefreshNeeded();
+        f->Timer1.Fire(); // on line: Set has counted the activation's load already
+        EXPECT_EQ(f->loads, a == forms::ActivationOnLine::Set ? 1 : 2);
+        deactivate();
+        f->Activate();
+        EXPECT_EQ(f->resets, 2);
+        const int loads = f->loads;
+        f->Timer1.Fire();
+        EXPECT_EQ(f->loads - loads, a == forms::ActivationOnLine::Clear ? 1 : 0);
+    }
+}
+
+TEST_F(Frame, ALoadWritesNothing)
+{
+    storeVcnf(kWord, int16_t(0x7AB0));
+    auto f = make({});
+    f->LoadControls();
+    EXPECT_EQ(f->SE_BITS->Value(), 0xAB);
+    EXPECT_FALSE(f->Config->HasChangedValues());
+    EXPECT_FALSE(anyPending());
+    EXPECT_FALSE(f->Loading);
+}
+
+TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
+{
+    auto f = make({});
+    storeVcnf(kWord, int16_t(0x300F));
+    storeVcnf2(kWord2, -25);
+    storeEcnf(kEtcWord, int16_t(0x00F1));
+    storeMapCell(13, 15, 15, 2);
+    cranking_config_t crank{};
+    main->Config->GetCrankingConfig(&crank);
+    crank.cranking_time_limit = 60;
+    main->Config->SetCrankingConfig(&crank);
+    f->LoadControls();
+    EXPECT_EQ(f->SE_BITS->Value(), 0);
+    EXPECT_DOUBLE_EQ(f->FS_SCALED->Value(), -2.5);
+    EXPECT_EQ(f->SS_SLIDER->Value(), 3);
+    EXPECT_EQ(f->GE_SLIDER->text(), "1.5");
+    EXPECT_FALSE(f->CK_BIT->Checked());
+    EXPECT_EQ(f->RG_CELL->ItemIndex(), 2);
+    EXPECT_EQ(f->CB_CHOICE->ItemIndex(), 1);
+
+    f->SE_BITS->SetValue(0x5A);
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf(kWord)), 0x35AF) << "bits 0-3 and 12-15 kept";
+    f->SS_SLIDER->SetValue(9);
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf(kWord)), 0x95AF);
+    EXPECT_EQ(f->GE_SLIDER->text(), "4.5");
+    f->FS_SCALED->SetValue(3.9);
+    EXPECT_EQ(f->Config->GetVcnf2(kWord2), 39) << "3.9 x 10 is 39, not 38";
+    f->FS_SCALED->SetValue(-2.75);
+    EXPECT_EQ(f->Config->GetVcnf2(kWord2), -27) << "truncated toward zero";
+    f->CK_BIT->SetChecked(true);
+    EXPECT_EQ(f->Config->GetEcnf(kEtcWord), 0x00F9);
+    f->RG_CELL->SetItemIndex(1);
+    EXPECT_EQ(f->Config->GetMapCell(13, 15, 15), 1);
+    f->CB_CHOICE->SetItemIndex(2);
+    f->Config->GetCrankingConfig(&crank);
+    EXPECT_EQ(crank.cranking_time_limit, 80);
+
+    // Limits: a stored value outside them is shown limited and not written back.
+    storeVcnf2(kWord2, 900);
+    f->LoadControls();
+    EXPECT_DOUBLE_EQ(f->FS_SCALED->Value(), 50.0);
+    EXPECT_EQ(f->Config->GetVcnf2(kWord2), 900);
+
+    // Every write reaches the devices, the record with a valid check byte.
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uint16_t(deviceVcnf(kWord)), 0x95AF);
+    EXPECT_EQ(deviceEcnf(kEtcWord), 0x00F9);
+    EXPECT_EQ(deviceMapCell(13, 15, 15), 1);
+    cranking_config_t onDevice{};
+    f->Config->GetCrankingConfig(&onDevice);
+    EXPECT_EQ(onDevice.cranking_time_limit, 80) << "a bad check byte would read as the defaults";
+}
+
+TEST_F(Frame, CancelRestoresTheSnapshotAsPendingInBothClosingStyles)
+{
+    for (auto style : {forms::ClosingStyle::Direct, forms::ClosingStyle::ModalResult}) {
+        const int16_t start = main->Config->GetVcnf(kWord);
+        forms::FrameSettings s;
+        s.closing = style;
+        auto f = make(s);
+        f->Config->TakeSnapshot();
+        f->SE_BITS->SetValue((f->SE_BITS->Value() + 17) % 256);
+        f->FS_SCALED->SetValue(f->FS_SCALED->Value() + 1.0);
+        ASSERT_NE(main->Config->GetVcnf(kWord), start);
+        ASSERT_TRUE(settle());
+        f->SBCancelar->Click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(f->Timer1.Enabled());
+        EXPECT_EQ(main->Config->GetVcnf(kWord), start);
+        EXPECT_NE(pendingVcnf[kWord], 0) << "the restored value is sent again";
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceVcnf(kWord), start);
+    }
+}
+
+TEST_F(Frame, OkKeepsAndDiscardRestoresWithTheFormOpen)
+{
+    auto f = make({});
+    f->Config->TakeSnapshot();
+    const int16_t start = f->Config->GetVcnf(kWord);
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 3) % 256);
+    const int16_t edited = f->Config->GetVcnf(kWord);
+    f->SBRestaurar->Click();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Timer1.Enabled());
+    EXPECT_EQ(f->Config->GetVcnf(kWord), start);
+    EXPECT_EQ(f->SE_BITS->Value(), (uint16_t(start) >> 4) & 0xFF);
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 3) % 256);
+    f->SBAceptar->Click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->Timer1.Enabled());
+    EXPECT_EQ(f->Config->GetVcnf(kWord), edited);
+}
+
+TEST_F(Frame, DefaultsAreGuardedOnlyWhenAsked)
+{
+    for (bool guarded : {false, true}) {
+        forms::FrameSettings s;
+        s.guardedDefaults = guarded;
+        auto f = make(s);
+        storeVcnf(kWord, 5);
+        f->Loading = true;
+        f->SBResetMapa->Click();
+        f->Loading = false;
+        EXPECT_EQ(f->Config->GetVcnf(kWord), guarded ? 5 : 0);
+    }
+}
+
+TEST_F(Frame, CaptionCloseKeepsTheChangesAfterAnEarlierCancel)
+{
+    forms::FrameSettings s;
+    s.closing = forms::ClosingStyle::ModalResult;
+    auto f = make(s);
+    f->Config->TakeSnapshot();
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 1) % 256);
+    f->SBCancelar->Click();
+    EXPECT_EQ(f->ModalResult(), ui::mrCancel);
+
+    f->Show();
+    EXPECT_EQ(f->ModalResult(), ui::mrNone) << "reset at each showing";
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 1) % 256);
+    const int16_t edited = f->Config->GetVcnf(kWord);
+    EXPECT_TRUE(f->Close()); // the caption's close button
+    EXPECT_FALSE(f->Timer1.Enabled());
+    EXPECT_EQ(f->Config->GetVcnf(kWord), edited);
+}
+
+TEST_F(Frame, KeyPreviewEnterIsOkAndEscIsCancel)
+{
+    forms::FrameSettings s;
+    s.closing = forms::ClosingStyle::ModalResult;
+    s.keyPreview = true;
+    s.timerMs = 200;
+    auto f = make(s);
+    EXPECT_EQ(f->Timer1.Interval(), 200);
+    f->Config->TakeSnapshot();
+    const int16_t start = f->Config->GetVcnf(kWord);
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 1) % 256);
+    int key = 27;
+    f->OnKeyDown(f.get(), key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->Config->GetVcnf(kWord), start);
+
+    f->Show();
+    f->SE_BITS->SetValue((f->SE_BITS->Value() + 1) % 256);
+    const int16_t edited = f->Config->GetVcnf(kWord);
+    key = 13;
+    f->OnKeyDown(f.get(), key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->Config->GetVcnf(kWord), edited);
+
+    key = 'A'; // not the form's: passed on to the main window, which lets it go
+    f->OnKeyDown(f.get(), key, {});
+    EXPECT_EQ(key, 'A');
+}
+
+TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
+{
+    // A key request, should one come, is cancelled.
+    TFConfigKeyInput* dlg = FConfigKeyInput;
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnShow = [dlg](QObject*) { QTimer::singleShot(0, dlg, [dlg] { dlg->SBCancelar->Click(); }); };
+    auto f = make({});
+    const int shown = f->SE_BITS->Value();
+    sim->lock(0, 1234, 0); // below 2: unlocking it later needs no new download
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
+    f->SE_BITS->SetValue((shown + 9) % 256);
+    EXPECT_EQ(f->SE_BITS->Value(), (shown + 9) % 256) << "the user's choice stays until the next reload";
+    EXPECT_EQ((uint16_t(f->Config->GetVcnf(kWord)) >> 4) & 0xFF, shown) << "nothing written";
+    mainTicks(2);
+    EXPECT_EQ(f->SE_BITS->Value(), shown);
+    f->Timer1.SetEnabled(false);
+    sim->unlock(0);
+    EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
+    dlg->OnShow = nullptr;
+}
+
+TEST_F(Frame, OpensFromItsGlobalShowsTheDeviceAndAnEditReachesIt)
+{
+    storeVcnf(kWord, int16_t(0x0420));
+    auto* f = open<TFConfiguracionEncendidoArranque>("FConfiguracionEncendidoArranque");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->SE_BITS->Value(), 0x42);
+    f->SE_BITS->SetValue(0x43);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceVcnf(kWord), 0x0430);
+    screenshot(*f, "frame_probe");
+    f->SBAceptar->Click();
+}
+
+} // namespace
