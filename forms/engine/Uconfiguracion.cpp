@@ -91,7 +91,7 @@ TFConfiguracion::TFConfiguracion() : ConfigForm("FConfiguracion", settings())
 {
     buildControls();
     bindFields();
-    CreateButtons(btOk | btCancel, 656, 592, 136, 30);
+    CreateButtons(btOk | btCancel, 680, 604, 122, 30);
     ui::translator().TranslateComponent(this);
     FormCreate();
     FillChoiceLists();
@@ -108,7 +108,7 @@ TFConfiguracion::~TFConfiguracion()
 void TFConfiguracion::buildControls()
 {
     SetCaption(QString::fromUtf8("Configuración Inicial"));
-    SetClientSize(940, 632);
+    SetClientSize(940, 648);
 
     auto label = [](QWidget* parent, const QString& text, int x, int y, int w) {
         auto* l = new ui::Label(parent, text);
@@ -130,7 +130,7 @@ void TFConfiguracion::buildControls()
 
     // ---- "Motor"
     GB_Motor = new ui::GroupBox(this, "Motor");
-    GB_Motor->SetBounds(8, 6, 360, 146);
+    GB_Motor->SetBounds(8, 6, 366, 146);
     label(GB_Motor, "Cantidad de Cilindros", 10, 24, 160);
     CB_VCNF_ENGINE_CYLINDERS = combo(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 176, 22, 172);
     label(GB_Motor, "Cilindradra [cm3]", 10, 54, 160);
@@ -145,37 +145,37 @@ void TFConfiguracion::buildControls()
 
     // ---- "Señal de RPM"
     GB_RPM = new ui::GroupBox(this, QString::fromUtf8("Señal de RPM"));
-    GB_RPM->SetBounds(8, 158, 360, 282);
+    GB_RPM->SetBounds(8, 158, 366, 294);
     label(GB_RPM, "Señal de Referncia", 10, 24, 160);
     CB_RPMRefernce = combo(GB_RPM, "CB_RPMRefernce", 176, 22, 172);
     RG_CKPEdge = new ui::RadioGroup(GB_RPM, "Flanco CKP", {"Negativo", "Positivo"});
     RG_CKPEdge->setObjectName("RG_CKPEdge");
     RG_CKPEdge->SetColumns(2);
-    RG_CKPEdge->SetBounds(10, 52, 338, 50);
-    label(GB_RPM, QString::fromUtf8("Ubicación Diente PMS"), 10, 110, 160);
+    RG_CKPEdge->SetBounds(10, 52, 344, 58);
+    label(GB_RPM, QString::fromUtf8("Ubicación Diente PMS"), 10, 118, 160);
     SS_VCNF_CKP_SENSOR_TEETH_POSITION = new ui::Slider(GB_RPM, Qt::Horizontal, -30, 30);
     SS_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("SS_VCNF_CKP_SENSOR_TEETH_POSITION");
     SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetIncrement(1);
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetBounds(10, 134, 270, 26);
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetBounds(10, 142, 270, 26);
     GE_VCNF_CKP_SENSOR_TEETH_POSITION = new TspSkinGEdit(GB_RPM);
     GE_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("GE_VCNF_CKP_SENSOR_TEETH_POSITION");
     GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetReadOnly(true);
-    GE_VCNF_CKP_SENSOR_TEETH_POSITION->setGeometry(288, 132, 60, 28);
-    label(GB_RPM, QString::fromUtf8("Vueltas Validación"), 10, 170, 160);
-    CB_Validacion = combo(GB_RPM, "CB_Validacion", 176, 168, 172);
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION->setGeometry(288, 140, 60, 28);
+    label(GB_RPM, QString::fromUtf8("Vueltas Validación"), 10, 178, 160);
+    CB_Validacion = combo(GB_RPM, "CB_Validacion", 176, 176, 172);
     CB_Validacion->setToolTip(QString::fromUtf8(
         "Determina la cantidad de vueltras iniciales antes de generar pulsos de encendido e inyección.\n"
         "Seleccionar Ninguna solo para arranque con patada o empujando. Seleccionar 1, 2 o 3 para mayor seguridad  "
         "al momento de generar los pulsos de inyeccion y encendido durante el arranque."));
     GB_Fase = new ui::GroupBox(GB_RPM, QString::fromUtf8("Señal de Fase"));
-    GB_Fase->SetBounds(10, 198, 338, 52);
+    GB_Fase->SetBounds(10, 206, 344, 52);
     CB_CMP = combo(GB_Fase, "CB_CMP", 10, 20, 318);
     RB_CkpIsOnCMP = check(GB_RPM, "RB_CkpIsOnCMP",
-                          QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 10, 254, 338);
+                          QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 358);
 
     // ---- "Orden de Encendido"
     GB_FiringOrder = new ui::GroupBox(this, "Orden de Encendido");
-    GB_FiringOrder->SetBounds(8, 446, 360, 138);
+    GB_FiringOrder->SetBounds(8, 458, 366, 126);
     for (int k = 0; k < 8; ++k) {
         const int x = 10 + (k % 4) * 86, y = 22 + (k / 4) * 36;
         L_VCNF_FIRING_ORDER[k] = label(GB_FiringOrder, positionNames[k], x, y + 1, 30);
@@ -192,7 +192,7 @@ void TFConfiguracion::buildControls()
 
     // ---- "Ignición"
     GB_Ignicion = new ui::GroupBox(this, QString::fromUtf8("Ignición"));
-    GB_Ignicion->SetBounds(376, 6, 556, 150);
+    GB_Ignicion->SetBounds(380, 6, 552, 150);
     CB_IGNITIONMODE_NONE = check(GB_Ignicion, "CB_IGNITIONMODE_NONE", "Sin Encendido", 10, 24, 150);
     CB_IGNITIONMODE_DIS = check(GB_Ignicion, "CB_IGNITIONMODE_DIS", "Chispa Perdidia", 170, 24, 170);
     CB_IGNITIONMODE_SEQ = check(GB_Ignicion, "CB_IGNITIONMODE_SEQ", "Bobina por Cilindro", 350, 24, 196);
@@ -209,7 +209,7 @@ void TFConfiguracion::buildControls()
 
     // ---- "Inyección" (the load gives the caption)
     GB_Inyeccion = new ui::GroupBox(this, QString::fromUtf8("Inyeccción"));
-    GB_Inyeccion->SetBounds(376, 162, 556, 422);
+    GB_Inyeccion->SetBounds(380, 162, 552, 422);
     auto rail = [&](ui::CheckBox** boxes, const char* prefix, const QString& none, const QString& caption, int top) {
         label(GB_Inyeccion, caption, 10, top, 400);
         for (int n = 0; n <= 8; ++n) {
@@ -254,15 +254,14 @@ void TFConfiguracion::buildControls()
                                                                 "debe hacerse con el vehiculo en contacto y el motor "
                                                                 "detenido."));
     L_CambiosEnContacto->setObjectName("L_CambiosEnContacto");
-    L_CambiosEnContacto->SetWordWrap(true);
-    L_CambiosEnContacto->SetBounds(8, 588, 640, 20);
+        L_CambiosEnContacto->SetWordWrap(true);
+    L_CambiosEnContacto->SetBounds(8, 588, 664, 34);
     L_CambiosEnContacto->SetFontSize(9);
     L_CambiosEnContacto->Hide();
     L_CiclarContacto = new ui::Label(this, QString::fromUtf8("ATENCIÓN: Los cambios realizados requieren sacar y "
                                                              "volver a poner el vehículo de contacto"));
     L_CiclarContacto->setObjectName("L_CiclarContacto");
-    L_CiclarContacto->SetWordWrap(true);
-    L_CiclarContacto->SetBounds(8, 608, 640, 20);
+        L_CiclarContacto->SetBounds(8, 624, 664, 20);
     L_CiclarContacto->SetFontSize(9);
     L_CiclarContacto->SetFontColor(clMaroon);
     L_CiclarContacto->Hide();
