@@ -268,6 +268,9 @@ public:
     void SendWizardEnd();
     void StopDataloggers();
     void ApplyDefaultFiringOrder(int cylinders);
+    // The same order written through another edit context (a form's, so its Cancel
+    // puts the old order back).
+    static void ApplyDefaultFiringOrder(int cylinders, Configuration& target);
     void BT_DATALOGGER_ON_OFFClick(QObject* sender);
     void SB_START_STOPClick(QObject* sender);
     void SB_START_STOPMouseDown(QObject* sender);

@@ -198,6 +198,11 @@ void TFMain::BT_DATALOGGER_ON_OFFClick(QObject*)
 
 void TFMain::ApplyDefaultFiringOrder(int cylinders)
 {
+    ApplyDefaultFiringOrder(cylinders, *(FMain ? FMain->Config : Config));
+}
+
+void TFMain::ApplyDefaultFiringOrder(int cylinders, Configuration& target)
+{
     struct Order {
         uint16_t w12, w13;
     };
@@ -208,10 +213,9 @@ void TFMain::ApplyDefaultFiringOrder(int cylinders)
     if (cylinders < 1 || cylinders > 12)
         return;
     const Order o = cylinders > 8 ? orders[0] : orders[cylinders - 1];
-    Configuration* c = FMain ? FMain->Config : Config;
-    c->SetVcnf(12, int16_t(o.w12));
-    c->SetVcnf(13, int16_t(o.w13));
-    c->SetVcnf(14, 0);
+    target.SetVcnf(12, int16_t(o.w12));
+    target.SetVcnf(13, int16_t(o.w13));
+    target.SetVcnf(14, 0);
 }
 
 // ---- firmware-update items

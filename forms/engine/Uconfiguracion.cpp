@@ -1,0 +1,966 @@
+#include "forms/engine/Uconfiguracion.h"
+
+#include <cmath>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Graphics.h"
+#include "ui/Translation.h"
+
+static const FormRegistration registration("FConfiguracion", &FConfiguracion, [] { return new TFConfiguracion; });
+
+namespace {
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.timerMs = 200;
+    s.liveGate = forms::LiveGate::Downloaded;
+    // The form is edited while active; a refresh there would undo the user's pending
+    // choice in a list, so it reloads on the flag only from behind another window.
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    s.closing = forms::ClosingStyle::ModalResult;
+    s.hideLive = forms::HideLive::EveryOffLineTick;
+    s.keyPreview = true;
+    return s;
+}
+
+struct wheel_config_t {
+    const char* name;
+    int teeth;
+    int missing;
+};
+
+const wheel_config_t wheels[12] = {
+    {"Distribuidor", 0, 0}, {"60 - 2", 60, 2}, {"60 - 1", 60, 1}, {"36 - 2", 36, 2},
+    {"36 - 1", 36, 1},      {"24 - 2", 24, 2}, {"24 - 1", 24, 1}, {"18 - 2", 18, 2},
+    {"18 - 1", 18, 1},      {"12 - 3", 12, 3}, {"12 - 2", 12, 2}, {"12 - 1", 12, 1},
+};
+
+struct fuel_t {
+    const char* name;
+    int density;
+    double factor; // HP per cm3/min of injector flow
+};
+
+const fuel_t fuels[3] = {
+    {"Nafta (680 kg/m3)", 680, 0.2},
+    {"Etanol (789 kg/m3)", 789, 0.125},
+    {"Metanol (792 kg/m3)", 792, 0.0625},
+};
+
+const char* const rpmRangeNames[6] = {"3200 RPM", "5000 RPM", "6000 RPM", "8000 RPM", "10000 RPM", "12000 RPM"};
+
+const char* const loadTypeNames[8] = {
+    "Aspirado por TPS",        "Aspirado por MAP",        "Turbo por MAP hasta 1 K",
+    "Turbo por MAP hasta 2 K", "Turbo por MAP hasta 3 K", "Turbo por MAP hasta 4 K",
+    "Aspirado por MAP Esc Log. 1", "Aspirado por MAP Esc Log. 2",
+};
+const int loadTypeValues[8] = {0, 1, 2, 9, 4, 5, 6, 7};
+const int loadTypeItems[16] = {0, 1, 2, 2, 4, 5, 6, 7, 0, 3, 1, 1, 1, 1, 1, 1};
+
+const char* const positionNames[8] = {"1ro", "2do", "3ro", "4to", "5to", "6to", "7mo", "8vo"};
+
+const QString kRangeQuestion = QString::fromUtf8(
+    "Tener en cuenta que el cambio del rango para los mapas implica una revisión completa de todos los mapas ya "
+    "configurados.\n Se recomienda hacer este cambio cuando se inicia un nuevo mapa de calibración.\n\n¿Está seguro "
+    "de querer proceder?");
+
+constexpr int kFirmwareValidation = 0x700;
+constexpr int kFirmwareModules = 0x801;
+
+uint16_t u16(int16_t v) { return uint16_t(v); }
+int16_t s16(unsigned v) { return int16_t(uint16_t(v)); }
+
+int fuelRow(int density)
+{
+    for (int k = 0; k < 3; ++k)
+        if (fuels[k].density == density)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+// ---- creation
+
+TFConfiguracion::TFConfiguracion() : ConfigForm("FConfiguracion", settings())
+{
+    buildControls();
+    bindFields();
+    CreateButtons(btOk | btCancel, 680, 604, 122, 30);
+    ui::translator().TranslateComponent(this);
+    FormCreate();
+    FillChoiceLists();
+    if (FMain)
+        FMain->FillChoiceLists = [this] { FillChoiceLists(); };
+}
+
+TFConfiguracion::~TFConfiguracion()
+{
+    if (FMain)
+        FMain->FillChoiceLists = nullptr;
+}
+
+void TFConfiguracion::buildControls()
+{
+    SetCaption(QString::fromUtf8("Configuración Inicial"));
+    SetClientSize(940, 648);
+
+    auto label = [](QWidget* parent, const QString& text, int x, int y, int w) {
+        auto* l = new ui::Label(parent, text);
+        l->SetBounds(x, y, w, 22);
+        return l;
+    };
+    auto combo = [](QWidget* parent, const char* name, int x, int y, int w) {
+        auto* c = new ui::ComboBox(parent);
+        c->setObjectName(name);
+        c->SetBounds(x, y, w, 24);
+        return c;
+    };
+    auto check = [](QWidget* parent, const char* name, const QString& caption, int x, int y, int w) {
+        auto* c = new ui::CheckBox(parent, caption);
+        c->setObjectName(name);
+        c->SetBounds(x, y, w, 22);
+        return c;
+    };
+
+    // ---- "Motor"
+    GB_Motor = new ui::GroupBox(this, "Motor");
+    GB_Motor->SetBounds(8, 6, 366, 146);
+    label(GB_Motor, "Cantidad de Cilindros", 10, 24, 160);
+    CB_VCNF_ENGINE_CYLINDERS = combo(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 176, 22, 172);
+    label(GB_Motor, "Cilindradra [cm3]", 10, 54, 160);
+    SS_VCNF_ENGINE_DISPLACEMENT = new ui::SpinEdit(GB_Motor, 0, 10000, 0);
+    SS_VCNF_ENGINE_DISPLACEMENT->setObjectName("SS_VCNF_ENGINE_DISPLACEMENT");
+    SS_VCNF_ENGINE_DISPLACEMENT->SetIncrement(50);
+    SS_VCNF_ENGINE_DISPLACEMENT->SetBounds(176, 52, 172, 24);
+    label(GB_Motor, "Tipo de Motor", 10, 84, 160);
+    SG_VCNF_MAP_RANGE_LOAD = combo(GB_Motor, "SG_VCNF_MAP_RANGE_LOAD", 176, 82, 172);
+    label(GB_Motor, "Rango RPM", 10, 114, 160);
+    SG_VCNF_MAP_RANGE_RPM = combo(GB_Motor, "SG_VCNF_MAP_RANGE_RPM", 176, 112, 172);
+
+    // ---- "Señal de RPM"
+    GB_RPM = new ui::GroupBox(this, QString::fromUtf8("Señal de RPM"));
+    GB_RPM->SetBounds(8, 158, 366, 294);
+    label(GB_RPM, "Señal de Referncia", 10, 24, 160);
+    CB_RPMRefernce = combo(GB_RPM, "CB_RPMRefernce", 176, 22, 172);
+    RG_CKPEdge = new ui::RadioGroup(GB_RPM, "Flanco CKP", {"Negativo", "Positivo"});
+    RG_CKPEdge->setObjectName("RG_CKPEdge");
+    RG_CKPEdge->SetColumns(2);
+    RG_CKPEdge->SetBounds(10, 52, 344, 58);
+    label(GB_RPM, QString::fromUtf8("Ubicación Diente PMS"), 10, 118, 160);
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION = new ui::Slider(GB_RPM, Qt::Horizontal, -30, 30);
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("SS_VCNF_CKP_SENSOR_TEETH_POSITION");
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetIncrement(1);
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetBounds(10, 142, 270, 26);
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION = new TspSkinGEdit(GB_RPM);
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("GE_VCNF_CKP_SENSOR_TEETH_POSITION");
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetReadOnly(true);
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION->setGeometry(288, 140, 60, 28);
+    label(GB_RPM, QString::fromUtf8("Vueltas Validación"), 10, 178, 160);
+    CB_Validacion = combo(GB_RPM, "CB_Validacion", 176, 176, 172);
+    CB_Validacion->setToolTip(QString::fromUtf8(
+        "Determina la cantidad de vueltras iniciales antes de generar pulsos de encendido e inyección.\n"
+        "Seleccionar Ninguna solo para arranque con patada o empujando. Seleccionar 1, 2 o 3 para mayor seguridad  "
+        "al momento de generar los pulsos de inyeccion y encendido durante el arranque."));
+    GB_Fase = new ui::GroupBox(GB_RPM, QString::fromUtf8("Señal de Fase"));
+    GB_Fase->SetBounds(10, 206, 344, 52);
+    CB_CMP = combo(GB_Fase, "CB_CMP", 10, 20, 318);
+    RB_CkpIsOnCMP = check(GB_RPM, "RB_CkpIsOnCMP",
+                          QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 358);
+
+    // ---- "Orden de Encendido"
+    GB_FiringOrder = new ui::GroupBox(this, "Orden de Encendido");
+    GB_FiringOrder->SetBounds(8, 458, 366, 126);
+    for (int k = 0; k < 8; ++k) {
+        const int x = 10 + (k % 4) * 86, y = 22 + (k / 4) * 36;
+        L_VCNF_FIRING_ORDER[k] = label(GB_FiringOrder, positionNames[k], x, y + 1, 30);
+        L_VCNF_FIRING_ORDER[k]->setObjectName(QString("L_VCNF_FIRING_ORDER_%1").arg(k + 1));
+        CB_VCNF_FIRING_ORDER[k] =
+            combo(GB_FiringOrder, QString("CB_VCNF_FIRING_ORDER_%1").arg(k + 1).toLatin1().constData(), x + 30, y,
+                  50);
+    }
+    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE = label(GB_FiringOrder, QString::fromUtf8("Ángulo del Cigüeñal"), 10, 99, 160);
+    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->setObjectName("L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE");
+    CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE =
+        combo(GB_FiringOrder, "CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE", 176, 98, 90);
+    CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetItems({"360", "180", "270"});
+
+    // ---- "Ignición"
+    GB_Ignicion = new ui::GroupBox(this, QString::fromUtf8("Ignición"));
+    GB_Ignicion->SetBounds(380, 6, 552, 150);
+    CB_IGNITIONMODE_NONE = check(GB_Ignicion, "CB_IGNITIONMODE_NONE", "Sin Encendido", 10, 24, 150);
+    CB_IGNITIONMODE_DIS = check(GB_Ignicion, "CB_IGNITIONMODE_DIS", "Chispa Perdidia", 170, 24, 170);
+    CB_IGNITIONMODE_SEQ = check(GB_Ignicion, "CB_IGNITIONMODE_SEQ", "Bobina por Cilindro", 350, 24, 196);
+    CB_IGNITIONMODE_DIST = check(GB_Ignicion, "CB_IGNITIONMODE_DIST", "Distribuidor", 10, 50, 150);
+    CB_IGNITIONMODE_DIST_X2 = check(GB_Ignicion, "CB_IGNITIONMODE_DIST_X2", "2 Distribuidores", 170, 50, 170);
+    label(GB_Ignicion, "Conexiones a Usar", 10, 84, 130);
+    CB_IGNITION_SEQUENCES = combo(GB_Ignicion, "CB_IGNITION_SEQUENCES", 146, 82, 400);
+    label(GB_Ignicion, "T.Bobina", 10, 116, 130);
+    CB_IGNITION_ACTIVATION_MODE = combo(GB_Ignicion, "CB_IGNITION_ACTIVATION_MODE", 146, 114, 400);
+    CB_IGNITION_ACTIVATION_MODE->SetItems({QString::fromUtf8("Módulo Inductivo KELDA2 (Flanco Positivo)"),
+                                           "MSD / FS Capacitivo (Flanco Negativo)",
+                                           "Sin Modulo (Verificar Conexionado)",
+                                           QString::fromUtf8("Módulo Invertido c/Desconexión (Caso Especial)")});
+
+    // ---- "Inyección" (the load gives the caption)
+    GB_Inyeccion = new ui::GroupBox(this, QString::fromUtf8("Inyeccción"));
+    GB_Inyeccion->SetBounds(380, 162, 552, 422);
+    auto rail = [&](ui::CheckBox** boxes, const char* prefix, const QString& none, const QString& caption, int top) {
+        label(GB_Inyeccion, caption, 10, top, 400);
+        for (int n = 0; n <= 8; ++n) {
+            const int x = n == 0 ? 10 : 170 + (n - 1) * 46;
+            boxes[n] = check(GB_Inyeccion, QString("%1%2").arg(prefix).arg(n).toLatin1().constData(),
+                             n == 0 ? none : QString::number(n), x, top + 24, n == 0 ? 156 : 44);
+        }
+    };
+    rail(RB_VCNF_INJECTOR_QTY, "RB_VCNF_INJECTOR_QTY_", QString::fromUtf8("Sin Inyección"),
+         "Cant. Inyectores Rampa Principal", 20);
+    label(GB_Inyeccion, "Conexiones a Usar", 10, 78, 130);
+    CB_INJECTION_SEQUENCES = combo(GB_Inyeccion, "CB_INJECTION_SEQUENCES", 146, 76, 400);
+    label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 108, 200);
+    SE_VCNF_INJECTOR_FLOW_1 = new ui::SpinEdit(GB_Inyeccion, 0, 10000, 0);
+    SE_VCNF_INJECTOR_FLOW_1->setObjectName("SE_VCNF_INJECTOR_FLOW_1");
+    SE_VCNF_INJECTOR_FLOW_1->SetIncrement(5);
+    SE_VCNF_INJECTOR_FLOW_1->SetBounds(216, 106, 100, 24);
+    label(GB_Inyeccion, "Tipo de Combustible", 10, 138, 200);
+    CB_VCNF_FUEL_DENSITY = combo(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY", 216, 136, 200);
+    RBEnableAFR = check(GB_Inyeccion, "RBEnableAFR", "Habilitar el control de lazo cerrado", 10, 168, 400);
+
+    rail(RB_VCNF_INJECTOR2_QTY, "RB_VCNF_INJECTOR2_QTY_", "Sin Rampa Secundaria", "Cant. Inyectores Rampa Secundaria",
+         204);
+    label(GB_Inyeccion, "Conexiones a Usar", 10, 262, 130);
+    CB_INJECTION_SEQUENCES_2 = combo(GB_Inyeccion, "CB_INJECTION_SEQUENCES_2", 146, 260, 400);
+    label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 292, 200);
+    SE_VCNF_INJECTOR_FLOW_2 = new ui::SpinEdit(GB_Inyeccion, 0, 10000, 0);
+    SE_VCNF_INJECTOR_FLOW_2->setObjectName("SE_VCNF_INJECTOR_FLOW_2");
+    SE_VCNF_INJECTOR_FLOW_2->SetIncrement(5);
+    SE_VCNF_INJECTOR_FLOW_2->SetBounds(216, 290, 100, 24);
+    label(GB_Inyeccion, "Tipo de Combustible", 10, 322, 200);
+    CB_VCNF_FUEL_DENSITY_2 = combo(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY_2", 216, 320, 200);
+
+    label(GB_Inyeccion, QString::fromUtf8("Potencia Máxima Estimada [HP]"), 10, 370, 200);
+    GE_HPMAX = new TspSkinGEdit(GB_Inyeccion);
+    GE_HPMAX->setObjectName("GE_HPMAX");
+    GE_HPMAX->SetReadOnly(true);
+    GE_HPMAX->setGeometry(216, 366, 100, 28);
+
+    // ---- warnings
+    L_CambiosEnContacto = new ui::Label(this, QString::fromUtf8("ATENCIÓN. Cualquier modificación en esta pantalla "
+                                                                "debe hacerse con el vehiculo en contacto y el motor "
+                                                                "detenido."));
+    L_CambiosEnContacto->setObjectName("L_CambiosEnContacto");
+        L_CambiosEnContacto->SetWordWrap(true);
+    L_CambiosEnContacto->SetBounds(8, 588, 664, 34);
+    L_CambiosEnContacto->SetFontSize(9);
+    L_CambiosEnContacto->Hide();
+    L_CiclarContacto = new ui::Label(this, QString::fromUtf8("ATENCIÓN: Los cambios realizados requieren sacar y "
+                                                             "volver a poner el vehículo de contacto"));
+    L_CiclarContacto->setObjectName("L_CiclarContacto");
+        L_CiclarContacto->SetBounds(8, 624, 664, 20);
+    L_CiclarContacto->SetFontSize(9);
+    L_CiclarContacto->SetFontColor(clMaroon);
+    L_CiclarContacto->Hide();
+
+    // ---- the handlers of the rules beyond one field
+    CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
+    SG_VCNF_MAP_RANGE_RPM->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_RPMChange(s); };
+    SG_VCNF_MAP_RANGE_LOAD->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_LOADChange(s); };
+    CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
+    RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION->OnChange = [this](QObject* s) { SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(s); };
+    CB_Validacion->OnChange = [this](QObject* s) { CB_ValidacionChange(s); };
+    CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
+    RB_CkpIsOnCMP->OnClick = [this](QObject* s) { RB_CkpIsOnCMPClick(s); };
+    auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
+        box->OnClick = [this, count](QObject*) {
+            if (EditAllowed())
+                ChangeCoilCount(count());
+        };
+    };
+    mode(CB_IGNITIONMODE_NONE, [] { return 0; });
+    mode(CB_IGNITIONMODE_DIS, [this] { return Config->GetVcnf(6) / 2; });
+    mode(CB_IGNITIONMODE_SEQ, [this] { return int(Config->GetVcnf(6)); });
+    mode(CB_IGNITIONMODE_DIST, [] { return 1; });
+    mode(CB_IGNITIONMODE_DIST_X2, [] { return 2; });
+    CB_IGNITION_SEQUENCES->OnChange = [this](QObject* s) { CB_IGNITION_SEQUENCESChange(s); };
+    for (int n = 0; n <= 8; ++n) {
+        RB_VCNF_INJECTOR_QTY[n]->OnClick = [this, n](QObject*) {
+            if (EditAllowed())
+                ChangeInjectorCount(n);
+        };
+        RB_VCNF_INJECTOR2_QTY[n]->OnClick = [this, n](QObject*) {
+            if (EditAllowed())
+                ChangeInjectorCount2(n);
+        };
+    }
+    CB_INJECTION_SEQUENCES->OnChange = [this](QObject* s) { CB_INJECTION_SEQUENCESChange(s); };
+    CB_INJECTION_SEQUENCES_2->OnChange = [this](QObject* s) { CB_INJECTION_SEQUENCES_2Change(s); };
+    RBEnableAFR->OnClick = [this](QObject* s) { RBEnableAFRClick(s); };
+}
+
+void TFConfiguracion::bindFields()
+{
+    using forms::Field;
+    displacement_ = &Bind(SS_VCNF_ENGINE_DISPLACEMENT, Field::vcnf(5));
+    // Item k of a position list is cylinder k + 1; a nibble of 0, or one above the
+    // cylinder count, has no item and shows nothing.
+    for (int k = 0; k < 8; ++k)
+        firing_[k] = &Bind(CB_VCNF_FIRING_ORDER[k], Field::vcnf(k < 4 ? 12 : 13, 4 * (k % 4), 4))
+                          .Choices({1, 2, 3, 4, 5, 6, 7, 8});
+    // Wasted spark is offered to twins only at 360 degrees.
+    twinAngle_ = &Bind(CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE, Field::vcnf(44, 0, 3)).After([this] { LoadIgnition(); });
+    coilDriver_ = &Bind(CB_IGNITION_ACTIVATION_MODE, Field::vcnf(20, 8, 4)).Choices({1, 2, 0, 3});
+    // Flow and fuel change the power estimate of both rails.
+    flow1_ = &Bind(SE_VCNF_INJECTOR_FLOW_1, Field::vcnf(7)).After([this] { reloadRails(); });
+    flow2_ = &Bind(SE_VCNF_INJECTOR_FLOW_2, Field::vcnf(15)).After([this] { reloadRails(); });
+    fuel1_ = &Bind(CB_VCNF_FUEL_DENSITY, Field::vcnf(8)).Choices({680, 789, 792}).After([this] { reloadRails(); });
+    fuel2_ = &Bind(CB_VCNF_FUEL_DENSITY_2, Field::vcnf(16)).Choices({680, 789, 792}).After([this] { reloadRails(); });
+}
+
+void TFConfiguracion::FillChoiceLists()
+{
+    const bool was = Loading;
+    Loading = true;
+    CB_VCNF_ENGINE_CYLINDERS->Clear();
+    for (int n = 1; n <= 8; ++n)
+        CB_VCNF_ENGINE_CYLINDERS->AddItem(QString::number(n));
+    SG_VCNF_MAP_RANGE_RPM->Clear();
+    for (const char* name : rpmRangeNames)
+        SG_VCNF_MAP_RANGE_RPM->AddItem(name);
+    SG_VCNF_MAP_RANGE_LOAD->Clear();
+    for (const char* name : loadTypeNames)
+        SG_VCNF_MAP_RANGE_LOAD->AddItem(name);
+    CB_RPMRefernce->Clear();
+    for (const wheel_config_t& w : wheels)
+        CB_RPMRefernce->AddItem(w.name);
+    QFont f = GE_VCNF_CKP_SENSOR_TEETH_POSITION->font();
+    f.setPointSize(12);
+    GE_VCNF_CKP_SENSOR_TEETH_POSITION->setFont(f);
+    for (ui::ComboBox* list : {CB_VCNF_FUEL_DENSITY, CB_VCNF_FUEL_DENSITY_2}) {
+        list->Clear();
+        for (const fuel_t& fuel : fuels)
+            list->AddItem(fuel.name);
+    }
+    CB_Validacion->SetItems({"Ninguna", "1", "2", "3"});
+    Loading = was;
+}
+
+// ---- device facts
+
+int TFConfiguracion::firmware() const { return FMain ? FMain->StationInfo[0].FirmwareVersion : 0; }
+
+bool TFConfiguracion::lockBit(int bit) const
+{
+    return LinkState(0) == 2 && firmware() >= kFirmwareModules && FMain && (u16(FMain->EcuLockWord) >> bit) & 1;
+}
+
+bool TFConfiguracion::IgnitionModulePresent() const { return !lockBit(12); }
+bool TFConfiguracion::InjectionModulePresent() const { return !lockBit(13); }
+bool TFConfiguracion::ClosedLoopPresent() const { return InjectionModulePresent() && !lockBit(14); }
+
+int TFConfiguracion::DeviceModelCode() const
+{
+    const int code = Config->GetVcnf(34);
+    for (int known : {40, 41, 47, 48, 62, 63, 64, 67, 69})
+        if (code == known)
+            return code;
+    return 40;
+}
+
+int TFConfiguracion::LoadTypeValue(int item) { return item >= 0 && item < 8 ? loadTypeValues[item] : -1; }
+int TFConfiguracion::LoadTypeItem(int stored) { return loadTypeItems[stored & 15]; }
+
+void TFConfiguracion::rebuildOutputs() { Configuration::RebuildOutputAssignments(); }
+
+void TFConfiguracion::reloadRails()
+{
+    LoadInjection();
+    LoadSecondaryRail();
+}
+
+int TFConfiguracion::selectRun(const std::vector<TOutputSequence>& runs, int stored) const
+{
+    for (size_t k = 0; k < runs.size(); ++k)
+        if (runs[k].first + 1 == stored)
+            return int(k) + 1;
+    return 0;
+}
+
+// ---- loading
+
+void TFConfiguracion::LoadControls()
+{
+    LoadFiringOrder();
+    LoadEngineBasics();
+    LoadTriggerControls();
+    rebuildOutputs();
+    LoadIgnition();
+    LoadInjection();
+    LoadSecondaryRail();
+}
+
+void TFConfiguracion::LoadEngineBasics()
+{
+    Loading = true;
+    SG_VCNF_MAP_RANGE_RPM->SetItemIndex(Config->GetVcnf(23));
+    const int cyl = Config->GetVcnf(6);
+    CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
+    LoadBinding(*displacement_);
+    SG_VCNF_MAP_RANGE_LOAD->SetItemIndex(LoadTypeItem(Config->GetVcnf(26) & 15));
+    Loading = false;
+}
+
+void TFConfiguracion::LoadFiringOrder()
+{
+    Loading = true;
+    for (ui::ComboBox* list : CB_VCNF_FIRING_ORDER)
+        list->SetItemIndex(-1);
+    const int cyl = Config->GetVcnf(6);
+    if (CB_VCNF_FIRING_ORDER[0]->Count() != cyl) {
+        QStringList items;
+        for (int n = 1; n <= cyl; ++n)
+            items << QString::number(n);
+        for (ui::ComboBox* list : CB_VCNF_FIRING_ORDER)
+            list->SetItems(items);
+    }
+    for (int k = 0; k < 8; ++k) {
+        LoadBinding(*firing_[k]);
+        const bool shown = cyl >= k + 1;
+        CB_VCNF_FIRING_ORDER[k]->SetVisible(shown);
+        CB_VCNF_FIRING_ORDER[k]->SetEnabled(shown);
+        L_VCNF_FIRING_ORDER[k]->SetVisible(shown);
+        L_VCNF_FIRING_ORDER[k]->SetEnabled(shown);
+    }
+    const bool twin = cyl == 2;
+    CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetVisible(twin);
+    CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetEnabled(twin);
+    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetVisible(twin);
+    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetEnabled(twin);
+    if (twin)
+        LoadBinding(*twinAngle_);
+    Loading = false;
+}
+
+void TFConfiguracion::LoadTriggerControls()
+{
+    Loading = true;
+    const int fw = firmware();
+    const int code = (u16(Config->GetVcnf(69)) >> 8) & 7;
+    if (fw < kFirmwareValidation) {
+        CB_Validacion->SetItemIndex(-1);
+        CB_Validacion->SetEnabled(false);
+    } else {
+        // Codes 5 and 6 have no item and show none.
+        CB_Validacion->SetItemIndex(code == 0 || code == 7 ? 3 : code - 1);
+        CB_Validacion->SetEnabled(true);
+    }
+
+    unsigned w = u16(Config->GetVcnf(11));
+    int row = -1;
+    for (int k = 0; k < 12 && row < 0; ++k)
+        if (wheels[k].teeth == int(w & 0x7F) && wheels[k].missing == int((w >> 12) & 3))
+            row = k;
+    if (row < 0) {
+        // No wheel matches: a distributor for the current cylinder count.
+        w = (unsigned(Config->GetVcnf(6)) & 0x1F) << 7;
+        Config->SetVcnf(11, s16(w));
+        row = 0;
+    }
+    const unsigned field = (w >> 7) & 0x1F;
+    if (row == 0) {
+        RB_CkpIsOnCMP->SetEnabled(false);
+        RB_CkpIsOnCMP->SetChecked(false);
+    } else {
+        RB_CkpIsOnCMP->SetEnabled(true);
+        RB_CkpIsOnCMP->SetChecked(field == 31);
+    }
+    CB_CMP->Clear();
+    if (RB_CkpIsOnCMP->Checked()) {
+        CB_CMP->SetEnabled(false);
+    } else {
+        CB_CMP->SetEnabled(true);
+        if ((w & 0x7F) == 0) {
+            CB_CMP->SetItems({"No", "Si"});
+            CB_CMP->SetItemIndex(field != 0 ? 1 : 0);
+        } else {
+            CB_CMP->SetItems({"No", "Si: 0-360", "Si: 360-720"});
+            CB_CMP->SetItemIndex(field == 0 ? 0 : (w & 0x8000) ? 2 : 1);
+        }
+    }
+    CB_RPMRefernce->SetItemIndex(row);
+    RG_CKPEdge->Show();
+    RG_CKPEdge->SetEnabled(true);
+    if (row == 0) {
+        RG_CKPEdge->SetItemIndex((w >> 15) & 1);
+        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(false);
+        GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(L" "));
+    } else {
+        RG_CKPEdge->SetItemIndex((w >> 14) & 1);
+        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(true);
+        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetValue(int8_t(u16(Config->GetVcnf(69)) & 0xFF));
+        GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value()));
+    }
+    Loading = false;
+}
+
+void TFConfiguracion::FillIgnitionOutputList(int n)
+{
+    rebuildOutputs();
+    IgnitionSequences.clear();
+    buildOutputSequences(n, IgnitionSequences, kOutputIgnitionCoils, 0, 19);
+    QStringList items{"Sin Seleccionar"};
+    for (const TOutputSequence& s : IgnitionSequences)
+        items << QString::fromStdString(s.text);
+    CB_IGNITION_SEQUENCES->SetItems(items);
+}
+
+void TFConfiguracion::FillInjectionOutputList(int n)
+{
+    rebuildOutputs();
+    InjectionSequences.clear();
+    buildOutputSequences(n, InjectionSequences, kOutputInjectorsRail1, 0, 15);
+    QStringList items{"Sin Seleccionar"};
+    for (const TOutputSequence& s : InjectionSequences)
+        items << QString::fromStdString(s.text);
+    CB_INJECTION_SEQUENCES->SetItems(items);
+}
+
+void TFConfiguracion::FillInjectionOutputList2(int n)
+{
+    rebuildOutputs();
+    InjectionSequences2.clear();
+    buildOutputSequences(n, InjectionSequences2, kOutputInjectorsRail2, 0, 15);
+    QStringList items{"Sin Seleccionar"};
+    for (const TOutputSequence& s : InjectionSequences2)
+        items << QString::fromStdString(s.text);
+    CB_INJECTION_SEQUENCES_2->SetItems(items);
+}
+
+void TFConfiguracion::LoadIgnition()
+{
+    Loading = true;
+    const bool module = IgnitionModulePresent();
+    GB_Ignicion->SetCaption(module ? QString::fromUtf8("Ignición")
+                                   : QString::fromUtf8("Este equipo no cuenta con el módulo de Encendido"));
+    const int cyl = Config->GetVcnf(6);
+    int coils = Config->GetVcnf(10);
+    const unsigned w11 = u16(Config->GetVcnf(11));
+    const int teeth = int(w11 & 0x7F);
+    const int field = int((w11 >> 7) & 0x1F);
+    const int angle = Config->GetVcnf(44) & 7;
+    const int max = maxIgnitionOutputs(DeviceModelCode());
+    // A distributor set up for another cylinder count drives nothing.
+    if (teeth == 0 && field != cyl)
+        coils = 0;
+
+    CB_IGNITIONMODE_NONE->SetEnabled(module);
+    CB_IGNITIONMODE_DIST->SetEnabled(module && ((teeth > 17 && cyl >= 4) || cyl == field));
+    CB_IGNITIONMODE_SEQ->SetEnabled(module && max >= cyl && teeth != 0);
+    CB_IGNITIONMODE_DIS->SetEnabled(
+        module && ((cyl >= 4 && cyl % 2 == 0 && cyl / 2 <= max && teeth != 0) || (cyl == 2 && angle == 0)));
+    CB_IGNITIONMODE_DIST_X2->SetEnabled(module && teeth > 17 && cyl % 2 == 0 && cyl >= 6);
+
+    CB_IGNITIONMODE_NONE->SetChecked(coils == 0);
+    CB_IGNITIONMODE_DIST->SetChecked(coils == 1 && cyl >= 4);
+    CB_IGNITIONMODE_DIST_X2->SetChecked(coils == 2 && cyl >= 6);
+    CB_IGNITIONMODE_SEQ->SetChecked(coils == cyl);
+    CB_IGNITIONMODE_DIS->SetChecked(coils == cyl / 2);
+
+    if (coils != 0) {
+        FillIgnitionOutputList(coils);
+        CB_IGNITION_SEQUENCES->SetItemIndex(selectRun(IgnitionSequences, u16(Config->GetVcnf(20)) & 0xFF));
+        CB_IGNITION_SEQUENCES->SetEnabled(module);
+        LoadBinding(*coilDriver_);
+        CB_IGNITION_ACTIVATION_MODE->SetEnabled(module);
+    } else {
+        CB_IGNITION_SEQUENCES->SetItems({"Sin Seleccionar"});
+        CB_IGNITION_SEQUENCES->SetItemIndex(0);
+        CB_IGNITION_SEQUENCES->SetEnabled(false);
+        CB_IGNITION_ACTIVATION_MODE->SetItemIndex(-1);
+        CB_IGNITION_ACTIVATION_MODE->SetEnabled(false);
+    }
+    Loading = false;
+}
+
+void TFConfiguracion::LoadInjection()
+{
+    Loading = true;
+    const bool module = InjectionModulePresent();
+    GB_Inyeccion->SetCaption(module ? QString::fromUtf8("Inyección")
+                                    : QString::fromUtf8("Este equipo no cuenta con el módulo de Inyección"));
+    RBEnableAFR->SetCaption(ClosedLoopPresent() ? "Habilitar el control de lazo cerrado"
+                                                : "Lazo cerrado no disponible en este equipo");
+    const int cyl = Config->GetVcnf(6);
+    const int max = maxInjectorOutputs(DeviceModelCode());
+    const int inj = module ? (u16(Config->GetVcnf(9)) & 0x0F) : 0;
+    for (int n = 0; n <= 8; ++n) {
+        const bool offered = n == 0 || (n == 1 ? max >= 1 : max >= n && cyl >= n && cyl % n == 0);
+        RB_VCNF_INJECTOR_QTY[n]->SetEnabled(module && offered);
+        RB_VCNF_INJECTOR_QTY[n]->SetChecked(inj == n);
+    }
+    if (inj != 0) {
+        FillInjectionOutputList(inj);
+        CB_INJECTION_SEQUENCES->SetItemIndex(selectRun(InjectionSequences, u16(Config->GetVcnf(19)) & 0xFF));
+        CB_INJECTION_SEQUENCES->SetEnabled(true);
+        SE_VCNF_INJECTOR_FLOW_1->SetEnabled(true);
+        LoadBinding(*flow1_);
+        int k = fuelRow(Config->GetVcnf(8));
+        if (k < 0) {
+            k = 0;
+            Config->SetVcnf(8, 680);
+        }
+        LoadBinding(*fuel1_);
+        CB_VCNF_FUEL_DENSITY->SetEnabled(true);
+        hpEstimate_ = int(std::trunc(Config->GetVcnf(7) * (inj * fuels[k].factor)));
+        GE_HPMAX->SetVariable(TGVar(hpEstimate_));
+        RBEnableAFR->SetChecked(Config->GetVcnf(58) != 0);
+        RBEnableAFR->SetEnabled(ClosedLoopPresent());
+    } else {
+        CB_INJECTION_SEQUENCES->SetItems({"Sin Seleccionar"});
+        CB_INJECTION_SEQUENCES->SetItemIndex(0);
+        CB_INJECTION_SEQUENCES->SetEnabled(false);
+        CB_VCNF_FUEL_DENSITY->SetEnabled(false);
+        SE_VCNF_INJECTOR_FLOW_1->SetEnabled(false);
+        hpEstimate_ = 0;
+        GE_HPMAX->SetVariable(TGVar(L" "));
+        RBEnableAFR->SetChecked(false);
+        RBEnableAFR->SetEnabled(false);
+    }
+    Loading = false;
+}
+
+void TFConfiguracion::LoadSecondaryRail()
+{
+    Loading = true;
+    const bool module = InjectionModulePresent();
+    const unsigned w9 = u16(Config->GetVcnf(9));
+    const int inj2 = module ? int((w9 >> 4) & 0x0F) : 0;
+    const bool primary = module && (w9 & 0x0F) != 0;
+    const int cyl = Config->GetVcnf(6);
+    const int max = maxInjectorOutputs(DeviceModelCode());
+    for (int n = 0; n <= 8; ++n) {
+        const bool offered = n == 0 || (n == 1 ? max >= 1 : max >= n && cyl >= n && cyl % n == 0);
+        RB_VCNF_INJECTOR2_QTY[n]->SetEnabled(primary && offered);
+        RB_VCNF_INJECTOR2_QTY[n]->SetChecked(inj2 == n);
+    }
+    if (inj2 != 0 && primary) {
+        FillInjectionOutputList2(inj2);
+        CB_INJECTION_SEQUENCES_2->SetItemIndex(
+            selectRun(InjectionSequences2, (u16(Config->GetVcnf(19)) >> 8) & 0xFF));
+        CB_INJECTION_SEQUENCES_2->SetEnabled(true);
+        LoadBinding(*flow2_);
+        SE_VCNF_INJECTOR_FLOW_2->SetEnabled(true);
+        int k = fuelRow(Config->GetVcnf(16));
+        if (k < 0) {
+            k = 0;
+            Config->SetVcnf(16, 680);
+        }
+        LoadBinding(*fuel2_);
+        CB_VCNF_FUEL_DENSITY_2->SetEnabled(true);
+        hpEstimate_ += int(std::trunc(Config->GetVcnf(15) * (inj2 * fuels[k].factor)));
+        GE_HPMAX->SetVariable(TGVar(hpEstimate_));
+    } else {
+        CB_INJECTION_SEQUENCES_2->SetItems({"Sin Seleccionar"});
+        CB_INJECTION_SEQUENCES_2->SetItemIndex(0);
+        CB_INJECTION_SEQUENCES_2->SetEnabled(false);
+        CB_VCNF_FUEL_DENSITY_2->SetEnabled(false);
+        SE_VCNF_INJECTOR_FLOW_2->SetEnabled(false);
+    }
+    Loading = false;
+}
+
+// ---- the engine basics
+
+void TFConfiguracion::B_VCNF_ENGINE_CYLINDERSChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int item = CB_VCNF_ENGINE_CYLINDERS->ItemIndex();
+    if (item < 0 || item > 7)
+        return;
+    const int cyl = item + 1;
+    const int old = Config->GetVcnf(6);
+    if (cyl == old)
+        return;
+    Config->SetVcnf(6, int16_t(cyl));
+    const int coils = Config->GetVcnf(10);
+    if (coils > 1) {
+        // Coil per cylinder stays coil per cylinder; anything else becomes wasted spark.
+        if (cyl % 2 != 0)
+            Config->SetVcnf(10, int16_t(cyl));
+        else
+            Config->SetVcnf(10, int16_t(coils == old ? cyl : cyl / 2));
+    }
+    // Through this form's context, so Cancel puts the old order back with the count.
+    TFMain::ApplyDefaultFiringOrder(cyl, *Config);
+    LoadFiringOrder();
+    rebuildOutputs();
+    LoadIgnition();
+    LoadInjection();
+    LoadSecondaryRail();
+}
+
+void TFConfiguracion::SG_VCNF_MAP_RANGE_RPMChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    // Taken before asking: a reload while the question is open must not change it.
+    const int item = SG_VCNF_MAP_RANGE_RPM->ItemIndex();
+    if (item < 0 || item == Config->GetVcnf(23))
+        return;
+    if (!AskYesNo(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")) {
+        LoadEngineBasics();
+        return;
+    }
+    Config->SetVcnf(23, int16_t(item));
+}
+
+void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = LoadTypeValue(SG_VCNF_MAP_RANGE_LOAD->ItemIndex());
+    if (v < 0)
+        return;
+    if (v != (Config->GetVcnf(26) & 15) && !AskYesNo(kRangeQuestion, "Modificar el rango de carga para el Mapeo")) {
+        LoadEngineBasics();
+        return;
+    }
+    const int16_t all = s16(unsigned(v) * 0x1111u);
+    Config->SetVcnf(26, all);
+    Config->SetVcnf(35, all);
+    Config->SetVcnf(76, all);
+}
+
+// ---- the trigger
+
+void TFConfiguracion::CB_RPMRefernceChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int row = CB_RPMRefernce->ItemIndex();
+    if (row < 0 || row > 11)
+        return;
+    unsigned w = u16(Config->GetVcnf(11));
+    w = (w & ~0x307Fu) | unsigned(wheels[row].teeth) | (unsigned(wheels[row].missing) << 12);
+    if (wheels[row].teeth == 0) {
+        w = (w & ~(0x1Fu << 7)) | ((unsigned(Config->GetVcnf(6)) & 0x1F) << 7);
+        Config->SetVcnf(10, s16(u16(Config->GetVcnf(10)) & 0xFF00u));
+    } else if ((w >> 7) & 0x1F) {
+        // A camshaft signal; the wheel no longer counts as turning with the camshaft.
+        w = (w & ~(0x1Fu << 7)) | (1u << 7);
+    }
+    Config->SetVcnf(11, s16(w));
+    LoadTriggerControls();
+    LoadIgnition();
+}
+
+void TFConfiguracion::RG_CKPEdgeClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    unsigned w = u16(Config->GetVcnf(11));
+    const unsigned bit = (w & 0x7F) == 0 ? 0x8000u : 0x4000u;
+    w = RG_CKPEdge->ItemIndex() == 1 ? (w | bit) : (w & ~bit);
+    Config->SetVcnf(11, s16(w));
+}
+
+void TFConfiguracion::SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int value = SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value();
+    if (firmware() < kFirmwareValidation)
+        Config->SetVcnf(69, int16_t(value));
+    else
+        Config->SetVcnf(69, s16((u16(Config->GetVcnf(69)) & 0xFF00u) | (unsigned(value) & 0xFFu)));
+    LoadTriggerControls();
+}
+
+void TFConfiguracion::CB_ValidacionChange(QObject*)
+{
+    if (!EditAllowed() || firmware() < kFirmwareValidation)
+        return;
+    const int item = CB_Validacion->ItemIndex();
+    if (item < 0)
+        return;
+    const unsigned w = (u16(Config->GetVcnf(69)) & 0xFFu) | ((unsigned(item + 1) & 7u) << 8);
+    Config->SetVcnf(69, s16(w));
+    LoadTriggerControls();
+}
+
+void TFConfiguracion::CB_CMPChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    unsigned w = u16(Config->GetVcnf(11));
+    const int item = CB_CMP->ItemIndex();
+    if ((w & 0x7F) == 0) {
+        // A distributor always has its phase signal.
+        w = (w & ~(0x1Fu << 7)) | ((unsigned(Config->GetVcnf(6)) & 0x1F) << 7);
+        w = RG_CKPEdge->ItemIndex() == 1 ? (w | 0x8000u) : (w & ~0x8000u);
+        if (item != 1) {
+            Loading = true;
+            CB_CMP->SetItems({"No", "Si"});
+            CB_CMP->SetItemIndex(1);
+            Loading = false;
+        }
+    } else {
+        w = (w & ~(0x1Fu << 7)) | (item == 1 || item == 2 ? 1u << 7 : 0u);
+        w = item == 2 ? (w | 0x8000u) : (w & ~0x8000u);
+    }
+    Config->SetVcnf(11, s16(w));
+    LoadTriggerControls();
+}
+
+void TFConfiguracion::RB_CkpIsOnCMPClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    unsigned w = u16(Config->GetVcnf(11));
+    w = (w & ~(0x1Fu << 7)) | (RB_CkpIsOnCMP->Checked() ? 31u << 7 : 0u);
+    Config->SetVcnf(11, s16(w));
+    LoadTriggerControls();
+}
+
+// ---- ignition
+
+void TFConfiguracion::ChangeCoilCount(int n)
+{
+    if (n != Config->GetVcnf(10)) {
+        if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de bobinas se modificarán los ángulos de disparo "
+                                        "establecidos.\n¿Está seguro de querer proceder?"),
+                      "Modificar la cantidad de bobinas a controlar")) {
+            LoadIgnition();
+            return;
+        }
+        Config->SetVcnf(10, int16_t(n));
+        rebuildOutputs();
+    }
+    LoadIgnition();
+    LoadInjection();
+    LoadSecondaryRail();
+}
+
+void TFConfiguracion::CB_IGNITION_SEQUENCESChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int item = CB_IGNITION_SEQUENCES->ItemIndex();
+    if (item < 0 || item > int(IgnitionSequences.size()))
+        return;
+    const unsigned run = item == 0 ? 0u : unsigned(IgnitionSequences[size_t(item - 1)].first + 1) & 0xFFu;
+    Config->SetVcnf(20, s16((u16(Config->GetVcnf(20)) & 0xFF00u) | run));
+    rebuildOutputs();
+    LoadInjection();
+    LoadSecondaryRail();
+    LoadIgnition();
+}
+
+// ---- injection
+
+void TFConfiguracion::ChangeInjectorCount(int n)
+{
+    if (n != (u16(Config->GetVcnf(9)) & 0x0F)) {
+        if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de inyectores se modificarán los ángulos de disparo "
+                                        "establecidos.\n¿Está seguro de querer proceder?"),
+                      "Modificar la cantidad de inyectores a controlar")) {
+            LoadInjection();
+            LoadSecondaryRail();
+            return;
+        }
+        Config->SetVcnf(9, s16((u16(Config->GetVcnf(9)) & ~0x0Fu) | unsigned(n)));
+        rebuildOutputs();
+    }
+    LoadInjection();
+    LoadSecondaryRail();
+    LoadIgnition();
+}
+
+void TFConfiguracion::ChangeInjectorCount2(int n)
+{
+    if (n != int((u16(Config->GetVcnf(9)) >> 4) & 0x0F)) {
+        if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de inyectores se modificaran los ángulos de disparo "
+                                        "establecidos.\n¿Está seguro de querer proceder?"),
+                      "Modificar la cantidad de inyectores a controlar")) {
+            LoadInjection();
+            LoadSecondaryRail();
+            return;
+        }
+        Config->SetVcnf(9, s16((u16(Config->GetVcnf(9)) & ~0xF0u) | (unsigned(n) << 4)));
+        rebuildOutputs();
+    }
+    LoadInjection();
+    LoadSecondaryRail();
+    LoadIgnition();
+}
+
+void TFConfiguracion::CB_INJECTION_SEQUENCESChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int item = CB_INJECTION_SEQUENCES->ItemIndex();
+    if (item < 0 || item > int(InjectionSequences.size()))
+        return;
+    const unsigned run = item == 0 ? 0u : unsigned(InjectionSequences[size_t(item - 1)].first + 1) & 0xFFu;
+    Config->SetVcnf(19, s16((u16(Config->GetVcnf(19)) & 0xFF00u) | run));
+    rebuildOutputs();
+    LoadInjection();
+    LoadSecondaryRail();
+    LoadIgnition();
+}
+
+void TFConfiguracion::CB_INJECTION_SEQUENCES_2Change(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int item = CB_INJECTION_SEQUENCES_2->ItemIndex();
+    if (item < 0 || item > int(InjectionSequences2.size()))
+        return;
+    const unsigned run = item == 0 ? 0u : unsigned(InjectionSequences2[size_t(item - 1)].first + 1) & 0xFFu;
+    Config->SetVcnf(19, s16((u16(Config->GetVcnf(19)) & 0x00FFu) | (run << 8)));
+    rebuildOutputs();
+    LoadInjection();
+    LoadSecondaryRail();
+    LoadIgnition();
+}
+
+void TFConfiguracion::RBEnableAFRClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    if (RBEnableAFR->Checked()) {
+        // A closed loop switched on for the first time starts from usable PID terms.
+        static const int16_t defaults[5] = {500, 15, 150, 300, 1};
+        for (int k = 0; k < 5; ++k)
+            if (Config->GetVcnf(53 + k) == 0)
+                Config->SetVcnf(53 + k, defaults[k]);
+        if (Config->GetVcnf(58) == 0)
+            Config->SetVcnf(58, 1);
+    } else {
+        Config->SetVcnf(58, 0);
+    }
+}
+
+// ---- live
+
+void TFConfiguracion::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    L_CambiosEnContacto->SetVisible(comm && comm->GetStationSystemVar(0, 8) != 0);
+    L_CiclarContacto->SetVisible(Config->HasChangedValues());
+}
+
+void TFConfiguracion::HideLiveValues()
+{
+    // The engine unit has just left: show the image without it.
+    if (StationOnLine)
+        LoadControls();
+    L_CambiosEnContacto->Hide();
+    L_CiclarContacto->Hide();
+}
