@@ -375,7 +375,7 @@ int TFConfiguracion::DeviceModelCode() const
 int TFConfiguracion::LoadTypeValue(int item) { return item >= 0 && item < 8 ? loadTypeValues[item] : -1; }
 int TFConfiguracion::LoadTypeItem(int stored) { return loadTypeItems[stored & 15]; }
 
-void TFConfiguracion::rebuildOutputs() { Configuration::RebuildOutputAssignments(); }
+void TFConfiguracion::rebuildOutputs() { Config->RebuildOutputAssignments(); }
 
 void TFConfiguracion::reloadRails()
 {
