@@ -211,6 +211,7 @@ TEST_F(Diagnosis, CamSelectionReachesTheUnit)
     EXPECT_EQ(f->GE_cmp_angles[0]->Text(), "64");
     EXPECT_EQ(f->GE_cmp_angles[1]->Text(), "128");
     // Without a link nothing is sent or written.
+    f->Timer1.SetEnabled(false);
     f->Comm = nullptr;
     run(100);
     sim->clearCommands(0);
