@@ -53,6 +53,14 @@ ui::Panel* panel(QWidget* parent, const char* name, int x, int y, int w, int h, 
     return p;
 }
 
+ui::Label* small(ui::Label* l)
+{
+    QFont f = l->font();
+    f.setPointSize(7);
+    l->setFont(f);
+    return l;
+}
+
 QString numbered(const char* stem, int n) { return QString::fromLatin1(stem).arg(n); }
 
 } // namespace
@@ -94,6 +102,8 @@ ui::TiThermometer* TFDiagnosis::bar(QWidget* parent, const char* name, int x, in
     t->SetShowTickLabels(ticks);
     t->SetTickMajorCount(ticks ? 7 : 0);
     t->SetTickMinorCount(ticks ? 9 : 0);
+    if (ticks)
+        t->SetTickLabelFontSize(6);
     bars_.push_back(t);
     return t;
 }
@@ -110,7 +120,7 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     spSkinPanel1 = panel(this, "spSkinPanel1", 4, 4, 553, 293, "Diagnóstico Control de Bobinas de Ignición");
     label(spSkinPanel1, "Ángulo de Activación [°]", 70, 22, 195, 30, true, Qt::AlignCenter);
     label(spSkinPanel1, "Pico [V]", 275, 22, 80, 30, true, Qt::AlignCenter);
-    label(spSkinPanel1, "Tiempo Liberación  [ms]", 365, 22, 80, 30, true, Qt::AlignCenter);
+    small(label(spSkinPanel1, "Tiempo Liberación  [ms]", 365, 20, 80, 34, true, Qt::AlignCenter));
     label(spSkinPanel1, "Tensión Media Liberación [V]", 452, 22, 96, 30, true, Qt::AlignCenter);
     for (int i = 0; i < 8; ++i) {
         const int y = 56 + 27 * i;
@@ -153,14 +163,15 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
 
     // ---- supplies and sensor voltages
     spSkinPanel3 = panel(this, "spSkinPanel3", 560, 4, 301, 293, QString());
-    label(spSkinPanel3, "Voltage [V]", 160, 4, 66, 18, false, Qt::AlignCenter);
-    label(spSkinPanel3, "Current [A]", 230, 4, 66, 18, false, Qt::AlignCenter);
-    label(spSkinPanel3, "Salida de Alimentación 1 (Bomba de Combustible)", 6, 24, 150, 30, true);
-    GE12VPOSINY = display(spSkinPanel3, "GE12VPOSINY", 162, 28, 62, 2, false);
-    GE_I_12VPOSINY = display(spSkinPanel3, "GE_I_12VPOSINY", 232, 28, 62, 2, false);
-    label(spSkinPanel3, "Salida Alimentación 2 (Positivo Bobinas/Inyectores)", 6, 60, 150, 30, true);
-    GE12VELECTRO = display(spSkinPanel3, "GE12VELECTRO", 162, 64, 62, 2, false);
-    GE_I_12VELECTRO = display(spSkinPanel3, "GE_I_12VELECTRO", 232, 64, 62, 2, false);
+    // The right part of this panel lies under the RPM panel; everything sits left of it.
+    small(label(spSkinPanel3, "Voltage [V]", 80, 6, 50, 18, false, Qt::AlignCenter));
+    small(label(spSkinPanel3, "Current [A]", 134, 6, 50, 18, false, Qt::AlignCenter));
+    small(label(spSkinPanel3, "Salida de Alimentación 1 (Bomba de Combustible)", 4, 22, 76, 40, true));
+    GE12VPOSINY = display(spSkinPanel3, "GE12VPOSINY", 80, 30, 50, 2, false);
+    GE_I_12VPOSINY = display(spSkinPanel3, "GE_I_12VPOSINY", 134, 30, 50, 2, false);
+    small(label(spSkinPanel3, "Salida Alimentación 2 (Positivo Bobinas/Inyectores)", 4, 62, 76, 40, true));
+    GE12VELECTRO = display(spSkinPanel3, "GE12VELECTRO", 80, 70, 50, 2, false);
+    GE_I_12VELECTRO = display(spSkinPanel3, "GE_I_12VELECTRO", 134, 70, 50, 2, false);
     struct Row {
         const char* caption;
         const char* name;
@@ -177,9 +188,9 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
         {"Temperatura Interna de la ECU [°C]", "GETMPA", &GETMPA},
     };
     for (int i = 0; i < 8; ++i) {
-        const int y = 104 + 23 * i;
-        label(spSkinPanel3, rows[i].caption, 6, y, 220);
-        *rows[i].edit = display(spSkinPanel3, rows[i].name, 232, y, 62, 2, false);
+        const int y = 106 + 23 * i;
+        small(label(spSkinPanel3, rows[i].caption, 4, y - 2, 128, 26, true));
+        *rows[i].edit = display(spSkinPanel3, rows[i].name, 134, y, 50, 2, false);
     }
 
     // ---- general inputs
