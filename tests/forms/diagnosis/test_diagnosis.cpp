@@ -187,10 +187,11 @@ TEST_F(Diagnosis, KeysAndWidth)
 TEST_F(Diagnosis, CamSelectionReachesTheUnit)
 {
     auto* f = openDiagnosis();
-    run(100);
-    sim->clearCommands(0);
     setLive2(0, 110, 0x0530);
     ASSERT_TRUE(seen(110, 0x0530, true));
+    f->CB_cmp_id->SetItemIndex(0);
+    run(100);
+    sim->clearCommands(0);
     f->CB_cmp_id->SetItemIndex(2);
     const StationCommand ga3{168, 2, 0, 0, 0, 0, 0, 0};
     // While the unit reports another sensor, every refresh asks again and the
@@ -222,6 +223,9 @@ TEST_F(Diagnosis, CamSelectionReachesTheUnit)
     for (const StationCommand& c : sim->commands(0))
         EXPECT_NE(c[0], 168); // the main window's own commands may pass
     EXPECT_EQ(f->GE_cmp_state->Text(), "99");
+    // Back to the unit's own sensor, so the next test starts with nothing to re-send.
+    setLive2(0, 110, 0);
+    ASSERT_TRUE(seen(110, 0, true));
     f->Timer1Timer(f);
     f->CB_cmp_id->SetItemIndex(0);
     run(100);
