@@ -1,0 +1,538 @@
+#include "forms/diagnosis/Udiagnosis.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Skin.h"
+#include "ui/Translation.h"
+
+namespace {
+
+const forms::FrameSettings kSettings = [] {
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.keyPreview = true;
+    s.closeStopsTimer = true;
+    s.activation = forms::ActivationOnLine::Clear;
+    return s;
+}();
+
+constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr int kNarrow = 870;
+constexpr int kWide = 1000;
+constexpr int kRowH = 22;
+
+int16_t s16(uint16_t v) { return int16_t(v); }
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH, bool wrap = false,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, h);
+    l->setAlignment(align);
+    l->SetWordWrap(wrap);
+    return l;
+}
+
+ui::Panel* panel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& heading)
+{
+    auto* p = new ui::Panel(parent);
+    p->setObjectName(name);
+    p->SetBounds(x, y, w, h);
+    if (!heading.isEmpty()) {
+        ui::Label* l = label(p, heading, 2, 2, w - 4, 18, false, Qt::AlignCenter);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return p;
+}
+
+ui::Label* small(ui::Label* l)
+{
+    QFont f = l->font();
+    f.setPointSize(7);
+    l->setFont(f);
+    return l;
+}
+
+QString numbered(const char* stem, int n) { return QString::fromLatin1(stem).arg(n); }
+
+} // namespace
+
+TspSkinGEdit* TFDiagnosis::display(QWidget* parent, const char* name, int x, int y, int w, int decimals,
+                                   bool centred, bool ownFont)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, w, kRowH);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = decimals;
+    e->CheqRango = false;
+    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    QFont f(ownFont ? QStringLiteral("Open Sans") : QStringLiteral("Arial"));
+    // Where the face is not installed, a sans face of the same style stands in.
+    f.setStyleHint(QFont::SansSerif);
+    f.setItalic(ownFont);
+    f.setPointSize(9);
+    e->setFont(f);
+    e->SetText(QStringLiteral("E"));
+    displays_.push_back(e);
+    return e;
+}
+
+ui::TiThermometer* TFDiagnosis::bar(QWidget* parent, const char* name, int x, int y, int w, int h, double max,
+                                    uint32_t colour, bool ticks)
+{
+    auto* t = new ui::TiThermometer(parent, Qt::Horizontal);
+    t->setObjectName(QString::fromLatin1(name));
+    t->SetBounds(x, y, w, h);
+    t->SetPositionMax(max);
+    t->SetPositionMin(0);
+    t->SetPosition(0);
+    t->SetIndicatorColor(colour);
+    t->SetShowTickLabels(ticks);
+    t->SetTickMajorCount(ticks ? 7 : 0);
+    t->SetTickMinorCount(ticks ? 9 : 0);
+    if (ticks)
+        t->SetTickLabelFontSize(6);
+    bars_.push_back(t);
+    return t;
+}
+
+TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
+{
+    SetCaption("Internal Diagnosis");
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setStyleHint(QFont::SansSerif);
+    formFont.setPointSize(8);
+    setFont(formFont);
+
+    // ---- ignition coils
+    spSkinPanel1 = panel(this, "spSkinPanel1", 4, 4, 553, 293, "Diagnóstico Control de Bobinas de Ignición");
+    label(spSkinPanel1, "Ángulo de Activación [°]", 70, 22, 195, 30, true, Qt::AlignCenter);
+    label(spSkinPanel1, "Pico [V]", 275, 22, 80, 30, true, Qt::AlignCenter);
+    small(label(spSkinPanel1, "Tiempo Liberación  [ms]", 365, 20, 80, 34, true, Qt::AlignCenter));
+    label(spSkinPanel1, "Tensión Media Liberación [V]", 452, 22, 96, 30, true, Qt::AlignCenter);
+    for (int i = 0; i < 8; ++i) {
+        const int y = 56 + 27 * i;
+        label(spSkinPanel1, numbered("Bobina %1", i + 1), 6, y, 60);
+        GE_VCID_ACOIL[i] =
+            display(spSkinPanel1, numbered("GE_VCID_ACOIL%1", i + 1).toLatin1().constData(), 70, y, 70, 2, false, true);
+        GEVIG_OFF[i] = display(spSkinPanel1, numbered("GEVIG%1_OFF", i + 1).toLatin1().constData(), 275, y, 80, 2, false);
+        GEVIG_ON[i] = display(spSkinPanel1, numbered("GEVIG%1_ON", i + 1).toLatin1().constData(), 365, y, 80, 2, false);
+        GEVIG_FREE[i] =
+            display(spSkinPanel1, numbered("GEVIG%1_FREE", i + 1).toLatin1().constData(), 460, y, 80, 2, false);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const bool last = i == 7;
+        SG_VCID_ACOIL[i] = bar(spSkinPanel1, numbered("SG_VCID_ACOIL%1", i + 1).toLatin1().constData(), 145,
+                               56 + 27 * i + (last ? 0 : 5), 120, last ? 34 : 12, 720, kGrey, last);
+    }
+
+    // ---- injectors
+    spSkinPanel2 = panel(this, "spSkinPanel2", 4, 300, 553, 309, "Diagnóstico Control de Inyectores");
+    label(spSkinPanel2, "Angulos de Activación [°]", 70, 22, 225, 30, true, Qt::AlignCenter);
+    label(spSkinPanel2, "Tiempo de Inyección [ms]", 305, 22, 235, 30, true, Qt::AlignCenter);
+    for (int i = 0; i < 8; ++i) {
+        const int y = 56 + 28 * i;
+        label(spSkinPanel2, numbered("Inyector %1", i + 1), 6, y, 62);
+        GEAIN[i] = display(spSkinPanel2, numbered("GEAIN%1", i + 1).toLatin1().constData(), 70, y, 70, 2, false, true);
+        GETIN[i] = display(spSkinPanel2, numbered("GETIN%1", i + 1).toLatin1().constData(), 465, y, 80, 2, false, true);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const bool last = i == 7;
+        const int y = 56 + 28 * i + (last ? 0 : 5);
+        SGAIN[i] = bar(spSkinPanel2, numbered("SGAIN%1", i + 1).toLatin1().constData(), 145, y, 150, last ? 36 : 12,
+                       720, kGrey, last);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const bool last = i == 7;
+        const int y = 56 + 28 * i + (last ? 0 : 5);
+        SGTIN[i] = bar(spSkinPanel2, numbered("SGTIN%1", i + 1).toLatin1().constData(), 305, y, 150, last ? 36 : 12,
+                       30, kRed, last);
+    }
+
+    // ---- supplies and sensor voltages
+    spSkinPanel3 = panel(this, "spSkinPanel3", 560, 4, 301, 293, QString());
+    // The right part of this panel lies under the RPM panel; everything sits left of it.
+    small(label(spSkinPanel3, "Voltage [V]", 80, 6, 50, 18, false, Qt::AlignCenter));
+    small(label(spSkinPanel3, "Current [A]", 134, 6, 50, 18, false, Qt::AlignCenter));
+    small(label(spSkinPanel3, "Salida de Alimentación 1 (Bomba de Combustible)", 4, 22, 76, 40, true));
+    GE12VPOSINY = display(spSkinPanel3, "GE12VPOSINY", 80, 30, 50, 2, false);
+    GE_I_12VPOSINY = display(spSkinPanel3, "GE_I_12VPOSINY", 134, 30, 50, 2, false);
+    small(label(spSkinPanel3, "Salida Alimentación 2 (Positivo Bobinas/Inyectores)", 4, 62, 76, 40, true));
+    GE12VELECTRO = display(spSkinPanel3, "GE12VELECTRO", 80, 70, 50, 2, false);
+    GE_I_12VELECTRO = display(spSkinPanel3, "GE_I_12VELECTRO", 134, 70, 50, 2, false);
+    struct Row {
+        const char* caption;
+        const char* name;
+        TspSkinGEdit** edit;
+    };
+    const Row rows[] = {
+        {"Sensor Temperatura de Aire [V]", "GEVTEMP1", &GEVTEMP1},
+        {"Sensor Temperatura del Refrigerante [V]", "GEVTEMP2", &GEVTEMP2},
+        {"Sensor MAP [V]", "GEVMAP1", &GEVMAP1},
+        {"TPS [V]", "GEVMAP2", &GEVMAP2},
+        {"Sonda Lambda 1 [V]", "GEVLAMBDA1", &GEVLAMBDA1},
+        {"Sonda Lambda 2 [V]", "GEVLAMBDA2", &GEVLAMBDA2},
+        {"Sensor Presión de Aceite [V]", "GEVMANOMETRO", &GEVMANOMETRO},
+        {"Temperatura Interna de la ECU [°C]", "GETMPA", &GETMPA},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const int y = 106 + 23 * i;
+        small(label(spSkinPanel3, rows[i].caption, 4, y - 2, 128, 26, true));
+        *rows[i].edit = display(spSkinPanel3, rows[i].name, 134, y, 50, 2, false);
+    }
+
+    // ---- general inputs
+    spSkinPanel4 = panel(this, "spSkinPanel4", 560, 300, 300, 249, "Entradas/Sensores");
+    const char* sensorCaptions[8] = {"Sensor 1 (GA1)", "Sensor 2 (GA2)", "Sensor 3 (GA3)", "Sensor 4 (GA4)",
+                                     "Sensor 5 (GA5)", "Sensor 6 (GA6)", "Sensor 7 (NA7)", "Sensor 8 (NC4)"};
+    for (int i = 0; i < 8; ++i) {
+        const int y = 26 + 27 * i;
+        LL_Sensor[i] = label(spSkinPanel4, sensorCaptions[i], 6, y, 105);
+        LL_Sensor[i]->setObjectName(numbered("LL_Sensor%1", i + 1));
+        GE_Sensor[i] = display(spSkinPanel4, numbered("GE_Sensor%1", i + 1).toLatin1().constData(), 226, y, 68, 2, true);
+    }
+    for (int i = 0; i < 8; ++i)
+        SG_Sensor[i] =
+            bar(spSkinPanel4, numbered("SG_Sensor%1", i + 1).toLatin1().constData(), 112, 31 + 27 * i, 108, 12, 1000, kRed);
+    spSkinPanel4->OnDblClick = [this](QObject* s) { spSkinPanel4DblClick(s); };
+
+    // ---- crank and cam
+    spSkinPanel5 = panel(this, "spSkinPanel5", 560, 552, 185, 57, "Diagnóstico CKP");
+    label(spSkinPanel5, "Sinc.", 6, 26, 34);
+    GE_CKP_ERROR_SYNC = display(spSkinPanel5, "GE_CKP_ERROR_SYNC", 40, 26, 48, 1, true);
+    label(spSkinPanel5, "Ruido", 94, 26, 36);
+    GE_CKP_ERROR_NOISE = display(spSkinPanel5, "GE_CKP_ERROR_NOISE", 130, 26, 48, 1, true);
+    spSkinPanel6 = panel(this, "spSkinPanel6", 748, 552, 113, 57, "CMP Sincronizado");
+    GE_CMPEngaged = display(spSkinPanel6, "GE_CMPEngaged", 20, 26, 73, 1, true);
+
+    // ---- RPM per cylinder
+    spSkinPanel7 = panel(this, "spSkinPanel7", 748, 4, 113, 293, QString());
+    label(spSkinPanel7, "RPM x Cilindro (Experimental)", 2, 2, 109, 32, true, Qt::AlignCenter);
+    for (int i = 0; i < 8; ++i) {
+        const int y = 40 + 31 * i;
+        label(spSkinPanel7, numbered("Cil %1", i + 1), 6, y, 35);
+        GE_VCID2_RPM_CYLINDER[i] = display(
+            spSkinPanel7, numbered("GE_VCID2_RPM_CYLINDER_%1", i + 1).toLatin1().constData(), 42, y, 64, 1, true);
+    }
+
+    // ---- right-hand column, out of view until the window is widened
+    spSkinPanel8 = panel(this, "spSkinPanel8", 864, 4, 113, 132, "V. MAP");
+    const char* vmapCaptions[4] = {"Min 0-360 ", "MAX 0-360", "Min 360-0", "MAX 360-0"};
+    TspSkinGEdit** vmap[4] = {&GE_adc_VMAPMin_0_360, &GE_adc_VMAPMax_0_360, &GE_adc_VMAPMin_360_0,
+                              &GE_adc_VMAPMax_360_0};
+    const char* vmapNames[4] = {"GE_adc_VMAPMin_0_360", "GE_adc_VMAPMax_0_360", "GE_adc_VMAPMin_360_0",
+                                "GE_adc_VMAPMax_360_0"};
+    for (int i = 0; i < 4; ++i) {
+        label(spSkinPanel8, vmapCaptions[i], 4, 24 + 26 * i, 52);
+        *vmap[i] = display(spSkinPanel8, vmapNames[i], 56, 24 + 26 * i, 52, 1, true);
+    }
+    spSkinPanel8->SetVisible(false);
+
+    SP_IAC = panel(this, "SP_IAC", 864, 4, 113, 132, "Estado IAC ");
+    const char* iacCaptions[4] = {"Actual", "Regulando", "Temp.", "Arranque"};
+    TspSkinGEdit** iac[4] = {&GE_VCID2_IAC_POSITION, &GE_VCID2_IAC_POSITION_IDLE, &GE_VCID2_IAC_POSITION_TEMPERATURE,
+                             &GE_VCID2_IAC_POSITION_STARTING};
+    const char* iacNames[4] = {"GE_VCID2_IAC_POSITION", "GE_VCID2_IAC_POSITION_IDLE",
+                               "GE_VCID2_IAC_POSITION_TEMPERATURE", "GE_VCID2_IAC_POSITION_STARTING"};
+    for (int i = 0; i < 4; ++i) {
+        label(SP_IAC, iacCaptions[i], 4, 24 + 26 * i, 54);
+        *iac[i] = display(SP_IAC, iacNames[i], 58, 24 + 26 * i, 50, 1, true);
+    }
+
+    spSkinPanel9 = panel(this, "spSkinPanel9", 864, 138, 113, 370, "Sensor de Fase");
+    label(spSkinPanel9, "Nro", 4, 24, 50);
+    CB_cmp_id = new ui::ComboBox(spSkinPanel9, {"GA1", "GA2", "GA3", "GA4"});
+    CB_cmp_id->setObjectName("CB_cmp_id");
+    CB_cmp_id->SetBounds(54, 24, 54, kRowH);
+    // The unit's own names for its inputs.
+    ui::Translator::DoNotTranslate(CB_cmp_id);
+    CB_cmp_id->OnChange = [this](QObject* s) { CB_cmp_idChange(s); };
+    label(spSkinPanel9, "Estado", 4, 50, 50);
+    GE_cmp_state = display(spSkinPanel9, "GE_cmp_state", 56, 50, 52, 1, true);
+    label(spSkinPanel9, "Levas", 4, 76, 50);
+    GE_cmp_crest_qty = display(spSkinPanel9, "GE_cmp_crest_qty", 56, 76, 52, 1, true);
+    for (int i = 0; i < 5; ++i) {
+        label(spSkinPanel9, numbered("Ang. L %1", i + 1), 4, 102 + 26 * i, 52);
+        GE_cmp_angles[i] =
+            display(spSkinPanel9, numbered("GE_cmp_angles_%1", i).toLatin1().constData(), 56, 102 + 26 * i, 52, 1, true);
+    }
+    for (int i = 0; i < 5; ++i) {
+        label(spSkinPanel9, numbered("Tam. L %1", i + 1), 4, 232 + 26 * i, 52);
+        GE_cmp_sizes[i] =
+            display(spSkinPanel9, numbered("GE_cmp_sizes_%1", i).toLatin1().constData(), 56, 232 + 26 * i, 52, 1, true);
+    }
+
+    spSkinPanel10 = panel(this, "spSkinPanel10", 864, 510, 113, 98, "Acelerómetro");
+    label(spSkinPanel10, "X", 8, 24, 30);
+    GE_accelerometer_data_x = display(spSkinPanel10, "GE_accelerometer_data_x", 40, 24, 66, 1, true);
+    label(spSkinPanel10, "Y", 8, 48, 30);
+    GE_accelerometer_data_y = display(spSkinPanel10, "GE_accelerometer_data_y", 40, 48, 66, 1, true);
+    label(spSkinPanel10, "Z", 8, 72, 30);
+    GE_accelerometer_data_z = display(spSkinPanel10, "GE_accelerometer_data_z", 40, 72, 66, 1, true);
+
+    for (int i = 0; i < 8; ++i)
+        ownFontDisplays_.push_back(GE_VCID_ACOIL[i]);
+    for (int i = 0; i < 8; ++i)
+        ownFontDisplays_.push_back(GE_Sensor[i]);
+    for (int i = 0; i < 8; ++i)
+        ownFontDisplays_.push_back(GETIN[i]);
+    for (int i = 0; i < 8; ++i)
+        ownFontDisplays_.push_back(GEAIN[i]);
+    ownFontDisplays_.insert(ownFontDisplays_.end(), {GE_CMPEngaged, GE_CKP_ERROR_NOISE, GE_CKP_ERROR_SYNC});
+
+    SetClientSize(984, 624);
+    setFixedHeight(624);
+    SetWidth(kNarrow);
+    online = true;
+    Comm = nullptr;
+    captionModelCode = 0;
+
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
+    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    FormCreate();
+}
+
+void TFDiagnosis::FormCreate()
+{
+    ui::translator().TranslateComponent(this);
+    // The link is not taken yet, so this selects without sending.
+    CB_cmp_id->SetItemIndex(0);
+    ConfigForm::FormCreate();
+}
+
+void TFDiagnosis::FormActivate(QObject*)
+{
+    Timer1.SetEnabled(true);
+    online = false;
+    ClearLiveValues();
+    SetFocus();
+}
+
+void TFDiagnosis::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(false); }
+
+void TFDiagnosis::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
+{
+    if (key == ui::VK_RETURN || key == ui::VK_LINEFEED) {
+        key = 0;
+        return;
+    }
+    if (key == ui::VK_ESCAPE) {
+        key = 0;
+        Close();
+        return;
+    }
+    if (FMain)
+        FMain->FormKeyDown(sender, key, shift);
+}
+
+void TFDiagnosis::Timer1Timer(QObject*)
+{
+    Comm = FMain ? FMain->Comm : nullptr;
+    const int state = Comm ? Comm->GetLinkState(0) : 0;
+    if (state < 2) {
+        if (online) {
+            ClearLiveValues();
+            online = false;
+        }
+    } else if (state == 2) {
+        if (FMain && FMain->Handshaking == 0) {
+            online = true;
+            ShowLiveValues();
+        } else {
+            if (online)
+                ClearLiveValues();
+            online = false;
+        }
+    }
+    // Boot-loader mode leaves the displays as they are.
+}
+
+void TFDiagnosis::ClearLiveValues()
+{
+    for (TspSkinGEdit* e : displays_)
+        e->SetText(QString());
+    for (ui::TiThermometer* b : bars_)
+        b->SetPosition(b->PositionMin());
+}
+
+void TFDiagnosis::spSkinPanel4DblClick(QObject*) { SetWidth(Width() == kNarrow ? kWide : kNarrow); }
+
+void TFDiagnosis::CB_cmp_idChange(QObject*)
+{
+    if (Comm)
+        Comm->SendCmpSelect(0, uint8_t(CB_cmp_id->ItemIndex()));
+}
+
+void TFDiagnosis::SkinChanged()
+{
+    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (ui::TiThermometer* b : bars_) {
+        b->SetBackGroundColor(c.cBtnFace);
+        b->SetIndicatorBackGroundColor(c.cBtnHighLight);
+        b->SetTickLabelFontColor(c.cBtnText);
+        b->SetTickMajorColor(c.cBtnText);
+        b->SetTickMinorColor(c.cBtnText);
+    }
+    for (int i = 0; i < 8; ++i) {
+        SGTIN[i]->SetIndicatorColor(kRed);
+        SG_Sensor[i]->SetIndicatorColor(kRed);
+    }
+    for (TspSkinGEdit* e : ownFontDisplays_) {
+        QFont f = e->font();
+        f.setPointSize(11);
+        e->setFont(f);
+    }
+}
+
+void TFDiagnosis::captionsForModel()
+{
+    const int code = FMain ? FMain->StationInfo[0].Platform : 0;
+    if (code == captionModelCode)
+        return;
+    captionModelCode = int16_t(code);
+    const bool full = code == 41 || code == 48 || code == 67;
+    LL_Sensor[4]->SetCaption(full ? "Sensor 5 (GA5)" : "Sensor 5 (GC6)");
+    LL_Sensor[5]->SetCaption(full ? "Sensor 6 (GA6)" : "Sensor 6 (nd)");
+    LL_Sensor[5]->SetVisible(true);
+    SG_Sensor[5]->SetVisible(full);
+    GE_Sensor[5]->setVisible(full);
+    LL_Sensor[7]->SetCaption(full ? "Sensor 8 (NC4)" : "Sensor 8 (nd)");
+    LL_Sensor[7]->SetVisible(true);
+    SG_Sensor[7]->SetVisible(full);
+    GE_Sensor[7]->setVisible(full);
+}
+
+void TFDiagnosis::ShowLiveValues()
+{
+    if (!Comm)
+        return;
+    TQxComm& link = *Comm;
+    auto v = [&](int i) { return link.GetSystemVar(i); };
+    auto v2 = [&](int i) { return link.GetSystemVar2(i); };
+    auto real = [](TspSkinGEdit* e, double x) { e->SetVariable(TGVar(x)); };
+    auto whole = [](TspSkinGEdit* e, int x) { e->SetVariable(TGVar(x)); };
+
+    captionsForModel();
+
+    // Supplies and sensor voltages.
+    whole(GETMPA, s16(v2(26)));
+    real(GE12VELECTRO, s16(v2(28)) * 0.001);
+    real(GE12VPOSINY, s16(v2(30)) * 0.001);
+    real(GE_I_12VELECTRO, s16(v2(29)) * 0.001);
+    real(GE_I_12VPOSINY, s16(v2(31)) * 0.001);
+    real(GEVLAMBDA1, s16(v2(16)) * 0.001);
+    real(GEVLAMBDA2, s16(v2(17)) * 0.001);
+    real(GEVMAP1, s16(v2(12)) * 0.001);
+    real(GEVTEMP1, s16(v2(13)) * 0.001);
+    real(GEVMANOMETRO, s16(v2(24)) * 0.001);
+    real(GEVTEMP2, s16(v2(14)) * 0.001);
+    real(GEVMAP2, s16(v2(15)) * 0.001);
+
+    // Coil drive stages.
+    for (int n = 0; n < 8; ++n)
+        real(GEVIG_OFF[n], s16(v2(32 + 4 * n)) * 1.0);
+    for (int n = 0; n < 8; ++n)
+        real(GEVIG_ON[n], s16(v2(33 + 4 * n)) * 0.001);
+    for (int n = 0; n < 8; ++n)
+        real(GEVIG_FREE[n], v2(34 + 4 * n) * 0.001);
+    for (int n = 0; n < 8; ++n)
+        real(GE_VCID_ACOIL[n], v(40 + 4 * n) * 0.1);
+    for (int n = 0; n < 8; ++n)
+        SG_VCID_ACOIL[n]->SetPosition(v(40 + 4 * n) * 0.1);
+
+    // Injector drive stages; injectors 7 and 8 take their times from words of their own.
+    for (int n = 0; n < 6; ++n)
+        real(GETIN[n], v(42 + 4 * n) * 0.001);
+    for (int n = 0; n < 6; ++n)
+        SGTIN[n]->SetPosition(v(42 + 4 * n) * 0.001);
+    real(GETIN[6], v(66) * 0.001);
+    real(GETIN[7], v(70) * 0.001);
+    SGTIN[6]->SetPosition(v(66) * 0.001);
+    SGTIN[7]->SetPosition(v(70) * 0.001);
+    for (int n = 0; n < 8; ++n)
+        real(GEAIN[n], v(41 + 4 * n) * 0.1);
+    for (int n = 0; n < 8; ++n)
+        SGAIN[n]->SetPosition(v(41 + 4 * n) * 0.1);
+
+    // General inputs: an analog one in volts from the second block, any other as the
+    // unit reports it.  Input 7 is never analog here.
+    for (int n = 1; n <= 8; ++n) {
+        TspSkinGEdit* e = GE_Sensor[n - 1];
+        ui::TiThermometer* g = SG_Sensor[n - 1];
+        if (n == 7) {
+            whole(e, s16(v(24)));
+            g->SetPosition(s16(v(24)));
+            continue;
+        }
+        const int liveIndex = n == 8 ? 25 : 17 + n;
+        if (Config->LiveInputIsAnalog(liveIndex)) {
+            const int volts = n == 8 ? 55 : 17 + n;
+            real(e, s16(v2(volts)) * 0.001);
+            g->SetPosition(s16(v2(volts)) / 10);
+        } else {
+            whole(e, s16(v(liveIndex)));
+            g->SetPosition(s16(v(liveIndex)));
+        }
+    }
+
+    // Crank sensor counters, both from one read.
+    const uint16_t ckp = v2(70);
+    whole(GE_CKP_ERROR_NOISE, (ckp >> 5) & 0x1F);
+    whole(GE_CKP_ERROR_SYNC, ckp & 0x1F);
+
+    for (int n = 0; n < 4; ++n)
+        whole(GE_VCID2_RPM_CYLINDER[n], s16(v2(91 + n)));
+
+    const uint16_t vmap1 = v2(99);
+    real(GE_adc_VMAPMin_0_360, (vmap1 & 0xFF) * 0.02);
+    real(GE_adc_VMAPMax_0_360, (vmap1 >> 8) * 0.02);
+    const uint16_t vmap2 = v2(100);
+    real(GE_adc_VMAPMin_360_0, (vmap2 & 0xFF) * 0.02);
+    real(GE_adc_VMAPMax_360_0, (vmap2 >> 8) * 0.02);
+    GE_CMPEngaged->SetVariable(TGVar((v(38) & 0x8000) ? L"SI" : L"NO"));
+
+    // Cam sensor analysis, shown only once the unit reports the selected sensor.
+    uint8_t b[12];
+    for (int k = 0; k < 6; ++k) {
+        const uint16_t w = v2(110 + k);
+        b[2 * k] = uint8_t(w & 0xFF);
+        b[2 * k + 1] = uint8_t(w >> 8);
+    }
+    const int reported = b[0] & 0x0F;
+    const int selected = CB_cmp_id->ItemIndex();
+    if (selected != reported) {
+        link.SendCmpSelect(0, uint8_t(selected));
+    } else {
+        whole(GE_cmp_state, b[0] >> 4);
+        whole(GE_cmp_crest_qty, b[1] & 0x0F);
+        for (int i = 0; i < 5; ++i)
+            whole(GE_cmp_angles[i], b[2 + i] * 4);
+        for (int i = 0; i < 5; ++i)
+            whole(GE_cmp_sizes[i], b[7 + i] * 4);
+    }
+
+    real(GE_accelerometer_data_x, s16(v2(96)) * 0.001);
+    real(GE_accelerometer_data_y, s16(v2(97)) * 0.001);
+    real(GE_accelerometer_data_z, s16(v2(98)) * 0.001);
+
+    whole(GE_VCID2_IAC_POSITION, s16(v2(47)));
+    whole(GE_VCID2_IAC_POSITION_IDLE, s16(v2(43)));
+    whole(GE_VCID2_IAC_POSITION_STARTING, s16(v2(35)));
+    whole(GE_VCID2_IAC_POSITION_TEMPERATURE, s16(v2(39)));
+}
+
+static const FormRegistration registration("FDiagnosis", &FDiagnosis, [] { return new TFDiagnosis; });

@@ -1,0 +1,283 @@
+#include "forms/diagnosis/Uetccalibracion.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "link/Protocol.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Skin.h"
+
+namespace {
+
+const forms::FrameSettings kSettings = [] {
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.activation = forms::ActivationOnLine::Keep;
+    s.hideLive = forms::HideLive::Once;
+    return s;
+}();
+
+constexpr int kStation = 2;
+constexpr uint32_t kGreen = 0x00C000;
+constexpr int kRowH = 22;
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, kRowH);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int decimals, bool centred)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, 80, kRowH);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = decimals;
+    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    e->SetText(QStringLiteral("E"));
+    return e;
+}
+
+ui::TiThermometer* bar(QWidget* parent, const char* name, int x, int y, int w, double max, uint32_t colour)
+{
+    auto* t = new ui::TiThermometer(parent, Qt::Horizontal);
+    t->setObjectName(QString::fromLatin1(name));
+    t->SetBounds(x, y + 5, w, 12);
+    t->SetPositionMax(max);
+    t->SetPositionMin(0);
+    t->SetPosition(0);
+    t->SetIndicatorColor(colour);
+    t->SetShowTickLabels(false);
+    t->SetTickMajorCount(0);
+    t->SetTickMinorCount(0);
+    return t;
+}
+
+const wchar_t kBlank[] = L" ";
+
+} // namespace
+
+QString etcCalibrationStatusText(int s, int e)
+{
+    if (s == 0) {
+        switch (e) {
+        case 1: return "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración";
+        case 2: return "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración";
+        case 3: return "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración";
+        case 4:
+            return "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de "
+                   "Calibración";
+        case 5:
+            return "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar "
+                   "el conjunto.";
+        case 6:
+            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del "
+                   "TPS\nRevisar Conexiones o Reparar el conjunto.";
+        case 7:
+            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
+                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
+        case 8: return "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto.";
+        case 9: return "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto.";
+        default: return "Sistema desconectado:\nError desconocido";
+        }
+    }
+    if (s == 1) {
+        if (e == 6)
+            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar "
+                   "Conexiones o Reparar el conjunto.";
+        if (e == 7)
+            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
+                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
+        return "Sistema conectado. Sin problemas.";
+    }
+    if (s >= 2 && s <= 4)
+        return "Autocalibración en Progreso";
+    return QString();
+}
+
+TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
+{
+    SetCaption("Calibracion del TPS y el Pedal");
+    SetClientSize(838, 300);
+    setFixedSize(838, 300);
+
+    // ---- pedal
+    GB_INJECTOR_GROUP_1 = new ui::GroupBox(this, "Calibracion del Pedal");
+    GB_INJECTOR_GROUP_1->setObjectName("GB_INJECTOR_GROUP_1");
+    GB_INJECTOR_GROUP_1->SetBounds(4, 4, 412, 292);
+    QWidget* p = GB_INJECTOR_GROUP_1;
+    label(p, "Tensión en Pista 1 [V]", 10, 24, 128);
+    SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 140, 24, 172, 5000, kGreen);
+    GE_EVID2_V_PEDAL_1 = display(p, "GE_EVID2_V_PEDAL_1", 320, 24, 3, false);
+    label(p, "Tensión Pista 1 Liberado [V]", 10, 50, 220);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED = display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED", 320, 50, 3, false);
+    label(p, "Tensión Pista 1 A Fondo [V]", 10, 76, 220);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE =
+        display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE", 320, 76, 3, false);
+    label(p, "Tensión en Pista 2 [V]", 10, 112, 128);
+    SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 140, 112, 172, 5000, kGreen);
+    GE_EVID2_V_PEDAL_2 = display(p, "GE_EVID2_V_PEDAL_2", 320, 112, 3, false);
+    label(p, "Tensión Pista 2 Liberado [V]", 10, 138, 220);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED = display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED", 320, 138, 3, false);
+    label(p, "Tensión Pista 2 A Fondo [V]", 10, 164, 220);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE =
+        display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE", 320, 164, 3, false);
+    spSkinButton1 = new ui::Button(p, "Calibrar Pedal Liberado");
+    spSkinButton1->setObjectName("spSkinButton1");
+    spSkinButton1->SetBounds(10, 240, 190, 30);
+    spSkinButton1->OnClick = [this](QObject* s) { spSkinButton1Click(s); };
+    spSkinButton2 = new ui::Button(p, "Calibrar Pedal A Fondo");
+    spSkinButton2->setObjectName("spSkinButton2");
+    spSkinButton2->SetBounds(210, 240, 190, 30);
+    spSkinButton2->OnClick = [this](QObject* s) { spSkinButton2Click(s); };
+
+    // ---- TPS
+    spSkinGroupBox4 = new ui::GroupBox(this, "Calibracón Automática del TPS");
+    spSkinGroupBox4->setObjectName("spSkinGroupBox4");
+    spSkinGroupBox4->SetBounds(422, 4, 412, 292);
+    QWidget* t = spSkinGroupBox4;
+    label(t, "Estado", 10, 24, 60);
+    L_EVID_ETC_STATE = new ui::Label(t, "Estado");
+    L_EVID_ETC_STATE->setObjectName("L_EVID_ETC_STATE");
+    L_EVID_ETC_STATE->SetBounds(72, 22, 330, 58);
+    L_EVID_ETC_STATE->setAlignment(Qt::AlignCenter);
+    L_EVID_ETC_STATE->SetWordWrap(true);
+    L_EVID_ETC_STATE->setFrameShape(QFrame::Panel);
+    L_EVID_ETC_STATE->setFrameShadow(QFrame::Sunken);
+    L_EVID_ETC_STATE->SetFontColor(0xFFFFFF);
+    // White text wants a dark ground whatever the skin.
+    L_EVID_ETC_STATE->SetColor(0x505050);
+    label(t, "Progreso [%]", 10, 88, 90);
+    SG_EVID_ETC_CALIBRATION_PROGRESS = bar(t, "SG_EVID_ETC_CALIBRATION_PROGRESS", 100, 88, 212, 1000, kGreen);
+    GE_EVID_ETC_CALIBRATION_PROGRESS = display(t, "GE_EVID_ETC_CALIBRATION_PROGRESS", 320, 88, 1, true);
+    spSkinButton5 = new ui::Button(t, "Iniciar Proceso de Calibración");
+    spSkinButton5->setObjectName("spSkinButton5");
+    spSkinButton5->SetBounds(100, 114, 212, 28);
+    spSkinButton5->OnClick = [this](QObject* s) { spSkinButton5Click(s); };
+    label(t, "Tensión en Pista 1 [V]", 10, 150, 128);
+    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 150, 172, 5000, kGreen);
+    GE_EVID2_V_TPS_1 = display(t, "GE_EVID2_V_TPS_1", 320, 150, 3, false);
+    label(t, "Tensión Pista 1 Liberado [V]", 10, 174, 220);
+    GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED", 320, 174, 3, false);
+    label(t, "Tensión Pista 1 A Fondo [V]", 10, 198, 220);
+    GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 198, 3, false);
+    label(t, "Tensión en Pista 2 [V]", 10, 222, 128);
+    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 222, 172, 5000, kGreen);
+    GE_EVID2_V_TPS_2 = display(t, "GE_EVID2_V_TPS_2", 320, 222, 3, false);
+    label(t, "Tensión Pista 2 Liberado [V]", 10, 246, 220);
+    GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED", 320, 246, 3, false);
+    label(t, "Tensión Pista 2 A Fondo [V]", 10, 270, 220);
+    GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 270, 3, false);
+
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    FormCreate();
+    ApplySkinColors();
+}
+
+void TFETCCalibracion::ApplySkinColors()
+{
+    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (ui::TiThermometer* b : {SG_EVID2_V_PEDAL_1, SG_EVID2_V_PEDAL_2, SG_EVID2_V_TPS_1, SG_EVID2_V_TPS_2,
+                                 SG_EVID_ETC_CALIBRATION_PROGRESS}) {
+        b->SetBackGroundColor(c.cBtnFace);
+        b->SetIndicatorBackGroundColor(c.cBtnHighLight);
+        b->SetTickLabelFontColor(c.cBtnText);
+        b->SetTickMajorColor(c.cBtnText);
+        b->SetTickMinorColor(c.cBtnText);
+    }
+}
+
+void TFETCCalibracion::FormActivate(QObject* sender)
+{
+    Comm = ConfigForm::Comm();
+    ClearLiveValues();
+    // Loads the eight registers and switches the timer on.
+    ConfigForm::FormActivate(sender);
+}
+
+void TFETCCalibracion::LoadSettings()
+{
+    const bool was = Loading;
+    Loading = true;
+    TspSkinGEdit* shown[8] = {GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED, GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE,
+                              GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED, GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE,
+                              GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED,     GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE,
+                              GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED,     GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE};
+    for (int i = 0; i < 8; ++i)
+        shown[i]->SetVariable(TGVar(Config->GetEcnf(3 + i) * 0.001));
+    Loading = was;
+}
+
+void TFETCCalibracion::ClearLiveValues()
+{
+    const bool was = Loading;
+    Loading = true;
+    L_EVID_ETC_STATE->SetCaption(" ");
+    SG_EVID_ETC_CALIBRATION_PROGRESS->SetPosition(0);
+    for (TspSkinGEdit* e : {GE_EVID_ETC_CALIBRATION_PROGRESS, GE_EVID2_V_TPS_1, GE_EVID2_V_TPS_2, GE_EVID2_V_PEDAL_1,
+                            GE_EVID2_V_PEDAL_2})
+        e->SetVariable(TGVar(kBlank));
+    for (ui::TiThermometer* b : {SG_EVID2_V_PEDAL_1, SG_EVID2_V_PEDAL_2, SG_EVID2_V_TPS_1, SG_EVID2_V_TPS_2})
+        b->SetPosition(0);
+    Loading = was;
+}
+
+void TFETCCalibracion::ShowLiveValues()
+{
+    TQxComm* link = ConfigForm::Comm();
+    if (!link)
+        return;
+    auto v = [&](int i) { return int16_t(link->GetStationSystemVar(kStation, i)); };
+    auto v2 = [&](int i) { return int16_t(link->GetStationSystemVar2(kStation, i)); };
+
+    const int progress = v(32);
+    SG_EVID_ETC_CALIBRATION_PROGRESS->SetPosition(progress);
+    GE_EVID_ETC_CALIBRATION_PROGRESS->SetVariable(TGVar(progress * 0.1));
+    const int state = v(29);
+    const int error = v(31);
+    L_EVID_ETC_STATE->SetCaption(etcCalibrationStatusText(state, error));
+
+    GE_EVID2_V_TPS_1->SetVariable(TGVar(v2(16) * 0.001));
+    GE_EVID2_V_TPS_2->SetVariable(TGVar(v2(17) * 0.001));
+    GE_EVID2_V_PEDAL_1->SetVariable(TGVar(v2(18) * 0.001));
+    GE_EVID2_V_PEDAL_2->SetVariable(TGVar(v2(19) * 0.001));
+    SG_EVID2_V_TPS_1->SetPosition(v2(16));
+    SG_EVID2_V_TPS_2->SetPosition(v2(17));
+    SG_EVID2_V_PEDAL_1->SetPosition(v2(18));
+    SG_EVID2_V_PEDAL_2->SetPosition(v2(19));
+}
+
+void TFETCCalibracion::spSkinButton5Click(QObject*)
+{
+    if (!Comm)
+        return;
+    const uint8_t command[kStationCommandBytes] = {NFH_ETC_CALIBRATE, 1, 0, 0, 0, 0, 0, 0};
+    Comm->SendNew(kStation, command);
+}
+
+void TFETCCalibracion::capture(int track1Register, int track2Register)
+{
+    if (!EditAllowed())
+        return;
+    TQxComm* link = ConfigForm::Comm();
+    if (!link)
+        return;
+    Config->SetEcnf(track1Register, int16_t(link->GetStationSystemVar2(kStation, 18)));
+    Config->SetEcnf(track2Register, int16_t(link->GetStationSystemVar2(kStation, 19)));
+    LoadSettings();
+}
+
+void TFETCCalibracion::spSkinButton1Click(QObject*) { capture(3, 5); }
+void TFETCCalibracion::spSkinButton2Click(QObject*) { capture(4, 6); }
+
+static const FormRegistration registration("FETCCalibracion", &FETCCalibracion, [] { return new TFETCCalibracion; });

@@ -1,0 +1,141 @@
+// The throttle-module calibration window against the simulated module: status texts,
+// progress, the pedal capture into the module's registers and the start command.
+#include "tests/common/FormFixture.h"
+
+#include "components/GEdit.h"
+#include "config/Image.h"
+#include "forms/diagnosis/Uetccalibracion.h"
+
+namespace {
+
+class EtcCalibration : public FormFixture {
+protected:
+    TFETCCalibracion* openForm()
+    {
+        clickMenu(main->MCalibracinSensores1);
+        auto* f = dynamic_cast<TFETCCalibracion*>(formInstance("FETCCalibracion"));
+        if (f)
+            f->Activate();
+        return f;
+    }
+    bool seen(int index, uint16_t v, bool second = false)
+    {
+        return runUntil([&] {
+            return (second ? main->Comm->GetStationSystemVar2(2, index) : main->Comm->GetStationSystemVar(2, index)) == v;
+        });
+    }
+};
+
+// A link whose thread never runs, so a command stays in the mailbox.
+class StalledLink : public TQxComm {
+public:
+    StalledLink() : TQxComm(true) {}
+    bool pending(int station) const { return stationSlots[station].commandPending.load(); }
+    std::array<uint8_t, 8> mailbox(int station) const
+    {
+        std::array<uint8_t, 8> b{};
+        std::memcpy(b.data(), stationSlots[station].commandBytes, 8);
+        return b;
+    }
+};
+
+TEST_F(EtcCalibration, StatusTextFollowsStateAndError)
+{
+    struct Case {
+        int state, error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "Sistema desconectado:\nError desconocido"},
+        {0, 10, "Sistema desconectado:\nError desconocido"},
+        {0, -1, "Sistema desconectado:\nError desconocido"},
+        {0, 3, "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración"},
+        {1, 3, "Sistema conectado. Sin problemas."},
+        {1, 6,
+         "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+         "Reparar el conjunto."},
+        {2, 9, "Autocalibración en Progreso"},
+        {3, 0, "Autocalibración en Progreso"},
+        {4, -5, "Autocalibración en Progreso"},
+        {5, 0, ""},
+        {-1, 0, ""},
+    };
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << "/" << c.error);
+        setLive(2, 29, uint16_t(c.state));
+        setLive(2, 31, uint16_t(c.error));
+        ASSERT_TRUE(seen(29, uint16_t(c.state)) && seen(31, uint16_t(c.error)));
+        f->ShowLiveValues();
+        EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), QString::fromUtf8(c.text));
+    }
+    setLive(2, 32, 537);
+    setLive2(2, 18, 487);
+    ASSERT_TRUE(seen(32, 537) && seen(18, 487, true));
+    f->ShowLiveValues();
+    EXPECT_EQ(f->GE_EVID_ETC_CALIBRATION_PROGRESS->Text(), "53.7");
+    EXPECT_DOUBLE_EQ(f->SG_EVID_ETC_CALIBRATION_PROGRESS->Position(), 537);
+    EXPECT_EQ(f->GE_EVID2_V_PEDAL_1->Text(), "0.487");
+    EXPECT_DOUBLE_EQ(f->SG_EVID2_V_PEDAL_1->Position(), 487);
+    setLive(2, 29, 1);
+    setLive(2, 31, 0);
+    ASSERT_TRUE(seen(29, 1) && seen(31, 0));
+    f->ShowLiveValues();
+    screenshot(*f, "etc_calibration");
+}
+
+TEST_F(EtcCalibration, PedalCaptureReachesTheModule)
+{
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    const int16_t full1 = imageEcnf[4], full2 = imageEcnf[6];
+    setLive2(2, 18, 620);
+    setLive2(2, 19, 310);
+    ASSERT_TRUE(seen(18, 620, true) && seen(19, 310, true));
+    f->spSkinButton1->Click();
+    EXPECT_EQ(pendingEcnf[3] != 0, true);
+    EXPECT_EQ(pendingEcnf[5] != 0, true);
+    EXPECT_EQ(f->GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED->Text(), "0.620");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceEcnf(3), 620);
+    EXPECT_EQ(deviceEcnf(5), 310);
+    EXPECT_EQ(deviceEcnf(4), full1);
+    EXPECT_EQ(deviceEcnf(6), full2);
+
+    // Refused while the module is locked.
+    setLive2(2, 18, 900);
+    ASSERT_TRUE(seen(18, 900, true));
+    f->Loading = true;
+    f->spSkinButton2->Click();
+    f->Loading = false;
+    EXPECT_EQ(imageEcnf[4], full1);
+}
+
+TEST_F(EtcCalibration, StartButtonQueuesTheCalibration)
+{
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    run(100);
+    sim->clearCommands(2);
+    f->spSkinButton5->Click();
+    ASSERT_TRUE(runUntil([&] { return !sim->commands(2).empty(); }));
+    EXPECT_EQ(sim->commands(2).front(), (StationCommand{167, 1, 0, 0, 0, 0, 0, 0}));
+
+    // With the first command still in the mailbox the second click waits for it.
+    StalledLink stalled;
+    TQxComm* real = f->Comm;
+    f->Comm = &stalled;
+    const int64_t t0 = world->loop.nowMs();
+    f->spSkinButton5Click(f);
+    const int64_t t1 = world->loop.nowMs();
+    f->spSkinButton5Click(f);
+    const int64_t t2 = world->loop.nowMs();
+    f->Comm = real;
+    EXPECT_LT(t1 - t0, 25);
+    EXPECT_GE(t2 - t1, 250);
+    EXPECT_TRUE(stalled.pending(2));
+    EXPECT_EQ(stalled.mailbox(2), (std::array<uint8_t, 8>{167, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+} // namespace
