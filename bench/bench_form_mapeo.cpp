@@ -193,7 +193,7 @@ void tick(benchmark::State& state, bool withRepaint)
 
 void BM_TickMovingCursor(benchmark::State& state) { tick(state, false); }
 void BM_TickMovingCursorWithRepaint(benchmark::State& state) { tick(state, true); }
-BENCHMARK(BM_TickMovingCursor)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_TickMovingCursorWithRepaint)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_TickMovingCursor)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_TickMovingCursorWithRepaint)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
