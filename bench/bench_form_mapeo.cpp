@@ -1,0 +1,199 @@
+// The map table editor against the simulated engine unit, in the main window with
+// every form created: a +1 step with spreading on all 256 cells, from the button click
+// to the repainted grid, and a timer tick that moves the cursor to another cell.
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "forms/common/GridEditor.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "maps/Umapeo.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_form_mapeo";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+// The main window against a simulator of its own, both units on line and downloaded.
+// Built once and kept for the whole program.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFMapeo* form = nullptr;
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        // The after-connection warning comes ten ticks later; let it pass now.
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        TFMain::ShowFormNamed(QStringLiteral("FMapeo"));
+        form = dynamic_cast<TFMapeo*>(formInstance(QStringLiteral("FMapeo")));
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        if (!ready)
+            return;
+        // The benchmarks run the form's timer themselves.
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+    }
+
+    int loadWord() const
+    {
+        const int type = main->Config->GetVcnf(26) & 0xF;
+        return type == 0 || type == 8 ? 14 : 9;
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* n = new World;
+        n->build();
+        return n;
+    }();
+    return w;
+}
+
+void BM_StepAllCellsSpreading(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the map form did not come on line");
+        return;
+    }
+    TFMapeo& f = *w->form;
+    f.RBGradual->SetChecked(true);
+    f.SGMapeo->SetSelection({1, 1, 16, 16});
+    // The step must change the table, or the figure measures nothing.
+    const int slot = f.mapSlot();
+    const uint8_t before = w->main->Config->GetMapCell(slot, 7, 7);
+    f.SBMapeoMas1->Click();
+    const bool changed = w->main->Config->GetMapCell(slot, 7, 7) != before;
+    f.applyStep(-1);
+    if (!changed) {
+        state.SkipWithError("the +1 step left the cells as they were");
+        return;
+    }
+    for (auto _ : state) {
+        f.SBMapeoMas1->Click();
+        f.SGMapeo->repaint();
+        // Step back outside the figure so the cells never reach their limit.
+        state.PauseTiming();
+        f.applyStep(-1);
+        state.ResumeTiming();
+    }
+    f.RBGradual->SetChecked(false);
+    f.SGMapeo->repaint();
+    state.counters["cells"] = 256;
+}
+BENCHMARK(BM_StepAllCellsSpreading)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// One tick of the form's timer after the live words moved the operating point to
+// another cell; with_repaint also paints the grid the tick marked for update.
+void tick(benchmark::State& state, bool withRepaint)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the map form did not come on line");
+        return;
+    }
+    TFMapeo& f = *w->form;
+    const forms::GridAxes& a = f.editor().Axes();
+    const int load = w->loadWord();
+    const int cells[2][2] = {{3, 4}, {10, 12}};
+    int which = 0;
+    int64_t moved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        const int row = cells[which][0], col = cells[which][1];
+        const auto rpm = uint16_t(int16_t(a.colPoints[size_t(col)]));
+        const auto mapLoad = uint16_t(int16_t(a.rowPoints[size_t(row)]));
+        w->sim->setSystemVar(0, 8, rpm);
+        w->sim->setSystemVar(0, load, mapLoad);
+        // Let the link bring the new words in before the tick reads them.
+        w->runUntil(
+            [&] {
+                TQxComm* c = forms::ConfigForm::Comm();
+                return c && c->GetSystemVar(8) == rpm && c->GetSystemVar(load) == mapLoad;
+            },
+            2000);
+        state.ResumeTiming();
+        f.Timer1Timer(&f);
+        if (withRepaint)
+            f.SGMapeo->repaint();
+        state.PauseTiming();
+        if (f.cursorRow() == row && f.cursorCol() == col)
+            ++moved;
+        state.ResumeTiming();
+    }
+    state.counters["moved_fraction"] = state.iterations() ? double(moved) / double(state.iterations()) : 0.0;
+}
+
+void BM_TickMovingCursor(benchmark::State& state) { tick(state, false); }
+void BM_TickMovingCursorWithRepaint(benchmark::State& state) { tick(state, true); }
+BENCHMARK(BM_TickMovingCursor)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_TickMovingCursorWithRepaint)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
