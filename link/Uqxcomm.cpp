@@ -287,6 +287,12 @@ void TQxComm::Shutdown()
 {
     // Every wait of the main thread ends and every station reads as off line, so a
     // sequence still running when the program closes gives up instead of waiting.
+    // The trace sink may be gone by now: the close is not traced.
+    {
+        std::lock_guard guard(traceMutex);
+        traceOn = false;
+        traceSink = nullptr;
+    }
     CloseDevice();
     linkState = 0;
 }
