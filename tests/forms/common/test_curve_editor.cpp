@@ -547,10 +547,10 @@ TEST_F(CurveEditorTest, EdgeCases)
         if (c.image)
             c.image();
         auto rig = std::make_unique<Rig>();
-        CurveSpec spec = batterySpec();
+        CurveSpec curve = batterySpec();
         if (c.settings)
-            c.settings(spec);
-        rig->start(spec);
+            c.settings(curve);
+        rig->start(curve);
         if (c.act)
             c.act(*rig);
         if (c.check)
@@ -620,9 +620,9 @@ TEST_F(CurveEditorTest, LiveBall)
         freshImage();
         c.image();
         auto rig = std::make_unique<Rig>();
-        CurveSpec spec = batterySpec();
-        c.settings(spec);
-        rig->start(spec);
+        CurveSpec curve = batterySpec();
+        c.settings(curve);
+        rig->start(curve);
         EXPECT_NEAR(rig->editor.valueAtLive(0, c.raw), c.expected, 1e-9);
     }
 
