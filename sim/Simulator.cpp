@@ -994,6 +994,12 @@ void Simulator::installBootLoader(int k, std::unique_ptr<StationBootLoader> load
     s.inBootLoader = false;
 }
 
+void Simulator::setStrayBootAnswers(int k, int answers)
+{
+    std::lock_guard g(mutex_);
+    station(k).serialAnswersPending = answers;
+}
+
 bool Simulator::inBootLoader(int k) const
 {
     std::lock_guard g(mutex_);

@@ -171,6 +171,9 @@ public:
     bool engineRunning(int station) const;
     void installBootLoader(int station, std::unique_ptr<StationBootLoader> loader);
     bool inBootLoader(int station) const;
+    // The station's next `answers` live-word reads come back in the boot-loader answer's
+    // form (as the serial-number answer does), with the application still running.
+    void setStrayBootAnswers(int station, int answers);
 
     // Engine unit's live words move like an idling engine (the program's simulation); off
     // by default so tests see exactly the words they set.

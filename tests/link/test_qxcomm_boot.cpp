@@ -126,3 +126,43 @@ TEST_F(BootSideTest, InterfaceIntoItsBootLoaderAndBack)
         EXPECT_EQ(comm->GetLinkState(kStationUsb), 2);
     }
 }
+
+// A station answers a few live-word reads in the boot loader's form (a serial-number answer
+// does this) while its application runs: only four in a row put it in boot mode, and four
+// ordinary answers take it out again.  The link reads the second block only outside boot
+// mode, so the reads that skip it count the polls spent in boot mode.  (A station just
+// found is flagged by its first boot answer: a silent boot loader at power-up.)
+TEST_F(BootSideTest, StrayBootAnswersNeedFourInARow)
+{
+    struct Case {
+        int strayAnswers;
+        int pollsInBootMode;
+    };
+    const uint8_t vars = COMM_READ_SYSTEM_VARS + kStationEngine;
+    const uint8_t vars2 = COMM_READ_SYSTEM_VARS_2 + kStationEngine;
+    ASSERT_TRUE(onLine(kStationEngine));
+    // A station just found starts at the top of the hysteresis: let it count down first.
+    sim->clearTransferLog();
+    ASSERT_TRUE(pumpUntil([&] { return sim->requestCount(vars2) >= 4; }));
+    for (const Case c : {Case{1, 0}, Case{3, 0}, Case{4, 4}, Case{6, 6}}) {
+        SCOPED_TRACE(c.strayAnswers);
+        sim->clearTransferLog();
+        sim->setStrayBootAnswers(kStationEngine, c.strayAnswers);
+        // On until the counter has run down again, so no case inherits the last one's.
+        ASSERT_TRUE(pumpUntil([&] { return sim->requestCount(vars2) >= c.strayAnswers + 4; }));
+        int skipped = 0;
+        bool awaitingVars2 = false;
+        for (const sim::TransferRecord& r : sim->transferLog()) {
+            if (r.kind != sim::TransferRecord::Kind::Control)
+                continue;
+            if (r.request == vars) {
+                skipped += awaitingVars2;
+                awaitingVars2 = true;
+            } else if (r.request == vars2) {
+                awaitingVars2 = false;
+            }
+        }
+        EXPECT_EQ(skipped, c.pollsInBootMode);
+        EXPECT_EQ(comm->GetLinkState(kStationEngine), 2);
+    }
+}
