@@ -654,7 +654,7 @@ bool TFMain::SaveWholeConfiguration()
     DGuardar.FileName = QString::fromStdString(Configuration::SettingsFilePath());
     if (!DGuardar.Execute())
         return false;
-    const QString chosen = DGuardar.FileName;
+    const QString chosen = WithSettingsExtension(DGuardar.FileName);
     if (QFileInfo::exists(chosen) &&
         Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)
         return false;

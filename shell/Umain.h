@@ -253,6 +253,8 @@ public:
 
     // ---- settings-file commands (UmainFile.cpp)
     static QString StripQuotes(const QString& commandLine);
+    // A name typed without extension gets the one the Open dialog lists.
+    static QString WithSettingsExtension(const QString& path);
     void ShowReviewWarning();
     bool SaveFileAs(const QString& path);
     // The save dialog, the replace question and the save of the whole configuration,
@@ -280,6 +282,9 @@ public:
     // device) with the thread whose offered firmware it installs, or none when the user
     // picked a file (then in DAbrirFirmware.FileName).  Set by the dialog's module.
     std::function<void(int target, FirmwareOffer* thread)> ShowFirmwareUpgrade;
+    // The window has closed: its link and threads are ended (a close can arrive while a
+    // modal dialog runs, as when the session ends).
+    bool Closed() const { return threadsClosed_; }
 
 private:
     void buildWindow();

@@ -16,13 +16,12 @@ std::string localPath(const QString& path) { return path.toUtf8().toStdString();
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-// A name typed without extension gets the one the Open dialog lists.
-QString withSettingsExtension(const QString& path)
+} // namespace
+
+QString TFMain::WithSettingsExtension(const QString& path)
 {
     return QFileInfo(path).suffix().isEmpty() ? path + ".vkran" : path;
 }
-
-} // namespace
 
 QString TFMain::StripQuotes(const QString& commandLine)
 {
@@ -94,7 +93,7 @@ void TFMain::GuardarComo2Click(QObject*)
     DGuardar.FileName = proposed;
     if (!DGuardar.Execute())
         return;
-    const QString chosen = withSettingsExtension(DGuardar.FileName);
+    const QString chosen = WithSettingsExtension(DGuardar.FileName);
     Options->SetPathEntrada(folderOf(chosen));
     if (QFileInfo::exists(chosen) &&
         Message.MessageDlg2(ReplaceQuestion, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)

@@ -245,6 +245,8 @@ static void runFirmwareItem(TFMain& w, FirmwareOffer* thread, int station, ui::L
     }
     if (w.ShowFirmwareUpgrade)
         w.ShowFirmwareUpgrade(target, offered);
+    if (w.Closed())
+        return;
     if (!interfaceItem)
         w.Timer2.SetEnabled(true);
     w.Timer1.SetEnabled(true);

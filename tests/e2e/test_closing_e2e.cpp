@@ -115,3 +115,32 @@ INSTANTIATE_TEST_SUITE_P(E2e, ClosingWhileHeld, ::testing::ValuesIn(kHeldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A close can reach the window while the modal firmware dialog runs (the session ends):
+// the link and threads end, and the dialog's return turns no timer back on.
+TEST_F(Closing, WhileTheFirmwareDialogRunsEndsCleanly)
+{
+    start();
+    ASSERT_TRUE(runUntil([&] { return main->LinkState(0) != 0; }));
+    bool closed = false;
+    int shown = 0;
+    main->ShowFirmwareUpgrade = [&](int, FirmwareOffer*) {
+        ++shown;
+        closed = main->Close();
+        run(300);
+    };
+    dialogs->chooseFile(dir.filePath("motor.upd"));
+    main->SM_UPDATE_QXLUMClick(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(main->Closed());
+    EXPECT_FALSE(main->Timer1.Enabled());
+    EXPECT_FALSE(main->Timer2.Enabled());
+    EXPECT_EQ(main->LinkState(0), 0) << "the link has ended";
+    run(500);
+    main.reset();
+}
+
+} // namespace

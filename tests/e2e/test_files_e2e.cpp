@@ -77,6 +77,21 @@ TEST_F(Files, SaveAsAddsTheExtensionOnlyToANameWithout)
     EXPECT_EQ(boxes(main->TitleText), 1);
 }
 
+// The close question's save names the file as Save As does.
+TEST_F(Files, TheCloseQuestionsSaveAddsTheExtensionToo)
+{
+    sim->unplugInterface();
+    start();
+    run(200);
+    main->Config->SetVcnf(5, int16_t(imageVcnf[5] + 1));
+    dialogs->answer(ui::mrYes);
+    dialogs->chooseFile(dir.filePath("salida"));
+    EXPECT_FALSE(main->Close()) << "saving keeps the window open";
+    EXPECT_TRUE(QFileInfo(dir.filePath("salida.vkran")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("salida")));
+    EXPECT_TRUE(main->Close());
+}
+
 TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
 {
     sim->unplugInterface();
