@@ -85,38 +85,40 @@ TEST_F(Diagnosis, LiveWordsAreScaledAsTheUnitMeansThem)
 TEST_F(Diagnosis, GeneralInputsFollowTheirFunction)
 {
     auto* f = openDiagnosis();
-    const uint16_t input1 = uint16_t(main->Config->GetVcnf(61));
+    // A bar that reaches below zero, so a gauge of -1 is told from -2.
+    f->SG_Sensor[0]->SetPositionMin(-10);
     struct Case {
+        int input; // 1..8
         int function;
-        uint16_t word1, word2;
+        int wordIndex, voltsIndex;
+        uint16_t word, volts;
         const char* shown;
         double gauge;
     };
     const Case cases[] = {
-        {1, 0, 2509, "2.51", 250},
-        {1, 0, 0xFFF1, "-0.01", -1},
-        {0, 0xFFFF, 0, "-1", -1},
+        {1, 1, 18, 18, 0, 2509, "2.51", 250},
+        {1, 1, 18, 18, 0, 0xFFF1, "-0.01", -1},
+        {1, 0, 18, 18, 0xFFFF, 0, "-1", -1},
+        // Input 8 takes its volts from word 55 of the second block, never from word 25.
+        {8, 1, 25, 55, 77, 1234, "1.23", 0},
+        {8, 0, 25, 55, 77, 1234, "77", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.word2);
-        main->Config->SetVcnf(61, int16_t((input1 & ~0xF) | c.function));
-        setLive(0, 18, c.word1);
-        setLive2(0, 18, c.word2);
-        ASSERT_TRUE(seen(18, c.word1) && seen(18, c.word2, true));
+        SCOPED_TRACE(testing::Message() << "input " << c.input << " function " << c.function << " word " << c.volts);
+        const int n = c.input - 1;
+        main->Config->SetGeneralInput(n, uint16_t((main->Config->GetGeneralInput(n) & ~0xF) | c.function));
+        ASSERT_EQ(main->Config->LiveInputIsAnalog(c.wordIndex), c.function == 1);
+        setLive(0, c.wordIndex, c.word);
+        setLive2(0, c.voltsIndex, c.volts);
+        if (c.input == 8)
+            setLive2(0, 25, 4321); // what input 8 must never show
+        ASSERT_TRUE(seen(c.wordIndex, c.word) && seen(c.voltsIndex, c.volts, true));
         f->ShowLiveValues();
-        EXPECT_EQ(text(f->GE_Sensor[0]), c.shown);
-        // The bar keeps its range; what it was asked for is clamped into it.
-        EXPECT_DOUBLE_EQ(f->SG_Sensor[0]->Position(), std::max(0.0, c.gauge));
+        EXPECT_EQ(text(f->GE_Sensor[n]), c.shown);
+        if (c.input == 1) {
+            EXPECT_DOUBLE_EQ(f->SG_Sensor[n]->Position(), c.gauge);
+        }
     }
-    // Input 8, analog, takes its volts from word 55 of the second block.
-    setLive2(0, 55, 1234);
-    setLive(0, 25, 77);
-    ASSERT_TRUE(seen(55, 1234, true) && seen(25, 77));
-    f->ShowLiveValues();
-    if (main->Config->LiveInputIsAnalog(25))
-        EXPECT_EQ(text(f->GE_Sensor[7]), "1.23");
-    else
-        EXPECT_EQ(text(f->GE_Sensor[7]), "77");
 }
 
 TEST_F(Diagnosis, CaptionsFollowTheModelCode)
@@ -198,8 +200,16 @@ TEST_F(Diagnosis, CamSelectionReachesTheUnit)
     // analysis keeps its text.
     f->GE_cmp_state->SetText("99");
     f->ShowLiveValues();
-    ASSERT_TRUE(runUntil([&] { return sim->commands(0).size() >= 2; }));
-    for (const StationCommand& c : sim->commands(0))
+    // (The main window's keep-alive of the active host may come in between.)
+    auto selects = [&] {
+        std::vector<StationCommand> out;
+        for (const StationCommand& c : sim->commands(0))
+            if (c[0] != NFH_SET_ACTIVE_HOST)
+                out.push_back(c);
+        return out;
+    };
+    ASSERT_TRUE(runUntil([&] { return selects().size() >= 2; }));
+    for (const StationCommand& c : selects())
         EXPECT_EQ(c, ga3);
     EXPECT_EQ(f->GE_cmp_state->Text(), "99");
     // Once it reports the sensor, its analysis is shown.

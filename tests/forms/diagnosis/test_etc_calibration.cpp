@@ -2,9 +2,12 @@
 // progress, the pedal capture into the module's registers and the start command.
 #include "tests/common/FormFixture.h"
 
+#include <QTimer>
+
 #include "components/GEdit.h"
 #include "config/Image.h"
 #include "forms/diagnosis/Uetccalibracion.h"
+#include "shell/Uconfigkeyinput.h"
 
 namespace {
 
@@ -103,13 +106,27 @@ TEST_F(EtcCalibration, PedalCaptureReachesTheModule)
     EXPECT_EQ(deviceEcnf(4), full1);
     EXPECT_EQ(deviceEcnf(6), full2);
 
-    // Refused while the module is locked.
+    // Refused while the module is locked: nothing is written, nothing reaches it.
+    TFConfigKeyInput* dlg = FConfigKeyInput;
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnShow = [dlg](QObject*) { QTimer::singleShot(0, dlg, [dlg] { dlg->SBCancelar->Click(); }); };
     setLive2(2, 18, 900);
-    ASSERT_TRUE(seen(18, 900, true));
-    f->Loading = true;
+    setLive2(2, 19, 450);
+    ASSERT_TRUE(seen(18, 900, true) && seen(19, 450, true));
+    sim->lock(2, 1234, 0); // below 2: unlocking it later needs no new download
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation2; }, 5000));
     f->spSkinButton2->Click();
-    f->Loading = false;
     EXPECT_EQ(imageEcnf[4], full1);
+    EXPECT_EQ(imageEcnf[6], full2);
+    EXPECT_EQ(pendingEcnf[4], 0);
+    sim->unlock(2);
+    ASSERT_TRUE(runUntil([] { return editAllowedStation2; }, 5000));
+    dlg->OnShow = nullptr;
+    EXPECT_EQ(deviceEcnf(4), full1);
+    // Held back by the lock only: once unlocked the same press is taken.
+    f->spSkinButton2->Click();
+    EXPECT_EQ(imageEcnf[4], 900);
+    EXPECT_EQ(imageEcnf[6], 450);
 }
 
 TEST_F(EtcCalibration, StartButtonQueuesTheCalibration)
