@@ -166,10 +166,11 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     // The right part of this panel lies under the RPM panel; everything sits left of it.
     small(label(spSkinPanel3, "Voltage [V]", 80, 6, 50, 18, false, Qt::AlignCenter));
     small(label(spSkinPanel3, "Current [A]", 134, 6, 50, 18, false, Qt::AlignCenter));
-    small(label(spSkinPanel3, "Salida de Alimentación 1 (Bomba de Combustible)", 4, 22, 76, 40, true));
+    // Four and five lines: the first starts beside the column titles, which leave the left free.
+    small(label(spSkinPanel3, "Salida de Alimentación 1 (Bomba de Combustible)", 4, 4, 76, 44, true));
     GE12VPOSINY = display(spSkinPanel3, "GE12VPOSINY", 80, 30, 50, 2, false);
     GE_I_12VPOSINY = display(spSkinPanel3, "GE_I_12VPOSINY", 134, 30, 50, 2, false);
-    small(label(spSkinPanel3, "Salida Alimentación 2 (Positivo Bobinas/Inyectores)", 4, 62, 76, 40, true));
+    small(label(spSkinPanel3, "Salida Alimentación 2 (Positivo Bobinas/Inyectores)", 4, 48, 76, 56, true));
     GE12VELECTRO = display(spSkinPanel3, "GE12VELECTRO", 80, 70, 50, 2, false);
     GE_I_12VELECTRO = display(spSkinPanel3, "GE_I_12VELECTRO", 134, 70, 50, 2, false);
     struct Row {
