@@ -1,0 +1,184 @@
+// The variable valve timing form against the simulated engine unit, in the main window
+// with every form created: timer ticks while the live values stand still (the cursors
+// should neither move nor repaint a chart) and one whole reload of the tab.
+#include "components/GGraficoXYBMP.h"
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "forms/strategies/Uconfiguracionvvt.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_form_vvt";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+// The main window against a simulator of its own, both units on line and downloaded.
+// Built once and kept for the whole program.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFConfiguracionVVT* form = nullptr;
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        // The after-connection warning comes ten ticks later; let it pass now.
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        TFMain::ShowFormNamed(QStringLiteral("FConfiguracionVVT"));
+        form = dynamic_cast<TFConfiguracionVVT*>(formInstance(QStringLiteral("FConfiguracionVVT")));
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        if (!ready)
+            return;
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        // The intake pair in open loop with both outputs and phase inputs, so every live
+        // value and both cursors are shown.
+        TFConfiguracionVVT& f = *form;
+        vvt_config_t a{}, b{};
+        main->Config->GetVvtConfig(0, &a);
+        a.output = uint16_t(f.vvt1Outputs.at(0).first + 1);
+        a.mode = VVT_MODE_RPM;
+        a.input = 1;
+        main->Config->SetVvtConfig(0, &a);
+        main->Config->GetVvtConfig(1, &b);
+        b.output = uint16_t(f.vvt2Outputs.at(0).first + 1);
+        b.input = 2;
+        main->Config->SetVvtConfig(1, &b);
+        for (int i = 0; i < 16; ++i) {
+            main->Config->SetMapCell(2, 15, i, uint8_t(10 + 5 * i));
+            main->Config->SetMapCell(5, 8, i, uint8_t(i));
+        }
+        f.LoadAll();
+        sim->setSystemVar(0, 8, 3100);
+        sim->setSystemVar(0, 9, 1400);
+        sim->setSystemVar(0, 14, 300);
+        sim->setSystemVar2(0, 102, 80 << 4);
+        sim->setSystemVar2(0, 103, 150 << 8);
+        runUntil([] { return forms::ConfigForm::Comm() && forms::ConfigForm::Comm()->GetSystemVar(8) == 3100; },
+                 2000);
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* n = new World;
+        n->build();
+        return n;
+    }();
+    return w;
+}
+
+void BM_TickSteadyLiveValues(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the valve timing form did not come on line");
+        return;
+    }
+    TFConfiguracionVVT& f = *w->form;
+    // The first tick places the cursors; the figure is of the ticks after it.
+    f.Timer1Timer(&f);
+    if (!f.GC_RPM->BallEnabled) {
+        state.SkipWithError("the cursors are not shown");
+        return;
+    }
+    int64_t moves = 0, repaints = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.GC_RPM->Update();
+        f.GC_MAP->Update();
+        const TPunto r = f.GC_RPM->BallPosition, m = f.GC_MAP->BallPosition;
+        state.ResumeTiming();
+        f.Timer1Timer(&f);
+        state.PauseTiming();
+        moves += (f.GC_RPM->BallPosition.x != r.x || f.GC_RPM->BallPosition.y != r.y) +
+                 (f.GC_MAP->BallPosition.x != m.x || f.GC_MAP->BallPosition.y != m.y);
+        repaints += f.GC_RPM->PaintPending() + f.GC_MAP->PaintPending();
+        state.ResumeTiming();
+    }
+    state.counters["cursor_moves"] = double(moves);
+    state.counters["chart_repaints"] = double(repaints);
+}
+BENCHMARK(BM_TickSteadyLiveValues)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+void BM_LoadAll(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the valve timing form did not come on line");
+        return;
+    }
+    TFConfiguracionVVT& f = *w->form;
+    for (auto _ : state)
+        f.LoadAll();
+    state.counters["points"] = double(f.GC_RPM->Serie00->CantidadPuntos + f.GC_MAP->Serie00->CantidadPuntos);
+}
+BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace

@@ -1,0 +1,1132 @@
+#include "forms/strategies/Uconfiguracionboostcontrol.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/GPlotXY.h"
+#include "config/Configuration.h"
+#include "config/RecordTypes.h"
+#include "config/Register.h"
+#include "forms/common/Scale.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Grid.h"
+#include "ui/Skin.h"
+
+namespace boostcontrol {
+
+const double kPressureRows[kTableRows] = {1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0, 3.25, 3.5, 4.0};
+
+void setBits(Registers& r, int w, int shift, int bits, int value)
+{
+    const unsigned mask = ((1u << bits) - 1u) << shift;
+    r[size_t(w)] = int16_t((unsigned(uint16_t(r[size_t(w)])) & ~mask) | ((unsigned(value) << shift) & mask));
+}
+
+int dutyByte(double value, bool closedLoop)
+{
+    double x = value * 2;
+    if (closedLoop)
+        x *= 10;
+    x = std::clamp(x, 0.0, 200.0);
+    return int(std::trunc(x + 0.001));
+}
+
+double dutyShown(int byte, bool closedLoop) { return byte * (closedLoop ? 0.05 : 0.5); }
+
+int initialPwmByte(double percent) { return dutyByte(percent, false); }
+
+int typeForTimeBase(int, int timeBase) { return timeBase & 1; }
+
+int typeForLoopMode(int type, int loopMode)
+{
+    if (type < 0 || type > 5)
+        return type;
+    return loopMode * 2 + (type & 1);
+}
+
+} // namespace boostcontrol
+
+using namespace boostcontrol;
+
+namespace {
+
+const QString kUnused = QStringLiteral("Sin Usar");
+const QStringList kGearTabs = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta"};
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    // Typing must not be undone by reloads that other forms' writes ask for.
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+// The default floating-point text of a number.
+QString numberText(double v) { return QString::number(v, 'g', 15); }
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 22)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetWordWrap(true);
+    l->SetBounds(x, y, w, h);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+ui::SpinEdit* spin(QWidget* parent, const char* name, int min, int max, int step, int x, int y, int w = 86)
+{
+    auto* s = new ui::SpinEdit(parent, min, max);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(x, y, w, 24);
+    return s;
+}
+
+ui::FloatSpinEdit* floatSpin(QWidget* parent, const char* name, double min, double max, double step, int x, int y,
+                             int w = 86)
+{
+    auto* s = new ui::FloatSpinEdit(parent, min, max, 0, 2);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(x, y, w, 24);
+    return s;
+}
+
+ui::CheckBox* check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w)
+{
+    auto* c = new ui::CheckBox(parent, caption);
+    c->setObjectName(name);
+    c->SetBounds(x, y, w, 22);
+    return c;
+}
+
+ui::GroupBox* group(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h)
+{
+    auto* g = new ui::GroupBox(parent, caption);
+    g->setObjectName(name);
+    g->SetBounds(x, y, w, h);
+    return g;
+}
+
+ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h = 26)
+{
+    auto* b = new ui::Button(parent, caption);
+    b->setObjectName(name);
+    b->SetBounds(x, y, w, h);
+    return b;
+}
+
+void setPen(TGPlotXYData* s, TColor c)
+{
+    const TPen p(c, s->Pen.Width(), s->Pen.Style());
+    s->SetPen(&p);
+}
+
+constexpr int kFormWidth = 900, kFormHeight = 730;
+
+} // namespace
+
+TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfiguracionBoostControl", settings())
+{
+    SetCaption("Configuración Boost Control");
+    SetClientSize(kFormWidth, kFormHeight);
+    setFixedSize(kFormWidth, kFormHeight);
+    buildSettings();
+    buildPages();
+    CreateButtons(btOk, 8, kFormHeight - 36);
+    CreateButtons(btCancel, kFormWidth - 8 - 136, kFormHeight - 36);
+
+    forms::GridEditorSettings g;
+    g.rows = kTableRows;
+    g.cols = kTableCols;
+    g.colWidth = 44;
+    g.axes = [this] {
+        forms::GridAxes a;
+        a.corner = "[%]";
+        map_axes_t axes{};
+        initRpmAxis(axes, Config->GetVcnf(23));
+        for (int j = 0; j < kTableCols; ++j) {
+            a.colTexts << numberText(axes.rpmAxisValues[j]);
+            a.colPoints.push_back(axes.rpmAxisValues[j]);
+        }
+        for (double p : kPressureRows) {
+            a.rowTexts << numberText(p - 1.0);
+            a.rowPoints.push_back(p);
+        }
+        // Below the first breakpoint or past the last by more than one spacing there is
+        // no live cell; on a midpoint the upper cell runs.
+        a.colRule = {true, true, false};
+        a.rowRule = {true, true, false};
+        return a;
+    };
+    g.cells.read = [this](forms::GridTable& t) {
+        boost_curves_config_t rec{};
+        Config->GetBoostCurves(&rec);
+        for (int r = 0; r < kTableRows; ++r)
+            for (int c = 0; c < kTableCols; ++c)
+                t.at(r, c) = rec.initialDutyTable[r][c] * 0.5;
+    };
+    g.cells.store = [this](const forms::GridTable& t) { StoreDutyTable(t); };
+    g.minValue = 0;
+    g.maxValue = 100;
+    g.boxStep = 1;
+    g.meanTakesFocus = [this] { return IsActive() && SP_MAP_VS_RPM_TABLE->isVisible(); };
+    table_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_CORRECTION, std::move(g));
+
+    SBMapeoMas5->OnClick = [this](QObject*) { table_->Step(5); };
+    SBMapeoMas1->OnClick = [this](QObject*) { table_->Step(1); };
+    SBMapeoMenos1->OnClick = [this](QObject*) { table_->Step(-1); };
+    SBMapeoMenos5->OnClick = [this](QObject*) { table_->Step(-5); };
+
+    FormCreate();
+}
+
+TFConfiguracionBoostControl::~TFConfiguracionBoostControl() = default;
+
+void TFConfiguracionBoostControl::buildSettings()
+{
+    // ---- first row: outputs, control type, loop mode
+    spSkinGroupBox1 = group(this, "spSkinGroupBox1", "Configuración de la Salida", 8, 6, 290, 132);
+    label(spSkinGroupBox1, "Salida control de Presión", 10, 24, 150);
+    CB_BOOSTCONTROL_output1 = new ui::ComboBox(spSkinGroupBox1);
+    CB_BOOSTCONTROL_output1->setObjectName("CB_BOOSTCONTROL_output1");
+    CB_BOOSTCONTROL_output1->SetBounds(164, 24, 116, 24);
+    label(spSkinGroupBox1, "Frecuencia del PWM [Hz]", 10, 60, 150);
+    SE_FREQ = spin(spSkinGroupBox1, "SE_FREQ", 20, 400, 2, 164, 60, 116);
+    label(spSkinGroupBox1, "Salida control de Alivio", 10, 96, 150);
+    CB_BOOSTCONTROL_output2 = new ui::ComboBox(spSkinGroupBox1);
+    CB_BOOSTCONTROL_output2->setObjectName("CB_BOOSTCONTROL_output2");
+    CB_BOOSTCONTROL_output2->SetBounds(164, 96, 116, 24);
+
+    GB_MODE = group(this, "GB_MODE", "Tipo de Control", 306, 6, 290, 132);
+    label(GB_MODE, "Tiempo Tirada [s]", 10, 24, 150);
+    SE_TIME = spin(GB_MODE, "SE_TIME", 5, 60, 5, 194, 24);
+    CB_BCM_TIME_FROM_LAUNCH = check(GB_MODE, "CB_BCM_TIME_FROM_LAUNCH", "Por tiempo luego de botón de largada", 10, 62,
+                                    272);
+    CB_BCM_TIME_FROM_GEAR_CHANGE =
+        check(GB_MODE, "CB_BCM_TIME_FROM_GEAR_CHANGE", "Por marcha y tiempo por cambio", 10, 94, 272);
+
+    CB_MODE = group(this, "CB_MODE", "Modo de Control", 604, 6, 288, 132);
+    CB_BCM_OPENLOOP = check(CB_MODE, "CB_BCM_OPENLOOP", "L. Abierto en Porcentaje", 10, 22, 270);
+    CB_BCM_CLOSEDLOOP_MAP = check(CB_MODE, "CB_BCM_CLOSEDLOOP_MAP", "L. Cerrado por Presión de Turbo", 10, 46, 270);
+    CB_BCM_CLOSEDLOOP_WASTEGATE =
+        check(CB_MODE, "CB_BCM_CLOSEDLOOP_WASTEGATE", "L. Cerrado por Presión en la Wastegate", 10, 70, 270);
+    LSE_wastegate_initial_pressure = label(CB_MODE, "Presión Inicial de la wastegate [B]", 10, 94, 180, 34);
+    LSE_wastegate_initial_pressure->setObjectName("LSE_wastegate_initial_pressure");
+    SE_wastegate_initial_pressure = floatSpin(CB_MODE, "SE_wastegate_initial_pressure", 0, 5, 0.05, 194, 100);
+
+    // ---- second row: pressure loop, limits and launch, tyre warming
+    GB_PID = group(this, "GB_PID", "Lazo de Control de Presión", 8, 146, 290, 196);
+    const int pidX = 194;
+    label(GB_PID, "PID P", 10, 24, 170);
+    SE_PID_P = spin(GB_PID, "SE_PID_P", 0, 10000, 20, pidX, 24);
+    label(GB_PID, "PID I", 10, 58, 170);
+    SE_PID_I = spin(GB_PID, "SE_PID_I", 0, 100, 1, pidX, 58);
+    label(GB_PID, "PID D", 10, 92, 170);
+    SE_PID_D = spin(GB_PID, "SE_PID_D", 0, 20000, 10, pidX, 92);
+    label(GB_PID, "Límite de Corrección [+/- %]", 10, 126, 180);
+    SE_PID_LIMIT = spin(GB_PID, "SE_PID_LIMIT", 0, 1000, 10, pidX, 126);
+    label(GB_PID, "PWM Inicial [%]", 10, 160, 170);
+    SE_initial_pwm = spin(GB_PID, "SE_initial_pwm", 0, 1000, 10, pidX, 160);
+
+    spSkinGroupBox4 = group(this, "spSkinGroupBox4", "Límites", 306, 146, 290, 100);
+    label(spSkinGroupBox4, "Desactivar si rotación es menor a [RPM]:", 10, 22, 180, 32);
+    SE_RPM_MIN = spin(spSkinGroupBox4, "SE_RPM_MIN", 0, 10000, 100, 194, 26);
+    label(spSkinGroupBox4, "Desactivar si TPS es menor a [%]", 10, 60, 180, 32);
+    SE_TPS_MIN = spin(spSkinGroupBox4, "SE_TPS_MIN", 0, 100, 1, 194, 64);
+
+    GB_Largador = group(this, "GB_Largador", "Con Largador Accionado", 306, 252, 290, 90);
+    LSE_LAUNCH = label(GB_Largador, "Largando [%]", 10, 36, 170);
+    LSE_LAUNCH->setObjectName("LSE_LAUNCH");
+    SE_LAUNCH = floatSpin(GB_Largador, "SE_LAUNCH", 0, 100, 0.5, 194, 36);
+
+    GB_Calentamiento = group(this, "GB_Calentamiento", "Calentando Gomas", 604, 146, 288, 100);
+    LSE_pwm_burnout_active = label(GB_Calentamiento, "Calentando Gomas [%]", 10, 26, 180);
+    LSE_pwm_burnout_active->setObjectName("LSE_pwm_burnout_active");
+    SE_pwm_burnout_active = floatSpin(GB_Calentamiento, "SE_pwm_burnout_active", 0, 100, 0.5, 194, 26);
+    LSE_pwm_burnout = label(GB_Calentamiento, "Con Largador [%]", 10, 62, 180);
+    LSE_pwm_burnout->setObjectName("LSE_pwm_burnout");
+    SE_pwm_burnout = floatSpin(GB_Calentamiento, "SE_pwm_burnout", 0, 100, 0.5, 194, 62);
+
+    auto change = [this](auto* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
+        control->OnChange = [this, h](QObject* s) { (this->*h)(s); };
+    };
+    auto click = [this](ui::CheckBox* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
+        control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
+    };
+    using T = TFConfiguracionBoostControl;
+    change(CB_BOOSTCONTROL_output1, &T::CB_BOOSTCONTROL_output1Change);
+    change(CB_BOOSTCONTROL_output2, &T::CB_BOOSTCONTROL_output2Change);
+    change(SE_FREQ, &T::SE_FREQChange);
+    change(SE_LAUNCH, &T::SE_LAUNCHChange);
+    change(SE_TPS_MIN, &T::SE_TPS_MINChange);
+    change(SE_TIME, &T::SE_TIMEChange);
+    change(SE_RPM_MIN, &T::SE_RPM_MINChange);
+    SE_RPM_MIN->OnUpClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
+    SE_RPM_MIN->OnDownClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
+    SE_RPM_MIN->OnExit = [this](QObject* s) { SE_RPM_MINConfirm(s); };
+    SE_RPM_MIN->OnKeyDown = [this](QObject* s, int& key, ui::ShiftState) {
+        if (key == ui::VK_RETURN || key == ui::VK_LINEFEED) {
+            SE_RPM_MIN->interpretText();
+            SE_RPM_MINConfirm(s);
+        }
+    };
+    click(CB_BCM_TIME_FROM_LAUNCH, &T::CB_BCM_TIME_FROM_LAUNCHClick);
+    click(CB_BCM_TIME_FROM_GEAR_CHANGE, &T::CB_BCM_TIME_FROM_GEAR_CHANGEClick);
+    click(CB_BCM_OPENLOOP, &T::CB_BCM_OPENLOOPClick);
+    click(CB_BCM_CLOSEDLOOP_MAP, &T::CB_BCM_CLOSEDLOOP_MAPClick);
+    click(CB_BCM_CLOSEDLOOP_WASTEGATE, &T::CB_BCM_CLOSEDLOOP_WASTEGATEClick);
+    change(SE_PID_P, &T::SE_PID_PChange);
+    change(SE_PID_I, &T::SE_PID_IChange);
+    change(SE_PID_D, &T::SE_PID_DChange);
+    change(SE_PID_LIMIT, &T::SE_PID_LIMITChange);
+    change(SE_initial_pwm, &T::SE_initial_pwmChange);
+    change(SE_pwm_burnout_active, &T::SE_pwm_burnout_activeChange);
+    change(SE_pwm_burnout, &T::SE_pwm_burnoutChange);
+    change(SE_wastegate_initial_pressure, &T::SE_wastegate_initial_pressureChange);
+}
+
+void TFConfiguracionBoostControl::buildPages()
+{
+    TC_TiempoAndTable = new ui::TabControl(
+        this, {"Control por Tiempo", "Tabla de Porcentaje PWM Inicial (en función de MAP,RPM)"});
+    TC_TiempoAndTable->setObjectName("TC_TiempoAndTable");
+    TC_TiempoAndTable->SetBounds(8, 350, kFormWidth - 16, kFormHeight - 350 - 44);
+    // The tab controls lay out their client areas when first shown; the pages are sized now.
+    QWidget* area = TC_TiempoAndTable->ClientArea();
+    const int pageW = kFormWidth - 16, pageH = TC_TiempoAndTable->Height() - TC_TiempoAndTable->tabBar()->sizeHint().height();
+    area->setGeometry(0, TC_TiempoAndTable->Height() - pageH, pageW, pageH);
+
+    // ---- time curves
+    SP_TimeCurves = new ui::Panel(area);
+    SP_TimeCurves->setObjectName("SP_TimeCurves");
+    SP_TimeCurves->SetBounds(0, 0, pageW, pageH);
+    TC_GRAFICAS = new ui::TabControl(SP_TimeCurves, {"Tirada Completa"});
+    TC_GRAFICAS->setObjectName("TC_GRAFICAS");
+    TC_GRAFICAS->SetBounds(6, 6, pageW - 190, pageH - 12);
+    const int plotH = TC_GRAFICAS->Height() - TC_GRAFICAS->tabBar()->sizeHint().height();
+    TC_GRAFICAS->ClientArea()->setGeometry(0, TC_GRAFICAS->Height() - plotH, TC_GRAFICAS->Width(), plotH);
+    Plot = new TGPlotXY(TC_GRAFICAS->ClientArea());
+    Plot->setObjectName("Plot");
+    Plot->SetBounds(2, 2, TC_GRAFICAS->Width() - 4, plotH - 4);
+    Plot->SetTitulo(0, "Advance Curve");
+    Plot->SetTitulo(1, "Tiempo");
+    Plot->SetTitulo(2, "[%] Porcentaje Presión Aplicada a la Wastegate");
+    Plot->SetHabilitado(0, true);
+    Plot->SetHabilitado(1, true);
+    Plot->SetHabilitado(2, true);
+    // The series' titles name the unit of the loop shown; the axis title would repeat one.
+    Plot->SetHabilitado(3, false);
+    Plot->SetHabilitado(4, false);
+    Plot->SetEjeXDivisiones(5);
+    Plot->SetEjeYDivisiones(5);
+    Plot->SetEjes(0, 0);
+    Plot->SetEjes(1, 5);
+    Plot->SetEjes(2, 0);
+    Plot->SetEjes(3, 100);
+    Plot->ColorResaltado = clYellow;
+    Plot->SetBallRadius(5);
+    Plot->SetFormat(ffFixed);
+    Plot->SetDigits(1);
+    {
+        TGPlotXYData* s0 = Plot->PlotXYData00;
+        TPen pen{clNavy, 2, psSolid};
+        s0->SetPen(&pen);
+        s0->SetPenMarca(&pen);
+        TBrush brush{clNavy, bsSolid};
+        s0->SetBrushMarca(&brush);
+        s0->SetRadioMarca(2);
+        s0->SetHabilitacion(3, true);
+        s0->SetHabilitacion(4, true);
+        s0->SetHabilitacion(5, true);
+        s0->SetEjeY(0, -1.75);
+        s0->SetEjeY(1, 101.75);
+        const char* titles[] = {"[%] Porcentaje Presión Aplicada a la Wastegate", "[BAR] Presión de Turbo Objetivo (MAP)",
+                                "[BAR] Presión de Wastegate Objetivo."};
+        for (int k = 1; k <= 3; ++k) {
+            TGPlotXYData* s = Plot->GetPlotXYData(k);
+            s->SetTitulo(titles[k - 1]);
+            s->SetHabilitacion(2, true);
+            s->SetHabilitacion(3, k == 1);
+        }
+    }
+    // Hovering picks the point a press will catch, so moves count without a button.
+    Plot->setMouseTracking(true);
+    Plot->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { PlotMouseMove(X, Y); };
+    Plot->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { PlotMouseDown(); };
+    Plot->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { PlotMouseUp(); };
+    Plot->OnClick = [this](TObject*) { PlotClick(); };
+    TC_GRAFICAS->OnChange = [this](QObject* s) { TC_GRAFICASChange(s); };
+
+    const int sideX = pageW - 174;
+    LValue = label(SP_TimeCurves, "Presión [%]", sideX, 40, 160);
+    LValue->setObjectName("LValue");
+    SE_PWM = floatSpin(SP_TimeCurves, "SE_PWM", 0, 100, 0.5, sideX, 66, 160);
+    SE_PWM->OnKeyDown = [this](QObject*, int& key, ui::ShiftState) { SE_PWMEditKeyDown(key); };
+    SE_PWM->OnUpClick = [this](QObject*) { SE_PWMStep(0.5); };
+    SE_PWM->OnDownClick = [this](QObject*) { SE_PWMStep(-0.5); };
+    BT_INTERPOLATE = button(SP_TimeCurves, "BT_INTERPOLATE", "Interpolar", sideX, 104, 160, 28);
+    BT_INTERPOLATE->OnClick = [this](QObject* s) { BT_INTERPOLATEClick(s); };
+    L_TX = label(SP_TimeCurves, QString(), sideX, 144, 160, 44);
+    L_TX->setObjectName("L_TX");
+    L_TX->Hide();
+
+    // ---- duty table
+    SP_MAP_VS_RPM_TABLE = new ui::Panel(area);
+    SP_MAP_VS_RPM_TABLE->setObjectName("SP_MAP_VS_RPM_TABLE");
+    SP_MAP_VS_RPM_TABLE->SetBounds(0, 0, pageW, pageH);
+    SGMapeo = new ui::Grid(SP_MAP_VS_RPM_TABLE, kTableCols + 1, kTableRows + 1);
+    SGMapeo->setObjectName("SGMapeo");
+    SGMapeo->SetDefaultColWidth(44);
+    SGMapeo->SetDefaultRowHeight(24);
+    SGMapeo->SetBounds(8, 10, 17 * 45 + 3, 11 * 24 + 8);
+    const int bx = 8 + 17 * 45 + 3 + 12, bw = pageW - bx - 8;
+    SBMapeoMas5 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas5", "+ 5 %", bx, 10, bw);
+    SBMapeoMas1 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas1", "+ 1 %", bx, 42, bw);
+    SE_CORRECTION = floatSpin(SP_MAP_VS_RPM_TABLE, "SE_CORRECTION", 0, 100, 1, bx, 78, bw);
+    SBMapeoMenos1 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos1", "-1 %", bx, 112, bw);
+    SBMapeoMenos5 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos5", "- 5%", bx, 144, bw);
+    SP_MAP_VS_RPM_TABLE->Hide();
+
+    TC_TiempoAndTable->SetTabIndex(0);
+    TC_TiempoAndTable->OnChange = [this](QObject* s) { TC_TiempoAndTableChange(s); };
+}
+
+// ---- frame roles
+
+void TFConfiguracionBoostControl::LoadControls()
+{
+    LoadSettings();
+    table_->Reload();
+    LoadTimeCurve();
+    ShowCurveMean();
+    ShowCurveSelection();
+}
+
+void TFConfiguracionBoostControl::ResetEditors()
+{
+    Seleccionado.fill(false);
+    PuntoSobreElCursor = -1;
+    PuntoEnEdicion = -1;
+    selectedCurve = 0;
+}
+
+void TFConfiguracionBoostControl::SkinChanged()
+{
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    Plot->SetBorderEnabled(true);
+    Plot->SetBorderColor(colors.cBtnFace);
+    Plot->SetColor(colors.cBtnFace);
+    Plot->BrushFondoGrilla.SetColor(colors.cBtnFace);
+    Plot->EjeXFont.SetColor(colors.cBtnText);
+    Plot->EjeYFont.SetColor(colors.cBtnText);
+    Plot->TituloFont.SetColor(colors.cBtnText);
+    setPen(Plot->PlotXYData01, colors.cBtnText);
+    setPen(Plot->PlotXYData02, clRed);
+    setPen(Plot->PlotXYData03, clNavy);
+    setPen(Plot->PlotXYData04, clPurple);
+    Plot->SetHabilitado(4, false);
+    Plot->Repaint();
+}
+
+// ---- settings
+
+Registers TFConfiguracionBoostControl::ReadBoostRegisters() const
+{
+    Registers r{};
+    for (int k = 0; k < kRegisterWords; ++k)
+        r[size_t(k)] = Config->GetVcnf2(kRegisterIndex[k]);
+    return r;
+}
+
+void TFConfiguracionBoostControl::WriteBoostRegisters(const Registers& r)
+{
+    for (int k = 0; k < kRegisterWords; ++k)
+        Config->SetVcnf2(kRegisterIndex[k], r[size_t(k)]);
+}
+
+bool TFConfiguracionBoostControl::refused()
+{
+    if (Loading)
+        return true;
+    if (!Config->EditRefused())
+        return false;
+    // The control would otherwise keep a value that neither the image nor the device holds.
+    LoadControls();
+    return true;
+}
+
+void TFConfiguracionBoostControl::updateRegisters(int w, int shift, int bits, int value)
+{
+    Registers r = ReadBoostRegisters();
+    setBits(r, w, shift, bits, value);
+    WriteBoostRegisters(r);
+}
+
+void TFConfiguracionBoostControl::updateRecord(const std::function<void(boost_config_t&)>& change)
+{
+    boost_config_t rec{};
+    Config->GetBoostControl(&rec);
+    change(rec);
+    Config->SetBoostControl(&rec);
+}
+
+void TFConfiguracionBoostControl::FillOutputChoices()
+{
+    Config->RebuildOutputAssignments();
+    auto fill = [](std::vector<TOutputSequence>& list, int kind, ui::ComboBox* combo) {
+        buildOutputSequences(1, list, kind, 0, 30);
+        combo->Clear();
+        combo->AddItem(kUnused);
+        for (const TOutputSequence& s : list)
+            combo->AddItem(QString::fromStdString(s.text));
+    };
+    fill(pressureOutputChoices, kOutputBoost1, CB_BOOSTCONTROL_output1);
+    fill(reliefOutputChoices, kOutputBoost2, CB_BOOSTCONTROL_output2);
+}
+
+namespace {
+
+int itemOf(const std::vector<TOutputSequence>& list, int number)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == number - 1)
+            return int(i) + 1;
+    return 0;
+}
+
+int numberOf(const std::vector<TOutputSequence>& list, int item)
+{
+    return item >= 1 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
+}
+
+} // namespace
+
+void TFConfiguracionBoostControl::LoadSettings()
+{
+    const bool was = Loading;
+    Loading = true;
+    Registers r = ReadBoostRegisters();
+    boost_config_t rec{};
+    Config->GetBoostControl(&rec);
+    FillOutputChoices();
+    CB_BOOSTCONTROL_output1->SetItemIndex(0);
+    CB_BOOSTCONTROL_output2->SetItemIndex(0);
+
+    bool on = pressureOutput(r) != 0;
+    if (on) {
+        const int item = itemOf(pressureOutputChoices, pressureOutput(r));
+        if (item == 0) {
+            // Another function has claimed the output since.
+            setBits(r, 0, 10, 6, 0);
+            WriteBoostRegisters(r);
+            on = false;
+        } else {
+            CB_BOOSTCONTROL_output1->SetItemIndex(item);
+        }
+    }
+
+    if (!on) {
+        for (ui::Control* c : std::initializer_list<ui::Control*>{
+                 CB_MODE, CB_BOOSTCONTROL_output2, SE_FREQ, GB_MODE, SE_TIME, SE_LAUNCH, SE_pwm_burnout,
+                 SE_pwm_burnout_active, SE_RPM_MIN, SE_TPS_MIN, CB_BCM_TIME_FROM_LAUNCH, CB_BCM_TIME_FROM_GEAR_CHANGE,
+                 GB_PID, SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm})
+            c->SetEnabled(false);
+        LSE_wastegate_initial_pressure->Hide();
+        SE_wastegate_initial_pressure->Hide();
+        Loading = was;
+        return;
+    }
+
+    GB_MODE->SetEnabled(true);
+    CB_BCM_TIME_FROM_LAUNCH->SetEnabled(true);
+    CB_BCM_TIME_FROM_GEAR_CHANGE->SetEnabled(true);
+    const int type = controlType(r);
+    const bool known = type <= 5;
+    closedLoopUnits = known && type >= 2;
+    CB_BCM_TIME_FROM_LAUNCH->SetChecked(known && (type & 1) == 0);
+    CB_BCM_TIME_FROM_GEAR_CHANGE->SetChecked(known && (type & 1) == 1);
+    const int loop = known ? type / 2 : 0;
+    CB_BCM_OPENLOOP->SetChecked(loop == 0);
+    CB_BCM_CLOSEDLOOP_MAP->SetChecked(loop == 1);
+    CB_BCM_CLOSEDLOOP_WASTEGATE->SetChecked(loop == 2);
+    CB_MODE->SetEnabled(true);
+    if (known)
+        for (ui::CheckBox* c : {CB_BCM_OPENLOOP, CB_BCM_CLOSEDLOOP_MAP, CB_BCM_CLOSEDLOOP_WASTEGATE})
+            c->SetEnabled(true);
+    // Shown in every type: an enabled control must not keep a stale frequency.
+    SE_FREQ->SetValue(frequency(r));
+
+    ui::FloatSpinEdit* duties[] = {SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active, SE_PWM};
+    const QString unit = closedLoopUnits ? "[B]" : "[%]";
+    if (closedLoopUnits) {
+        CB_BOOSTCONTROL_output2->SetEnabled(true);
+        const int item = itemOf(reliefOutputChoices, rec.reliefOutput);
+        if (item == 0 && rec.reliefOutput != 0) {
+            rec.reliefOutput = 0;
+            Config->SetBoostControl(&rec);
+        }
+        CB_BOOSTCONTROL_output2->SetItemIndex(item);
+        LSE_wastegate_initial_pressure->Show();
+        SE_wastegate_initial_pressure->Show();
+        SE_wastegate_initial_pressure->SetValue(rec.wastegateInitialPressure * 0.05);
+        for (ui::FloatSpinEdit* s : duties) {
+            s->SetMinValue(0);
+            s->SetIncrement(0.05);
+            s->SetMaxValue(10);
+        }
+        GB_PID->SetEnabled(true);
+        for (ui::SpinEdit* s : {SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm})
+            s->SetEnabled(true);
+        SE_PID_P->SetValue(rec.pidP);
+        SE_PID_I->SetValue(rec.pidI);
+        SE_PID_D->SetValue(rec.pidD);
+        SE_PID_LIMIT->SetValue(int(rec.pidCorrectionLimit * 0.1));
+        SE_initial_pwm->SetValue(int(rec.initialPwm * 0.5));
+    } else {
+        LSE_wastegate_initial_pressure->Hide();
+        SE_wastegate_initial_pressure->Hide();
+        CB_BOOSTCONTROL_output2->SetEnabled(false);
+        for (ui::FloatSpinEdit* s : duties) {
+            s->SetMaxValue(100);
+            s->SetIncrement(0.5);
+        }
+        GB_PID->SetEnabled(false);
+        for (ui::SpinEdit* s : {SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm}) {
+            s->SetValue(0);
+            s->SetEnabled(false);
+        }
+    }
+    LValue->SetCaption("Presión " + unit);
+    SE_LAUNCH->SetValue(dutyShown(launchDuty(r), closedLoopUnits));
+    LSE_LAUNCH->SetCaption("Largando " + unit);
+    SE_pwm_burnout->SetValue(dutyShown(burnoutLaunchDuty(r), closedLoopUnits));
+    SE_pwm_burnout_active->SetValue(dutyShown(rec.burnoutDuty, closedLoopUnits));
+    LSE_pwm_burnout->SetCaption("Con Largador " + unit);
+    LSE_pwm_burnout_active->SetCaption("Calentando Gomas " + unit);
+    SE_FREQ->SetEnabled(true);
+
+    SE_TIME->SetEnabled(true);
+    SE_TIME->SetValue(runTime(r) / 5 * 5);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active,
+                                                              SE_RPM_MIN, SE_TPS_MIN})
+        c->SetEnabled(true);
+    SE_RPM_MIN->SetValue(rpmMinimum(r) * 100);
+    SE_TPS_MIN->SetValue(tpsMinimum(r));
+    Loading = was;
+}
+
+void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
+{
+    if (refused())
+        return;
+    Registers r = ReadBoostRegisters();
+    const int chosen = numberOf(pressureOutputChoices, CB_BOOSTCONTROL_output1->ItemIndex());
+    if (pressureOutput(r) == 0 && chosen != 0) {
+        r[0] = 100;
+        r[1] = 0;
+        r[2] = 5;
+        r[3] = int16_t(20 + 110 * 256);
+        boost_config_t rec{};
+        Configuration::DefaultBoostControl(&rec);
+        Config->SetBoostControl(&rec);
+    }
+    setBits(r, 0, 10, 6, chosen);
+    WriteBoostRegisters(r);
+    LoadControls();
+}
+
+void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output2Change(QObject*)
+{
+    if (refused())
+        return;
+    int chosen = numberOf(reliefOutputChoices, CB_BOOSTCONTROL_output2->ItemIndex());
+    if (pressureOutput(ReadBoostRegisters()) == 0 || !closedLoopUnits)
+        chosen = 0;
+    updateRecord([chosen](boost_config_t& rec) { rec.reliefOutput = uint8_t(chosen); });
+    LoadControls();
+}
+
+void TFConfiguracionBoostControl::SE_FREQChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(0, 0, 10, std::clamp(SE_FREQ->Value(), 20, 400));
+}
+
+void TFConfiguracionBoostControl::SE_LAUNCHChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(1, 8, 8, dutyByte(SE_LAUNCH->Value(), closedLoopUnits));
+}
+
+void TFConfiguracionBoostControl::SE_TPS_MINChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(2, 8, 8, std::clamp(SE_TPS_MIN->Value(), 0, 100));
+}
+
+void TFConfiguracionBoostControl::SE_TIMEChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(2, 0, 8, std::clamp(SE_TIME->Value(), 5, 250));
+    LoadTimeCurve();
+    ShowCurveSelection();
+}
+
+void TFConfiguracionBoostControl::SE_RPM_MINChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(3, 0, 8, (SE_RPM_MIN->Value() / 100) & 0xFF);
+}
+
+void TFConfiguracionBoostControl::SE_RPM_MINConfirm(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(3, 0, 8, std::clamp(SE_RPM_MIN->Value() / 100, 0, 100));
+    LoadSettings();
+}
+
+void TFConfiguracionBoostControl::setControlType(int type)
+{
+    updateRegisters(1, 0, 8, type);
+    // The units of the pages follow the type, so they are shown after the settings.
+    LoadSettings();
+    reloadPages();
+}
+
+void TFConfiguracionBoostControl::reloadPages()
+{
+    table_->Reload();
+    LoadTimeCurve();
+    ShowCurveMean();
+    ShowCurveSelection();
+}
+
+void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_LAUNCHClick(QObject*)
+{
+    if (refused())
+        return;
+    setControlType(typeForTimeBase(controlType(ReadBoostRegisters()), 0));
+}
+
+void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject*)
+{
+    if (refused())
+        return;
+    setControlType(typeForTimeBase(controlType(ReadBoostRegisters()), 1));
+}
+
+void TFConfiguracionBoostControl::CB_BCM_OPENLOOPClick(QObject*)
+{
+    if (refused())
+        return;
+    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 0));
+}
+
+void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_MAPClick(QObject*)
+{
+    if (refused())
+        return;
+    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 1));
+}
+
+void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_WASTEGATEClick(QObject*)
+{
+    if (refused())
+        return;
+    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 2));
+}
+
+void TFConfiguracionBoostControl::SE_PID_PChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SE_PID_P->Value();
+    updateRecord([v](boost_config_t& rec) { rec.pidP = int16_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_PID_IChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SE_PID_I->Value();
+    updateRecord([v](boost_config_t& rec) { rec.pidI = int16_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_PID_DChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SE_PID_D->Value();
+    updateRecord([v](boost_config_t& rec) { rec.pidD = int16_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_PID_LIMITChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SE_PID_LIMIT->Value() * 10;
+    updateRecord([v](boost_config_t& rec) { rec.pidCorrectionLimit = int16_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_initial_pwmChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = initialPwmByte(SE_initial_pwm->Value());
+    updateRecord([v](boost_config_t& rec) { rec.initialPwm = uint8_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_pwm_burnout_activeChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = dutyByte(SE_pwm_burnout_active->Value(), closedLoopUnits);
+    updateRecord([v](boost_config_t& rec) { rec.burnoutDuty = uint8_t(v); });
+}
+
+void TFConfiguracionBoostControl::SE_pwm_burnoutChange(QObject*)
+{
+    if (refused())
+        return;
+    updateRegisters(4, 0, 8, dutyByte(SE_pwm_burnout->Value(), closedLoopUnits));
+}
+
+void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = dutyByte(SE_wastegate_initial_pressure->Value(), closedLoopUnits);
+    updateRecord([v](boost_config_t& rec) { rec.wastegateInitialPressure = uint8_t(v); });
+}
+
+// ---- time curves
+
+double TFConfiguracionBoostControl::ReadCurvePoint(int c, int i) const
+{
+    if (c < 0 || c >= kCurves || i < 0 || i >= kCurvePoints)
+        return 0;
+    const int k = kCurvePoints * c + i;
+    return Config->GetMapCell(kCurveSlot, k / 16, k % 16) * 0.5;
+}
+
+void TFConfiguracionBoostControl::WriteCurvePoint(int c, int i, double y)
+{
+    if (c < 0 || c >= kCurves || i < 0 || i >= kCurvePoints)
+        return;
+    y = std::clamp(y, 0.0, 100.0);
+    const int k = kCurvePoints * c + i;
+    Config->SetMapCell(kCurveSlot, k / 16, k % 16, uint8_t(forms::toStoredCount(y * 2)));
+}
+
+double TFConfiguracionBoostControl::PointTime(int i) const { return i * Plot->EjeXFin * 0.02; }
+
+void TFConfiguracionBoostControl::LoadTimeCurve()
+{
+    const bool was = Loading;
+    Loading = true;
+    const Registers r = ReadBoostRegisters();
+    TGPlotXYData* s0 = Plot->PlotXYData00;
+    Plot->Lock();
+    s0->LimpiarSerie();
+    if (pressureOutput(r) == 0) {
+        TC_GRAFICAS->SetEnabled(false);
+        SE_PWM->SetEnabled(false);
+        BT_INTERPOLATE->SetEnabled(false);
+        Plot->Unlock();
+        Plot->Repaint();
+        Loading = was;
+        return;
+    }
+    TC_GRAFICAS->SetEnabled(true);
+    SE_PWM->SetEnabled(true);
+    BT_INTERPOLATE->SetEnabled(true);
+    const int type = controlType(r);
+    if (type & 1) {
+        if (TC_GRAFICAS->Tabs().size() != 5)
+            TC_GRAFICAS->SetTabs(kGearTabs);
+        TC_GRAFICAS->SetTabIndex(selectedCurve);
+    } else {
+        if (TC_GRAFICAS->Tabs().size() != 1)
+            TC_GRAFICAS->SetTabs({"Tirada Completa"});
+        TC_GRAFICAS->SetTabIndex(0);
+        selectedCurve = 0;
+    }
+    const int loop = type / 2;
+    const bool pressure = loop == 1 || loop == 2;
+    Plot->GetPlotXYData(1)->SetHabilitacion(3, !pressure);
+    Plot->GetPlotXYData(2)->SetHabilitacion(3, loop == 1);
+    Plot->GetPlotXYData(3)->SetHabilitacion(3, loop == 2);
+    setPen(s0, loop == 1 ? clRed : loop == 2 ? clMaroon : clNavy);
+    const double top = pressure ? 50.85 : 101.75;
+    s0->SetEjeY(1, top);
+    Plot->SetEjes(3, top);
+    Plot->SetEjes(1, runTime(r));
+    const double end = Plot->EjeXFin;
+    for (int i = 0; i < kCurvePoints; ++i)
+        s0->AgregarPunto({i * end * 0.02, ReadCurvePoint(selectedCurve, i)});
+    Plot->Unlock();
+    Plot->Repaint();
+    Loading = was;
+}
+
+int TFConfiguracionBoostControl::HitTest(double x, double y) const
+{
+    const TGPlotXYData* s0 = Plot->PlotXYData00;
+    const double tx = (Plot->EjeXFin - Plot->EjeXOrigen) / 75;
+    const double ty = (s0->EjeYFin - s0->EjeYOrigen) / 12;
+    for (int i = 0; i < s0->CantidadPuntos; ++i) {
+        const TPunto p = s0->LeerPunto(i);
+        if (std::fabs(x - p.x) < tx && std::fabs(y - p.y) < ty)
+            return i;
+    }
+    return -1;
+}
+
+bool TFConfiguracionBoostControl::selectionRange(int& first, int& last) const
+{
+    first = last = -1;
+    for (int i = 0; i < kCurvePoints; ++i)
+        if (Seleccionado[size_t(i)]) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    return first >= 0;
+}
+
+void TFConfiguracionBoostControl::ShowCurveMean()
+{
+    const bool was = Loading;
+    Loading = true;
+    int first, last;
+    double mean = 0;
+    if (selectionRange(first, last)) {
+        double sum = 0;
+        for (int i = first; i <= last; ++i) {
+            Seleccionado[size_t(i)] = true;
+            sum += ReadCurvePoint(selectedCurve, i);
+        }
+        mean = sum / (last - first + 1);
+        if (closedLoopUnits)
+            mean *= 0.1;
+    }
+    SE_PWM->SetValue(mean);
+    Loading = was;
+}
+
+void TFConfiguracionBoostControl::ShowCurveSelection()
+{
+    int first, last;
+    const double x0 = Plot->EjeXOrigen, x1 = Plot->EjeXFin;
+    if (!selectionRange(first, last)) {
+        Plot->SetEjes(4, x0);
+        Plot->SetEjes(5, x0);
+        Plot->SetHabilitado(5, false);
+        L_TX->Hide();
+        BT_INTERPOLATE->SetEnabled(false);
+    } else {
+        const double margin = (x1 - x0) / 64;
+        Plot->SetEjes(4, PointTime(first) - margin);
+        Plot->SetEjes(5, PointTime(last) + margin);
+        Plot->SetHabilitado(5, true);
+        L_TX->SetCaption(first == last ? "En t = " + numberText(PointTime(first)) + " [s]"
+                                       : "Entre " + numberText(PointTime(first)) + " y " +
+                                             numberText(PointTime(last)) + " [s]");
+        L_TX->Show();
+        BT_INTERPOLATE->SetEnabled(first != last);
+    }
+    Plot->Repaint();
+}
+
+void TFConfiguracionBoostControl::focusPwm()
+{
+    if (SE_PWM->isEnabled() && IsActive())
+        SE_PWM->SetFocus();
+}
+
+void TFConfiguracionBoostControl::afterCurveEdit()
+{
+    LoadTimeCurve();
+    ShowCurveSelection();
+    ShowCurveMean();
+    Plot->Repaint();
+    focusPwm();
+}
+
+void TFConfiguracionBoostControl::PlotMouseMove(int X, int Y)
+{
+    TPunto p;
+    if (!Plot->ObtenerPuntoClick(X, Y, &p)) {
+        PuntoSobreElCursor = -1;
+        MouseEnLaGrafica = false;
+        return;
+    }
+    MouseEnLaGrafica = true;
+    p.y = std::clamp(p.y, 1.0, 100.0);
+    PosicionDelMouse = p;
+    if (PuntoEnEdicion < 0) {
+        PuntoSobreElCursor = HitTest(p.x, p.y);
+        return;
+    }
+    SinMover = false;
+    if (PuntoSobreElCursor < 0 || PuntoSobreElCursor >= kCurvePoints)
+        return;
+    const int d = int(std::trunc(PosicionDelMouse.y - PosicionAlPresionar.y));
+    if (d == 0)
+        return;
+    int first, last;
+    if (selectionRange(first, last)) {
+        for (int i = first; i <= last; ++i)
+            WriteCurvePoint(selectedCurve, i, snapshot[size_t(i)] + d);
+    } else {
+        WriteCurvePoint(selectedCurve, PuntoEnEdicion, snapshot[size_t(PuntoEnEdicion)] + d);
+    }
+    afterCurveEdit();
+}
+
+void TFConfiguracionBoostControl::PlotMouseDown()
+{
+    if (PuntoEnEdicion >= 0 || PuntoSobreElCursor < 0 || PuntoSobreElCursor >= kCurvePoints)
+        return;
+    SinMover = true;
+    PuntoEnEdicion = PuntoSobreElCursor;
+    PosicionAlPresionar = PosicionDelMouse;
+    Seleccionado[size_t(PuntoSobreElCursor)] = true;
+    for (int i = 0; i < kCurvePoints; ++i)
+        snapshot[size_t(i)] = ReadCurvePoint(selectedCurve, i);
+    ShowCurveMean();
+    ShowCurveSelection();
+    focusPwm();
+}
+
+void TFConfiguracionBoostControl::PlotMouseUp() { PuntoEnEdicion = -1; }
+
+void TFConfiguracionBoostControl::PlotClick()
+{
+    if (MouseEnLaGrafica && PuntoSobreElCursor >= 0 && PuntoSobreElCursor < kCurvePoints)
+        Seleccionado[size_t(PuntoSobreElCursor)] = Seleccionado[size_t(PuntoSobreElCursor)] || SinMover;
+    else
+        Seleccionado.fill(false);
+    ShowCurveMean();
+    ShowCurveSelection();
+    focusPwm();
+}
+
+void TFConfiguracionBoostControl::SE_PWMEditKeyDown(int& key)
+{
+    if (Loading || Config->EditRefused())
+        return;
+    int first, last;
+    const bool any = selectionRange(first, last);
+    if (key == ui::VK_LEFT || key == ui::VK_RIGHT) {
+        const bool left = key == ui::VK_LEFT;
+        key = 0;
+        Seleccionado.fill(false);
+        if (any)
+            Seleccionado[size_t(left ? std::max(first - 1, 0) : std::min(first + 1, kCurvePoints - 1))] = true;
+        else if (!left)
+            Seleccionado[0] = true;
+        ShowCurveMean();
+        ShowCurveSelection();
+        focusPwm();
+        return;
+    }
+    if (key != ui::VK_RETURN && key != ui::VK_LINEFEED)
+        return;
+    key = 0;
+    SE_PWM->interpretText();
+    const double v = SE_PWM->Value() * (closedLoopUnits ? 10 : 1);
+    if (any) {
+        for (int i = first; i <= last; ++i)
+            WriteCurvePoint(selectedCurve, i, v);
+    } else if (PuntoEnEdicion >= 0) {
+        WriteCurvePoint(selectedCurve, PuntoEnEdicion, v);
+    }
+    afterCurveEdit();
+}
+
+void TFConfiguracionBoostControl::SE_PWMStep(double delta)
+{
+    if (Loading || Config->EditRefused())
+        return;
+    int first, last;
+    if (selectionRange(first, last)) {
+        for (int i = first; i <= last; ++i)
+            WriteCurvePoint(selectedCurve, i, ReadCurvePoint(selectedCurve, i) + delta);
+    } else if (PuntoEnEdicion >= 0) {
+        WriteCurvePoint(selectedCurve, PuntoEnEdicion, ReadCurvePoint(selectedCurve, PuntoEnEdicion) + delta);
+    }
+    afterCurveEdit();
+}
+
+void TFConfiguracionBoostControl::BT_INTERPOLATEClick(QObject*)
+{
+    int first, last;
+    if (!selectionRange(first, last) || first == last)
+        return;
+    const double y0 = ReadCurvePoint(selectedCurve, first), y1 = ReadCurvePoint(selectedCurve, last);
+    for (int i = first; i < last; ++i)
+        WriteCurvePoint(selectedCurve, i, y0 + (i - first) * (y1 - y0) / (last - first));
+    afterCurveEdit();
+}
+
+void TFConfiguracionBoostControl::TC_GRAFICASChange(QObject*)
+{
+    if (Loading || Config->EditRefused())
+        return;
+    selectedCurve = std::clamp(TC_GRAFICAS->TabIndex(), 0, kCurves - 1);
+    LoadTimeCurve();
+}
+
+void TFConfiguracionBoostControl::TC_TiempoAndTableChange(QObject*)
+{
+    if (TC_TiempoAndTable->TabIndex() == 1) {
+        SP_TimeCurves->Hide();
+        SP_MAP_VS_RPM_TABLE->Show();
+        table_->Reload();
+    } else {
+        SP_MAP_VS_RPM_TABLE->Hide();
+        SP_TimeCurves->Show();
+        LoadTimeCurve();
+        ShowCurveMean();
+        ShowCurveSelection();
+    }
+}
+
+// ---- duty table
+
+void TFConfiguracionBoostControl::StoreDutyTable(const forms::GridTable& t)
+{
+    boost_curves_config_t rec{};
+    for (int r = 0; r < kTableRows; ++r)
+        for (int c = 0; c < kTableCols; ++c)
+            rec.initialDutyTable[r][c] = uint8_t(std::clamp(forms::toStoredCount(t.at(r, c) * 2), 0, 255));
+    Config->SetBoostCurves(&rec);
+}
+
+void TFConfiguracionBoostControl::ShowLiveCell()
+{
+    if (TC_TiempoAndTable->TabIndex() != 1)
+        return;
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    const auto rpm = int16_t(comm->GetSystemVar(8));
+    const auto map = int16_t(comm->GetSystemVar(9));
+    table_->ShowLiveCell(rpm, map * 0.001);
+}
+
+static const FormRegistration registration("FConfiguracionBoostControl", &FConfiguracionBoostControl,
+                                           [] { return new TFConfiguracionBoostControl; });

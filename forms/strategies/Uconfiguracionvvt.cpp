@@ -1,0 +1,918 @@
+#include "forms/strategies/Uconfiguracionvvt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "components/Gvar.h"
+#include "config/Configuration.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Opcionesavanzadas.h"
+#include "shell/Umain.h"
+#include "ui/Gauges.h"
+#include "ui/Skin.h"
+
+namespace vvt {
+
+CurveRows curveRows(int channel)
+{
+    if (channel >= 2)
+        return {5, 9, 5, 10};
+    return {2, 15, 5, 8};
+}
+
+int pwmCount(int percent) { return int(std::trunc(percent * 0.5)) & 0x3F; }
+
+double phaseDegrees(uint16_t word, int firmwareVersion)
+{
+    int raw = (word >> 4) & 0xFF;
+    if (raw == 0xFF)
+        raw = 0;
+    return raw * (firmwareVersion >= 0x884 ? 0.3 : 0.2);
+}
+
+bool isThrottleLoad(int loadType) { return loadType == 0 || loadType == 8; }
+
+} // namespace vvt
+
+using namespace vvt;
+
+namespace {
+
+const QString kUnused = QStringLiteral("Sin Usar");
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+void showText(TspSkinGEdit* d, const QString& text)
+{
+    const std::wstring w = text.toStdWString();
+    d->SetVariable(w.c_str());
+}
+
+TspSkinGEdit* liveDisplay(QWidget* parent, const char* name, int x, int y)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setObjectName(name);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(4);
+    d->SetDigitos(1);
+    d->setGeometry(x, y, 58, 24);
+    return d;
+}
+
+ui::TiThermometer* bar(QWidget* parent, const char* name, double max, int x, int y, int w)
+{
+    auto* b = new ui::TiThermometer(parent, Qt::Horizontal);
+    b->setObjectName(name);
+    b->SetPositionMin(0);
+    b->SetPositionMax(max);
+    b->SetShowTickLabels(false);
+    b->SetBounds(x, y, w, 24);
+    return b;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 24)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, h);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+ui::SpinEdit* spin(QWidget* parent, const char* name, int max, int step, int x, int y)
+{
+    auto* s = new ui::SpinEdit(parent, 0, max);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(x, y, 90, 24);
+    return s;
+}
+
+ui::ComboBox* combo(QWidget* parent, const char* name, int x, int y, int w)
+{
+    auto* c = new ui::ComboBox(parent);
+    c->setObjectName(name);
+    c->SetBounds(x, y, w, 24);
+    return c;
+}
+
+// The chart refuses an end equal to its other end, so the order of the two sets matters.
+void setRange(TGGraficoXYBMP& chart, int lowIndex, double lo, double hi)
+{
+    const double otherEnd = lowIndex == 0 ? chart.EjeXFin : chart.EjeYFin;
+    if (lo == otherEnd) {
+        chart.SetEjes(lowIndex + 1, hi);
+        chart.SetEjes(lowIndex, lo);
+    } else {
+        chart.SetEjes(lowIndex, lo);
+        chart.SetEjes(lowIndex + 1, hi);
+    }
+}
+
+void setSeriesRange(TGSerie& s, double lo, double hi)
+{
+    if (lo == s.EjeYFin) {
+        s.SetEjeY(1, hi);
+        s.SetEjeY(0, lo);
+    } else {
+        s.SetEjeY(0, lo);
+        s.SetEjeY(1, hi);
+    }
+}
+
+int outputOfItem(const std::vector<TOutputSequence>& list, int item)
+{
+    return item >= 1 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
+}
+
+int itemOfOutput(const std::vector<TOutputSequence>& list, int output)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == output - 1)
+            return int(i) + 1;
+    return 0;
+}
+
+forms::CurveChartLook look(const QString& xTitle, int digits)
+{
+    forms::CurveChartLook l;
+    l.xMin = 0;
+    l.xMax = 10;
+    l.xDivisions = 10;
+    l.yMin = 0;
+    l.yMax = 100;
+    l.yDivisions = 5;
+    l.xTitle = xTitle;
+    l.seriesColor = clNavy;
+    l.markPenColor = clNavy;
+    l.markBrushColor = clNavy;
+    l.labelDigits = digits;
+    return l;
+}
+
+constexpr int kFormWidth = 910, kFormHeight = 750;
+
+} // namespace
+
+TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", settings())
+{
+    SetCaption("Configuración Leva(s) Variable(s)");
+    SetClientSize(kFormWidth, kFormHeight);
+    setFixedSize(kFormWidth, kFormHeight);
+
+    TCVVT = new ui::TabControl(this, {"Admisión", "Escape"});
+    TCVVT->setObjectName("TCVVT");
+    TCVVT->SetBounds(4, 4, kFormWidth - 8, kFormHeight - 46);
+    // The client area is laid out when first shown; the pages are placed now.
+    QWidget* page = TCVVT->ClientArea();
+    const int barH = TCVVT->tabBar()->sizeHint().height();
+    page->setGeometry(0, barH, TCVVT->Width(), TCVVT->Height() - barH);
+
+    // ---- the two channels
+    auto channelGroup = [&](const char* name, const QString& caption, int x, ui::ComboBox*& output,
+                            ui::ComboBox*& input, TspSkinGEdit*& pwm, ui::TiThermometer*& pwmBar,
+                            TspSkinGEdit*& phase, ui::TiThermometer*& phaseBar, int n) {
+        auto* g = new ui::GroupBox(page, caption);
+        g->setObjectName(name);
+        g->SetBounds(x, 6, 260, 152);
+        label(g, "Salida de Control", 8, 22, 120);
+        output = combo(g, n == 1 ? "CB_VVTCONTROL1_output" : "CB_VVTCONTROL2_output", 130, 22, 122);
+        label(g, "Lectura de Fase en:", 8, 54, 120);
+        input = combo(g, n == 1 ? "CB_VVTCONTROL1_input" : "CB_VVTCONTROL2_input", 130, 54, 122);
+        input->SetItems({"Sin Usar", "GA1", "GA2", "GA3", "GA4"});
+        label(g, "PWM Salida", 8, 86, 120);
+        pwm = liveDisplay(g, n == 1 ? "GE_PWM_1" : "GE_PWM_2", 130, 86);
+        pwmBar = bar(g, n == 1 ? "SG_PWM_1" : "SG_PWM_2", 100, 194, 86, 58);
+        label(g, "Avance de Levas", 8, 118, 120);
+        phase = liveDisplay(g, n == 1 ? "GE_PHASE_1" : "GE_PHASE_2", 130, 118);
+        phaseBar = bar(g, n == 1 ? "SG_PHASE_1" : "SG_PHASE_2", 75, 194, 118, 58);
+        return g;
+    };
+    spSkinGroupBox1 = channelGroup("spSkinGroupBox1", "VVT 1", 6, CB_VVTCONTROL1_output, CB_VVTCONTROL1_input,
+                                   GE_PWM_1, SG_PWM_1, GE_PHASE_1, SG_PHASE_1, 1);
+    spSkinGroupBox2 = channelGroup("spSkinGroupBox2", "VVT 2", 272, CB_VVTCONTROL2_output, CB_VVTCONTROL2_input,
+                                   GE_PWM_2, SG_PWM_2, GE_PHASE_2, SG_PHASE_2, 2);
+
+    GB_MODE = new ui::GroupBox(page, "Modo de Trabajo");
+    GB_MODE->setObjectName("GB_MODE");
+    GB_MODE->SetBounds(6, 164, 440, 118);
+    auto modeBox = [&](const char* name, const QString& caption, int y) {
+        auto* c = new ui::CheckBox(GB_MODE, caption);
+        c->setObjectName(name);
+        c->SetBounds(10, y, GB_MODE->Width() - 16, 24);
+        return c;
+    };
+    RB_VVT_MODE_FIXED = modeBox("RB_VVT_MODE_FIXED", "Valor de Activación Fijo", 24);
+    RB_VVT_MODE_RPM = modeBox("RB_VVT_MODE_RPM", "L. Abierto en función de las RPM y el MAP", 54);
+    RB_VVT_MODE_CLOSED_LOOP_INTAKE = modeBox("RB_VVT_MODE_CLOSED_LOOP_INTAKE",
+                                             "Control del ángulo de avance en función de las RPMs y el MAP", 84);
+
+    // ---- limits and constants
+    GB_LIMITS = new ui::GroupBox(page, "Límites de Trabajo");
+    GB_LIMITS->setObjectName("GB_LIMITS");
+    GB_LIMITS->SetBounds(538, 6, page->width() - 544, 152);
+    label(GB_LIMITS, "Velocidad Minima [RPM]", 10, 22, 200);
+    SS_rpm_min = spin(GB_LIMITS, "SS_rpm_min", 10000, 100, 250, 22);
+    label(GB_LIMITS, "Velocidad Máxima [RPM]", 10, 54, 200);
+    SS_rpm_max = spin(GB_LIMITS, "SS_rpm_max", 10000, 100, 250, 54);
+    L_pwm_in_fixed_mode = label(GB_LIMITS, "Valor Fijo de PWM [%]", 10, 86, 200);
+    L_pwm_in_fixed_mode->setObjectName("L_pwm_in_fixed_mode");
+    SS_pwm_in_fixed_mode = spin(GB_LIMITS, "SS_pwm_in_fixed_mode", 100, 2, 250, 86);
+
+    spSkinGroupBox3 = new ui::GroupBox(page, "PID");
+    spSkinGroupBox3->setObjectName("spSkinGroupBox3");
+    spSkinGroupBox3->SetBounds(452, 164, page->width() - 458, 118);
+    label(spSkinGroupBox3, "P", 10, 22, 40);
+    SS_pid_p = spin(spSkinGroupBox3, "SS_pid_p", 200, 1, 54, 22);
+    label(spSkinGroupBox3, "I", 10, 54, 40);
+    SS_pid_i = spin(spSkinGroupBox3, "SS_pid_i", 200, 1, 54, 54);
+    label(spSkinGroupBox3, "D", 10, 86, 40);
+    SS_pid_d = spin(spSkinGroupBox3, "SS_pid_d", 200, 1, 54, 86);
+    label(spSkinGroupBox3, "Límite de Corrección [+/- %]", 160, 22, 180);
+    SS_correction_limit = spin(spSkinGroupBox3, "SS_correction_limit", 200, 1, 340, 22);
+    label(spSkinGroupBox3, "PWM Inicial [%]", 160, 54, 180);
+    SS_pwm_initial = spin(spSkinGroupBox3, "SS_pwm_initial", 100, 2, 340, 54);
+
+    // ---- the curves
+    const int curveW = page->width() - 12, curveH = (page->height() - 296) / 2;
+    const forms::CurvePanel rpm = forms::makeCurvePanel(page, 6, 290, curveW, curveH, look("RPM x 1000", 0));
+    const forms::CurvePanel load =
+        forms::makeCurvePanel(page, 6, 290 + curveH + 4, curveW, curveH, look("MAP [BAR]", 1));
+    P_PLOT = rpm.panel;
+    P_PLOT->setObjectName("P_PLOT");
+    GC_RPM = rpm.chart;
+    UD_RPM = rpm.selector;
+    SE_RPM = rpm.spin;
+    BT_RPM = rpm.interpolate;
+    spSkinPanel1 = load.panel;
+    spSkinPanel1->setObjectName("spSkinPanel1");
+    GC_MAP = load.chart;
+    UD_MAP = load.selector;
+    SE_MAP = load.spin;
+    BT_MAP = load.interpolate;
+    // The load chart gives up some width for the scale's check box beside it.
+    GC_MAP->SetBounds(3, 3, curveW - 150, curveH - 7);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{SE_MAP, UD_MAP, BT_MAP})
+        c->SetBounds(c->Left() - 54, c->Top(), c->Width(), c->Height());
+    RB_LOG = new ui::CheckBox(spSkinPanel1, "Escala Logarítmica");
+    RB_LOG->setObjectName("RB_LOG");
+    RB_LOG->SetBounds(curveW - 144, curveH - 30, 140, 24);
+    GC_RPM->setObjectName("GC_RPM");
+    GC_MAP->setObjectName("GC_MAP");
+    SE_RPM->setObjectName("SE_RPM");
+    SE_MAP->setObjectName("SE_MAP");
+    for (TGGraficoXYBMP* c : {GC_RPM, GC_MAP}) {
+        const TPen ballPen(clGray, 1, psSolid);
+        c->SetPenBall(&ballPen);
+        c->SetBallRadius(5);
+    }
+
+    curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    // The editor keeps half a unit per count; the percent modes store whole units per
+    // cell, so a cell there counts two of its steps.
+    auto storage = [this](bool rpmCurve) {
+        return forms::CurveStorage::custom(
+            [this, rpmCurve](const Configuration& cfg, forms::CurveCounts& out) {
+                const CurveRows rows = curveRows(channel);
+                const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
+                const int per = valueScale == 0.5 ? 1 : 2;
+                for (int i = 0; i < forms::kCurvePoints; ++i)
+                    out[size_t(i)] = int(int8_t(cfg.GetMapCell(slot, row, i))) * per;
+            },
+            [this, rpmCurve](Configuration& cfg, const forms::CurveCounts& in) {
+                const CurveRows rows = curveRows(channel);
+                const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
+                const int per = valueScale == 0.5 ? 1 : 2;
+                for (int i = 0; i < forms::kCurvePoints; ++i)
+                    cfg.SetMapCell(slot, row, i, uint8_t((in[size_t(i)] / per) & 0xFF));
+            });
+    };
+    forms::CurveSpec r;
+    r.chart = GC_RPM;
+    r.selector = UD_RPM;
+    r.spin = SE_RPM;
+    r.interpolate = BT_RPM;
+    r.storage = storage(true);
+    r.scale = forms::CurveScale::perCount(0.5);
+    r.hitTest = forms::CurveHitTest::FirstMatch;
+    r.meanDuringDrag = true;
+    r.bandEnablesInterpolate = true;
+    r.liveLookup = forms::CurveLiveLookup::Interpolate256;
+    r.ballThresholdX = 0.1;
+    r.ballThresholdY = 1.0;
+    r.reloadAxis = [this](forms::CurveAxis& a) { return fillRpmAxis(a); };
+    forms::CurveSpec m = r;
+    m.chart = GC_MAP;
+    m.selector = UD_MAP;
+    m.spin = SE_MAP;
+    m.interpolate = BT_MAP;
+    m.storage = storage(false);
+    m.hitTest = forms::CurveHitTest::NearestX;
+    // The load curve asks the edit guard itself; the RPM curve's writes are refused by
+    // the image's setter.
+    m.guarded = true;
+    m.meanDuringDrag = false;
+    m.bandEnablesInterpolate = false;
+    m.reloadAxis = [this](forms::CurveAxis& a) { return fillMapAxis(a); };
+    curves_->add(r);
+    curves_->add(m);
+    AddSkinnedChart(GC_RPM, UD_RPM);
+    AddSkinnedChart(GC_MAP, UD_MAP);
+
+    CreateButtons(btAll, 0, kFormHeight - 36);
+    SBAceptar->SetBounds(6, kFormHeight - 36, 136, 28);
+    SBResetMapa->SetBounds(148, kFormHeight - 36, 170, 28);
+    SBRestaurar->SetBounds(324, kFormHeight - 36, 170, 28);
+    SBCancelar->SetBounds(kFormWidth - 142, kFormHeight - 36, 136, 28);
+
+    using T = TFConfiguracionVVT;
+    auto change = [this](auto* control, void (T::*h)(QObject*)) {
+        control->OnChange = [this, h](QObject* s) { (this->*h)(s); };
+    };
+    auto click = [this](ui::CheckBox* control, void (T::*h)(QObject*)) {
+        control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
+    };
+    change(TCVVT, &T::TCVVTChange);
+    change(CB_VVTCONTROL1_output, &T::CB_VVTCONTROL1_outputChange);
+    change(CB_VVTCONTROL2_output, &T::CB_VVTCONTROL2_outputChange);
+    change(CB_VVTCONTROL1_input, &T::CB_VVTCONTROL1_inputChange);
+    change(CB_VVTCONTROL2_input, &T::CB_VVTCONTROL2_inputChange);
+    click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
+    click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
+    click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
+    change(SS_rpm_min, &T::SS_rpm_minChange);
+    change(SS_rpm_max, &T::SS_rpm_maxChange);
+    change(SS_pwm_in_fixed_mode, &T::SS_pwm_in_fixed_modeChange);
+    change(SS_pid_p, &T::SS_pid_pChange);
+    change(SS_pid_i, &T::SS_pid_iChange);
+    change(SS_pid_d, &T::SS_pid_dChange);
+    change(SS_correction_limit, &T::SS_correction_limitChange);
+    change(SS_pwm_initial, &T::SS_pwm_initialChange);
+    click(RB_LOG, &T::RB_LOGClick);
+
+    OnActivate = [this](QObject* s) {
+        FormActivate(s);
+        curves_->shadeAll();
+    };
+    FormCreate();
+}
+
+// ---- records
+
+vvt_config_t TFConfiguracionVVT::record(int ch) const
+{
+    vvt_config_t r{};
+    Config->GetVvtConfig(ch, &r);
+    return r;
+}
+
+void TFConfiguracionVVT::editFirst(const std::function<void(vvt_config_t&)>& change, bool reload)
+{
+    vvt_config_t a = record(channel);
+    change(a);
+    Config->SetVvtConfig(channel, &a);
+    Config->PropagateVvtConfig(channel);
+    if (reload)
+        LoadAll();
+}
+
+void TFConfiguracionVVT::repairInput(int ch, vvt_config_t& r)
+{
+    if (r.input <= 4)
+        return;
+    r.input = 0;
+    if (r.mode > VVT_MODE_RPM)
+        r.mode = VVT_MODE_RPM;
+    Config->SetVvtConfig(ch, &r);
+}
+
+// ---- loads
+
+void TFConfiguracionVVT::LoadAll()
+{
+    LoadScales();
+    LoadCurves();
+    LoadTabControls();
+}
+
+void TFConfiguracionVVT::LoadScales()
+{
+    const vvt_config_t a = record(channel);
+    const bool angle = a.mode == VVT_MODE_CLOSED_LOOP_INTAKE || a.mode == VVT_MODE_CLOSED_LOOP_EXHAUST;
+    valueScale = angle ? 0.5 : 1.0;
+    rpmCurveMin = 0;
+    rpmCurveMax = angle ? 50 : 100;
+    mapCurveMin = angle ? -25 : -50;
+    mapCurveMax = angle ? 25 : 50;
+    GC_RPM->Serie00->SetTitulo(angle ? "[°] Ángulo de Avance VVT según RPM" : "[%] Porcentaje PWM de Activación VVT");
+    const bool was = Loading;
+    Loading = true;
+    struct Curve {
+        TGGraficoXYBMP* chart;
+        int c;
+        double lo, hi;
+    };
+    for (const Curve& k : {Curve{GC_RPM, cRpm, rpmCurveMin, rpmCurveMax}, Curve{GC_MAP, cMap, mapCurveMin, mapCurveMax}}) {
+        k.chart->Lock();
+        setRange(*k.chart, 2, k.lo, k.hi);
+        setSeriesRange(*k.chart->Serie00, k.lo, k.hi);
+        k.chart->Unlock();
+        curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
+    }
+    Loading = was;
+    initLoadAxis(axes, (uint16_t(Config->GetVcnf(26)) >> 12) & 0xF);
+    initRpmAxis(axes, Config->GetVcnf(23));
+}
+
+void TFConfiguracionVVT::LoadCurves()
+{
+    const bool was = Loading;
+    Loading = true;
+    curves_->loadAll();
+    Loading = was;
+}
+
+bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
+{
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        x.x[size_t(i)] = axes.rpmBreakpoints[i] * 0.001;
+        x.device[size_t(i)] = axes.rpmBreakpoints[i];
+    }
+    const vvt_config_t a = record(channel);
+    if (a.output == 0 || a.mode == VVT_MODE_FIXED)
+        return false;
+    setRange(*GC_RPM, 0, 0, axes.rpmFullScale * 0.001);
+    GC_RPM->SetEjeXDivisiones(axes.rpmDivisions);
+    return true;
+}
+
+bool TFConfiguracionVVT::usaLog() const { return FMain && FMain->Options && FMain->Options->GetUsaLOG(); }
+
+bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
+{
+    const vvt_config_t a = record(channel);
+    const bool tps = isThrottleLoad(axes.loadType);
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        x.x[size_t(i)] = axes.loadAxisValues[i] - (tps ? 0.0 : 1.0);
+        x.device[size_t(i)] = axes.loadBreakpoints[i];
+    }
+    TGSerie& s = *GC_MAP->Serie00;
+    if (tps) {
+        const bool log = usaLog();
+        GC_MAP->SetTitulo(1, "TPS [%]");
+        setRange(*GC_MAP, 0, 0, log ? 110 : 100);
+        GC_MAP->SetEjeXDivisiones(log ? 11 : 10);
+        const TPen pen(clPurple, 3, psSolid);
+        s.SetPen(&pen);
+        GC_MAP->SetHabilitado(6, false);
+        GC_MAP->SetHabilitado(9, log);
+        RB_LOG->SetChecked(log);
+        RB_LOG->Show();
+    } else {
+        GC_MAP->SetTitulo(1, "MAP [BAR]");
+        setRange(*GC_MAP, 0, -1, (axes.loadFullScale - 1000) * 0.001);
+        GC_MAP->SetEjeXDivisiones(axes.loadDivisions);
+        const TPen pen(clRed, 3, psSolid);
+        s.SetPen(&pen);
+        GC_MAP->SetHabilitado(6, false);
+        GC_MAP->SetHabilitado(9, false);
+        RB_LOG->Hide();
+    }
+    const QString kind = tps ? "TPS" : "MAP";
+    if (a.mode <= VVT_MODE_RPM)
+        s.SetTitulo("[%] Compensación en función del " + kind);
+    else if (a.mode <= VVT_MODE_CLOSED_LOOP_EXHAUST)
+        s.SetTitulo("[°] Ángulo de Compensación en función del " + kind);
+    else
+        s.SetTitulo("Compensación en función del " + kind);
+    return a.output != 0 && a.mode != VVT_MODE_FIXED;
+}
+
+void TFConfiguracionVVT::FillOutputLists()
+{
+    Config->RebuildOutputAssignments();
+    CB_VVTCONTROL1_output->Clear();
+    CB_VVTCONTROL2_output->Clear();
+    CB_VVTCONTROL1_output->AddItem(kUnused);
+    CB_VVTCONTROL2_output->AddItem(kUnused);
+    const bool intake = channel == 0;
+    buildOutputSequences(1, vvt1Outputs, intake ? kOutputVvt0 : kOutputVvt2, 0, 30);
+    buildOutputSequences(1, vvt2Outputs, intake ? kOutputVvt1 : kOutputVvt3, 0, 30);
+    for (const TOutputSequence& s : vvt1Outputs)
+        CB_VVTCONTROL1_output->AddItem(QString::fromStdString(s.text));
+    for (const TOutputSequence& s : vvt2Outputs)
+        CB_VVTCONTROL2_output->AddItem(QString::fromStdString(s.text));
+}
+
+void TFConfiguracionVVT::LoadTabControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    FillOutputLists();
+    CB_VVTCONTROL1_output->SetItemIndex(0);
+    CB_VVTCONTROL2_output->SetItemIndex(0);
+    ui::SpinEdit* pid[] = {SS_pid_p, SS_pid_i, SS_pid_d, SS_correction_limit, SS_pwm_initial};
+    auto pidOff = [&] {
+        for (ui::SpinEdit* s : pid) {
+            s->SetEnabled(false);
+            s->clear();
+        }
+    };
+
+    vvt_config_t a = record(channel);
+    bool usable = a.output != 0;
+    if (usable) {
+        const int item = itemOfOutput(vvt1Outputs, a.output);
+        if (item == 0) {
+            // The output is gone (another function took it, or the model lacks it).
+            Config->ResetVvtConfig(channel, &a);
+            usable = false;
+        } else {
+            CB_VVTCONTROL1_output->SetItemIndex(item);
+        }
+    }
+    if (!usable) {
+        for (ui::Control* c : std::initializer_list<ui::Control*>{
+                 CB_VVTCONTROL2_output, CB_VVTCONTROL1_input, CB_VVTCONTROL2_input, RB_VVT_MODE_FIXED,
+                 RB_VVT_MODE_RPM, RB_VVT_MODE_CLOSED_LOOP_INTAKE, GB_MODE, P_PLOT, spSkinPanel1})
+            c->SetEnabled(false);
+        CB_VVTCONTROL1_input->SetItemIndex(-1);
+        CB_VVTCONTROL2_input->SetItemIndex(-1);
+        for (ui::SpinEdit* s : {SS_rpm_min, SS_rpm_max, SS_pwm_in_fixed_mode}) {
+            s->SetEnabled(false);
+            s->clear();
+        }
+        pidOff();
+        Loading = was;
+        return;
+    }
+
+    repairInput(channel, a);
+    CB_VVTCONTROL1_input->SetEnabled(true);
+    CB_VVTCONTROL1_input->SetItemIndex(a.input);
+    GB_MODE->SetEnabled(true);
+    RB_VVT_MODE_FIXED->SetEnabled(true);
+    RB_VVT_MODE_RPM->SetEnabled(true);
+    RB_VVT_MODE_CLOSED_LOOP_INTAKE->SetEnabled(a.input != 0);
+
+    auto limits = [&] {
+        SS_rpm_min->SetEnabled(true);
+        SS_rpm_min->SetValue(a.rpm_min * 100);
+        SS_rpm_max->SetEnabled(true);
+        SS_rpm_max->SetValue(a.rpm_max * 100);
+    };
+    auto curveTail = [&] {
+        L_pwm_in_fixed_mode->Hide();
+        SS_pwm_in_fixed_mode->Hide();
+        P_PLOT->SetEnabled(true);
+        spSkinPanel1->SetEnabled(true);
+        limits();
+    };
+    const int mode = a.mode;
+    if (mode == VVT_MODE_FIXED) {
+        RB_VVT_MODE_FIXED->SetChecked(true);
+        RB_VVT_MODE_RPM->SetChecked(false);
+        RB_VVT_MODE_CLOSED_LOOP_INTAKE->SetChecked(false);
+        P_PLOT->SetEnabled(false);
+        spSkinPanel1->SetEnabled(false);
+        L_pwm_in_fixed_mode->SetCaption("Valor Fijo de PWM [%]");
+        GB_LIMITS->SetCaption("Configuración Modo Fijo");
+        L_pwm_in_fixed_mode->Show();
+        SS_pwm_in_fixed_mode->Show();
+        SS_pwm_in_fixed_mode->SetEnabled(true);
+        SS_pwm_in_fixed_mode->SetValue(a.pwm * 2);
+        limits();
+        pidOff();
+    } else if (mode == VVT_MODE_RPM) {
+        GB_LIMITS->SetCaption("Límites de Trabajo");
+        RB_VVT_MODE_FIXED->SetChecked(false);
+        RB_VVT_MODE_RPM->SetChecked(true);
+        RB_VVT_MODE_CLOSED_LOOP_INTAKE->SetChecked(false);
+        pidOff();
+        curveTail();
+    } else if (mode == VVT_MODE_CLOSED_LOOP_INTAKE || mode == VVT_MODE_CLOSED_LOOP_EXHAUST) {
+        GB_LIMITS->SetCaption("Límites de Trabajo");
+        RB_VVT_MODE_FIXED->SetChecked(false);
+        RB_VVT_MODE_RPM->SetChecked(false);
+        RB_VVT_MODE_CLOSED_LOOP_INTAKE->SetChecked(true);
+        for (ui::SpinEdit* s : pid)
+            s->SetEnabled(true);
+        SS_pid_p->SetValue(a.pid_p);
+        SS_pid_i->SetValue(a.pid_i);
+        SS_pid_d->SetValue(a.pid_d);
+        SS_correction_limit->SetValue(a.correction_limit);
+        SS_pwm_initial->SetValue(a.pwm * 2);
+        curveTail();
+    }
+
+    CB_VVTCONTROL2_output->SetEnabled(true);
+    vvt_config_t b = record(channel + 1);
+    bool second = false;
+    if (b.output != 0) {
+        const int item = itemOfOutput(vvt2Outputs, b.output);
+        if (item != 0) {
+            CB_VVTCONTROL2_output->SetItemIndex(item);
+            repairInput(channel + 1, b);
+            CB_VVTCONTROL2_input->SetEnabled(true);
+            CB_VVTCONTROL2_input->SetItemIndex(b.input);
+            second = true;
+        } else {
+            Config->ResetVvtConfig(channel + 1, &b);
+        }
+    }
+    if (!second) {
+        CB_VVTCONTROL2_input->SetEnabled(false);
+        CB_VVTCONTROL2_input->SetItemIndex(-1);
+    }
+    Loading = was;
+}
+
+// ---- live values
+
+void TFConfiguracionVVT::blank(TspSkinGEdit* d, ui::TiThermometer* b)
+{
+    showText(d, " ");
+    b->SetPosition(0);
+}
+
+void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* pwmBar, TspSkinGEdit* phaseDisplay,
+                                  ui::TiThermometer* phaseBar, uint16_t phaseWord, uint16_t pwmWord, bool hasInput)
+{
+    const double pwm = (pwmWord >> 8) * 0.4;
+    pwmDisplay->SetVariable(TGVar(pwm));
+    pwmBar->SetPosition(std::trunc(pwm));
+    if (!hasInput) {
+        blank(phaseDisplay, phaseBar);
+        return;
+    }
+    const int firmware = FMain ? FMain->StationInfo[0].FirmwareVersion : 0;
+    const double phase = phaseDegrees(phaseWord, firmware);
+    phaseDisplay->SetVariable(TGVar(phase));
+    phaseBar->SetPosition(std::trunc(phase));
+}
+
+void TFConfiguracionVVT::ShowLiveValues()
+{
+    const vvt_config_t a = record(channel), b = record(channel + 1);
+    TQxComm* comm = Comm();
+    if (a.output == 0 || a.mode == VVT_MODE_FIXED || !comm) {
+        ClearLiveValues();
+        return;
+    }
+    const auto rpm = int16_t(comm->GetSystemVar(8));
+    const auto tps = int16_t(comm->GetSystemVar(14));
+    const auto map = int16_t(comm->GetSystemVar(9));
+    const int base = channel == 0 ? 102 : 106;
+    uint16_t w[4];
+    for (int k = 0; k < 4; ++k)
+        w[k] = comm->GetSystemVar2(base + k);
+    showPair(GE_PWM_1, SG_PWM_1, GE_PHASE_1, SG_PHASE_1, w[0], w[1], a.input != 0);
+    if (b.output != 0) {
+        showPair(GE_PWM_2, SG_PWM_2, GE_PHASE_2, SG_PHASE_2, w[2], w[3], b.input != 0);
+    } else {
+        blank(GE_PWM_2, SG_PWM_2);
+        blank(GE_PHASE_2, SG_PHASE_2);
+    }
+
+    curves_->placeBall(cRpm, rpm, rpm * 0.001);
+    // The load cursor's threshold in x depends on the axis kind, chosen at run time.
+    const bool throttle = isThrottleLoad(axes.loadType);
+    const int16_t raw = throttle ? tps : map;
+    const double x = throttle ? tps * 0.1 : map * 0.001 - 1.0;
+    const double y = curves_->valueAtLive(cMap, raw);
+    if (std::fabs(x - loadBall.x) > (throttle ? 1.0 : 0.005) || std::fabs(y - loadBall.y) > 1.0) {
+        loadBall = {x, y};
+        GC_MAP->BallSetPosition(loadBall);
+    }
+    curves_->showBalls();
+}
+
+void TFConfiguracionVVT::ClearLiveValues()
+{
+    blank(GE_PWM_1, SG_PWM_1);
+    blank(GE_PHASE_1, SG_PHASE_1);
+    blank(GE_PWM_2, SG_PWM_2);
+    blank(GE_PHASE_2, SG_PHASE_2);
+    curves_->hideBalls();
+}
+
+// ---- frame roles
+
+void TFConfiguracionVVT::ResetEditors()
+{
+    const bool was = Loading;
+    Loading = true;
+    TCVVT->SetTabIndex(0);
+    Loading = was;
+    channel = 0;
+    ClearLiveValues();
+    curves_->resetEditing();
+}
+
+void TFConfiguracionVVT::WriteDefaults()
+{
+    const CurveRows rows = curveRows(channel);
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        Config->SetMapCell(rows.rpmSlot, rows.rpmRow, i, 0);
+        Config->SetMapCell(rows.loadSlot, rows.loadRow, i, 0);
+    }
+}
+
+void TFConfiguracionVVT::SkinChanged()
+{
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (ui::TiThermometer* b : {SG_PWM_1, SG_PWM_2, SG_PHASE_1, SG_PHASE_2}) {
+        b->SetBackGroundColor(colors.cBtnFace);
+        b->SetIndicatorBackGroundColor(colors.cBtnHighLight);
+        b->SetTickLabelFontColor(colors.cBtnText);
+        b->SetTickMajorColor(colors.cBtnText);
+        b->SetTickMinorColor(colors.cBtnText);
+    }
+}
+
+// ---- handlers
+
+void TFConfiguracionVVT::TCVVTChange(QObject*)
+{
+    if (Loading)
+        return;
+    channel = TCVVT->TabIndex() == 0 ? 0 : 2;
+    curves_->resetEditing();
+    LoadAll();
+    curves_->shadeAll();
+}
+
+void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
+{
+    if (refused())
+        return;
+    vvt_config_t a = record(channel);
+    const int output = outputOfItem(vvt1Outputs, CB_VVTCONTROL1_output->ItemIndex());
+    if (a.output == 0 && output != 0)
+        a.mode = VVT_MODE_FIXED;
+    a.output = uint16_t(output & 0x3F);
+    Config->SetVvtConfig(channel, &a);
+    LoadAll();
+}
+
+void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
+{
+    if (refused())
+        return;
+    const vvt_config_t a = record(channel);
+    vvt_config_t b = record(channel + 1);
+    Configuration::CopyVvtSharedFields(&a, &b);
+    b.output = uint16_t(outputOfItem(vvt2Outputs, CB_VVTCONTROL2_output->ItemIndex()) & 0x3F);
+    Config->SetVvtConfig(channel + 1, &b);
+    LoadAll();
+}
+
+void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
+{
+    if (refused() || CB_VVTCONTROL1_input->ItemIndex() < 0)
+        return;
+    vvt_config_t a = record(channel);
+    a.input = uint8_t(CB_VVTCONTROL1_input->ItemIndex() & 0xF);
+    Config->SetVvtConfig(channel, &a);
+    LoadAll();
+}
+
+void TFConfiguracionVVT::CB_VVTCONTROL2_inputChange(QObject*)
+{
+    if (refused() || CB_VVTCONTROL2_input->ItemIndex() < 0)
+        return;
+    const vvt_config_t a = record(channel);
+    vvt_config_t b = record(channel + 1);
+    Configuration::CopyVvtSharedFields(&a, &b);
+    b.input = uint8_t(CB_VVTCONTROL2_input->ItemIndex() & 0xF);
+    Config->SetVvtConfig(channel + 1, &b);
+    LoadAll();
+}
+
+void TFConfiguracionVVT::setMode(int mode)
+{
+    editFirst(
+        [mode](vvt_config_t& a) {
+            a.mode = uint16_t(mode);
+            a.reserved2 = 0;
+            a.reserved4 = 0;
+        },
+        true);
+}
+
+void TFConfiguracionVVT::RB_VVT_MODE_FIXEDClick(QObject*)
+{
+    if (!refused())
+        setMode(VVT_MODE_FIXED);
+}
+
+void TFConfiguracionVVT::RB_VVT_MODE_RPMClick(QObject*)
+{
+    if (!refused())
+        setMode(VVT_MODE_RPM);
+}
+
+void TFConfiguracionVVT::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject*)
+{
+    if (!refused())
+        setMode(channel == 0 ? VVT_MODE_CLOSED_LOOP_INTAKE : VVT_MODE_CLOSED_LOOP_EXHAUST);
+}
+
+void TFConfiguracionVVT::SS_rpm_minChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_rpm_min->Value() / 100;
+    editFirst([v](vvt_config_t& a) { a.rpm_min = uint8_t(v); }, false);
+}
+
+void TFConfiguracionVVT::SS_rpm_maxChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_rpm_max->Value() / 100;
+    editFirst([v](vvt_config_t& a) { a.rpm_max = uint8_t(v); }, false);
+}
+
+void TFConfiguracionVVT::SS_pwm_in_fixed_modeChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = pwmCount(SS_pwm_in_fixed_mode->Value());
+    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); }, false);
+}
+
+namespace {
+
+void clearReserved(vvt_config_t& a)
+{
+    a.reserved2 = 0;
+    a.reserved4 = 0;
+}
+
+} // namespace
+
+void TFConfiguracionVVT::SS_pid_pChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_p->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_p = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pid_iChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_i->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_i = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pid_dChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_d->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_d = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_correction_limitChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_correction_limit->Value();
+    editFirst([v](vvt_config_t& a) { a.correction_limit = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pwm_initialChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = pwmCount(SS_pwm_initial->Value());
+    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::RB_LOGClick(QObject*)
+{
+    if (Loading)
+        return;
+    if (FMain && FMain->Options)
+        FMain->Options->SetUsaLOG(RB_LOG->Checked());
+    LoadCurves();
+}
+
+static const FormRegistration registration("FConfiguracionVVT", &FConfiguracionVVT,
+                                           [] { return new TFConfiguracionVVT; });

@@ -1,0 +1,428 @@
+// The variable valve timing form against the simulated engine unit: the load's repairs,
+// the shared fields of a channel pair, the two curves per tab and the live values.
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/common/FormFixture.h"
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "config/Crc.h"
+#include "config/RecordTypes.h"
+#include "forms/strategies/Uconfiguracionvvt.h"
+#include "shell/Opcionesavanzadas.h"
+
+namespace {
+
+using Vvt = TFConfiguracionVVT;
+
+class VvtForm : public FormFixture {
+protected:
+    Vvt* openVvt()
+    {
+        clickMenu(main->VVTLevaVariable1);
+        auto* f = dynamic_cast<Vvt*>(formInstance("FConfiguracionVVT"));
+        if (f) {
+            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
+        }
+        return f;
+    }
+    Vvt* reopen(Vvt* f)
+    {
+        f->SBAceptar->Click();
+        return openVvt();
+    }
+    vvt_config_t record(int ch)
+    {
+        vvt_config_t r{};
+        main->Config->GetVvtConfig(ch, &r);
+        return r;
+    }
+    // Into the image only; the form reads it from there, and the fixture sends it.
+    void setRecord(int ch, const vvt_config_t& r) { main->Config->SetVvtConfig(ch, &r); }
+    static vvt_config_t defaults()
+    {
+        vvt_config_t r{};
+        r.mode = VVT_MODE_FIXED;
+        r.reserved2 = 20;
+        r.rpm_min = 15;
+        r.reserved4 = 5;
+        r.rpm_max = 60;
+        r.pid_p = 10;
+        r.pid_i = 2;
+        r.pid_d = 5;
+        r.correction_limit = 25;
+        return r;
+    }
+    static std::vector<uint8_t> bytes(const vvt_config_t& r)
+    {
+        std::vector<uint8_t> b(sizeof r);
+        std::memcpy(b.data(), &r, sizeof r);
+        return b;
+    }
+    // An output for each channel of the pair, two different ones, as output numbers.
+    std::pair<int, int> outputs(Vvt* f)
+    {
+        const int first = f->vvt1Outputs.at(0).first + 1;
+        for (const TOutputSequence& s : f->vvt2Outputs)
+            if (s.first + 1 != first)
+                return {first, s.first + 1};
+        ADD_FAILURE() << "no second output on offer";
+        return {first, 0};
+    }
+
+    // A pair on the current tab: first channel with an output, mode and input, second
+    // channel with an output of its own.
+    Vvt* openPair(int mode, int input1 = 1, int tab = 0)
+    {
+        Vvt* f = openVvt();
+        if (tab)
+            f->TCVVT->SetTabIndex(tab);
+        const auto [o1, o2] = outputs(f);
+        vvt_config_t a = defaults();
+        a.output = uint16_t(o1);
+        a.mode = uint16_t(mode);
+        a.input = uint8_t(input1);
+        setRecord(f->channel, a);
+        vvt_config_t b = defaults();
+        b.output = uint16_t(o2);
+        b.input = 2;
+        setRecord(f->channel + 1, b);
+        f = reopen(f);
+        if (tab)
+            f->TCVVT->SetTabIndex(tab);
+        return f;
+    }
+    int8_t cell(int slot, int row, int col) { return int8_t(main->Config->GetMapCell(slot, row, col)); }
+
+    static QPoint pixel(TGGraficoXYBMP* chart, double x, double y)
+    {
+        const int L = chart->MargenIzquierdoReal, R = chart->MargenDerechoReal;
+        const int T = chart->MargenSuperiorReal, B = chart->MargenInferiorReal;
+        const double W = chart->Width() - L - R, H = chart->Height() - T - B;
+        return QPoint(int(std::lround(L + (x - chart->EjeXOrigen) * W / (chart->EjeXFin - chart->EjeXOrigen))),
+                      int(std::lround(T + H - (y - chart->Serie00->EjeYOrigen) * H /
+                                                  (chart->Serie00->EjeYFin - chart->Serie00->EjeYOrigen))));
+    }
+    static QPoint pointPixel(TGGraficoXYBMP* chart, int i)
+    {
+        const TPunto p = chart->Serie00->LeerPunto(i);
+        return pixel(chart, p.x, p.y);
+    }
+    static void clickPoint(TGGraficoXYBMP* chart, int i)
+    {
+        const QPoint px = pointPixel(chart, i);
+        chart->MouseMove(0, px.x(), px.y());
+        chart->MouseDown(TMouseButton::Left, 0, px.x(), px.y());
+        chart->MouseUp(TMouseButton::Left, 0, px.x(), px.y());
+    }
+    static void enter(ui::FloatSpinEdit* s, double v)
+    {
+        s->SetValue(v);
+        int k = ui::VK_RETURN;
+        s->OnKeyDown(s, k, 0);
+    }
+};
+
+TEST_F(VvtForm, FirstChannelWithoutOutputLeavesOnlyItsOutputList)
+{
+    Vvt* f = openVvt();
+    ASSERT_NE(f, nullptr);
+    const auto [o1, o2] = outputs(f);
+    (void)o1;
+    setRecord(0, defaults());
+    vvt_config_t b = defaults();
+    b.output = uint16_t(o2);
+    b.input = 3;
+    setRecord(1, b);
+    f = reopen(f);
+    EXPECT_TRUE(f->CB_VVTCONTROL1_output->Enabled());
+    EXPECT_EQ(f->CB_VVTCONTROL1_output->ItemIndex(), 0);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{f->CB_VVTCONTROL2_output, f->CB_VVTCONTROL1_input,
+                                                              f->CB_VVTCONTROL2_input, f->GB_MODE, f->P_PLOT,
+                                                              f->spSkinPanel1, f->SS_rpm_min, f->SS_pid_p})
+        EXPECT_FALSE(c->Enabled()) << c->widget()->objectName().toStdString();
+    EXPECT_TRUE(f->SS_rpm_min->text().isEmpty());
+    EXPECT_EQ(f->GC_RPM->Serie00->CantidadPuntos, 0);
+    EXPECT_EQ(f->GC_MAP->Serie00->CantidadPuntos, 0);
+    // The second channel keeps what it holds.
+    EXPECT_EQ(bytes(record(1)), bytes(b));
+}
+
+TEST_F(VvtForm, LoadRepairsWhatCannotStand)
+{
+    struct Case {
+        const char* what;
+        int output; // 0: the first offered
+        int mode, input;
+        vvt_config_t expected; // output filled in below when 0 is asked
+    };
+    vvt_config_t repairedInput = defaults();
+    repairedInput.mode = VVT_MODE_RPM;
+    repairedInput.input = 0;
+    const Case cases[] = {
+        // Output 25 (index 24) is never offered to a cam actuator.
+        {"output no longer offered", 25, VVT_MODE_RPM, 1, defaults()},
+        {"input above 4 in closed loop", 0, VVT_MODE_CLOSED_LOOP_INTAKE, 5, repairedInput},
+    };
+    for (const Case& c : cases) {
+        Vvt* f = openVvt();
+        ASSERT_NE(f, nullptr);
+        vvt_config_t a = defaults();
+        const int out = c.output ? c.output : outputs(f).first;
+        a.output = uint16_t(out);
+        a.mode = uint16_t(c.mode);
+        a.input = uint8_t(c.input);
+        setRecord(0, a);
+        f = reopen(f);
+        vvt_config_t expected = c.expected;
+        if (!c.output)
+            expected.output = uint16_t(out);
+        EXPECT_EQ(bytes(record(0)), bytes(expected)) << c.what;
+    }
+}
+
+TEST_F(VvtForm, SharedFieldsReachTheSecondChannelAndItsOwnStay)
+{
+    Vvt* f = openPair(VVT_MODE_FIXED);
+    ASSERT_NE(f, nullptr);
+    vvt_config_t b = record(1);
+    ASSERT_NE(b.output, 0);
+    b.inputReserved = 0xA;
+    b.reserved11 = 0x77;
+    setRecord(1, b);
+    f = reopen(f);
+
+    struct Case {
+        ui::SpinEdit* control;
+        int value;
+        std::function<bool(const vvt_config_t&)> holds;
+    };
+    const Case cases[] = {
+        {f->SS_rpm_max, 7050, [](const vvt_config_t& r) { return r.rpm_max == 70; }},
+        {f->SS_rpm_min, 1990, [](const vvt_config_t& r) { return r.rpm_min == 19; }},
+        {f->SS_pwm_in_fixed_mode, 99, [](const vvt_config_t& r) { return r.pwm == 49; }},
+    };
+    for (const Case& c : cases) {
+        c.control->SetValue(c.value);
+        EXPECT_TRUE(c.holds(record(0))) << c.control->objectName().toStdString();
+        EXPECT_TRUE(c.holds(record(1))) << c.control->objectName().toStdString();
+    }
+    // The PID group in closed loop.
+    f->RB_VVT_MODE_CLOSED_LOOP_INTAKE->click();
+    ASSERT_EQ(record(0).mode, VVT_MODE_CLOSED_LOOP_INTAKE);
+    f->SS_pid_p->SetValue(77);
+    f->SS_pwm_initial->SetValue(99);
+    for (int ch : {0, 1}) {
+        const vvt_config_t r = record(ch);
+        EXPECT_EQ(r.mode, VVT_MODE_CLOSED_LOOP_INTAKE) << ch;
+        EXPECT_EQ(r.pid_p, 77) << ch;
+        EXPECT_EQ(r.pwm, 49) << ch;
+        EXPECT_EQ(r.reserved2, 0) << ch;
+        EXPECT_EQ(r.reserved4, 0) << ch;
+    }
+    const vvt_config_t after = record(1);
+    EXPECT_EQ(after.output, b.output);
+    EXPECT_EQ(after.input, b.input);
+    EXPECT_EQ(after.inputReserved, 0xA);
+    EXPECT_EQ(after.reserved11, 0x77);
+    // Shown doubled after the next reload.
+    f->LoadAll();
+    EXPECT_EQ(f->SS_pwm_initial->Value(), 98);
+
+    ASSERT_TRUE(settle());
+    const sim::Map m = sim->map(0, 2);
+    const uint8_t* row = m.data() + 14 * 16;
+    EXPECT_EQ(std::vector<uint8_t>(row, row + 12), bytes(record(0)));
+    EXPECT_EQ(row[15], crc8J1850(row, 15));
+}
+
+TEST_F(VvtForm, ModeAndOutputChoices)
+{
+    // Closed loop on the exhaust tab is the exhaust's closed-loop mode.
+    Vvt* f = openPair(VVT_MODE_RPM, 1, 1);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->channel, 2);
+    EXPECT_TRUE(f->RB_VVT_MODE_CLOSED_LOOP_INTAKE->Enabled());
+    f->RB_VVT_MODE_CLOSED_LOOP_INTAKE->click();
+    EXPECT_EQ(record(2).mode, VVT_MODE_CLOSED_LOOP_EXHAUST);
+    EXPECT_EQ(record(3).mode, VVT_MODE_CLOSED_LOOP_EXHAUST);
+
+    // Without a phase input there is no closed loop to choose.
+    f->CB_VVTCONTROL1_input->SetItemIndex(0);
+    EXPECT_FALSE(f->RB_VVT_MODE_CLOSED_LOOP_INTAKE->Enabled());
+
+    // A first output puts the channel in fixed mode; "Sin Usar" keeps the mode.
+    vvt_config_t a = defaults();
+    a.mode = VVT_MODE_RPM;
+    setRecord(0, a);
+    f = reopen(f);
+    ASSERT_EQ(f->channel, 0);
+    f->CB_VVTCONTROL1_output->SetItemIndex(1);
+    EXPECT_EQ(record(0).output, f->vvt1Outputs.at(0).first + 1);
+    EXPECT_EQ(record(0).mode, VVT_MODE_FIXED);
+    f->RB_VVT_MODE_RPM->click();
+    f->CB_VVTCONTROL1_output->SetItemIndex(0);
+    EXPECT_EQ(record(0).output, 0);
+    EXPECT_EQ(record(0).mode, VVT_MODE_RPM);
+}
+
+TEST_F(VvtForm, CurveValuesStoreTruncatedInTheModesUnits)
+{
+    struct Case {
+        int mode;
+        bool rpmCurve;
+        double value;
+        int8_t stored;
+        double shown; // after the reload
+    };
+    const Case cases[] = {
+        {VVT_MODE_RPM, true, 37.9, 37, 37.0},
+        {VVT_MODE_CLOSED_LOOP_INTAKE, false, -3.75, -7, -3.5},
+        {VVT_MODE_RPM, false, -60, -50, -50.0},
+        {VVT_MODE_CLOSED_LOOP_INTAKE, true, 12.3, 24, 12.0},
+    };
+    for (const Case& c : cases) {
+        Vvt* f = openPair(c.mode);
+        ASSERT_NE(f, nullptr);
+        ui::UpDown* selector = c.rpmCurve ? f->UD_RPM : f->UD_MAP;
+        ui::FloatSpinEdit* box = c.rpmCurve ? f->SE_RPM : f->SE_MAP;
+        selector->SetPosition(4);
+        enter(box, c.value);
+        EXPECT_EQ(c.rpmCurve ? cell(2, 15, 4) : cell(5, 8, 4), c.stored) << c.value;
+        f->LoadAll();
+        EXPECT_DOUBLE_EQ((c.rpmCurve ? f->GC_RPM : f->GC_MAP)->Serie00->LeerPunto(4).y, c.shown) << c.value;
+    }
+}
+
+TEST_F(VvtForm, InterpolateAndDragOnTheCharts)
+{
+    for (int i = 0; i < 16; ++i)
+        storeMapCell(2, 15, i, uint8_t(i == 3 ? 10 : i == 9 ? 70 : 90));
+    Vvt* f = openPair(VVT_MODE_RPM);
+    ASSERT_NE(f, nullptr);
+    clickPoint(f->GC_RPM, 3);
+    EXPECT_FALSE(f->BT_RPM->Enabled());
+    clickPoint(f->GC_RPM, 9);
+    EXPECT_TRUE(f->BT_RPM->Enabled());
+    f->BT_RPM->Click();
+    const double x3 = f->GC_RPM->Serie00->LeerPunto(3).x, x9 = f->GC_RPM->Serie00->LeerPunto(9).x;
+    for (int i = 3; i <= 9; ++i) {
+        const double x = f->GC_RPM->Serie00->LeerPunto(i).x;
+        EXPECT_EQ(cell(2, 15, i), int8_t(std::trunc(10 + (x - x3) * 60 / (x9 - x3) + 1e-9))) << i;
+    }
+    EXPECT_EQ(cell(2, 15, 2), 90);
+    EXPECT_EQ(cell(2, 15, 10), 90);
+
+    // A drag that leaves the plot stops until the next press.
+    for (int i = 0; i < 16; ++i)
+        storeMapCell(5, 8, i, 0);
+    f = reopen(f);
+    TGGraficoXYBMP* chart = f->GC_MAP;
+    const QPoint p = pointPixel(chart, 6);
+    chart->MouseMove(0, p.x(), p.y());
+    chart->MouseDown(TMouseButton::Left, 0, p.x(), p.y());
+    chart->MouseMove(0, p.x(), p.y() - 20);
+    const int8_t moved = cell(5, 8, 6);
+    EXPECT_GT(moved, 0);
+    chart->MouseMove(0, -5, -5);
+    chart->MouseMove(0, p.x(), p.y() - 40);
+    EXPECT_EQ(cell(5, 8, 6), moved);
+    chart->MouseUp(TMouseButton::Left, 0, p.x(), p.y() - 40);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(int8_t(deviceMapCell(5, 8, 6)), moved);
+}
+
+TEST_F(VvtForm, SeriesEmptyInFixedModeAndDefaultsZeroTheTabsCurves)
+{
+    for (int i = 0; i < 16; ++i) {
+        storeMapCell(5, 9, i, 40);
+        storeMapCell(5, 10, i, 41);
+        storeMapCell(2, 15, i, 42);
+    }
+    Vvt* f = openPair(VVT_MODE_FIXED, 1, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GC_RPM->Serie00->CantidadPuntos, 0);
+    EXPECT_EQ(f->GC_MAP->Serie00->CantidadPuntos, 0);
+    EXPECT_FALSE(f->P_PLOT->Enabled());
+    f->RB_VVT_MODE_RPM->click();
+    EXPECT_EQ(f->GC_RPM->Serie00->CantidadPuntos, 16);
+    EXPECT_TRUE(f->spSkinPanel1->Enabled());
+    EXPECT_DOUBLE_EQ(f->GC_MAP->Serie00->LeerPunto(0).y, 41);
+
+    f->SBResetMapa->Click();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(cell(5, 9, i), 0) << i;
+        EXPECT_EQ(cell(5, 10, i), 0) << i;
+        EXPECT_EQ(cell(2, 15, i), 42) << i; // the intake tab's curve
+    }
+}
+
+TEST_F(VvtForm, LogarithmicThrottleScaleIsTheProgramsPreference)
+{
+    const bool before = main->Options->GetUsaLOG();
+    main->Options->SetUsaLOG(false);
+    storeVcnf(26, int16_t((uint16_t(main->Config->GetVcnf(26)) & 0x0FFF) | (0 << 12)));
+    Vvt* f = openPair(VVT_MODE_RPM);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->RB_LOG->isVisibleTo(f));
+    EXPECT_DOUBLE_EQ(f->GC_MAP->EjeXFin, 100);
+    f->RB_LOG->click();
+    EXPECT_TRUE(main->Options->GetUsaLOG());
+    EXPECT_DOUBLE_EQ(f->GC_MAP->EjeXFin, 110);
+    EXPECT_EQ(f->GC_MAP->EjeXDivisiones, 11);
+    main->Options->SetUsaLOG(before);
+
+    // A pressure axis hides the box.
+    storeVcnf(26, int16_t((uint16_t(main->Config->GetVcnf(26)) & 0x0FFF) | (1 << 12)));
+    f = reopen(f);
+    EXPECT_FALSE(f->RB_LOG->isVisibleTo(f));
+    EXPECT_EQ(f->GC_MAP->EjeXOrigen, -1);
+}
+
+TEST_F(VvtForm, LiveValues)
+{
+    storeVcnf(26, int16_t((uint16_t(main->Config->GetVcnf(26)) & 0x0FFF) | (1 << 12)));
+    Vvt* f = openPair(VVT_MODE_RPM);
+    ASSERT_NE(f, nullptr);
+    const int firmware = main->StationInfo[0].FirmwareVersion;
+    setLive(0, 8, 3000);
+    setLive(0, 9, 1000);
+    struct Case {
+        int firmware;
+        uint16_t phaseWord;
+        double phase;
+    };
+    const Case cases[] = {{0x884, 100 << 4, 30.0}, {0x883, 100 << 4, 20.0}, {0x884, 0x0FF0, 0.0}, {0x884, 7 << 4, 2.1}};
+    for (const Case& c : cases) {
+        main->StationInfo[0].FirmwareVersion = c.firmware;
+        setLive2(0, 102, c.phaseWord);
+        setLive2(0, 103, 200 << 8); // 80 %
+        EXPECT_TRUE(runUntil([&] { return std::fabs(f->SG_PHASE_1->Position() - std::trunc(c.phase)) < 1e-9 &&
+                                          f->GE_PHASE_1->Text() == QString::number(c.phase, 'f', 1); },
+                             2000))
+            << c.firmware << " " << c.phaseWord << ": " << f->GE_PHASE_1->Text().toStdString();
+        EXPECT_EQ(f->GE_PWM_1->Text(), "80.0");
+    }
+    // The second actuator's pair of words.
+    setLive2(0, 104, 50 << 4);
+    setLive2(0, 105, 100 << 8);
+    EXPECT_GT(f->CB_VVTCONTROL2_output->ItemIndex(), 0);
+    EXPECT_TRUE(runUntil([f] { return f->GE_PWM_2->Text() == "40.0"; }, 2000)) << f->GE_PWM_2->Text().toStdString();
+    EXPECT_EQ(f->GE_PHASE_2->Text(), "15.0");
+    main->StationInfo[0].FirmwareVersion = firmware;
+    // At the atmosphere the load cursor sits on zero.
+    EXPECT_TRUE(f->GC_MAP->BallEnabled);
+    EXPECT_NEAR(f->GC_MAP->BallPosition.x, 0.0, 1e-9);
+    screenshot(*f, "vvt_intake");
+
+    // Fixed mode shows nothing live.
+    f->RB_VVT_MODE_FIXED->click();
+    run(200);
+    EXPECT_EQ(f->GE_PWM_1->Text().trimmed(), "");
+    EXPECT_EQ(f->GE_PWM_2->Text().trimmed(), "");
+    EXPECT_FALSE(f->GC_MAP->BallEnabled);
+    screenshot(*f, "vvt_fixed");
+}
+
+} // namespace
