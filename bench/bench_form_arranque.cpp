@@ -1,0 +1,187 @@
+// The cranking form against the simulated engine unit, in the main window with every
+// form created: a drag of all sixteen points of the injection-time chart, one mouse
+// move every 1/60 s.  Each move writes the whole row back into the image and repaints
+// the chart; the main loop runs between moves as it would while the user drags.
+#include "components/GGraficoXYBMP.h"
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "forms/engine/Uconfiguracioninyeccionenarranque.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_form_arranque";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+// The main window against a simulator of its own, both units on line and downloaded,
+// the cranking form shown with its settings on.  Built once and kept.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFConfiguracionEnArranque* form = nullptr;
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        // Settings on, a flat curve in the middle of the chart so a drag has room both ways.
+        main->Config->SetVcnf(60, 400);
+        for (int i = 0; i < 16; ++i)
+            main->Config->SetMapCell(2, 3, i, 100);
+        main->Arranque2->Click();
+        form = dynamic_cast<TFConfiguracionEnArranque*>(formInstance(QStringLiteral("FConfiguracionEnArranque")));
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        if (!ready)
+            return;
+        runUntil([] { return false; }, 200);
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* n = new World;
+        n->build();
+        return n;
+    }();
+    return w;
+}
+
+QPoint pixel(const TGGraficoXYBMP& chart, double x, double y)
+{
+    const int L = chart.MargenIzquierdoReal, R = chart.MargenDerechoReal;
+    const int T = chart.MargenSuperiorReal, B = chart.MargenInferiorReal;
+    const double W = chart.Width() - L - R, H = chart.Height() - T - B;
+    return QPoint(int(std::lround(L + (x - chart.EjeXOrigen) * W / (chart.EjeXFin - chart.EjeXOrigen))),
+                  int(std::lround(T + H - (y - chart.EjeYOrigen) * H / (chart.EjeYFin - chart.EjeYOrigen))));
+}
+
+void send(TGGraficoXYBMP* chart, QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(chart->mapToGlobal(at)), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &e);
+}
+
+void BM_DragFullSelection(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the cranking form did not come on line");
+        return;
+    }
+    TFConfiguracionEnArranque& f = *w->form;
+    TGGraficoXYBMP* chart = f.GC_AIRTEMPERATURECORRECTION;
+    const int c = TFConfiguracionEnArranque::cInjection;
+    chart->repaint();
+    // Click every point once: the selection grows to the whole curve.
+    for (int i = 0; i < 16; ++i) {
+        const TPunto p = f.Curves->points(c)[size_t(i)];
+        const QPoint at = pixel(*chart, p.x, p.y);
+        send(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send(chart, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    int selected = 0;
+    for (int i = 0; i < 16; ++i)
+        selected += f.Curves->selected(c, i) ? 1 : 0;
+    if (selected != 16) {
+        state.SkipWithError("the clicks did not select the whole curve");
+        return;
+    }
+    const TPunto grip = f.Curves->points(c)[8];
+    const QPoint from = pixel(*chart, grip.x, grip.y);
+    send(chart, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(chart, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const uint8_t before = w->main->Config->GetMapCell(2, 3, 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next = 0;
+    int k = 0;
+    bool moved = false;
+    for (auto _ : state) {
+        // The user's hand: one move every 1/60 s, the program idle in between.
+        state.PauseTiming();
+        moved = moved || w->main->Config->GetMapCell(2, 3, 0) != before;
+        next += 1000 / 60;
+        w->runUntil([&] { return clock.elapsed() >= next; }, 1000);
+        const QPoint to(from.x(), from.y() - 20 + (k++ % 40));
+        state.ResumeTiming();
+        send(chart, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        chart->repaint();
+    }
+    send(chart, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    if (!moved && k > 1)
+        state.SkipWithError("the drag did not reach the image");
+    state.counters["cells"] = 16;
+}
+BENCHMARK(BM_DragFullSelection)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+} // namespace

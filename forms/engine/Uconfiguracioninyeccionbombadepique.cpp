@@ -1,0 +1,469 @@
+#include "forms/engine/Uconfiguracioninyeccionbombadepique.h"
+
+#include <initializer_list>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "config/Crc.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionInyeccionBombaDePique", &FConfiguracionInyeccionBombaDePique,
+                                    [] { return new TFConfiguracionInyeccionBombaDePique; });
+
+constexpr int kIntensityWord = 0, kRateWord = 1, kDeltaWord = 2, kPermanenceWord = 3;
+constexpr int kRecordRow = 10, kRecordSize = 16;
+constexpr int kPermanenceTop = 500, kPermanenceStep = 25;
+constexpr int kRpmGap = 500;
+constexpr int kIntensityWhenEnabled = 50;
+
+int modeOf(int word2) { return (uint16_t(word2) >> 9) & 0x3; }
+
+TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top, int precision = 6)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setGeometry(left, top, 70, 24);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(precision);
+    d->SetDigitos(1);
+    d->SetText("E");
+    return d;
+}
+
+ui::Slider* slider(QWidget* parent, int left, int top, int width, int lo, int hi, int step)
+{
+    auto* s = new ui::Slider(parent, Qt::Horizontal, lo, hi);
+    s->SetIncrement(step);
+    s->SetBounds(left, top, width, 24);
+    return s;
+}
+
+ui::Label* label(QWidget* parent, const QString& caption, int left, int top, int width, int height = 18)
+{
+    auto* l = new ui::Label(parent, caption);
+    l->SetBounds(left, top, width, height);
+    if (height > 20)
+        l->setWordWrap(true);
+    return l;
+}
+
+void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
+
+void putLe16(uint8_t* at, int v)
+{
+    at[0] = uint8_t(v & 0xFF);
+    at[1] = uint8_t((v >> 8) & 0xFF);
+}
+int getLe16(const uint8_t* at) { return at[0] | (at[1] << 8); }
+
+} // namespace
+
+TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
+    : ConfigForm("FConfiguracionInyeccionBombaDePique", forms::FrameSettings{})
+{
+    SetCaption("Configuración para la Bomba de Pique");
+    SetClientSize(623, 509);
+
+    CB_ENABLE = new ui::CheckBox(this, "Habilitar Bomba de Pique");
+    CB_ENABLE->SetBounds(10, 6, 300, 22);
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE =
+        new ui::RadioGroup(this, "Fuente de Referencia", {"MAP", "TPS"});
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE->SetColumns(2);
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE->SetBounds(5, 30, 304, 56);
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE =
+        new ui::RadioGroup(this, "Modo de Ajuste", {"Porcentaje", "Tiempo de Inyección"});
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetColumns(2);
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetBounds(314, 30, 304, 56);
+
+    // The two mode groups share one place; a load leaves one of them visible.
+    const int groupTop = 90, col2 = 308, sw = 210;
+    SG_MODE_0 = new ui::GroupBox(this, "Porcentaje");
+    SG_MODE_0->SetBounds(5, groupTop, 613, 162);
+    label(SG_MODE_0, "Intensidad .. [%]", 10, 22, 290);
+    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = slider(SG_MODE_0, 10, 40, sw, 0, 3000, 50);
+    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = valueDisplay(SG_MODE_0, 225, 40, 3);
+    label(SG_MODE_0, ".. para velocidades menores a [RPM]", 10, 70, 290);
+    SS_PER_rpmLimitLow = slider(SG_MODE_0, 10, 88, sw, 500, 8000, 50);
+    GE_PER_rpmLimitLow = valueDisplay(SG_MODE_0, 225, 88, 3);
+    label(SG_MODE_0, "Intensidad .. [%]", col2, 22, 290);
+    SS_PER_correctionForRpmHi = slider(SG_MODE_0, col2, 40, sw, 0, 3000, 1);
+    GE_PER_correctionForRpmHi = valueDisplay(SG_MODE_0, col2 + 215, 40, 3);
+    label(SG_MODE_0, "..para velocidades mayores a [RPM]", col2, 70, 290);
+    SS_PER_rpmLimitHigh = slider(SG_MODE_0, col2, 88, sw, 1000, 10000, 50);
+    GE_PER_rpmLimitHigh = valueDisplay(SG_MODE_0, col2 + 215, 88, 3);
+
+    SG_MODE_1 = new ui::GroupBox(this, "Tiempo de Inyección Máximo");
+    SG_MODE_1->SetBounds(5, groupTop, 613, 162);
+    label(SG_MODE_1, "Tiempo inyección adicional [ms]..", 10, 22, 290);
+    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO = slider(SG_MODE_1, 10, 40, sw, 0, 250, 1);
+    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO = valueDisplay(SG_MODE_1, 225, 40, 3);
+    label(SG_MODE_1, ".. para RPM menores a", 10, 70, 290);
+    SS_TIM_rpmLimitLow = slider(SG_MODE_1, 10, 88, sw, 500, 8000, 50);
+    GE_TIM_rpmLimitLow = valueDisplay(SG_MODE_1, 225, 88, 3);
+    label(SG_MODE_1, "Tiempo inyección adicional [ms]..", col2, 22, 290);
+    SS_TIM_correctionForRpmHi = slider(SG_MODE_1, col2, 40, sw, 0, 250, 1);
+    GE_TIM_correctionForRpmHi = valueDisplay(SG_MODE_1, col2 + 215, 40, 3);
+    label(SG_MODE_1, "..para RPM mayores a", col2, 70, 290);
+    SS_TIM_rpmLimitHigh = slider(SG_MODE_1, col2, 88, sw, 1000, 10000, 50);
+    GE_TIM_rpmLimitHigh = valueDisplay(SG_MODE_1, col2 + 215, 88, 3);
+    label(SG_MODE_1, "Porcentaje de Variación TPS/MAP para aplicar el Tiempo Máximo [%/s]", 10, 116, 590);
+    SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX = slider(SG_MODE_1, 10, 134, 508, 1, 250, 1);
+    GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX = valueDisplay(SG_MODE_1, col2 + 215, 134, 3);
+
+    // Below the groups: a wrapped label on the left, the slider and its display right.
+    int y = groupTop + 166;
+    const int lw = 360, sx = 372, sWide = 165, dx = 543;
+    label(this, "Variación Minima de TPS/MAP para activar Bomba de Pique  [%]", 10, y, lw, 32);
+    SS_VCNF2_CORRECCION_TRANSITORIO_DELTA = slider(this, sx, y + 4, sWide, 10, 200, 5);
+    GE_VCNF2_CORRECCION_TRANSITORIO_DELTA = valueDisplay(this, dx, y + 4);
+    y += 34;
+    label(this, "Reducción de la bomba de pique cuando el TPS/MAP está por encima del 50 % [%]", 10, y, lw, 32);
+    SS_secondHalfCompensation = slider(this, sx, y + 4, sWide, -800, 200, 25);
+    GE_secondHalfCompensation = valueDisplay(this, dx, y + 4);
+    y += 34;
+    label(this, "Enriquecimiento de la Bomba de Pique con motor frío [%]", 10, y, lw, 32);
+    SS_temperatureCompensation = slider(this, sx, y + 4, sWide, 0, 3000, 25);
+    GE_temperatureCompensation = valueDisplay(this, dx, y + 4);
+    y += 34;
+    label(this, "El enriquecimiento de la bomba de pique por motor frío funciona desde [°C]", 10, y, lw, 32);
+    SE_temperatureLimitLo = new ui::SpinEdit(this, 0, 50);
+    SE_temperatureLimitLo->SetEditorEnabled(true);
+    SE_temperatureLimitLo->SetBounds(sx, y + 4, 60, 24);
+    label(this, "..  hasta ... [°C]", sx + 70, y + 7, 100);
+    SE_temperatureLimitHi = new ui::SpinEdit(this, 50, 100);
+    SE_temperatureLimitHi->SetEditorEnabled(true);
+    SE_temperatureLimitHi->SetBounds(dx + 10, y + 4, 60, 24);
+    y += 34;
+    label(this, "Permanencia [Ciclos]", 10, y + 7, lw);
+    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = slider(this, sx, y + 4, sWide, 0, kPermanenceTop, kPermanenceStep);
+    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = valueDisplay(this, dx, y + 4);
+    y += 34;
+    CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE =
+        new ui::CheckBox(this, "Habilitar un pulso de Extra Inyectada en Modo Full-group");
+    CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE->SetBounds(10, y, 600, 22);
+
+    using forms::Field;
+    positivo_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, Field::vcnf2(kIntensityWord))
+                     .Scale(1, 10)
+                     .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, false);
+    tinmax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, Field::vcnf2(kIntensityWord, 0, 8))
+                   .Scale(1, 10)
+                   .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, false);
+    deltaMax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX, Field::vcnf2(kRateWord, 0, 8))
+                     .Show(GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX);
+    delta_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_DELTA, Field::vcnf2(kDeltaWord, 0, 8))
+                  .Scale(2, 10)
+                  .Show(GE_VCNF2_CORRECCION_TRANSITORIO_DELTA, false);
+    reference_ = &Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE, Field::vcnf2(kDeltaWord, 8, 1));
+    // Checked means the extra pulse is on: the bit holds 0.
+    extraPulse_ =
+        &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, Field::vcnf2(kDeltaWord, 11, 1)).OnOff(0, 1);
+
+    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->OnClick = [this](QObject* s) {
+        RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODEClick(s);
+    };
+    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->OnChange = [this](QObject* s) {
+        SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(s);
+    };
+    for (ui::Slider* s : {SS_PER_rpmLimitLow, SS_TIM_rpmLimitLow})
+        s->OnChange = [this, s](QObject*) { SS_rpmLimitLowChange(s); };
+    for (ui::Slider* s : {SS_PER_rpmLimitHigh, SS_TIM_rpmLimitHigh})
+        s->OnChange = [this, s](QObject*) { SS_rpmLimitHighChange(s); };
+    for (ui::Slider* s : {SS_PER_correctionForRpmHi, SS_TIM_correctionForRpmHi})
+        s->OnChange = [this, s](QObject*) { SS_correctionForRpmHiChange(s); };
+    SS_temperatureCompensation->OnChange = [this](QObject* s) { SS_temperatureCompensationChange(s); };
+    SS_secondHalfCompensation->OnChange = [this](QObject* s) { SS_secondHalfCompensationChange(s); };
+    SE_temperatureLimitLo->OnChange = [this](QObject* s) { SE_temperatureLimitLoChange(s); };
+    SE_temperatureLimitHi->OnChange = [this](QObject* s) { SE_temperatureLimitHiChange(s); };
+
+    CreateButtons(btOk | btCancel, 0, 476);
+    SBAceptar->SetBounds(5, 476, 136, 28);
+    SBCancelar->SetBounds(482, 476, 136, 28);
+    FormCreate();
+}
+
+// ---- the record
+
+bool TFConfiguracionInyeccionBombaDePique::ReadPumpRecord(accel_pump_config_t& rec) const
+{
+    uint8_t b[kRecordSize];
+    for (int i = 0; i < kRecordSize; ++i)
+        b[i] = Config->GetSpark3Cell(kRecordRow, i);
+    for (int i = 0; i < 3; ++i)
+        rec.unused[i] = b[12 + i];
+    rec.crc = b[15];
+    if (crc8J1850(b, kRecordSize - 1) != b[15]) {
+        const int word0 = uint16_t(Config->GetVcnf2(kIntensityWord));
+        rec.rpmLimitLow = 1000;
+        rec.rpmLimitHigh = 4000;
+        rec.correctionForRpmHi = uint16_t(modeOf(Config->GetVcnf2(kDeltaWord)) == 0 ? word0 : word0 & 0xFF);
+        rec.temperatureCompensation = 500;
+        rec.secondHalfCompensation = -250;
+        rec.temperatureLimitLo = 0;
+        rec.temperatureLimitHi = 80;
+        return false;
+    }
+    rec.rpmLimitLow = uint16_t(getLe16(b));
+    rec.rpmLimitHigh = uint16_t(getLe16(b + 2));
+    rec.correctionForRpmHi = uint16_t(getLe16(b + 4));
+    rec.temperatureCompensation = int16_t(getLe16(b + 6));
+    rec.secondHalfCompensation = int16_t(getLe16(b + 8));
+    rec.temperatureLimitLo = b[10];
+    rec.temperatureLimitHi = b[11];
+    if (!(rec.temperatureLimitHi > rec.temperatureLimitLo + 20 && rec.temperatureLimitHi != 0)) {
+        rec.temperatureLimitLo = 0;
+        rec.temperatureLimitHi = 80;
+    }
+    return true;
+}
+
+void TFConfiguracionInyeccionBombaDePique::WritePumpRecord(accel_pump_config_t& rec)
+{
+    uint8_t b[kRecordSize];
+    putLe16(b, rec.rpmLimitLow);
+    putLe16(b + 2, rec.rpmLimitHigh);
+    putLe16(b + 4, rec.correctionForRpmHi);
+    putLe16(b + 6, rec.temperatureCompensation);
+    putLe16(b + 8, rec.secondHalfCompensation);
+    b[10] = rec.temperatureLimitLo;
+    b[11] = rec.temperatureLimitHi;
+    for (int i = 0; i < 3; ++i)
+        b[12 + i] = rec.unused[i];
+    rec.crc = b[15] = crc8J1850(b, kRecordSize - 1);
+    for (int i = 0; i < kRecordSize; ++i)
+        Config->SetSpark3Cell(kRecordRow, i, b[i]);
+}
+
+// ---- load
+
+void TFConfiguracionInyeccionBombaDePique::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const int word2 = uint16_t(Config->GetVcnf2(kDeltaWord));
+    const int mode = modeOf(word2);
+    const int16_t word0 = Config->GetVcnf2(kIntensityWord);
+
+    const std::initializer_list<ui::Control*> settings = {
+        RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE,
+        RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE,
+        SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO,
+        SS_PER_rpmLimitLow,
+        SS_PER_correctionForRpmHi,
+        SS_PER_rpmLimitHigh,
+        SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO,
+        SS_TIM_rpmLimitLow,
+        SS_TIM_correctionForRpmHi,
+        SS_TIM_rpmLimitHigh,
+        SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX,
+        SS_VCNF2_CORRECCION_TRANSITORIO_DELTA,
+        SS_secondHalfCompensation,
+        SS_temperatureCompensation,
+        SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION,
+        CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE,
+        SE_temperatureLimitLo,
+        SE_temperatureLimitHi,
+    };
+    const std::initializer_list<TspSkinGEdit*> displays = {
+        GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO,
+        GE_PER_rpmLimitLow,
+        GE_PER_correctionForRpmHi,
+        GE_PER_rpmLimitHigh,
+        GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO,
+        GE_TIM_rpmLimitLow,
+        GE_TIM_correctionForRpmHi,
+        GE_TIM_rpmLimitHigh,
+        GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX,
+        GE_VCNF2_CORRECCION_TRANSITORIO_DELTA,
+        GE_secondHalfCompensation,
+        GE_temperatureCompensation,
+        GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION,
+    };
+
+    if (word0 == 0) {
+        // Switched off: the controls keep what they showed, disabled and without values.
+        CB_ENABLE->SetChecked(false);
+        SG_MODE_0->SetVisible(false);
+        SG_MODE_1->SetVisible(true);
+        for (ui::Control* c : settings)
+            c->SetEnabled(false);
+        for (TspSkinGEdit* d : displays) {
+            d->setEnabled(false);
+            showEmpty(d);
+        }
+        Loading = was;
+        return;
+    }
+
+    CB_ENABLE->SetChecked(true);
+    for (ui::Control* c : settings)
+        c->SetEnabled(true);
+    for (TspSkinGEdit* d : displays)
+        d->setEnabled(true);
+    LoadBinding(*reference_);
+    // Modes 2 and 3 are never written here; they show as the last item.
+    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetItemIndex(std::min(mode, 1));
+
+    const int word3 = Config->GetVcnf2(kPermanenceWord);
+    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetValue(kPermanenceTop - word3);
+    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
+    LoadBinding(*delta_);
+    LoadBinding(*extraPulse_);
+    if (mode == 0) {
+        SG_MODE_0->SetVisible(true);
+        SG_MODE_1->SetVisible(false);
+        LoadBinding(*positivo_);
+    } else if (mode == 1) {
+        SG_MODE_0->SetVisible(false);
+        SG_MODE_1->SetVisible(true);
+        LoadBinding(*deltaMax_);
+        LoadBinding(*tinmax_);
+    }
+
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    for (auto [s, d] : {std::pair{SS_PER_correctionForRpmHi, GE_PER_correctionForRpmHi},
+                        std::pair{SS_TIM_correctionForRpmHi, GE_TIM_correctionForRpmHi}}) {
+        s->SetValue(rec.correctionForRpmHi);
+        d->SetVariable(TGVar(rec.correctionForRpmHi * 0.1));
+    }
+    for (auto [s, d] :
+         {std::pair{SS_PER_rpmLimitHigh, GE_PER_rpmLimitHigh}, std::pair{SS_TIM_rpmLimitHigh, GE_TIM_rpmLimitHigh}}) {
+        s->SetValue(rec.rpmLimitHigh);
+        d->SetVariable(TGVar(int(rec.rpmLimitHigh)));
+    }
+    for (auto [s, d] :
+         {std::pair{SS_PER_rpmLimitLow, GE_PER_rpmLimitLow}, std::pair{SS_TIM_rpmLimitLow, GE_TIM_rpmLimitLow}}) {
+        s->SetValue(rec.rpmLimitLow);
+        d->SetVariable(TGVar(int(rec.rpmLimitLow)));
+    }
+    SS_temperatureCompensation->SetValue(rec.temperatureCompensation);
+    GE_temperatureCompensation->SetVariable(TGVar(rec.temperatureCompensation * 0.1));
+    SS_secondHalfCompensation->SetValue(rec.secondHalfCompensation);
+    GE_secondHalfCompensation->SetVariable(TGVar(rec.secondHalfCompensation * 0.1));
+    SE_temperatureLimitLo->SetValue(rec.temperatureLimitLo);
+    SE_temperatureLimitHi->SetValue(rec.temperatureLimitHi);
+    Loading = was;
+}
+
+// ---- register handlers
+
+void TFConfiguracionInyeccionBombaDePique::CB_ENABLEClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    if (!CB_ENABLE->Checked())
+        Config->SetVcnf2(kIntensityWord, 0);
+    else if (Config->GetVcnf2(kIntensityWord) <= 0)
+        Config->SetVcnf2(kIntensityWord, kIntensityWhenEnabled);
+    LoadControls();
+}
+
+// Switching the mode converts nothing: the stored values read in the new unit.
+void TFConfiguracionInyeccionBombaDePique::RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODEClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int index = RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->ItemIndex();
+    if (index < 0)
+        return;
+    const int word2 = uint16_t(Config->GetVcnf2(kDeltaWord));
+    Config->SetVcnf2(kDeltaWord, int16_t((word2 & ~(0x3 << 9)) | ((index & 0x3) << 9)));
+    LoadControls();
+}
+
+// The slider runs the other way round: further right keeps the pump on longer.
+void TFConfiguracionInyeccionBombaDePique::SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(kPermanenceWord, int16_t(kPermanenceTop - SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->Value()));
+    const int word3 = Config->GetVcnf2(kPermanenceWord);
+    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
+}
+
+// ---- record handlers
+
+void TFConfiguracionInyeccionBombaDePique::SS_rpmLimitLowChange(ui::Slider* s)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.rpmLimitLow = uint16_t(s->Value());
+    if (rec.rpmLimitHigh < rec.rpmLimitLow + kRpmGap)
+        rec.rpmLimitHigh = uint16_t(rec.rpmLimitLow + kRpmGap);
+    WritePumpRecord(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionBombaDePique::SS_rpmLimitHighChange(ui::Slider* s)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.rpmLimitHigh = uint16_t(s->Value());
+    if (rec.rpmLimitLow > rec.rpmLimitHigh - kRpmGap)
+        rec.rpmLimitLow = uint16_t(rec.rpmLimitHigh - kRpmGap);
+    WritePumpRecord(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionBombaDePique::SS_correctionForRpmHiChange(ui::Slider* s)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.correctionForRpmHi = uint16_t(s->Value());
+    WritePumpRecord(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionBombaDePique::SS_temperatureCompensationChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.temperatureCompensation = int16_t(SS_temperatureCompensation->Value());
+    WritePumpRecord(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionBombaDePique::SS_secondHalfCompensationChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.secondHalfCompensation = int16_t(SS_secondHalfCompensation->Value());
+    WritePumpRecord(rec);
+    LoadControls();
+}
+
+// The spin edits do not reload, so a pair the next read rejects still shows as typed.
+void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitLoChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.temperatureLimitLo = uint8_t(SE_temperatureLimitLo->Value());
+    WritePumpRecord(rec);
+}
+
+void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitHiChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    accel_pump_config_t rec;
+    ReadPumpRecord(rec);
+    rec.temperatureLimitHi = uint8_t(SE_temperatureLimitHi->Value());
+    WritePumpRecord(rec);
+}

@@ -1,0 +1,96 @@
+#include "forms/engine/Uconfiguracioninyeccioncutoff.h"
+
+#include "forms/engine/RefusedEditReload.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionInyeccionCutoff", &FConfiguracionInyeccionCutoff,
+                                    [] { return new TFConfiguracionInyeccionCutoff; });
+
+constexpr int kRpmWord = 59, kLimitsWord = 77, kReductionWord = 38;
+// 2000-5000 RPM, -0.70 bar, 2 %.
+constexpr int16_t kRpmWhenEnabled = 12820, kLimitsWhenEnabled = 542;
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    return s;
+}
+
+template <class S>
+S* labelledSpin(QWidget* parent, const QString& caption, int top, S* spin)
+{
+    auto* l = new ui::Label(parent, caption);
+    l->SetBounds(10, top, 200, 24);
+    spin->SetBounds(215, top, 104, 24);
+    spin->SetEditorEnabled(true);
+    return spin;
+}
+
+} // namespace
+
+TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
+    : ConfigForm("FConfiguracionInyeccionCutoff", frameSettings())
+{
+    SetCaption("Cut-off");
+    SetClientSize(329, 245);
+
+    CB_ENABLE = new ui::CheckBox(this, "Habilitar Cut-off");
+    CB_ENABLE->SetBounds(10, 8, 300, 24);
+    SE_rpmLowerLimit = labelledSpin(this, "Limite Inferior [RPM]", 40, new ui::SpinEdit(this, 0, 10000));
+    SE_rpmLowerLimit->SetIncrement(2);
+    SE_rpmUpperLimit = labelledSpin(this, "Limite Superior [RPM]", 72, new ui::SpinEdit(this, 0, 10000));
+    SE_rpmUpperLimit->SetIncrement(2);
+    SE_mapLimit = labelledSpin(this, "Limite Superior de MAP [b]", 104, new ui::FloatSpinEdit(this, -1.0, 0.0, 0, 2));
+    SE_mapLimit->SetIncrement(0.01);
+    SE_tpsLimit = labelledSpin(this, "Limite Superior de TPS [%]", 136, new ui::SpinEdit(this, 0, 100));
+    SE_tpsLimit->SetIncrement(2);
+    SE_injectionReduction =
+        labelledSpin(this, "Reducción de combustible [%]", 168, new ui::SpinEdit(this, 0, 100));
+    SE_injectionReduction->SetIncrement(10);
+
+    // Whole hundreds of RPM; the MAP limit as gauge pressure in bar.
+    forms::writeOrReload(*this, SE_rpmLowerLimit,
+                         Bind(SE_rpmLowerLimit, forms::Field::vcnf(kRpmWord, 0, 8)).Scale(100));
+    forms::writeOrReload(*this, SE_rpmUpperLimit,
+                         Bind(SE_rpmUpperLimit, forms::Field::vcnf(kRpmWord, 8, 8)).Scale(100));
+    forms::writeOrReload(*this, SE_mapLimit,
+                         Bind(SE_mapLimit, forms::Field::vcnf(kLimitsWord, 0, 8)).Scale(1, 100).Offset(-1.0));
+    forms::writeOrReload(*this, SE_tpsLimit, Bind(SE_tpsLimit, forms::Field::vcnf(kLimitsWord, 8, 8)));
+    forms::writeOrReload(*this, SE_injectionReduction,
+                         Bind(SE_injectionReduction, forms::Field::vcnf(kReductionWord, 0, 8)));
+    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+
+    CreateButtons(btOk | btCancel, 0, 210);
+    SBAceptar->SetBounds(10, 210, 136, 28);
+    SBCancelar->SetBounds(183, 210, 136, 28);
+    FormCreate();
+}
+
+void TFConfiguracionInyeccionCutoff::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const bool on = Config->GetVcnf(kRpmWord) != 0 || Config->GetVcnf(kLimitsWord) != 0;
+    CB_ENABLE->SetChecked(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{SE_rpmLowerLimit, SE_rpmUpperLimit, SE_mapLimit, SE_tpsLimit,
+                                                      SE_injectionReduction})
+        w->setEnabled(on);
+    // Switched off, the spin edits keep what they showed.
+    if (on)
+        LoadBindings();
+    Loading = was;
+}
+
+// Word 38 belongs to its own spin edit.
+void TFConfiguracionInyeccionCutoff::CB_ENABLEClick(QObject*)
+{
+    if (!forms::editAllowedOrReload(*this))
+        return;
+    const bool on = CB_ENABLE->Checked();
+    Config->SetVcnf(kRpmWord, on ? kRpmWhenEnabled : int16_t(0));
+    Config->SetVcnf(kLimitsWord, on ? kLimitsWhenEnabled : int16_t(0));
+    LoadControls();
+}

@@ -1,0 +1,357 @@
+#include "forms/engine/Uconfiguracioninyeccionralenti.h"
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "config/Crc.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionInyeccionRalenti", &FConfiguracionInyeccionRalenti,
+                                    [] { return new TFConfiguracionInyeccionRalenti; });
+
+constexpr int kInjectionTimeWord = 8, kRpmLowWord = 9, kRpmHighWord = 10, kMapTpsWord = 11;
+constexpr int kCylindersWord = 6, kInjectorsWord = 9;
+constexpr int kRecordSlot = 2, kRecordRow = 9, kRecordSize = 16;
+// Stored injection times up to this (0.001 ms) mean the fixed time is off.
+constexpr int kInjectionOffCeiling = 100;
+constexpr int kInjectionWhenEnabled = 2000;
+constexpr int kRpmGap = 200;
+constexpr int kTargetOnFloor = 400;
+
+TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top, int precision, int digits)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setGeometry(left, top, 80, 24);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(precision);
+    d->SetDigitos(digits);
+    d->SetText("E");
+    return d;
+}
+
+ui::Slider* slider(QWidget* parent, const QString& caption, int top, int lo, int hi, int step)
+{
+    auto* l = new ui::Label(parent, caption);
+    l->SetBounds(10, top, 250, 24);
+    auto* s = new ui::Slider(parent, Qt::Horizontal, lo, hi);
+    s->SetIncrement(step);
+    s->SetBounds(265, top, 265, 24);
+    return s;
+}
+
+void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
+
+void putLe16(uint8_t* at, int v)
+{
+    at[0] = uint8_t(v & 0xFF);
+    at[1] = uint8_t((v >> 8) & 0xFF);
+}
+int getLe16(const uint8_t* at) { return at[0] | (at[1] << 8); }
+
+} // namespace
+
+TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
+    : ConfigForm("FConfiguracionInyeccionRalenti", forms::FrameSettings{})
+{
+    SetCaption("Configuración Ralentí");
+    SetClientSize(640, 462);
+
+    GB_IDLE_LIMITS = new ui::GroupBox(this, "Limites para determinar si el motor está en condición de Ralentí.");
+    GB_IDLE_LIMITS->SetBounds(5, 5, 630, 160);
+    SS_VCNF2_IDLE_RPM_LIMIT_LOW = slider(GB_IDLE_LIMITS, "Velocidad mínima [RPM]", 28, 300, 2000, 50);
+    GE_VCNF2_IDLE_RPM_LIMIT_LOW = valueDisplay(GB_IDLE_LIMITS, 540, 28, 6, 5);
+    SS_VCNF2_IDLE_RPM_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Velocidad Máxima [RPM]", 60, 300, 2000, 50);
+    GE_VCNF2_IDLE_RPM_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 60, 6, 5);
+    SS_VCNF2_IDLE_MAP_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Valor de MAP Máximo [B]", 92, 20, 200, 5);
+    GE_VCNF2_IDLE_MAP_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 92, 3, 3);
+    SS_VCNF2_IDLE_TPS_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Valor de TPS Máximo [%]", 124, 0, 100, 2);
+    GE_VCNF2_IDLE_TPS_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 124, 3, 3);
+
+    GB_IDLE_INJECTION = new ui::GroupBox(this, "Inyección");
+    GB_IDLE_INJECTION->SetBounds(5, 170, 630, 94);
+    CB_ENABLE_TIN = new ui::CheckBox(GB_IDLE_INJECTION, "Habilitar Tiempo Fijo de Inyección en Ralentí");
+    CB_ENABLE_TIN->SetBounds(10, 26, 400, 24);
+    SS_VCNF2_IDLE_INJECTION_TIME = slider(GB_IDLE_INJECTION, "Tiempo Fijo de Inyección [ms]", 58, 1000, 15000, 5);
+    GE_VCNF2_IDLE_INJECTION_TIME = valueDisplay(GB_IDLE_INJECTION, 540, 58, 5, 3);
+
+    GB_IDLE_IGNITION = new ui::GroupBox(this, "Encendido");
+    GB_IDLE_IGNITION->SetBounds(5, 269, 630, 154);
+    CB_ENABLE_ADV = new ui::CheckBox(GB_IDLE_IGNITION, "Habilitar Compensación de Encendido");
+    CB_ENABLE_ADV->SetBounds(10, 26, 400, 24);
+    SS_rpmTarget = slider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10);
+    GE_rpmTarget = valueDisplay(GB_IDLE_IGNITION, 540, 58, 3, 3);
+    SS_lowerAdvanceLimit = slider(GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2);
+    GE_lowerAdvanceLimit = valueDisplay(GB_IDLE_IGNITION, 540, 90, 3, 1);
+    SS_compensationSpeed = slider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2);
+    GE_compensationSpeed = valueDisplay(GB_IDLE_IGNITION, 540, 122, 3, 1);
+
+    // The MAP limit shows as gauge pressure in bar; both limits share word 11.
+    Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, forms::Field::vcnf2(kMapTpsWord, 0, 8))
+        .Scale(1, 100)
+        .Offset(-1.0)
+        .Show(GE_VCNF2_IDLE_MAP_LIMIT_HIGH, false);
+    Bind(SS_VCNF2_IDLE_TPS_LIMIT_HIGH, forms::Field::vcnf2(kMapTpsWord, 8, 8)).Show(GE_VCNF2_IDLE_TPS_LIMIT_HIGH);
+
+    SS_VCNF2_IDLE_RPM_LIMIT_LOW->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(s); };
+    SS_VCNF2_IDLE_RPM_LIMIT_HIGH->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(s); };
+    SS_VCNF2_IDLE_INJECTION_TIME->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_INJECTION_TIMEChange(s); };
+    CB_ENABLE_TIN->OnClick = [this](QObject* s) { CB_ENABLE_TINClick(s); };
+    CB_ENABLE_ADV->OnClick = [this](QObject* s) { CB_ENABLE_ADVClick(s); };
+    SS_rpmTarget->OnChange = [this](QObject* s) { SS_rpmTargetChange(s); };
+    SS_lowerAdvanceLimit->OnChange = [this](QObject* s) { SS_lowerAdvanceLimitChange(s); };
+    SS_compensationSpeed->OnChange = [this](QObject* s) { SS_compensationSpeedChange(s); };
+
+    CreateButtons(btOk | btCancel, 0, 428);
+    SBAceptar->SetBounds(5, 428, 136, 28);
+    SBCancelar->SetBounds(499, 428, 136, 28);
+
+    OnActivate = [this](QObject* s) {
+        CheckInjectorCounts();
+        FormActivate(s);
+    };
+    FormCreate();
+}
+
+// ---- injector counts
+
+bool TFConfiguracionInyeccionRalenti::InjectorCountConsistent(int cylinders, int injectors)
+{
+    if (injectors < 1)
+        return true;
+    if (injectors > cylinders || cylinders % injectors != 0)
+        return false;
+    return double(cylinders) / injectors <= 6.0;
+}
+
+int TFConfiguracionInyeccionRalenti::CorrectedInjectorCount(int cylinders)
+{
+    return cylinders > 4 && cylinders % 2 == 0 ? cylinders / 2 : cylinders;
+}
+
+void TFConfiguracionInyeccionRalenti::CheckInjectorCounts()
+{
+    const int cylinders = Config->GetVcnf(kCylindersWord);
+    for (int rail = 0; rail < 2; ++rail) {
+        // Rail 2 is read after a correction of rail 1, which rewrote the same word.
+        const int shift = 4 * rail;
+        const int injectors = (uint16_t(Config->GetVcnf(kInjectorsWord)) >> shift) & 0xF;
+        if (rail == 1 && injectors == 0)
+            continue;
+        if (InjectorCountConsistent(cylinders, injectors))
+            continue;
+        const QString text = QString("El ajuste de la configuración no es consistemte para la Rampa %1. ¿Desea corregir "
+                                     "la misma en base a la cantidad de cilindros y el orden de encendido?")
+                                 .arg(rail + 1);
+        if (!AskYesNo(text, "Configuracion de Inyección Inconsistente"))
+            continue;
+        const int word = uint16_t(Config->GetVcnf(kInjectorsWord));
+        const int count = CorrectedInjectorCount(cylinders) & 0xF;
+        Config->SetVcnf(kInjectorsWord, int16_t((word & ~(0xF << shift)) | (count << shift)));
+    }
+}
+
+// ---- the idle ignition record
+
+bool TFConfiguracionInyeccionRalenti::ReadIdleIgnition(idle_ignition_config_t& rec) const
+{
+    uint8_t b[kRecordSize];
+    for (int i = 0; i < kRecordSize; ++i)
+        b[i] = Config->GetSpark3Cell(kRecordRow, i);
+    rec.rpmTarget = uint16_t(getLe16(b));
+    rec.lowerAdvanceLimit = int16_t(getLe16(b + 2));
+    rec.upperAdvanceLimit = int16_t(getLe16(b + 4));
+    rec.compensationSpeed = int16_t(getLe16(b + 6));
+    for (size_t i = 0; i < rec.unused.size(); ++i)
+        rec.unused[i] = b[8 + i];
+    return crc8J1850(b, kRecordSize - 1) == b[kRecordSize - 1];
+}
+
+void TFConfiguracionInyeccionRalenti::WriteIdleIgnition(const idle_ignition_config_t& rec)
+{
+    uint8_t b[kRecordSize];
+    putLe16(b, rec.rpmTarget);
+    putLe16(b + 2, rec.lowerAdvanceLimit);
+    putLe16(b + 4, rec.upperAdvanceLimit);
+    putLe16(b + 6, rec.compensationSpeed);
+    for (size_t i = 0; i < rec.unused.size(); ++i)
+        b[8 + i] = rec.unused[i];
+    b[kRecordSize - 1] = crc8J1850(b, kRecordSize - 1);
+    for (int i = 0; i < kRecordSize; ++i)
+        Config->SetSpark3Cell(kRecordRow, i, b[i]);
+}
+
+idle_ignition_config_t TFConfiguracionInyeccionRalenti::DefaultIdleIgnition(const idle_ignition_config_t& asRead)
+{
+    idle_ignition_config_t d;
+    d.rpmTarget = 0;
+    d.lowerAdvanceLimit = -20;
+    d.upperAdvanceLimit = 20;
+    d.compensationSpeed = 10;
+    d.unused = asRead.unused;
+    return d;
+}
+
+// ---- load
+
+void TFConfiguracionInyeccionRalenti::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    LoadBindings();
+    Loading = true;
+
+    const int time = Config->GetVcnf2(kInjectionTimeWord);
+    if (time <= kInjectionOffCeiling) {
+        SS_VCNF2_IDLE_INJECTION_TIME->SetValue(SS_VCNF2_IDLE_INJECTION_TIME->MinValue());
+        showEmpty(GE_VCNF2_IDLE_INJECTION_TIME);
+        CB_ENABLE_TIN->SetChecked(false);
+    } else {
+        CB_ENABLE_TIN->SetChecked(true);
+        SS_VCNF2_IDLE_INJECTION_TIME->SetValue(time);
+        GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(time * 0.001));
+    }
+
+    const int low = Config->GetVcnf2(kRpmLowWord), high = Config->GetVcnf2(kRpmHighWord);
+    SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(low);
+    GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
+    SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(high);
+    GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(high));
+
+    idle_ignition_config_t rec;
+    if (ReadIdleIgnition(rec) && rec.rpmTarget >= kTargetOnFloor) {
+        CB_ENABLE_ADV->SetChecked(true);
+        SS_rpmTarget->SetValue(rec.rpmTarget);
+        GE_rpmTarget->SetVariable(TGVar(int(rec.rpmTarget)));
+        SS_lowerAdvanceLimit->SetValue(-rec.lowerAdvanceLimit);
+        SS_lowerAdvanceLimit->SetEnabled(true);
+        GE_lowerAdvanceLimit->SetVariable(TGVar(-rec.lowerAdvanceLimit * 0.1));
+        SS_compensationSpeed->SetValue(rec.compensationSpeed);
+        SS_compensationSpeed->SetEnabled(true);
+        GE_compensationSpeed->SetVariable(TGVar(rec.compensationSpeed * 0.1));
+    } else {
+        CB_ENABLE_ADV->SetChecked(false);
+        for (ui::Slider* s : {SS_rpmTarget, SS_lowerAdvanceLimit, SS_compensationSpeed})
+            s->SetValue(s->MinValue());
+        for (TspSkinGEdit* d : {GE_rpmTarget, GE_lowerAdvanceLimit, GE_compensationSpeed})
+            showEmpty(d);
+        SS_lowerAdvanceLimit->SetEnabled(false);
+        SS_compensationSpeed->SetEnabled(false);
+    }
+    Loading = was;
+}
+
+// ---- handlers
+
+void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(kRpmLowWord, int16_t(SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value()));
+    const int low = Config->GetVcnf2(kRpmLowWord);
+    GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
+    if (Config->GetVcnf2(kRpmHighWord) < low + kRpmGap) {
+        Config->SetVcnf2(kRpmHighWord, int16_t(low + kRpmGap));
+        const bool was = Loading;
+        Loading = true;
+        SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(Config->GetVcnf2(kRpmHighWord));
+        GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(int(Config->GetVcnf2(kRpmHighWord))));
+        Loading = was;
+    }
+}
+
+void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(kRpmHighWord, int16_t(SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value()));
+    const int high = Config->GetVcnf2(kRpmHighWord);
+    GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(high));
+    if (Config->GetVcnf2(kRpmLowWord) > high - kRpmGap) {
+        Config->SetVcnf2(kRpmLowWord, int16_t(high - kRpmGap));
+        const bool was = Loading;
+        Loading = true;
+        SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(Config->GetVcnf2(kRpmLowWord));
+        GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(int(Config->GetVcnf2(kRpmLowWord))));
+        Loading = was;
+    }
+}
+
+// Any time the slider gives (1000 or more) switches the fixed time on; the check box
+// follows on the reload the register write brings.
+void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_INJECTION_TIMEChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(kInjectionTimeWord, int16_t(SS_VCNF2_IDLE_INJECTION_TIME->Value()));
+    GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(Config->GetVcnf2(kInjectionTimeWord) * 0.001));
+}
+
+void TFConfiguracionInyeccionRalenti::CB_ENABLE_TINClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    if (!CB_ENABLE_TIN->Checked())
+        Config->SetVcnf2(kInjectionTimeWord, 0);
+    else if (Config->GetVcnf2(kInjectionTimeWord) <= kInjectionOffCeiling)
+        Config->SetVcnf2(kInjectionTimeWord, kInjectionWhenEnabled);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    idle_ignition_config_t rec;
+    if (!ReadIdleIgnition(rec))
+        rec = DefaultIdleIgnition(rec);
+    if (!CB_ENABLE_ADV->Checked())
+        rec.rpmTarget = 0;
+    else if (rec.rpmTarget <= kTargetOnFloor)
+        rec.rpmTarget = uint16_t((Config->GetVcnf2(kRpmLowWord) + Config->GetVcnf2(kRpmHighWord)) / 2);
+    WriteIdleIgnition(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionRalenti::SS_rpmTargetChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    idle_ignition_config_t rec;
+    if (!ReadIdleIgnition(rec))
+        rec = DefaultIdleIgnition(rec);
+    rec.rpmTarget = uint16_t(SS_rpmTarget->Value());
+    WriteIdleIgnition(rec);
+    LoadControls();
+}
+
+// With a failed check byte the record takes its defaults rather than this one change.
+void TFConfiguracionInyeccionRalenti::SS_lowerAdvanceLimitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    idle_ignition_config_t rec;
+    if (!ReadIdleIgnition(rec)) {
+        rec = DefaultIdleIgnition(rec);
+    } else {
+        rec.lowerAdvanceLimit = int16_t(-SS_lowerAdvanceLimit->Value());
+        rec.upperAdvanceLimit = int16_t(SS_lowerAdvanceLimit->Value());
+    }
+    WriteIdleIgnition(rec);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionRalenti::SS_compensationSpeedChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    idle_ignition_config_t rec;
+    if (!ReadIdleIgnition(rec))
+        rec = DefaultIdleIgnition(rec);
+    else
+        rec.compensationSpeed = int16_t(SS_compensationSpeed->Value());
+    WriteIdleIgnition(rec);
+    LoadControls();
+}

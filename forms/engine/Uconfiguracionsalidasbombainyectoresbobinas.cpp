@@ -1,0 +1,264 @@
+#include "forms/engine/Uconfiguracionsalidasbombainyectoresbobinas.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "forms/engine/RefusedEditReload.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionSalidasBombaInyectoresBobinas",
+                                    &FConfiguracionSalidasBombaInyectoresBobinas,
+                                    [] { return new TFConfiguracionSalidasBombaInyectoresBobinas; });
+
+constexpr int kFirstOutput = 0, kLastOutput = 25;
+// Stored output bytes (index + 1) of the two outputs active at 12 V, "GC8" and "NB1".
+constexpr int kTwelveVoltLow = 25, kTwelveVoltHigh = 26;
+constexpr int kPictureWidth = 220, kPictureHeight = 125;
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    // Activation loads: the first on-line tick does not load again.
+    s.activation = forms::ActivationOnLine::Set;
+    return s;
+}
+
+void terminal(QPainter& p, QPointF at, const QString& name)
+{
+    p.drawEllipse(at, 3, 3);
+    p.drawText(QRectF(at.x() - 12, at.y() + 3, 24, 12), Qt::AlignCenter, name);
+}
+
+} // namespace
+
+QPixmap TFConfiguracionSalidasBombaInyectoresBobinas::RelayPicture(bool twelveVolt)
+{
+    QPixmap pm(kPictureWidth, kPictureHeight);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    p.setFont(f);
+    p.setPen(QPen(Qt::black, 1.2));
+
+    // The relay: coil 85-86 on the left, contact 30-87 on the right.
+    const QRectF relay(70, 22, 80, 60);
+    p.drawRect(relay);
+    const QPointF t85(85, 82), t86(85, 22), t30(135, 22), t87(135, 82);
+    p.drawRect(QRectF(80, 40, 10, 24)); // coil
+    p.drawLine(QPointF(85, 25), QPointF(85, 40));
+    p.drawLine(QPointF(85, 64), QPointF(85, 79));
+    p.drawLine(QPointF(135, 25), QPointF(135, 42));
+    p.drawLine(QPointF(135, 42), QPointF(145, 60)); // open contact
+    p.drawLine(QPointF(135, 64), QPointF(135, 79));
+    terminal(p, t85, "85");
+    terminal(p, t86, "86");
+    terminal(p, t30, "30");
+    terminal(p, t87, "87");
+
+    // The battery, lower left: minus and plus.
+    const QRectF battery(8, 92, 44, 22);
+    p.drawRect(battery);
+    p.drawText(QRectF(0, 113, 60, 12), Qt::AlignCenter, QStringLiteral("BATERÍA"));
+    p.drawText(QRectF(10, 95, 12, 12), Qt::AlignCenter, QStringLiteral("+"));
+    p.drawText(QRectF(38, 95, 12, 12), Qt::AlignCenter, QStringLiteral("-"));
+    const QPointF plus(16, 92), minus(44, 92);
+
+    // 30 from the battery's plus through the fuse.
+    p.drawLine(plus, QPointF(16, 8));
+    p.drawLine(QPointF(16, 8), QPointF(100, 8));
+    p.drawRect(QRectF(100, 4, 18, 8));
+    p.drawText(QRectF(150, 0, 60, 12), Qt::AlignLeft, QStringLiteral("FUSIBLE"));
+    p.drawLine(QPointF(118, 8), QPointF(135, 8));
+    p.drawLine(QPointF(135, 8), QPointF(135, 19));
+
+    // 87 to the switched output.
+    p.drawLine(QPointF(135, 85), QPointF(135, 100));
+    p.drawLine(QPointF(135, 100), QPointF(196, 100));
+    QPainterPath arrow;
+    arrow.moveTo(204, 100);
+    arrow.lineTo(194, 95);
+    arrow.lineTo(194, 105);
+    arrow.closeSubpath();
+    p.fillPath(arrow, Qt::black);
+    p.drawText(QRectF(162, 104, 58, 12), Qt::AlignCenter, QStringLiteral("SALIDA"));
+
+    if (twelveVolt) {
+        // 85 driven by the unit's output, 86 to the battery's minus.
+        p.drawLine(QPointF(85, 85), QPointF(85, 100));
+        p.drawLine(QPointF(85, 100), QPointF(110, 100));
+        p.drawText(QRectF(88, 102, 50, 12), Qt::AlignLeft, QStringLiteral("NB1 / GC8"));
+        p.drawLine(QPointF(85, 19), QPointF(85, 14));
+        p.drawLine(QPointF(85, 14), QPointF(62, 14));
+        p.drawLine(QPointF(62, 14), QPointF(62, 86));
+        p.drawLine(QPointF(62, 86), QPointF(44, 86));
+        p.drawLine(QPointF(44, 86), minus);
+    } else {
+        // 85 fed from the ignition key, 86 to the unit's output.
+        p.drawLine(QPointF(85, 85), QPointF(85, 96));
+        p.drawLine(QPointF(85, 96), QPointF(70, 96));
+        p.drawEllipse(QPointF(64, 96), 6, 6); // the key's head
+        p.drawLine(QPointF(58, 96), QPointF(52, 96));
+        p.drawText(QRectF(58, 104, 40, 12), Qt::AlignCenter, QStringLiteral("LLAVE"));
+        p.drawLine(QPointF(85, 19), QPointF(85, 14));
+        p.drawLine(QPointF(85, 14), QPointF(66, 14));
+        p.drawEllipse(QPointF(63, 14), 3, 3);
+        p.drawText(QRectF(22, 20, 46, 30), Qt::AlignRight | Qt::TextWordWrap, QStringLiteral("GB, GC, NC / NA6"));
+    }
+    return pm;
+}
+
+TFConfiguracionSalidasBombaInyectoresBobinas::TFConfiguracionSalidasBombaInyectoresBobinas()
+    : ConfigForm("FConfiguracionSalidasBombaInyectoresBobinas", frameSettings())
+{
+    SetCaption("Salidas Control Alimentación Bomba de Nafta y Bobinas/Inyectores");
+    SetClientSize(562, 303);
+
+    auto group = [this](const QString& caption, int left, ui::ComboBox*& combo, ui::FloatSpinEdit*& spin,
+                        ui::Image*& twelve, ui::Image*& ground) {
+        auto* g = new ui::GroupBox(this, caption);
+        g->SetBounds(left, 5, 273, 255);
+        auto* out = new ui::Label(g, "Salida");
+        out->SetBounds(12, 28, 110, 24);
+        combo = new ui::ComboBox(g);
+        combo->SetBounds(130, 28, 130, 24);
+        auto* timer = new ui::Label(g, "Temporizado [s]");
+        timer->SetBounds(12, 62, 110, 24);
+        spin = new ui::FloatSpinEdit(g, 0.2, 5.0, 0.2, 1);
+        spin->SetIncrement(0.1);
+        spin->SetEditorEnabled(true);
+        spin->SetBounds(130, 62, 130, 24);
+        for (ui::Image** img : {&twelve, &ground}) {
+            *img = new ui::Image(g);
+            (*img)->AutoSize = false;
+            (*img)->SetBounds(26, 108, kPictureWidth, kPictureHeight);
+        }
+        twelve->setPixmap(RelayPicture(true));
+        ground->setPixmap(RelayPicture(false));
+        return g;
+    };
+    RG_FPUMP = group("Bomba de Nafta", 5, CB_FPUMP_outputSignal, SS_FPUMP, IAA1, IAB1);
+    RG_IIPOWER = group("Positivo Inyectores y Bobinas", 284, CB_IIPOWER_outputSignal, SS_IIPOWER, IAA2, IAB2);
+
+    fuelPump_ = {CB_FPUMP_outputSignal, SS_FPUMP, IAA1, IAB1, &fuelPumpChoices,
+                 &power_outputs_config_t::fuelPumpOutput, &power_outputs_config_t::fuelPumpTimer};
+    power_ = {CB_IIPOWER_outputSignal, SS_IIPOWER, IAA2, IAB2, &powerChoices,
+              &power_outputs_config_t::injectorCoilPowerOutput, &power_outputs_config_t::injectorCoilPowerTimer};
+
+    CB_FPUMP_outputSignal->OnChange = [this](QObject* s) { CB_FPUMP_outputSignalChange(s); };
+    CB_IIPOWER_outputSignal->OnChange = [this](QObject* s) { CB_IIPOWER_outputSignalChange(s); };
+    SS_FPUMP->OnChange = [this](QObject* s) { SS_FPUMPChange(s); };
+    SS_IIPOWER->OnChange = [this](QObject* s) { SS_IIPOWERChange(s); };
+
+    CreateButtons(btAll, 0, 268);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(5, 268, 120, 28);
+    SBResetMapa->SetBounds(130, 268, 150, 28);
+    SBRestaurar->SetBounds(285, 268, 150, 28);
+    SBCancelar->SetBounds(437, 268, 120, 28);
+    FormCreate();
+}
+
+// ---- lists
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::buildChoices(const Group& g, int kind)
+{
+    // Every claim again from the image, so what other forms took is not offered.
+    Config->RebuildOutputAssignments();
+    buildOutputSequences(1, *g.choices, kind, kFirstOutput, kLastOutput);
+    g.combo->Clear();
+    g.combo->AddItem("Sin Usar");
+    for (const TOutputSequence& s : *g.choices)
+        g.combo->AddItem(QString::fromStdString(s.text));
+}
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::BuildFuelPumpOutputChoices() { buildChoices(fuelPump_, kOutputFuelPump); }
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::BuildPowerOutputChoices() { buildChoices(power_, kOutputPower); }
+
+// ---- load
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::loadGroup(const Group& g, power_outputs_config_t& rec)
+{
+    int wanted = 0;
+    if (rec.*g.output != 0) {
+        const auto& list = *g.choices;
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k].first == rec.*g.output - 1) {
+                wanted = int(k) + 1;
+                break;
+            }
+        if (wanted == 0) {
+            // Not offered any more (another function holds it, or the model lacks it).
+            rec.*g.output = 0;
+            Config->SetPowerOutputs(&rec);
+        }
+    }
+    if (g.combo->ItemIndex() != wanted)
+        g.combo->SetItemIndex(wanted);
+    const int out = rec.*g.output;
+    g.timer->SetEnabled(out != 0);
+    if (out != 0)
+        g.timer->SetValue(rec.*g.time * 0.1);
+    const bool twelveVolt = out == kTwelveVoltLow || out == kTwelveVoltHigh;
+    g.twelveVolt->SetVisible(out != 0 && twelveVolt);
+    g.toGround->SetVisible(out != 0 && !twelveVolt);
+}
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    BuildFuelPumpOutputChoices();
+    BuildPowerOutputChoices();
+    power_outputs_config_t rec{};
+    Config->GetPowerOutputs(&rec);
+    loadGroup(fuelPump_, rec);
+    loadGroup(power_, rec);
+    Loading = was;
+}
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::WriteDefaults()
+{
+    // "NB1" for the pump, "GC8" for the power, 2.5 s each.
+    const power_outputs_config_t rec{26, 25, 25, 25};
+    Config->SetPowerOutputs(&rec);
+}
+
+// ---- handlers
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::outputChange(const Group& g)
+{
+    if (!forms::editAllowedOrReload(*this))
+        return;
+    const int item = g.combo->ItemIndex();
+    if (item < 0 || item > int(g.choices->size()))
+        return;
+    power_outputs_config_t rec{};
+    Config->GetPowerOutputs(&rec);
+    rec.*g.output = item == 0 ? 0 : uint8_t((*g.choices)[size_t(item - 1)].first + 1);
+    Config->SetPowerOutputs(&rec);
+    LoadControls();
+}
+
+// The factor is 10.01, not 10: a typed 0.3 must store 3 despite binary fractions.
+void TFConfiguracionSalidasBombaInyectoresBobinas::timerChange(const Group& g)
+{
+    if (!forms::editAllowedOrReload(*this))
+        return;
+    power_outputs_config_t rec{};
+    Config->GetPowerOutputs(&rec);
+    rec.*g.time = uint8_t(int(std::trunc(g.timer->Value() * 10.01)));
+    Config->SetPowerOutputs(&rec);
+}
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::CB_FPUMP_outputSignalChange(QObject*) { outputChange(fuelPump_); }
+void TFConfiguracionSalidasBombaInyectoresBobinas::CB_IIPOWER_outputSignalChange(QObject*) { outputChange(power_); }
+void TFConfiguracionSalidasBombaInyectoresBobinas::SS_FPUMPChange(QObject*) { timerChange(fuelPump_); }
+void TFConfiguracionSalidasBombaInyectoresBobinas::SS_IIPOWERChange(QObject*) { timerChange(power_); }

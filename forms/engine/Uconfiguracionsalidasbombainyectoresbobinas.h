@@ -1,0 +1,61 @@
+#pragma once
+// The outputs that drive the fuel-pump relay and the relay feeding the injectors and
+// coils, each with its timer; only outputs the device has and no other function holds
+// are offered.
+
+#include <vector>
+
+#include <QPixmap>
+
+#include "config/Outputchannels.h"
+#include "forms/common/ConfigForm.h"
+
+class TFConfiguracionSalidasBombaInyectoresBobinas : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFConfiguracionSalidasBombaInyectoresBobinas();
+
+    ui::GroupBox* RG_FPUMP = nullptr;
+    ui::ComboBox* CB_FPUMP_outputSignal = nullptr;
+    ui::FloatSpinEdit* SS_FPUMP = nullptr;
+    ui::Image* IAA1 = nullptr;
+    ui::Image* IAB1 = nullptr;
+    ui::GroupBox* RG_IIPOWER = nullptr;
+    ui::ComboBox* CB_IIPOWER_outputSignal = nullptr;
+    ui::FloatSpinEdit* SS_IIPOWER = nullptr;
+    ui::Image* IAA2 = nullptr;
+    ui::Image* IAB2 = nullptr;
+
+    // Entry k is item k + 1 of its combo box; item 0 is "Sin Usar".
+    std::vector<TOutputSequence> fuelPumpChoices;
+    std::vector<TOutputSequence> powerChoices;
+
+    // The relay wiring: driven by an output active at 12 V, or by one switching to ground.
+    static QPixmap RelayPicture(bool twelveVolt);
+
+    void LoadControls() override;
+    void WriteDefaults() override;
+    void BuildFuelPumpOutputChoices();
+    void BuildPowerOutputChoices();
+
+    void CB_FPUMP_outputSignalChange(QObject* sender);
+    void CB_IIPOWER_outputSignalChange(QObject* sender);
+    void SS_FPUMPChange(QObject* sender);
+    void SS_IIPOWERChange(QObject* sender);
+
+private:
+    struct Group {
+        ui::ComboBox* combo;
+        ui::FloatSpinEdit* timer;
+        ui::Image* twelveVolt;
+        ui::Image* toGround;
+        std::vector<TOutputSequence>* choices;
+        uint8_t power_outputs_config_t::*output;
+        uint8_t power_outputs_config_t::*time;
+    };
+    void buildChoices(const Group& g, int kind);
+    void loadGroup(const Group& g, power_outputs_config_t& rec);
+    void outputChange(const Group& g);
+    void timerChange(const Group& g);
+    Group fuelPump_{}, power_{};
+};
