@@ -12,24 +12,9 @@
 #include <memory>
 #include <thread>
 
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
+#include "tests/common/FormWorld.h"
 
-#include "config/Configuration.h"
-#include "config/Image.h"
-#include "forms/common/ConfigForm.h"
 #include "forms/diagnosis/Udiagnosis.h"
-#include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
-#include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Umain.h"
-#include "shell/UmainSimulation.h"
-#include "sim/Simulator.h"
-#include "ui/Dialogs.h"
-#include "ui/Form.h"
 
 namespace {
 
@@ -58,60 +43,23 @@ private:
     }
 };
 
-struct World {
-    QTemporaryDir dir;
-    platform::ManualLoop loop{true};
-    std::unique_ptr<ui::ScriptedDialogs> dialogs;
-    std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TFMain> main;
+// The form tests' world on a counting link, with the diagnosis window open.
+struct World : formtest::World {
     TFDiagnosis* form = nullptr;
-    bool ready = false;
 
     World()
     {
         mainThread = std::this_thread::get_id();
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "bench_form_diagnosis";
-            static char* argv[] = {name, nullptr};
-            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-            new QApplication(argc, argv);
-        }
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        ProgramFolder = dir.filePath("program") + "/";
-        StartFolder = dir.filePath("start");
-        ProgramVersion = "1.4.47.0";
-        CommandLineText.clear();
-        configurationResetForTests();
-        platform::setMainLoop(&loop);
-        dialogs = std::make_unique<ui::ScriptedDialogs>();
-        sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
-        auto s = sim;
-        TFMain::LinkFactory = [s]() -> std::unique_ptr<TQxComm> {
+        build([](std::shared_ptr<sim::Simulator> s) -> std::unique_ptr<TQxComm> {
             return std::make_unique<CountingComm>(
                 false, std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
-        };
-        registerShellForms();
-        main = std::make_unique<TFMain>();
-        createRegisteredForms();
-        ready = loop.waitWhilePumping(
-            [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       stationImageValid0 && stationImageValid2;
-            },
-            30000);
-        // The after-connection warning comes ten ticks later; let it pass.
-        ready = ready && loop.waitWhilePumping([this] { return !dialogs->shown.empty(); }, 5000);
+        });
         if (!ready)
             return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
+        formtest::stopFormTimers();
         TFMain::ShowFormNamed("FDiagnosis");
         form = dynamic_cast<TFDiagnosis*>(formInstance("FDiagnosis"));
+        ready = false;
         if (!form)
             return;
         form->Activate();
@@ -119,20 +67,6 @@ struct World {
         // One tick takes the link and shows the values once.
         form->Timer1Timer(form);
         ready = form->Comm != nullptr;
-    }
-
-    ~World()
-    {
-        if (!main)
-            return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
-        main.reset();
-        destroyRegisteredForms();
-        TFMain::LinkFactory = nullptr;
-        dialogs.reset();
-        platform::setMainLoop(nullptr);
     }
 };
 
