@@ -3,27 +3,12 @@
 // move every 1/60 s.  Each move writes the whole row back into the image and repaints
 // the chart; the main loop runs between moves as it would while the user drags.
 #include "components/GGraficoXYBMP.h"
-#include "config/Configuration.h"
-#include "config/Image.h"
-#include "forms/common/ConfigForm.h"
+#include "tests/common/FormWorld.h"
 #include "forms/engine/Uconfiguracioninyeccionenarranque.h"
-#include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
-#include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Umain.h"
-#include "shell/UmainSimulation.h"
-#include "sim/Simulator.h"
-#include "ui/Dialogs.h"
-#include "ui/Form.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,60 +18,14 @@
 
 namespace {
 
-void ensureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_form_arranque";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
-
 // The main window against a simulator of its own, both units on line and downloaded,
 // the cranking form shown with its settings on.  Built once and kept.
-struct World {
-    QTemporaryDir dir;
-    platform::ManualLoop loop{true};
-    std::unique_ptr<ui::ScriptedDialogs> dialogs;
-    std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TFMain> main;
+struct World : formtest::World {
     TFConfiguracionEnArranque* form = nullptr;
-    bool ready = false;
-
-    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
 
     void build()
     {
-        ensureApp();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        ProgramFolder = dir.filePath("program") + "/";
-        StartFolder = dir.filePath("start");
-        ProgramVersion = "1.4.47.0";
-        CommandLineText.clear();
-        configurationResetForTests();
-        platform::setMainLoop(&loop);
-        dialogs = std::make_unique<ui::ScriptedDialogs>();
-        sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
-        auto s = sim;
-        TFMain::LinkFactory = [s] {
-            return std::make_unique<TQxComm>(false,
-                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
-        };
-        registerShellForms();
-        main = std::make_unique<TFMain>();
-        createRegisteredForms();
-        ready = runUntil(
-            [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       stationImageValid0 && stationImageValid2;
-            },
-            30000);
-        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        formtest::World::build();
         if (!ready)
             return;
         // Settings on, a flat curve in the middle of the chart so a drag has room both ways.
