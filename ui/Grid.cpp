@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -208,8 +209,96 @@ void Grid::mouseMoveEvent(QMouseEvent* event)
 
 void Grid::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
+void Grid::SetEditing(bool on)
+{
+    if (!on && EditorOpen())
+        endEdit(false);
+    editing_ = on;
+}
+
+bool Grid::EditorOpen() const { return editor_ && editCol_ >= 0; }
+
+void Grid::EditCell(int col, int row, const QString& text)
+{
+    if (col < fixedCols_ || row < fixedRows_ || col >= cols_ || row >= rows_)
+        return;
+    SetCell(col, row, text);
+    if (OnSetEditText)
+        OnSetEditText(this, col, row, text);
+}
+
+void Grid::OpenEditor(const QString& text)
+{
+    if (!editing_ || col_ < fixedCols_ || row_ < fixedRows_)
+        return;
+    if (!editor_) {
+        editor_ = new QLineEdit(this);
+        editor_->setFrame(false);
+        editor_->setAlignment(Qt::AlignCenter);
+        editor_->installEventFilter(this);
+        connect(editor_, &QLineEdit::editingFinished, this, [this] {
+            if (editCol_ >= 0)
+                endEdit(true);
+        });
+    }
+    editCol_ = col_;
+    editRow_ = row_;
+    editor_->setGeometry(CellRect(col_, row_));
+    editor_->setText(text);
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void Grid::endEdit(bool keep)
+{
+    const QString text = editor_->text();
+    const int col = editCol_, row = editRow_;
+    // Hiding the focused editor ends its editing again; that second end does nothing.
+    editCol_ = editRow_ = -1;
+    editor_->hide();
+    setFocus(Qt::OtherFocusReason);
+    if (keep)
+        EditCell(col, row, text);
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editor_ && editCol_ >= 0 && event->type() == QEvent::KeyPress) {
+        // Consumed here: an Enter the editor passed on would open it again.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            endEdit(key != Qt::Key_Escape);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Grid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    int c, r;
+    MouseToCell(int(event->position().x()), int(event->position().y()), c, r);
+    if (editing_ && c >= fixedCols_ && r >= fixedRows_) {
+        SelectCell(c, r);
+        OpenEditor(Cell(c, r));
+    }
+}
+
 void Grid::keyPressEvent(QKeyEvent* event)
 {
+    if (editing_) {
+        const QString typed = event->text();
+        if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            OpenEditor(Cell(col_, row_));
+            event->accept();
+            return;
+        }
+        if (!typed.isEmpty() && typed.at(0).isPrint()) {
+            OpenEditor(typed);
+            event->accept();
+            return;
+        }
+    }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Left: SelectCell(col_ - 1, row_, extend); break;

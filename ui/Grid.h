@@ -12,6 +12,8 @@
 
 #include "ui/Control.h"
 
+class QLineEdit;
+
 namespace ui {
 
 struct GridRect {
@@ -78,12 +80,26 @@ public:
     std::function<void(QObject* sender, int col, int row, CellFormat& format)> OnCellFormat;
     NotifyEvent OnSelectionChange;
 
+    // In-place editing of the data cells (off unless asked): typing, F2, Enter or a
+    // double click opens an editor on the current cell; Enter or leaving the editor
+    // ends the edit, Esc drops it.
+    bool Editing() const { return editing_; }
+    void SetEditing(bool on);
+    // What an ended edit does: the cell keeps the text and OnSetEditText reports it.
+    void EditCell(int col, int row, const QString& text);
+    // Opens the editor on the current cell (`text` replaces what the cell shows).
+    void OpenEditor(const QString& text);
+    bool EditorOpen() const;
+    std::function<void(QObject* sender, int col, int row, const QString& text)> OnSetEditText;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;
 
 private:
@@ -101,6 +117,10 @@ private:
     int anchorCol_ = 1, anchorRow_ = 1;
     GridRect selection_{1, 1, 1, 1};
     bool dragging_ = false;
+    bool editing_ = false;
+    QLineEdit* editor_ = nullptr;
+    int editCol_ = -1, editRow_ = -1;
+    void endEdit(bool keep);
 };
 
 } // namespace ui

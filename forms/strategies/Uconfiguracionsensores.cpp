@@ -1,0 +1,567 @@
+#include "forms/strategies/Uconfiguracionsensores.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "config/Outputchannels.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Graphics.h"
+#include "ui/Skin.h"
+
+static const FormRegistration registration("FConfiguracionSensores", &FConfiguracionSensores,
+                                           [] { return new TFConfiguracionSensores; });
+
+namespace sensores {
+
+const QString inputFunctionNames[kFunctions + 1] = {
+    QStringLiteral("No conectado"),
+    QStringLiteral("Entrada Analógica"),
+    QStringLiteral("Activo Alto"),
+    QStringLiteral("Activo Bajo"),
+    QStringLiteral("Sensor de Velocidad Eje Tractor"),
+    QStringLiteral("Sensor de Velocidad Eje Libre"),
+    QStringLiteral("Power Shift Analógico"),
+    QStringLiteral("Sensor de Fase"),
+    QStringLiteral("Sensor de Velocidad Adicional"),
+    QStringLiteral("Sensor de RPM Adicional 1"),
+    QStringLiteral("Sensor de RPM Adicional 2"),
+    QStringLiteral("Modo GNC"),
+    QStringLiteral("Ajuste de Avance"),
+    QStringLiteral("Sensor Presión Wastegate"),
+    QStringLiteral("Sensor Presión de Escape"),
+    QStringLiteral("Sensor Temperatura de Escape"),
+    QString(),
+};
+
+uint16_t makeWord(int function, int low, int high)
+{
+    return uint16_t((function & 0x0F) | (low & 0x3F) << 4 | (high & 0x3F) << 10);
+}
+
+uint16_t withFunction(uint16_t word, int code)
+{
+    int low = lowOf(word), high = highOf(word);
+    if (code == 1 && low == 0 && high == 0) {
+        low = 1;
+        high = 18;
+    } else if (code == 6 && low == 0 && high == 0) {
+        low = 5;
+        high = 20;
+    }
+    return makeWord(code, low, high);
+}
+
+uint16_t withMinPosition(uint16_t word, int v)
+{
+    const int code = functionOf(word);
+    int low = lowOf(word), high = highOf(word);
+    v = std::clamp(v, 0, 15750);
+    switch (code) {
+    case 4: case 5: case 8: {
+        const int n = v / 4;
+        return makeWord(code, n & 0x3F, n >> 6);
+    }
+    case 9: case 10: return makeWord(code, v & 0x3F, v >> 6);
+    case 6:
+        low = std::min(v, 5000) / 100;
+        if (high <= low)
+            high = low;
+        break;
+    case 11: low = std::min(v, 63); break;
+    case 12: low = std::clamp(v, 2, 50); break;
+    default:
+        low = v / 250;
+        if (high <= low)
+            high = low;
+        break;
+    }
+    return makeWord(code, low, high);
+}
+
+uint16_t withMaxPosition(uint16_t word, int v)
+{
+    const int code = functionOf(word);
+    int low = lowOf(word), high;
+    v = std::clamp(v, 250, 16000);
+    if (code == 6)
+        high = std::min(v, 5000) / 100 - 1;
+    else
+        high = v / 250 - 1;
+    if (high <= low)
+        low = high;
+    return makeWord(code, low, high);
+}
+
+uint32_t liveColour(int code)
+{
+    switch (code) {
+    case 1: return clGreen;
+    case 2: return clRed;
+    case 3: return clYellow;
+    case 4: return clBlue;
+    case 5: return clNavy;
+    case 6: return clPurple;
+    case 7: return RGB(186, 161, 0);
+    case 8: return clBlue;
+    case 9: return clBlack;
+    case 11: return clNavy;
+    case 12: return clYellow;
+    case 13: return clMaroon;
+    case 14: return RGB(80, 32, 17);
+    case 15: return RGB(208, 80, 17);
+    default: return clGray;
+    }
+}
+
+} // namespace sensores
+
+using namespace sensores;
+
+namespace {
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    // Cancel reverts in the close, by the modal result the buttons leave.
+    s.closing = forms::ClosingStyle::ModalResult;
+    s.hideLive = forms::HideLive::Once;
+    s.activation = forms::ActivationOnLine::Keep;
+    return s;
+}
+
+constexpr int kGroupW = 337, kGroupH = 142;
+
+const QString kInput5Full = QStringLiteral("Configuración Entrada 5 (Conector GRIS Pin A5)");
+const QString kInput5Other = QStringLiteral("Configuración Entrada 5 (Conector GRIS Pin C6)");
+
+QString groupCaption(int i)
+{
+    switch (i) {
+    case 4: return kInput5Full;
+    case 5: return QStringLiteral("Configuración Entrada 6 (Conector GRIS Pin A6)");
+    case 6: return QStringLiteral("Configuración Entrada 7 (Conector NEGRO Pin A7)");
+    case 7: return QStringLiteral("Configuración Entrada 8 (Conector NEGRO Pin C4)");
+    default: return QStringLiteral("Configuración Entrada %1 (Conector GRIS Pin A%1)").arg(i + 1);
+    }
+}
+
+TspSkinGEdit* valueDisplay(QWidget* parent, const QString& name, int x, int y, int w, int h)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, h);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = 2;
+    e->CheqRango = false;
+    e->setAlignment(Qt::AlignCenter);
+    e->SetText(QStringLiteral("E"));
+    return e;
+}
+
+template <typename C>
+void enable(C* c, bool on)
+{
+    if (c->Enabled() != on)
+        c->SetEnabled(on);
+}
+
+template <typename C>
+void enableWidget(C* c, bool on)
+{
+    if (c->isEnabled() != on)
+        c->setEnabled(on);
+}
+
+} // namespace
+
+TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionSensores", settings())
+{
+    SetCaption(QStringLiteral("Configuración de las Entradas Generales"));
+    SetClientSize(696, 634);
+    setFixedSize(696, 634);
+
+    for (int i = 0; i < kInputs; ++i) {
+        const QString n = QString::number(i + 1);
+        const int left = i < 4 ? 8 : 8 + kGroupW + 6;
+        const int top = 6 + (i % 4) * (kGroupH + 4);
+        auto* g = GB_Sensor[i] = new ui::GroupBox(this, groupCaption(i));
+        g->setObjectName("GB_Sensor" + n);
+        g->SetBounds(left, top, kGroupW, kGroupH);
+
+        LL_Sensor_type[i] = new ui::Label(g, QStringLiteral("Tipo de Sensor"));
+        LL_Sensor_type[i]->setObjectName("LL_Sensor" + n + "_type");
+        LL_Sensor_type[i]->SetBounds(8, 24, 96, 22);
+        CB_Sensor_type[i] = new ui::ComboBox(g);
+        CB_Sensor_type[i]->setObjectName("CB_Sensor" + n + "_type");
+        CB_Sensor_type[i]->SetBounds(106, 22, 222, 24);
+
+        LL_Sensor_minRange[i] = new ui::Label(g, QStringLiteral("Tensión Mínima [V]"));
+        LL_Sensor_minRange[i]->setObjectName("LL_Sensor" + n + "_minRange");
+        LL_Sensor_minRange[i]->SetWordWrap(true);
+        LL_Sensor_minRange[i]->SetBounds(8, 50, 112, 28);
+        SS_Sensor_minRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
+        SS_Sensor_minRange[i]->setObjectName("SS_Sensor" + n + "_minRange");
+        SS_Sensor_minRange[i]->SetIncrement(250);
+        SS_Sensor_minRange[i]->SetBounds(122, 53, 138, 22);
+        GE_Sensor_minRange[i] = valueDisplay(g, "GE_Sensor" + n + "_minRange", 266, 52, 62, 22);
+
+        LL_Sensor_maxRange[i] = new ui::Label(g, QStringLiteral("Tensión Máxima [V]"));
+        LL_Sensor_maxRange[i]->setObjectName("LL_Sensor" + n + "_maxRange");
+        LL_Sensor_maxRange[i]->SetWordWrap(true);
+        LL_Sensor_maxRange[i]->SetBounds(8, 80, 112, 28);
+        SS_Sensor_maxRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
+        SS_Sensor_maxRange[i]->setObjectName("SS_Sensor" + n + "_maxRange");
+        SS_Sensor_maxRange[i]->SetIncrement(250);
+        SS_Sensor_maxRange[i]->SetBounds(122, 83, 138, 22);
+        GE_Sensor_maxRange[i] = valueDisplay(g, "GE_Sensor" + n + "_maxRange", 266, 82, 62, 22);
+
+        SG_Sensor[i] = new ui::TiThermometer(g, Qt::Horizontal);
+        SG_Sensor[i]->setObjectName("SG_Sensor" + n);
+        SG_Sensor[i]->SetBounds(8, 114, 252, 18);
+        SG_Sensor[i]->SetPositionMin(0);
+        SG_Sensor[i]->SetPositionMax(1000);
+        SG_Sensor[i]->SetPosition(0);
+        SG_Sensor[i]->SetShowTickLabels(false);
+        SG_Sensor[i]->SetTickMajorCount(0);
+        SG_Sensor[i]->SetTickMinorCount(0);
+        GE_Sensor[i] = valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
+
+        CB_Sensor_type[i]->OnChange = [this, i](QObject*) { CB_Sensor_typeChange(i); };
+        SS_Sensor_minRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_minRangeChange(i); };
+        SS_Sensor_maxRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_maxRangeChange(i); };
+    }
+
+    CreateButtons(btOk, 8, 6 + 4 * (kGroupH + 4) + 2);
+    CreateButtons(btCancel, 696 - 8 - 136, 6 + 4 * (kGroupH + 4) + 2);
+    FormCreate();
+}
+
+void TFConfiguracionSensores::SetupInputs()
+{
+    QStringList names;
+    for (int c = 0; c < kFunctions; ++c)
+        names << inputFunctionNames[c];
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (int i = 0; i < kInputs; ++i) {
+        {
+            // Filling the list moves its shown item; the input counts as loading.
+            TSensorSettingUI& in = inputs[i];
+            in.loading = true;
+            CB_Sensor_type[i]->SetItems(names);
+            in.loading = false;
+        }
+        TSensorSettingUI& in = inputs[i];
+        in.word = 0;
+        in.groupBox = GB_Sensor[i];
+        in.typeCombo = CB_Sensor_type[i];
+        in.typeLabel = LL_Sensor_type[i];
+        in.minSlider = SS_Sensor_minRange[i];
+        in.minDisplay = GE_Sensor_minRange[i];
+        in.minLabel = LL_Sensor_minRange[i];
+        in.maxDisplay = GE_Sensor_maxRange[i];
+        in.maxLabel = LL_Sensor_maxRange[i];
+        in.maxSlider = SS_Sensor_maxRange[i];
+        in.liveDisplay = GE_Sensor[i];
+        in.liveGauge = SG_Sensor[i];
+        ui::TiThermometer* g = SG_Sensor[i];
+        g->SetBackGroundColor(colors.cBtnFace);
+        g->SetIndicatorBackGroundColor(colors.cBtnHighLight);
+        g->SetTickLabelFontColor(colors.cBtnText);
+        g->SetTickMajorColor(colors.cBtnText);
+        g->SetTickMinorColor(colors.cBtnText);
+        g->SetIndicatorColor(clGray);
+    }
+}
+
+void TFConfiguracionSensores::LoadInputs()
+{
+    for (int i = 0; i < kInputs; ++i)
+        SetInputWord(i, Config->GetGeneralInput(i));
+}
+
+void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    in.word = word;
+    in.loading = true;
+    in.typeCombo->SetItemIndex(functionOf(word));
+    in.loading = false;
+    UpdateInputControls(index);
+}
+
+bool TFConfiguracionSensores::fullPinOut() const
+{
+    const int platform = FMain ? FMain->StationInfo[0].Platform : 0;
+    const int configured = Config->GetVcnf(34);
+    if ((online() && isIacModelCode(platform)) || isIacModelCode(configured))
+        return true;
+    return (online() && isSixOutputModelCode(platform)) || isSixOutputModelCode(configured);
+}
+
+void TFConfiguracionSensores::showParameter(ui::Label* label, ui::Slider* slider, TspSkinGEdit* display, bool shown)
+{
+    label->SetVisible(shown);
+    slider->SetVisible(shown);
+    enable(slider, shown);
+    display->setVisible(shown);
+    enableWidget(display, shown);
+}
+
+void TFConfiguracionSensores::UpdateInputControls(int index)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    in.loading = true;
+
+    const bool full = fullPinOut();
+    if (index == 4)
+        in.groupBox->SetCaption(full ? kInput5Full : kInput5Other);
+    if (index == 5 || index == 7) {
+        in.groupBox->SetVisible(full);
+        if (!full) {
+            in.loading = false;
+            return;
+        }
+    }
+    if (index == 0) {
+        // The engine set-up's phase signal holds input 1 whatever its word says.
+        const bool phase = (Config->GetVcnf(11) & 0x0F80) != 0;
+        if (phase)
+            in.word = uint16_t((in.word & ~0x0F) | 7);
+        enable(in.typeCombo, !phase);
+    }
+
+    const uint16_t w = in.word;
+    const int code = functionOf(w), low = lowOf(w), high = highOf(w), n = countOf(w);
+    auto slider = [](ui::Slider* s, int increment, int min, int max, int position) {
+        s->SetIncrement(increment);
+        // The range first, so the position is limited only by this function's range.
+        if (min > s->MaxValue()) {
+            s->SetMaxValue(max);
+            s->SetMinValue(min);
+        } else {
+            s->SetMinValue(min);
+            s->SetMaxValue(max);
+        }
+        s->SetValue(position);
+    };
+    auto real = [](TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); };
+    auto whole = [](TspSkinGEdit* d, int v) { d->SetVariable(TGVar(v)); };
+    auto text = [](TspSkinGEdit* d, const wchar_t* t) { d->SetVariable(TGVar(t)); };
+
+    bool minShown = true, maxShown = false;
+    switch (code) {
+    case 4: case 5: case 8:
+        in.minLabel->SetCaption(QStringLiteral("Pulsos cada 10 metros"));
+        slider(in.minSlider, 4, 0, 16000, n * 4);
+        whole(in.minDisplay, n);
+        break;
+    case 9: case 10:
+        in.minLabel->SetCaption(QStringLiteral("Pulsos por vuelta"));
+        slider(in.minSlider, 1, 0, 100, n);
+        whole(in.minDisplay, n);
+        break;
+    case 11:
+        in.minLabel->SetCaption(QStringLiteral("Avance a compensar"));
+        slider(in.minSlider, 1, 0, 64, low);
+        real(in.minDisplay, low * 0.25);
+        break;
+    case 12:
+        in.minLabel->SetCaption(QStringLiteral("Avance a compensar"));
+        slider(in.minSlider, 2, 2, 40, low);
+        real(in.minDisplay, low * 0.5);
+        break;
+    case 1:
+        in.minLabel->SetCaption(QStringLiteral("Tension Minima [V]"));
+        slider(in.minSlider, 250, 0, 16000, low * 250);
+        real(in.minDisplay, low * 0.25);
+        in.maxLabel->SetCaption(QStringLiteral("Tension Maxima [V]"));
+        slider(in.maxSlider, 250, 0, 16000, (high + 1) * 250);
+        real(in.maxDisplay, (high + 1) * 0.25);
+        maxShown = true;
+        break;
+    case 6:
+        in.minLabel->SetCaption(QStringLiteral("Tension Cambio Descendente [V]"));
+        slider(in.minSlider, 100, 0, 4500, low * 100);
+        if (low * 0.1 <= 0)
+            text(in.minDisplay, L"DES");
+        else
+            real(in.minDisplay, low * 0.1);
+        in.maxLabel->SetCaption(QStringLiteral("Tension Cambio Ascendente [V]"));
+        slider(in.maxSlider, 100, 500, 5000, (high + 1) * 100);
+        // Compared in tenths: 50 x 0.1 is a hair below 5.0 in binary.
+        if (high + 1 >= 50)
+            text(in.maxDisplay, L"DES");
+        else
+            real(in.maxDisplay, (high + 1) * 0.1);
+        maxShown = true;
+        break;
+    default: minShown = false; break;
+    }
+    showParameter(in.minLabel, in.minSlider, in.minDisplay, minShown);
+    showParameter(in.maxLabel, in.maxSlider, in.maxDisplay, maxShown);
+    in.loading = false;
+}
+
+void TFConfiguracionSensores::CB_Sensor_typeChange(int index)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    const int item = CB_Sensor_type[index]->ItemIndex();
+    if (item < 0 || item > kFunctions)
+        return;
+    SetInputFunction(index, item);
+}
+
+void TFConfiguracionSensores::SS_Sensor_minRangeChange(int index)
+{
+    if (index >= 0 && index < kInputs)
+        SetInputLow(index, SS_Sensor_minRange[index]->Value());
+}
+
+void TFConfiguracionSensores::SS_Sensor_maxRangeChange(int index)
+{
+    if (index >= 0 && index < kInputs)
+        SetInputHigh(index, SS_Sensor_maxRange[index]->Value());
+}
+
+void TFConfiguracionSensores::SetInputFunction(int index, int code)
+{
+    if (index < 0 || index >= kInputs || code < 0 || code >= kFunctions)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    if (in.loading || Config->EditRefused())
+        return;
+    in.word = withFunction(in.word, code);
+    Config->SetGeneralInput(index, in.word);
+    UpdateInputControls(index);
+}
+
+void TFConfiguracionSensores::SetInputLow(int index, int position)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    if (in.loading || Config->EditRefused())
+        return;
+    in.word = withMinPosition(in.word, position);
+    Config->SetGeneralInput(index, in.word);
+    UpdateInputControls(index);
+}
+
+void TFConfiguracionSensores::SetInputHigh(int index, int position)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    if (in.loading || Config->EditRefused())
+        return;
+    in.word = withMaxPosition(in.word, position);
+    Config->SetGeneralInput(index, in.word);
+    UpdateInputControls(index);
+}
+
+void TFConfiguracionSensores::ShowLiveValues()
+{
+    for (int i = 0; i < kInputs; ++i)
+        ShowLiveValue(i);
+}
+
+void TFConfiguracionSensores::ClearLiveValues()
+{
+    for (int i = 0; i < kInputs; ++i)
+        ClearLiveValue(i);
+}
+
+void TFConfiguracionSensores::ShowLiveValue(int index)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    const int code = functionOf(in.word);
+    if (code == 0 || code == 10) {
+        ClearLiveValue(index);
+        return;
+    }
+    TQxComm* comm = Comm();
+    const int w = comm ? int16_t(comm->GetSystemVar(18 + index)) : 0;
+    enableWidget(in.liveDisplay, true);
+    enable(in.liveGauge, true);
+    const uint32_t colour = liveColour(code);
+    if (in.liveGauge->IndicatorColor() != colour)
+        in.liveGauge->SetIndicatorColor(colour);
+    ui::TiThermometer* g = in.liveGauge;
+    TspSkinGEdit* d = in.liveDisplay;
+    switch (code) {
+    case 1: case 2: case 3: case 11:
+        g->SetPosition(w);
+        d->SetVariable(TGVar(int(std::trunc(g->Position()))));
+        break;
+    case 4: case 5: case 8:
+        g->SetPosition(w * 3);
+        d->SetVariable(TGVar(w));
+        break;
+    case 6:
+        g->SetPosition(w * 2);
+        d->SetVariable(TGVar(w * 0.01));
+        break;
+    case 7:
+        g->SetPosition(w);
+        d->SetVariable(TGVar(double(w)));
+        break;
+    case 9:
+        g->SetPosition(w);
+        d->SetVariable(TGVar(w));
+        break;
+    case 12:
+        g->SetPosition(w);
+        d->SetVariable(TGVar(g->Position() * 0.1));
+        break;
+    case 13: {
+        const int v = int(std::trunc(w * 0.1));
+        g->SetPosition(v);
+        d->SetVariable(TGVar(double(v)));
+        break;
+    }
+    case 14: {
+        const int v = int(std::trunc(w * 0.1 - 100));
+        g->SetPosition(v);
+        d->SetVariable(TGVar(double(v)));
+        break;
+    }
+    case 15:
+        g->SetPosition(w);
+        d->SetVariable(TGVar(g->Position()));
+        break;
+    default: break;
+    }
+}
+
+void TFConfiguracionSensores::ClearLiveValue(int index)
+{
+    if (index < 0 || index >= kInputs)
+        return;
+    TSensorSettingUI& in = inputs[index];
+    if (in.liveDisplay->isEnabled()) {
+        in.liveDisplay->setEnabled(false);
+        in.liveDisplay->SetText(QString());
+    }
+    if (in.liveGauge->Enabled()) {
+        in.liveGauge->SetPosition(0);
+        in.liveGauge->SetIndicatorColor(clGray);
+        in.liveGauge->SetEnabled(false);
+    }
+}

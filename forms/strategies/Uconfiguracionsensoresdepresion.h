@@ -1,0 +1,73 @@
+#pragma once
+// The pressure sensors form: the calibration of the oil, fuel, wastegate and exhaust
+// pressure sensors and their live pressure and voltage.
+
+#include <cstdint>
+
+#include "config/RecordTypes.h"
+#include "forms/common/ConfigForm.h"
+
+class TspSkinGEdit;
+
+namespace presion {
+
+enum Sensor { Oil, Fuel, Wastegate, Exhaust, SensorCount };
+
+// Word 0 of a record: unit in bits 0-2, full range x 10 in bits 3-15.
+uint16_t firstWord(const pressure_sensor_config_t& r);
+void setFirstWord(pressure_sensor_config_t& r, uint16_t w);
+
+// The record after picking unit item `item`; percent replaces the whole calibration.
+pressure_sensor_config_t withUnit(pressure_sensor_config_t r, int item);
+// The record after a spin edit's value (bar or volts) was entered; truncated.
+pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value);
+pressure_sensor_config_t withOffset(pressure_sensor_config_t r, double volts);
+pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, double volts);
+
+// The fuel pressure word's scale: hundredths in BAR from engine firmware 8.39 on.
+double fuelPressureScale(int unit, int firmwareVersion);
+
+} // namespace presion
+
+class TFConfiguracionSensoresDePresion : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFConfiguracionSensoresDePresion();
+
+    // One group's controls; `OIL`, `FUEL`, `WGATE` or `EXHAUST` in their names.
+    struct Group {
+        ui::GroupBox* GB = nullptr;
+        ui::RadioGroup* RG_unit = nullptr;
+        ui::Label* L_SU_NONE = nullptr;
+        ui::Label* L_SU_PSI = nullptr;
+        ui::Label* L_SU_BAR = nullptr;
+        ui::Label* L_mvAtFS = nullptr;
+        ui::Label* L_mvAt0 = nullptr;
+        ui::FloatSpinEdit* SE_fullRange = nullptr;
+        ui::FloatSpinEdit* SE_mvAtFS = nullptr;
+        ui::FloatSpinEdit* SE_mvAt0 = nullptr;
+        TspSkinGEdit* GE_PRESSURE = nullptr;
+        TspSkinGEdit* GE_SENSOR_VOLTAGE = nullptr;
+    };
+    Group Groups[presion::SensorCount];
+
+    void LoadControls() override { LoadSettings(); }
+    void ShowLiveValues() override;
+    void HideLiveValues() override { ClearLiveValues(); }
+
+    void LoadSettings();
+    void LoadSensor(int sensor);
+    void ClearLiveValues();
+    void Timer1Timer();
+
+    // The shared work of each group's handlers.
+    void RG_unitClick(int sensor);
+    void SE_fullRangeChange(int sensor);
+    void SE_mvAt0Change(int sensor);
+    void SE_mvAtFSChange(int sensor);
+
+    pressure_sensor_config_t Read(int sensor) const;
+    void Write(int sensor, const pressure_sensor_config_t& r);
+};
+
+// FConfiguracionSensoresDePresion: shell/Forms.h.
