@@ -151,6 +151,10 @@ std::optional<Fault> Simulator::takeFault(uint8_t opcode)
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->opcode != opcode)
             continue;
+        if (it->fault.skip > 0) {
+            --it->fault.skip;
+            return std::nullopt;
+        }
         Fault f = it->fault;
         if (it->fault.count > 0 && --it->fault.count == 0)
             faults_.erase(it);
@@ -764,6 +768,16 @@ uint32_t Simulator::datalogWaiting() const
     std::lock_guard g(mutex_);
     const uint32_t cap = uint32_t(ring_.size());
     return cap ? (ringWrite_ + cap - ringRead_) % cap : 0;
+}
+
+void Simulator::setDatalogPositions(uint32_t write, uint32_t read)
+{
+    std::lock_guard lock(mutex_);
+    const uint32_t cap = uint32_t(ring_.size());
+    if (cap == 0)
+        return;
+    ringWrite_ = write % cap;
+    ringRead_ = read % cap;
 }
 
 void Simulator::setDatalogPlaceholderReads(int reads)

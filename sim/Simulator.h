@@ -55,6 +55,7 @@ struct Fault {
     FaultKind kind = FaultKind::RefuseControl;
     int amount = 1;  // ShortData: missing bytes
     int count = 1;   // occurrences it applies to; -1 = every one from now on
+    int skip = 0;    // occurrences that pass unharmed before it applies
 };
 
 struct TransferRecord {
@@ -123,6 +124,9 @@ public:
     void setDatalogCapacity(uint32_t records);  // empties the ring
     void appendDatalogRecord(const DatalogRecord& record);
     uint32_t datalogWaiting() const;
+    // Moves the ring's write and read positions (taken modulo the capacity), as a ring
+    // that has wrapped or was read part way leaves them; the records stay where they are.
+    void setDatalogPositions(uint32_t write, uint32_t read);
     // The next `reads` bulk reads of a datalog read each deliver a lone placeholder record.
     void setDatalogPlaceholderReads(int reads);
     int eraseRequests() const;

@@ -251,6 +251,29 @@ TEST_F(SimProtocol, DatalogRingRecordsReadsAndErases)
     EXPECT_EQ(sim->eraseRequests(), 1);
 }
 
+TEST_F(SimProtocol, WrappedDatalogRingIsReadAcrossItsEnd)
+{
+    sim->setDatalogCapacity(1000);
+    sim->setDatalogPositions(10, 990);
+    auto status = read(COMM_READ_REGISTER_STATUS, kRegisterStatusBytes);
+    EXPECT_EQ(getLe32(status.data() + 8), 1000u);
+    EXPECT_EQ(getLe32(status.data() + 12), 10u);
+    EXPECT_EQ(getLe32(status.data() + 16), 990u);
+    EXPECT_EQ(sim->datalogWaiting(), 20u);
+    EXPECT_EQ(read(COMM_READ_REGISTERS, 20 * 16, 20 * 16, 20).size(), 20u * 16);
+    EXPECT_EQ(sim->datalogWaiting(), 0u);
+    sim->setDatalogCapacity(4096);
+}
+
+TEST_F(SimProtocol, FaultCanSkipItsFirstOccurrences)
+{
+    sim->injectFault(COMM_READ_TIME, {sim::FaultKind::RefuseControl, 1, 1, 2});
+    EXPECT_EQ(read(COMM_READ_TIME, kClockBytes).size(), size_t(kClockBytes));
+    EXPECT_EQ(read(COMM_READ_TIME, kClockBytes).size(), size_t(kClockBytes));
+    EXPECT_TRUE(read(COMM_READ_TIME, kClockBytes).empty());
+    EXPECT_EQ(read(COMM_READ_TIME, kClockBytes).size(), size_t(kClockBytes));
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,242 @@
+// The datalog viewer in the main window with every form created: plotting a recording
+// of 100,000 samples into the 64 series (with the peak memory of the process) and one
+// repaint of it at the narrowest and the widest usual windows; and a download of
+// 50,000 records from the simulated interface, with the requests it took.
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "components/GPlotXY.h"
+#include "datalog/forms/Uregistros.h"
+#include "forms/common/ConfigForm.h"
+#include "link/Protocol.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_form_registros";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+// The main window against a simulator of its own, both units on line and downloaded.
+// Built once and kept for the whole program.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFRegistros* form = nullptr;
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        // The after-connection warning comes ten ticks later; let it pass now.
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        TFMain::ShowFormNamed(QStringLiteral("FRegistros"));
+        form = dynamic_cast<TFRegistros*>(formInstance(QStringLiteral("FRegistros")));
+        ready = form && form->isVisible();
+        if (!ready)
+            return;
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+    }
+
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* n = new World;
+        n->build();
+        return n;
+    }();
+    return w;
+}
+
+double peakRssMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+constexpr int kSamples = 100000;
+
+// One recording of kSamples samples, 20 per second, every channel moving.
+void fillLogger(LoggerT& log)
+{
+    log.Clear();
+    log.samples.reserve(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        vk::register_t r = emptyRegister();
+        r.type = i == 0 ? 1 : -1;
+        r.timeStamp = 1700000000;
+        r.seconds = 0.05 * (i + 1);
+        for (int c = 0; c < 64; ++c)
+            r.channel[c] = (i * (c + 1)) % 100;
+        log.samples.push_back(r);
+    }
+    log.marks = {{1700000000, 0, kSamples}};
+}
+
+void BM_ShowRecording100k(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the viewer did not come up");
+        return;
+    }
+    TFRegistros& f = *w->form;
+    fillLogger(f.Logger);
+    f.FillRecordingList();
+    for (auto _ : state)
+        f.ShowRecording(0);
+    state.counters["samples"] = kSamples;
+    state.counters["points_per_series"] = f.Plot->GetPlotXYData(0)->CantidadPuntos;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+BENCHMARK(BM_ShowRecording100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One repaint of the plot holding the 100,000 samples, with a window of `width` seconds.
+void repaint(benchmark::State& state, int zoomIndex)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the viewer did not come up");
+        return;
+    }
+    TFRegistros& f = *w->form;
+    if (f.Plot->GetPlotXYData(0)->CantidadPuntos != kSamples) {
+        fillLogger(f.Logger);
+        f.FillRecordingList();
+        f.ShowRecording(0);
+    }
+    f.ZoomIndex = zoomIndex;
+    f.ViewStart = 1000;
+    f.CentreView();
+    for (auto _ : state)
+        f.Plot->Repaint();
+    state.counters["window_s"] = zoomWidths[zoomIndex];
+}
+void BM_RepaintWindow10s(benchmark::State& state) { repaint(state, 3); }
+void BM_RepaintWindow5000s(benchmark::State& state) { repaint(state, 11); }
+BENCHMARK(BM_RepaintWindow10s)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RepaintWindow5000s)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+constexpr int kRecords = 50000;
+
+void BM_Download50kRecords(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the viewer did not come up");
+        return;
+    }
+    TFRegistros& f = *w->form;
+    int requests = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->sim->setDatalogCapacity(kRecords + 1);
+        for (int i = 0; i < kRecords; ++i) {
+            sim::DatalogRecord r{};
+            r[2] = i % 2 ? 0 : 6; // an engine group, then the base record that closes it
+            r[4] = uint8_t(i);
+            w->sim->appendDatalogRecord(r);
+        }
+        const bool seen = w->runUntil(
+            [&] {
+                uint8_t st[kRegisterStatusBytes];
+                w->main->Comm->GetRegisterStatus(st);
+                int32_t words[5];
+                std::memcpy(words, st, sizeof words);
+                return words[3] - words[4] == kRecords;
+            },
+            5000);
+        if (!seen) {
+            state.SkipWithError("the link did not see the records");
+            return;
+        }
+        w->sim->clearTransferLog();
+        const QString file = w->dir.filePath("download.csv");
+        w->dialogs->chooseFile(file);
+        if (QFileInfo::exists(file))
+            w->dialogs->answer(6);
+        state.ResumeTiming();
+        f.SBDownload->Click();
+        state.PauseTiming();
+        requests = w->sim->requestCount(COMM_READ_REGISTERS);
+        if (f.Logger.samples.size() != size_t(kRecords / 2)) {
+            state.SkipWithError("the download did not bring every record");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["records"] = kRecords;
+    state.counters["requests"] = requests;
+}
+BENCHMARK(BM_Download50kRecords)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

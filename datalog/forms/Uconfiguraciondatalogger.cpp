@@ -1,0 +1,132 @@
+#include "datalog/forms/Uconfiguraciondatalogger.h"
+
+#include <QFont>
+
+#include "config/RecordTypes.h"
+#include "shell/Forms.h"
+
+namespace {
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    // The user's own edit stays on screen while the form is in front.
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    // Activation loads, so the first on-line tick does not load again.
+    s.activation = forms::ActivationOnLine::Set;
+    return s;
+}
+
+constexpr int kWidth = 361;
+constexpr int kHeight = 192;
+
+ui::CheckBox* box(QWidget* parent, const char* name, const QString& caption, int y)
+{
+    auto* b = new ui::CheckBox(parent, caption);
+    b->setObjectName(QString::fromLatin1(name));
+    b->SetBounds(10, y, kWidth - 20, 30);
+    // The captions are long for the window: a size smaller than the form's.
+    QFont f = b->font();
+    f.setPointSize(7);
+    b->setFont(f);
+    return b;
+}
+
+} // namespace
+
+TFDataloggerConfiguration::TFDataloggerConfiguration() : ConfigForm("FDataloggerConfiguration", settings())
+{
+    SetCaption("Ajustes para el Data Logger");
+    SetClientSize(kWidth, kHeight);
+    setFixedSize(kWidth, kHeight);
+
+    CB_dataloggerDisableStartInLaunchMode = box(this, "CB_dataloggerDisableStartInLaunchMode",
+                                                "Iniciar Registro de Datos al accionar el pulsador del Largador", 6);
+    CB_dataloggerStartAlwaysOverRpmLimitLow = box(
+        this, "CB_dataloggerStartAlwaysOverRpmLimitLow",
+        "Iniciar Registro de Datos al superar la velocidad límite de Inicio", 34);
+    CB_dataloggerLogUntilUnderRpmLimitLow = box(
+        this, "CB_dataloggerLogUntilUnderRpmLimitLow",
+        "Detener registro de datos cuando la velocidad del motor desciende del limite establecido", 62);
+    CB_dataloggerLogUntilUnderRpmLimitLow->SetBounds(10, 62, kWidth - 20, 40);
+    // The long caption wraps inside the box.
+    CB_dataloggerLogUntilUnderRpmLimitLow->setText(
+        "Detener registro de datos cuando la velocidad del motor\ndesciende del limite establecido");
+    CB_dataloggerLogUntilUnderRpmLimitLow->setToolTip(
+        "Detener registro de datos cuando la velocidad del motor desciende del limite establecido");
+
+    L_dataloggerRpmLimitLow =
+        new ui::Label(this, "Velocidad Límite de Motor para Iniciio/Detención del registro de Datos");
+    L_dataloggerRpmLimitLow->setObjectName("L_dataloggerRpmLimitLow");
+    L_dataloggerRpmLimitLow->SetBounds(10, 106, 236, 34);
+    L_dataloggerRpmLimitLow->SetWordWrap(true);
+    L_dataloggerRpmLimitLow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SE_dataloggerRpmLimitLow = new ui::SpinEdit(this, 0, 6000, 500);
+    SE_dataloggerRpmLimitLow->setObjectName("SE_dataloggerRpmLimitLow");
+    SE_dataloggerRpmLimitLow->SetIncrement(100);
+    SE_dataloggerRpmLimitLow->SetBounds(254, 110, 96, 26);
+
+    CreateButtons(btOk, kWidth - 2 * 96 - 16, kHeight - 40, 96, 28);
+    CreateButtons(btCancel, kWidth - 96 - 8, kHeight - 40, 96, 28);
+    SBAceptar->OnClick = [this](QObject* s) { SBAceptarClick(s); };
+    SBCancelar->OnClick = [this](QObject* s) { SBCancelarClick(s); };
+
+    CB_dataloggerDisableStartInLaunchMode->OnClick = [this](QObject* s) {
+        CB_dataloggerDisableStartInLaunchModeClick(s);
+    };
+    CB_dataloggerStartAlwaysOverRpmLimitLow->OnClick = [this](QObject* s) {
+        CB_dataloggerStartAlwaysOverRpmLimitLowClick(s);
+    };
+    CB_dataloggerLogUntilUnderRpmLimitLow->OnClick = [this](QObject* s) {
+        CB_dataloggerLogUntilUnderRpmLimitLowClick(s);
+    };
+    SE_dataloggerRpmLimitLow->OnChange = [this](QObject* s) { SE_dataloggerRpmLimitLowChange(s); };
+
+    FormCreate();
+}
+
+void TFDataloggerConfiguration::LoadControls()
+{
+    Loading = true;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    CB_dataloggerDisableStartInLaunchMode->SetChecked(!record.dataloggerDisableStartInLaunchMode);
+    CB_dataloggerStartAlwaysOverRpmLimitLow->SetChecked(record.dataloggerStartAlwaysOverRpmLimitLow);
+    CB_dataloggerLogUntilUnderRpmLimitLow->SetChecked(record.dataloggerLogUntilUnderRpmLimitLow);
+    SE_dataloggerRpmLimitLow->SetEnabled(record.dataloggerStartAlwaysOverRpmLimitLow ||
+                                         record.dataloggerLogUntilUnderRpmLimitLow);
+    SE_dataloggerRpmLimitLow->SetValue(record.dataloggerRpmLimitLow * 100);
+    Loading = false;
+}
+
+void TFDataloggerConfiguration::writeConditions()
+{
+    if (!EditAllowed())
+        return;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    record.dataloggerDisableStartInLaunchMode = !CB_dataloggerDisableStartInLaunchMode->Checked();
+    record.dataloggerStartAlwaysOverRpmLimitLow = CB_dataloggerStartAlwaysOverRpmLimitLow->Checked();
+    record.dataloggerLogUntilUnderRpmLimitLow = CB_dataloggerLogUntilUnderRpmLimitLow->Checked();
+    Config->SetLockDataloggerConfig(&record);
+    LoadControls();
+}
+
+void TFDataloggerConfiguration::CB_dataloggerDisableStartInLaunchModeClick(QObject*) { writeConditions(); }
+void TFDataloggerConfiguration::CB_dataloggerStartAlwaysOverRpmLimitLowClick(QObject*) { writeConditions(); }
+void TFDataloggerConfiguration::CB_dataloggerLogUntilUnderRpmLimitLowClick(QObject*) { writeConditions(); }
+
+void TFDataloggerConfiguration::SE_dataloggerRpmLimitLowChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    lock_datalogger_config_t record{};
+    Config->GetLockDataloggerConfig(&record);
+    record.dataloggerRpmLimitLow = uint8_t(SE_dataloggerRpmLimitLow->Value() / 100);
+    Config->SetLockDataloggerConfig(&record);
+}
+
+static const FormRegistration registration("FDataloggerConfiguration", &FDataloggerConfiguration,
+                                           [] { return new TFDataloggerConfiguration; });

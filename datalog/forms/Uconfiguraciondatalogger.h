@@ -1,0 +1,33 @@
+#pragma once
+// When the interface's datalogger records: the launch-control button, and an engine
+// speed limit above which a recording starts and below which it stops.  All of it
+// lives in the first two bytes of the lock record; the rest of the record is left as
+// it was read.
+
+#include "forms/common/ConfigForm.h"
+#include "ui/Controls.h"
+
+class TFDataloggerConfiguration : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFDataloggerConfiguration();
+
+    ui::CheckBox* CB_dataloggerDisableStartInLaunchMode;
+    ui::CheckBox* CB_dataloggerStartAlwaysOverRpmLimitLow;
+    ui::CheckBox* CB_dataloggerLogUntilUnderRpmLimitLow;
+    ui::Label* L_dataloggerRpmLimitLow;
+    ui::SpinEdit* SE_dataloggerRpmLimitLow;
+
+    void LoadControls() override;
+
+    void CB_dataloggerDisableStartInLaunchModeClick(QObject* sender);
+    void CB_dataloggerStartAlwaysOverRpmLimitLowClick(QObject* sender);
+    void CB_dataloggerLogUntilUnderRpmLimitLowClick(QObject* sender);
+    void SE_dataloggerRpmLimitLowChange(QObject* sender);
+
+private:
+    // The three boxes written back into byte 1, then the controls reloaded.
+    void writeConditions();
+};
+
+// FDataloggerConfiguration: shell/Forms.h.

@@ -1,0 +1,78 @@
+#pragma once
+// Five live values of the engine unit against time, one per strip chart, each with its
+// latest value beside it.  It reads the link's buffers of station 0's live values every
+// tick while running; it edits nothing, sends nothing and keeps no samples beyond what
+// the charts show.
+
+#include <cstdint>
+
+#include <QString>
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/StripChart.h"
+#include "ui/Timer.h"
+
+class TQxComm;
+class TspSkinGEdit;
+
+// One channel a chart can show.  Source bits 0-11: the word or formula index; bits
+// 12-19: the kind (0 first block of live words, 4 second block, 8 a formula).
+struct TOscChannelData {
+    uint32_t Source;
+    QString Name;
+    double Scale;
+    double AxisMin;
+    double AxisMax;
+    double AxisStep;
+    uint32_t Color;
+};
+
+constexpr int kOscChannels = 30;
+constexpr int kOscPlots = 5;
+extern TOscChannelData oscChannels[kOscChannels];
+
+class TFOscilloscope : public ui::Form {
+    Q_OBJECT
+public:
+    TFOscilloscope();
+    ~TFOscilloscope() override;
+
+    static constexpr uint32_t kNoSource = 0xFFFFFFFFu;
+
+    // ---- handlers
+    void FormCreate();
+    void FormActivate(QObject* sender);
+    void FormClose(QObject* sender, ui::CloseAction& action);
+    void Timer1Timer(QObject* sender);
+    void CBGraficoChange(int plot);
+    void SBPlotResetClick(QObject* sender);
+    void SBPausaClick(QObject* sender);
+    void SBPlayClick(QObject* sender);
+    void spDynamicSkinForm1ChangeSkinData(QObject* sender);
+
+    // ---- operations (plots are numbered 0..4 here)
+    double ChannelValue(int row) const;
+    void SamplePlot(int plot);
+    void SampleAll();
+    void RestartPlot(int plot);
+    void SetupPlot(int row, int plot);
+    void InitChannels();
+    void BlankValues();
+
+    // ---- fields
+    TQxComm* Comm = nullptr;
+    bool LiveShown = false;
+    bool Running = false;
+    int PlotChannel[kOscPlots] = {};
+    double PlotTime[kOscPlots] = {};
+
+    // ---- controls
+    ui::TiPlot* Plot[kOscPlots];
+    ui::ComboBox* CBGrafico[kOscPlots];
+    TspSkinGEdit* GEPlot[kOscPlots];
+    ui::Button *SBPlotReset, *SBPausa, *SBPlay;
+    ui::Timer Timer1{50, false};
+};
+
+// FOscilloscope: shell/Forms.h.

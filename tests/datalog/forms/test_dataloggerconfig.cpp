@@ -1,0 +1,183 @@
+// The datalogger's start and stop conditions in the lock record, byte-exact on both
+// copies and on the simulated devices.
+
+#include <QTimer>
+
+#include "../../common/FormFixture.h"
+#include "config/Crc.h"
+#include "config/RecordTypes.h"
+#include "datalog/forms/Uconfiguraciondatalogger.h"
+#include "shell/Uconfigkeyinput.h"
+
+class DataloggerConfiguration : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        f = open<TFDataloggerConfiguration>("FDataloggerConfiguration");
+        ASSERT_NE(f, nullptr);
+    }
+    void TearDown() override
+    {
+        if (f)
+            f->Close();
+        FormFixture::TearDown();
+    }
+
+    // Both copies, on the devices and in the image, as a download leaves them.
+    void storeRecord(const std::array<uint8_t, 16>& bytes)
+    {
+        for (int k = 0; k < 16; ++k) {
+            storeMapCell(2, 12, k, bytes[size_t(k)]);
+            storeEtcMapCell(5, k, bytes[size_t(k)]);
+        }
+    }
+    static std::array<uint8_t, 16> valid(std::array<uint8_t, 16> b)
+    {
+        b[15] = crc8J1850(b.data(), 15);
+        return b;
+    }
+    std::array<uint8_t, 16> engineCopy() const
+    {
+        std::array<uint8_t, 16> b{};
+        for (int k = 0; k < 16; ++k)
+            b[size_t(k)] = deviceMapCell(2, 12, k);
+        return b;
+    }
+    std::array<uint8_t, 16> throttleCopy() const
+    {
+        std::array<uint8_t, 16> b{};
+        for (int k = 0; k < 16; ++k)
+            b[size_t(k)] = deviceEtcMapCell(5, k);
+        return b;
+    }
+    void reopen()
+    {
+        f->Close();
+        f = open<TFDataloggerConfiguration>("FDataloggerConfiguration");
+    }
+
+    TFDataloggerConfiguration* f = nullptr;
+};
+
+TEST_F(DataloggerConfiguration, RecordOfZerosShowsTheLaunchButtonOnly)
+{
+    storeRecord({}); // a failed checksum reads as zeros
+    reopen();
+    EXPECT_TRUE(f->CB_dataloggerDisableStartInLaunchMode->Checked());
+    EXPECT_FALSE(f->CB_dataloggerStartAlwaysOverRpmLimitLow->Checked());
+    EXPECT_FALSE(f->CB_dataloggerLogUntilUnderRpmLimitLow->Checked());
+    EXPECT_FALSE(f->SE_dataloggerRpmLimitLow->isEnabled());
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 0);
+    screenshot(*f, "datalogger_configuration");
+}
+
+TEST_F(DataloggerConfiguration, EditsReachBothCopiesByteExact)
+{
+    // Bits 3-7 of byte 1 and bytes 2-14 belong to others and stay.
+    const auto start = valid({20, 0xF8 | 0x2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0});
+    storeRecord(start);
+    reopen();
+    EXPECT_TRUE(f->CB_dataloggerStartAlwaysOverRpmLimitLow->Checked());
+    EXPECT_TRUE(f->SE_dataloggerRpmLimitLow->isEnabled());
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 2000);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        uint8_t byte0, byte1;
+        bool spinEnabled;
+    };
+    const Step steps[] = {
+        {"550 stores 5", [&] { f->SE_dataloggerRpmLimitLow->SetValue(550); }, 5, 0xFA, true},
+        {"6000 stores 60", [&] { f->SE_dataloggerRpmLimitLow->SetValue(6000); }, 60, 0xFA, true},
+        {"launch box off sets bit 0", [&] { f->CB_dataloggerDisableStartInLaunchMode->SetChecked(false); }, 60, 0xFB,
+         true},
+        {"stop below the limit", [&] { f->CB_dataloggerLogUntilUnderRpmLimitLow->SetChecked(true); }, 60, 0xFF, true},
+        {"start above the limit off", [&] { f->CB_dataloggerStartAlwaysOverRpmLimitLow->SetChecked(false); }, 60, 0xFD,
+         true},
+        {"both speed boxes off", [&] { f->CB_dataloggerLogUntilUnderRpmLimitLow->SetChecked(false); }, 60, 0xF9,
+         false},
+        {"launch box on clears bit 0", [&] { f->CB_dataloggerDisableStartInLaunchMode->SetChecked(true); }, 60, 0xF8,
+         false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ASSERT_TRUE(settle());
+        std::array<uint8_t, 16> want = start;
+        want[0] = s.byte0;
+        want[1] = s.byte1;
+        want = valid(want);
+        EXPECT_EQ(engineCopy(), want);
+        EXPECT_EQ(throttleCopy(), want);
+        EXPECT_EQ(f->SE_dataloggerRpmLimitLow->isEnabled(), s.spinEnabled);
+    }
+}
+
+TEST_F(DataloggerConfiguration, TypedLimitStaysUntilTheNextLoad)
+{
+    storeRecord(valid({5, 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    reopen();
+    f->SE_dataloggerRpmLimitLow->SetValue(550);
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    // A refresh while the form is active is taken and dropped.
+    storeVcnf(0, deviceVcnf(0)); // flags every edit context for refresh
+    mainTicks(3);
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    f->LoadControls();
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 500);
+}
+
+TEST_F(DataloggerConfiguration, ActivationOnLineLoadsOnce)
+{
+    storeRecord(valid({10, 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    reopen();
+    ASSERT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 1000);
+    // The user's typing is not overwritten by the on-line ticks that follow.
+    f->Loading = true;
+    f->SE_dataloggerRpmLimitLow->SetValue(3000);
+    f->Loading = false;
+    run(300);
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 3000);
+    // A handshake ends the on-line period; the next one reloads once.
+    main->Handshaking = 1;
+    run(120);
+    main->Handshaking = 0;
+    EXPECT_TRUE(runUntil([&] { return f->SE_dataloggerRpmLimitLow->Value() == 1000; }, 1000));
+}
+
+TEST_F(DataloggerConfiguration, LockedEngineUnitWritesNothing)
+{
+    TFConfigKeyInput* dlg = FConfigKeyInput;
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnShow = [dlg](QObject*) { QTimer::singleShot(0, dlg, [dlg] { dlg->SBCancelar->Click(); }); };
+    const auto start = valid({20, 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    storeRecord(start);
+    reopen();
+    sim->lock(0, 1234, 0);
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
+    f->CB_dataloggerLogUntilUnderRpmLimitLow->SetChecked(true);
+    f->SE_dataloggerRpmLimitLow->SetValue(4000);
+    lock_datalogger_config_t r{};
+    EXPECT_TRUE(f->Config->GetLockDataloggerConfig(&r));
+    EXPECT_EQ(r.dataloggerRpmLimitLow, 20);
+    EXPECT_FALSE(r.dataloggerLogUntilUnderRpmLimitLow);
+    EXPECT_EQ(engineCopy(), start);
+    sim->unlock(0);
+    EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
+    dlg->OnShow = nullptr;
+}
+
+TEST_F(DataloggerConfiguration, OpensFromItsMenuItem)
+{
+    f->Close();
+    clickMenu(main->ConfiguracindelDatalogger1);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Timer1.Enabled());
+    f->SBCancelar->Click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->Timer1.Enabled());
+}

@@ -1,0 +1,80 @@
+// The oscilloscope's strip chart: a window that follows the newest point, bounded
+// memory over long runs, and a capped repaint rate.
+
+#include <gtest/gtest.h>
+
+#include "platform/MainLoop.h"
+#include "ui/StripChart.h"
+#include "UiTestApp.h"
+
+namespace {
+
+class StripChart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureUiTestApp();
+        platform::setMainLoop(&loop);
+        plot = std::make_unique<ui::TiPlot>(nullptr);
+        plot->resize(544, 116);
+        plot->GetXAxis(0)->SetMinSpan(0, 20);
+    }
+    void TearDown() override
+    {
+        plot.reset();
+        platform::setMainLoop(nullptr);
+    }
+    platform::ManualLoop loop;
+    std::unique_ptr<ui::TiPlot> plot;
+};
+
+TEST_F(StripChart, AnHourOfSamplesKeepsOnlyTheVisibleSpan)
+{
+    ui::TiPlotChannel* ch = plot->GetChannel(0);
+    const int hour = 72000; // 20 a second
+    const int before = plot->RepaintCount();
+    for (int i = 1; i <= hour; ++i) {
+        ch->AddXY(i * 0.05, i % 100);
+        loop.advance(50);
+    }
+    const double last = hour * 0.05;
+    EXPECT_DOUBLE_EQ(plot->WindowEnd(), last);
+    EXPECT_DOUBLE_EQ(plot->WindowStart(), last - 20);
+    // The window's 400 points and the one that enters from the left edge.
+    EXPECT_LE(ch->Count(), 402);
+    EXPECT_GE(ch->Count(), 400);
+    EXPECT_LE(ch->X(0), plot->WindowStart());
+    EXPECT_DOUBLE_EQ(ch->X(ch->Count() - 1), last);
+    // At most ten repaints a second over the hour.
+    const int repaints = plot->RepaintCount() - before;
+    EXPECT_LE(repaints, 3600 * ui::TiPlot::kMaxFramesPerSecond + 1);
+    EXPECT_GE(repaints, 3600 * ui::TiPlot::kMaxFramesPerSecond / 2);
+}
+
+TEST_F(StripChart, BurstOfChangesRepaintsOnceMoreAtTheNextFrame)
+{
+    loop.advance(500); // the set-up's own repaints are done
+    const int before = plot->RepaintCount();
+    for (int i = 0; i < 50; ++i)
+        plot->GetChannel(0)->AddXY(i * 0.01, i);
+    EXPECT_EQ(plot->RepaintCount(), before + 1);
+    loop.advance(100);
+    EXPECT_EQ(plot->RepaintCount(), before + 2);
+    loop.advance(500);
+    EXPECT_EQ(plot->RepaintCount(), before + 2);
+}
+
+TEST_F(StripChart, ClearedPlotStartsItsWindowAtTheAxisMinimum)
+{
+    for (int i = 1; i <= 1000; ++i)
+        plot->GetChannel(0)->AddXY(i * 0.05, 1);
+    plot->ClearAllData();
+    EXPECT_EQ(plot->GetChannel(0)->Count(), 0);
+    EXPECT_DOUBLE_EQ(plot->WindowStart(), 0);
+    EXPECT_DOUBLE_EQ(plot->WindowEnd(), 20);
+    plot->GetChannel(0)->AddXY(0.05, 1);
+    EXPECT_DOUBLE_EQ(plot->WindowEnd(), 20);
+    EXPECT_EQ(plot->GetChannel(1), nullptr);
+}
+
+} // namespace
