@@ -1,0 +1,164 @@
+// One on-line tick of the actions form with all six ranges fed by supervisions: the
+// frame's poll, the live values and lamps of every range and a render of the whole form,
+// with the main window on line against simulated devices, offscreen.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "forms/strategies/Uconfiguracionaccion.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+#include "ui/Menus.h"
+
+namespace {
+
+// The main window with the engine unit and the throttle module on line and downloaded,
+// every registered form created; built once, as the form tests do.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFConfiguracionAccion* form = nullptr;
+    bool ready = false;
+
+    void build()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = loop.waitWhilePumping(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        // The after-connection warning comes ten ticks later; let it pass.
+        ready = ready && loop.waitWhilePumping([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        // Three supervisions on live values, both actions watching all three.
+        const int liveIndex[3] = {8, 14, 11};
+        for (int s = 0; s < 3; ++s) {
+            supervision_config_t cfg{};
+            cfg.varId = uint64_t(liveIndex[s] + 1);
+            cfg.loLimit = 4095;
+            cfg.hiLimit = 4095;
+            main->Config->SetSupervision(s, &cfg);
+        }
+        for (int k = 0; k < 2; ++k) {
+            action_config_t a{};
+            a.supervisionA = 1;
+            a.supervisionB = 2;
+            a.supervisionC = 3;
+            a.type = 3;
+            a.target = 0;
+            a.value = 100;
+            main->Config->SetAction(k, &a);
+        }
+        main->ConfigurarAcciones1->Click();
+        form = FConfiguracionAccion;
+        ready = form != nullptr && form->isVisible();
+        // Nothing else runs between loads.
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        main->Timer1.SetEnabled(false);
+        loop.waitWhilePumping([] { return false; }, 50);
+    }
+
+    ~World()
+    {
+        if (!main)
+            return;
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        main.reset();
+        destroyRegisteredForms();
+        TFMain::LinkFactory = nullptr;
+        dialogs.reset();
+        platform::setMainLoop(nullptr);
+    }
+};
+
+World* world = nullptr;
+
+void BM_ActionsFormOnLineTick(benchmark::State& state)
+{
+    if (!world->ready) {
+        state.SkipWithError("the simulated units did not come on line or the form did not open");
+        return;
+    }
+    TFConfiguracionAccion* f = world->form;
+    f->Timer1Timer(nullptr); // the first on-line tick also reloads
+    int tick = 0;
+    for (auto _ : state) {
+        // A moving value, so every gauge and display really changes.
+        world->sim->setSystemVar(0, 8, uint16_t(1000 + (++tick % 50) * 100));
+        world->sim->setSystemVar(0, 14, uint16_t((tick % 100) * 10));
+        f->Timer1Timer(nullptr);
+        benchmark::DoNotOptimize(f->grab());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ActionsFormOnLineTick)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(100)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    int qargc = 1;
+    char name[] = "bench_form_accion";
+    char* qargv[] = {name, nullptr};
+    QApplication app(qargc, qargv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    world = new World;
+    world->build();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete world;
+    world = nullptr;
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "forms/strategies/DragRacing.h"
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "config/Configuration.h"
+#include "ui/Controls.h"
+
+#include <QLayout>
+
+namespace drag {
+
+bool advanceRange(int mode, AdvanceRange& range)
+{
+    switch (mode) {
+    case kAdvanceFix: range = {-80, 100}; return true;
+    case kAdvanceCompensate: range = {-80, 0}; return true;
+    case kAdvanceLimit: range = {0, 100}; return true;
+    default: return false;
+    }
+}
+
+void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value, bool displayFollows)
+{
+    AdvanceRange r;
+    if (!advanceRange(mode, r)) {
+        slider->SetValue(value);
+        slider->SetEnabled(false);
+        showBlank(display);
+        if (displayFollows)
+            display->setEnabled(false);
+        return;
+    }
+    slider->setRange(r.min, r.max);
+    slider->SetValue(value);
+    slider->SetEnabled(true);
+    showDouble(display, value * 0.5);
+    if (displayFollows)
+        display->setEnabled(true);
+}
+
+void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees)
+{
+    AdvanceRange r;
+    if (!advanceRange(mode, r)) {
+        edit->SetEnabled(false);
+        edit->clear();
+        return;
+    }
+    edit->setRange(r.min * 0.5, r.max * 0.5);
+    edit->SetEnabled(true);
+    edit->SetValue(degrees);
+}
+
+int signed12(unsigned v)
+{
+    v &= 0xFFF;
+    return v & 0x800 ? int(v) - 0x1000 : int(v);
+}
+
+uint64_t packWords(const int16_t* words, int count)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+        bits |= uint64_t(uint16_t(words[i])) << (16 * i);
+    return bits;
+}
+
+void unpackWords(uint64_t bits, int16_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        words[i] = int16_t(uint16_t(bits >> (16 * i)));
+}
+
+unsigned field(uint64_t bits, int shift, int width) { return unsigned((bits >> shift) & ((uint64_t(1) << width) - 1)); }
+
+uint64_t withField(uint64_t bits, int shift, int width, unsigned value)
+{
+    const uint64_t mask = ((uint64_t(1) << width) - 1) << shift;
+    return (bits & ~mask) | ((uint64_t(value) << shift) & mask);
+}
+
+void rewriteVcnf2(Configuration& c, int first, int count, const std::function<void(uint64_t&)>& change)
+{
+    int16_t words[4] = {};
+    for (int i = 0; i < count; ++i)
+        words[i] = c.GetVcnf2(first + i);
+    uint64_t bits = packWords(words, count);
+    change(bits);
+    unpackWords(bits, words, count);
+    for (int i = 0; i < count; ++i)
+        c.SetVcnf2(first + i, words[i]);
+}
+
+void fillOutputCombo(ui::ComboBox* combo, const std::vector<TOutputSequence>& candidates)
+{
+    combo->Clear();
+    combo->AddItem(QStringLiteral("Sin Usar"));
+    for (const TOutputSequence& s : candidates)
+        combo->AddItem(QString::fromStdString(s.text));
+}
+
+int outputNumberOfItem(const std::vector<TOutputSequence>& candidates, int item)
+{
+    if (item < 1 || item > int(candidates.size()))
+        return 0;
+    return candidates[size_t(item - 1)].first + 1;
+}
+
+int itemOfOutputNumber(const std::vector<TOutputSequence>& candidates, int number)
+{
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i].first == number - 1)
+            return int(i) + 1;
+    return 0;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetWordWrap(true);
+    l->SetBounds(x, y, w, h);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+ui::Slider* slider(QWidget* parent, const char* name, int x, int y, int w, int h, int min, int max, int step,
+                   int position, bool vertical)
+{
+    auto* s = new ui::Slider(parent, vertical ? Qt::Vertical : Qt::Horizontal, min, max);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetValue(position);
+    s->SetBounds(x, y, w, h);
+    return s;
+}
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int precision, int digits)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setObjectName(name);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(precision);
+    d->SetDigitos(digits);
+    d->setGeometry(x, y, w, 22);
+    return d;
+}
+
+void compactRadioGroup(ui::RadioGroup* group)
+{
+    if (QLayout* l = group->layout()) {
+        l->setContentsMargins(8, 2, 8, 2);
+        l->setSpacing(2);
+    }
+}
+
+ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                                 int h)
+{
+    auto* g = new ui::RadioGroup(parent, caption);
+    g->setObjectName(name);
+    g->SetColumns(4);
+    g->SetItems({"Fijar", "Compensar", "Limitar", "Ninguno"});
+    compactRadioGroup(g);
+    g->SetBounds(x, y, w, h);
+    return g;
+}
+
+void showBlank(TspSkinGEdit* d) { d->SetVariable(L" "); }
+void showInt(TspSkinGEdit* d, int v) { d->SetVariable(TGVar(v)); }
+void showDouble(TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); }
+
+} // namespace drag

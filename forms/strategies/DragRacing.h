@@ -1,0 +1,79 @@
+#pragma once
+// What the drag-racing forms share: the advance adjustment (a 2-bit mode whose value
+// range depends on it), signed 12-bit fields and settings packed across consecutive
+// registers, and the small display helpers their slider pairs use.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "config/Outputchannels.h"
+
+class Configuration;
+class TspSkinGEdit;
+class QWidget;
+namespace ui {
+class Slider;
+class FloatSpinEdit;
+class ComboBox;
+class Label;
+class RadioGroup;
+} // namespace ui
+
+namespace drag {
+
+enum AdvanceMode : int { kAdvanceFix = 0, kAdvanceCompensate = 1, kAdvanceLimit = 2, kAdvanceNone = 3 };
+
+// The raw range (0.5 degree per count) an advance value may take in `mode`; false for
+// "Ninguno", which has none.
+struct AdvanceRange {
+    int min = 0, max = 0;
+};
+bool advanceRange(int mode, AdvanceRange& range);
+
+// A slider pair by the mode: in modes 0-2 the slider gets the range and then the raw
+// value (range first, or the old range would clamp the value on its way in) and the
+// display shows value x 0.5; in "Ninguno" the slider keeps its range and is disabled and
+// the display shows a blank.  `displayFollows` also enables or disables the display.
+void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value, bool displayFollows);
+// The same rule on a spin edit in degrees: "Ninguno" disables it with empty text.
+void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees);
+
+// Bits 0-11 of `v` sign-extended from bit 11.
+int signed12(unsigned v);
+
+// Consecutive registers read as one little-endian bit set (the first word lowest).
+uint64_t packWords(const int16_t* words, int count);
+void unpackWords(uint64_t bits, int16_t* words, int count);
+unsigned field(uint64_t bits, int shift, int width);
+uint64_t withField(uint64_t bits, int shift, int width, unsigned value);
+
+// Reads VCNF2 words first..first+count-1, lets `change` edit them as one bit set and
+// writes them back in ascending order (the setter skips an unchanged word).
+void rewriteVcnf2(Configuration& c, int first, int count, const std::function<void(uint64_t&)>& change);
+
+// An output list: "Sin Usar", then the candidates' texts.
+void fillOutputCombo(ui::ComboBox* combo, const std::vector<TOutputSequence>& candidates);
+// Item k (1..n) stands for candidate k - 1's first output plus one; any other item for 0.
+int outputNumberOfItem(const std::vector<TOutputSequence>& candidates, int item);
+// The item showing a stored 1-based output number; 0 when no candidate matches.
+int itemOfOutputNumber(const std::vector<TOutputSequence>& candidates, int number);
+
+void showBlank(TspSkinGEdit* d);
+// Builders of the forms' rows: a word-wrapped label, a named slider with its range,
+// step and resource position, and a centred fixed-point display.
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h);
+ui::Slider* slider(QWidget* parent, const char* name, int x, int y, int w, int h, int min, int max, int step,
+                   int position, bool vertical = false);
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int precision = 6, int digits = 0);
+// Tighter margins, so a one-row group fits the height of a caption and a row.
+void compactRadioGroup(ui::RadioGroup* group);
+// The four advance modes in four columns.
+ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                                 int h);
+void showInt(TspSkinGEdit* d, int v);
+void showDouble(TspSkinGEdit* d, double v);
+
+} // namespace drag

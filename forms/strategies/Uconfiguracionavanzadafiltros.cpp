@@ -1,0 +1,149 @@
+#include "forms/strategies/Uconfiguracionavanzadafiltros.h"
+
+#include "config/Configuration.h"
+#include "forms/strategies/DragRacing.h"
+#include "shell/Forms.h"
+
+namespace filtros {
+
+int16_t word51WithCamFilter(int16_t word51, int value)
+{
+    const unsigned v = value == 0 ? 255u : unsigned(value) & 0xFF;
+    return int16_t((uint16_t(word51) & 0xFF00) | v);
+}
+
+int camFilterOf(int16_t word51)
+{
+    const int v = uint16_t(word51) & 0xFF;
+    return v == 255 ? 0 : v;
+}
+
+} // namespace filtros
+
+namespace {
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    s.guardedDefaults = true;
+    return s;
+}
+
+forms::Field filterByte(int offset)
+{
+    return forms::Field::record(&Configuration::GetInputFilters, &Configuration::SetInputFilters, offset);
+}
+
+} // namespace
+
+TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
+    : ConfigForm("FConfiguracionAvanzadaFiltros", frameSettings())
+{
+    SetCaption("Configuración Avanzada - Filtros Señales de Entrada");
+    SetClientSize(740, 300);
+    setFixedSize(740, 300);
+    struct Row {
+        ui::SpinEdit** spin;
+        const char* name;
+        const char* caption;
+        int min, max, step, value;
+    };
+    const Row rows[] = {
+        {&SE_tps, "SE_tps", "Filtrado señal de TPS [ms]", 2, 50, 2, 10},
+        {&SE_air, "SE_air", "Filtrado señal de Temperatura de Aire  [ms]", 20, 1000, 5, 20},
+        {&SE_coolant, "SE_coolant", "Filtrado señal de Temperatura del Motor  [ms]", 20, 1000, 5, 20},
+        {&SE_lambda, "SE_lambda", "Filtrado señal de Sonda Lambda  [ms]", 6, 50, 2, 10},
+        {&SS_VCNF2_CMP_FILTER, "SS_VCNF2_CMP_FILTER", "Filtrado señal de RPM [ms]", 0, 200, 1, 1},
+        {&SE_fuel_pressure, "SE_fuel_pressure", "Filtrado señal Presión de Combustible  [ms]", 10, 200, 2, 10},
+        {&SE_oil_pressure, "SE_oil_pressure", "Filtrado señal Presión de Aceite  [ms]", 10, 200, 2, 10},
+        {&SE_wastegate_pressure, "SE_wastegate_pressure", "Filtrado señal Presión de la Wastegate  [ms]", 10, 200, 2,
+         10},
+        {&SE_exhaust_pressure, "SE_exhaust_pressure", "Filtrado señal Presión de Escape  [ms]", 10, 200, 2, 10},
+        {&SE_traction_speed_sensor_1, "SE_traction_speed_sensor_1",
+         "Filtrado Sensor de Velocidad Eje Tractor 1 [pulsos]", 1, 64, 2, 10},
+        {&SE_traction_speed_sensor_2, "SE_traction_speed_sensor_2",
+         "Filtrado Sensor de Velocidad Eje Tractor 2 [pulsos]", 1, 64, 2, 10},
+        {&SE_free_speed_sensor, "SE_free_speed_sensor", "Filtrado Sensor de Velocidad Eje Libre [pulsos]", 1, 64, 2,
+         10},
+        {&SE_additional_rpm_sensor, "SE_additional_rpm_sensor", "Filtrado Sensores de RPM Adiicionales [pulsos]", 1,
+         64, 2, 10},
+    };
+    // Two columns of seven rows; the MAP mode heads the left one.
+    drag::label(this, "Filtrado señal de MAP", 10, 10, 240, 30);
+    SE_map = new ui::ComboBox(this);
+    SE_map->setObjectName("SE_map");
+    QStringList modes{"Minimo en Vuelta", "Promedio 1 V.", "Promedio 2 V."};
+    for (int i = 3; i <= 25; ++i)
+        modes << QString("%1 ms").arg(2 * i);
+    SE_map->SetItems(modes);
+    SE_map->SetBounds(250, 13, 110, 24);
+    int i = 1;
+    for (const Row& r : rows) {
+        const int column = i / 7, line = i % 7;
+        const int x = 10 + column * 370, y = 10 + line * 36;
+        drag::label(this, r.caption, x, y, 236, 32);
+        auto* e = new ui::SpinEdit(this, r.min, r.max, r.value);
+        e->setObjectName(r.name);
+        e->SetIncrement(r.step);
+        // One write per entered value, not one per keystroke.
+        e->setKeyboardTracking(false);
+        e->SetBounds(x + 240, y + 4, 110, 24);
+        *r.spin = e;
+        ++i;
+    }
+
+    Bind(SE_map, filterByte(0));
+    Bind(SE_tps, filterByte(1)).Scale(2);
+    Bind(SE_air, filterByte(2)).Scale(5);
+    Bind(SE_coolant, filterByte(3)).Scale(5);
+    Bind(SE_lambda, filterByte(4)).Scale(2);
+    Bind(SE_wastegate_pressure, filterByte(5)).Scale(2);
+    Bind(SE_exhaust_pressure, filterByte(6)).Scale(2);
+    Bind(SE_fuel_pressure, filterByte(8)).Scale(2);
+    Bind(SE_oil_pressure, filterByte(9)).Scale(2);
+    Bind(SE_traction_speed_sensor_1, filterByte(10));
+    Bind(SE_traction_speed_sensor_2, filterByte(11));
+    Bind(SE_free_speed_sensor, filterByte(12));
+    Bind(SE_additional_rpm_sensor, filterByte(13));
+    SS_VCNF2_CMP_FILTER->OnChange = [this](QObject* s) { SS_VCNF2_CMP_FILTERChange(s); };
+
+    // OK, "Valores por Defecto", "Descartar Cambios" and Cancel along the bottom.
+    CreateButtons(btOk, 10, 264, 96, 28);
+    CreateButtons(btDefaults, 330, 264, 150, 28);
+    CreateButtons(btRestore, 488, 264, 140, 28);
+    CreateButtons(btCancel, 740 - 10 - 96, 264, 96, 28);
+    FormCreate();
+}
+
+void TFConfiguracionAvanzadaFiltros::LoadControls()
+{
+    LoadBindings();
+    Loading = true;
+    SS_VCNF2_CMP_FILTER->SetValue(filtros::camFilterOf(Config->GetVcnf2(51)));
+    Loading = false;
+}
+
+void TFConfiguracionAvanzadaFiltros::WriteDefaults()
+{
+    input_filter_config_t r{};
+    Config->GetInputFilters(&r);
+    r.map = 10;      // "20 ms"
+    r.tps = 25;      // 50 ms
+    r.air = 100;     // 500 ms
+    r.coolant = 100; // 500 ms
+    r.lambda = 50;   // 100 ms
+    Config->SetInputFilters(&r);
+}
+
+void TFConfiguracionAvanzadaFiltros::SS_VCNF2_CMP_FILTERChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(51, filtros::word51WithCamFilter(Config->GetVcnf2(51), SS_VCNF2_CMP_FILTER->Value()));
+}
+
+static const FormRegistration registration("FConfiguracionAvanzadaFiltros", &FConfiguracionAvanzadaFiltros,
+                                           [] { return new TFConfiguracionAvanzadaFiltros; });

@@ -1,0 +1,420 @@
+#include "forms/strategies/Uconfiguracioncalentamientodegomas.h"
+
+#include "components/GEdit.h"
+#include "config/Configuration.h"
+#include "forms/strategies/DragRacing.h"
+#include "shell/Forms.h"
+
+namespace burnout {
+
+int inputCodeOfItem(int item)
+{
+    static constexpr int codes[] = {0, 4, 11, 12};
+    return item >= 0 && item <= 3 ? codes[item] : 0;
+}
+
+int itemOfInputCode(int code)
+{
+    if (code == 0)
+        return 0;
+    return code == 12 ? 3 : code == 11 ? 2 : 1;
+}
+
+} // namespace burnout
+
+namespace {
+
+using namespace drag;
+using namespace burnout;
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+unsigned get(uint64_t bits, Bits b) { return field(bits, b.shift, b.width); }
+void put(uint64_t& bits, Bits b, int value) { bits = withField(bits, b.shift, b.width, unsigned(value)); }
+int get12(uint64_t bits, Bits b) { return signed12(get(bits, b)); }
+int get8(uint64_t bits, Bits b) { return int8_t(uint8_t(get(bits, b))); }
+
+uint64_t readWords(const Configuration& c, int first, int count)
+{
+    int16_t w[4] = {};
+    for (int i = 0; i < count; ++i)
+        w[i] = c.GetVcnf2(first + i);
+    return packWords(w, count);
+}
+
+void showEmpty(TspSkinGEdit* d) { d->SetVariable(L""); }
+
+} // namespace
+
+TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
+    : ConfigForm("FConfiguracionCalentamientoDeGomas", settings())
+{
+    SetCaption("Configuración Calentamiento de Gomas (Burnout)");
+    SetClientSize(766, 430);
+    setFixedSize(766, 430);
+    CB_BURNOUT_inputSelector = new ui::ComboBox(
+        this, {"Burnout Desabilitado", "Habilita Burnout en Sensor 4 (Pin A4 DOVOZ GRIS)",
+               "Habilita Burnout con tecla del medio en RAN150, Solo una vez",
+               "Habilita Burnout con tecla del medio en RAN150, Fijo, desabilita con misma tecla"});
+    CB_BURNOUT_inputSelector->setObjectName("CB_BURNOUT_inputSelector");
+    CB_BURNOUT_inputSelector->SetBounds(8, 8, 750, 26);
+
+    const int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
+    GBLaunchControl = new ui::GroupBox(this, "Largador (Burnout)");
+    GBLaunchControl->setObjectName("GBLaunchControl");
+    GBLaunchControl->SetBounds(6, 40, 754, 156);
+    QWidget* g = GBLaunchControl;
+    label(g, "Activar a [RPM]", lx, 22, 150, 36);
+    SS_LAUNCH_rpmLimit = slider(g, "SS_LAUNCH_rpmLimit", sx, 29, 134, 22, 50, 1200, 5, 1000);
+    GE_LAUNCH_rpmLimit = display(g, "GE_LAUNCH_rpmLimit", dx, 29, 72);
+    label(g, "Compensación Gradual Hasta [RPM]", lx, 62, 150, 36);
+    SS_launchInBurnoutControlRPMGradualInterventionLimit =
+        slider(g, "SS_launchInBurnoutControlRPMGradualInterventionLimit", sx, 69, 134, 22, 50, 1200, 5, 1000);
+    GE_launchInBurnoutControlRPMGradualInterventionLimit =
+        display(g, "GE_launchInBurnoutControlRPMGradualInterventionLimit", dx, 69, 72);
+    label(g, "Corte [RPM]", lx, 102, 150, 36);
+    SS_LAUNCH_rpmCut = slider(g, "SS_LAUNCH_rpmCut", sx, 109, 134, 22, 50, 1200, 5, 1000);
+    GE_LAUNCH_rpmCut = display(g, "GE_LAUNCH_rpmCut", dx, 109, 72);
+    RG_LAUNCH_advanceMode = advanceModeGroup(g, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", rx, 18, 362, 50);
+    label(g, "Avance [°]", rx, 74, 172, 36);
+    SS_LAUNCH_advanceLimit = slider(g, "SS_LAUNCH_advanceLimit", rsx, 81, 130, 22, -80, 100, 1, 0);
+    GE_LAUNCH_advanceLimit = display(g, "GE_LAUNCH_advanceLimit", rdx, 81, 52, 6, 1);
+    label(g, "Compensación Combustible [%]", rx, 112, 172, 36);
+    SS_LAUNCH_fuelCompensation = slider(g, "SS_LAUNCH_fuelCompensation", rsx, 119, 130, 22, -100, 100, 5, 0);
+    GE_LAUNCH_fuelCompensation = display(g, "GE_LAUNCH_fuelCompensation", rdx, 119, 52, 6, 1);
+
+    spSkinGroupBox1 = new ui::GroupBox(this, "Modo Burnout");
+    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
+    spSkinGroupBox1->SetBounds(6, 200, 754, 186);
+    g = spSkinGroupBox1;
+    label(g, "Salida Testigo Burnout", lx, 22, 150, 36);
+    CB_BURNOUT_outputMode = new ui::ComboBox(g);
+    CB_BURNOUT_outputMode->setObjectName("CB_BURNOUT_outputMode");
+    CB_BURNOUT_outputMode->SetBounds(sx, 28, 212, 24);
+    label(g, "Activar a [RPM]", lx, 62, 150, 36);
+    SS_BURNOUT_rpmStart = slider(g, "SS_BURNOUT_rpmStart", sx, 69, 134, 22, 50, 1200, 5, 1000);
+    GE_BURNOUT_rpmStart = display(g, "GE_BURNOUT_rpmStart", dx, 69, 72);
+    label(g, "Compensación Gradual Hasta [RPM]", lx, 102, 150, 36);
+    SS_burnoutControlRPMGradualInterventionLimit =
+        slider(g, "SS_burnoutControlRPMGradualInterventionLimit", sx, 109, 134, 22, 50, 1200, 5, 1000);
+    GE_burnoutControlRPMGradualInterventionLimit =
+        display(g, "GE_burnoutControlRPMGradualInterventionLimit", dx, 109, 72);
+    label(g, "Corte Maximo [RPM]", lx, 142, 150, 36);
+    SS_BURNOUT_rpmEnd = slider(g, "SS_BURNOUT_rpmEnd", sx, 149, 134, 22, 50, 1200, 5, 1000);
+    GE_BURNOUT_rpmEnd = display(g, "GE_BURNOUT_rpmEnd", dx, 149, 72);
+    RG_BURNOUT_advanceMode =
+        advanceModeGroup(g, "RG_BURNOUT_advanceMode", "Modo de ajsute de Avance", rx, 18, 362, 50);
+    label(g, "Avance [°]", rx, 74, 172, 36);
+    SS_BURNOUT_advanceLimit = slider(g, "SS_BURNOUT_advanceLimit", rsx, 81, 130, 22, -80, 100, 1, 0);
+    GE_BURNOUT_advanceLimit = display(g, "GE_BURNOUT_advanceLimit", rdx, 81, 52, 6, 1);
+    label(g, "Compensación Combustible [%]", rx, 112, 172, 36);
+    SS_BURNOUT_fuelCompensation = slider(g, "SS_BURNOUT_fuelCompensation", rsx, 119, 130, 22, -100, 100, 5, 0);
+    GE_BURNOUT_fuelCompensation = display(g, "GE_BURNOUT_fuelCompensation", rdx, 119, 52, 6, 1);
+
+    CreateButtons(btOk, 8, 394, 96, 28);
+    CreateButtons(btCancel, 766 - 8 - 96, 394, 96, 28);
+
+    using TF = TFConfiguracionCalentamientoDeGomas;
+    auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
+        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    auto click = [this](ui::RadioGroup* control, void (TF::*handler)(QObject*)) {
+        control->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    on(CB_BURNOUT_inputSelector, &TF::CB_BURNOUT_inputSelectorChange);
+    on(CB_BURNOUT_outputMode, &TF::CB_BURNOUT_outputModeChange);
+    on(SS_BURNOUT_rpmStart, &TF::SS_BURNOUT_rpmStartChange);
+    click(RG_BURNOUT_advanceMode, &TF::RG_BURNOUT_advanceModeClick);
+    on(SS_BURNOUT_advanceLimit, &TF::SS_BURNOUT_advanceLimitChange);
+    on(SS_BURNOUT_fuelCompensation, &TF::SS_BURNOUT_fuelCompensationChange);
+    on(SS_BURNOUT_rpmEnd, &TF::SS_BURNOUT_rpmEndChange);
+    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
+    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
+    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
+    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
+    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
+    on(SS_launchInBurnoutControlRPMGradualInterventionLimit,
+       &TF::SS_launchInBurnoutControlRPMGradualInterventionLimitChange);
+    on(SS_burnoutControlRPMGradualInterventionLimit, &TF::SS_burnoutControlRPMGradualInterventionLimitChange);
+
+    FormCreate();
+}
+
+void TFConfiguracionCalentamientoDeGomas::LoadControls()
+{
+    LoadBurnoutControls();
+    LoadLaunchInBurnoutControls();
+}
+
+void TFConfiguracionCalentamientoDeGomas::BuildOutputChoices()
+{
+    Config->RebuildOutputAssignments();
+    buildOutputSequences(1, warningLightOutputs, kOutputBurnout2, 0, 30);
+    fillOutputCombo(CB_BURNOUT_outputMode, warningLightOutputs);
+}
+
+void TFConfiguracionCalentamientoDeGomas::loadGradual(ui::Slider* s, TspSkinGEdit* d,
+                                                      uint16_t rpm_gradual_intervention_config_t::*member, int low,
+                                                      int high)
+{
+    s->SetMinValue(low);
+    s->SetMaxValue(high);
+    s->SetIncrement(5);
+    rpm_gradual_intervention_config_t r{};
+    Config->GetRpmGradualIntervention(&r);
+    int value = r.*member;
+    if (value == 0) {
+        value = (low + high) / 2;
+    } else if (value < low || value > high) {
+        value = value < low ? low : high;
+        r.*member = uint16_t(value);
+        Config->SetRpmGradualIntervention(&r);
+    }
+    s->SetValue(value);
+    showInt(d, value);
+    s->SetEnabled(true);
+}
+
+void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
+{
+    Loading = true;
+    BuildOutputChoices();
+    const uint64_t w = readWords(*Config, 16, 4);
+    const bool launchInput = (Config->GetVcnf2(20) & 0xF) != 0;
+    CB_BURNOUT_inputSelector->SetEnabled(launchInput);
+    ui::Control* editors[] = {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
+                              CB_BURNOUT_outputMode, SS_BURNOUT_rpmEnd};
+    TspSkinGEdit* displays[] = {GE_BURNOUT_advanceLimit, GE_BURNOUT_rpmStart, GE_BURNOUT_fuelCompensation,
+                                GE_BURNOUT_rpmEnd};
+    if (!launchInput || get(w, kInput) == 0) {
+        CB_BURNOUT_inputSelector->SetItemIndex(0);
+        for (ui::Control* c : editors)
+            c->SetEnabled(false);
+        for (TspSkinGEdit* d : displays) {
+            d->setEnabled(false);
+            showEmpty(d);
+        }
+        for (ui::Slider* s : {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
+                              SS_BURNOUT_rpmEnd})
+            s->SetValue(0);
+        CB_BURNOUT_outputMode->SetItemIndex(0);
+        RG_BURNOUT_advanceMode->SetEnabled(false);
+        RG_BURNOUT_advanceMode->SetItemIndex(3);
+        SS_burnoutControlRPMGradualInterventionLimit->SetEnabled(false);
+        showBlank(GE_burnoutControlRPMGradualInterventionLimit);
+        Loading = false;
+        return;
+    }
+    const int a = get12(w, kStart), e = get12(w, kEnd);
+    for (ui::Control* c : editors)
+        c->SetEnabled(true);
+    for (TspSkinGEdit* d : {GE_BURNOUT_rpmStart, GE_BURNOUT_fuelCompensation, GE_BURNOUT_rpmEnd})
+        d->setEnabled(true);
+    RG_BURNOUT_advanceMode->SetEnabled(true);
+    SS_BURNOUT_rpmStart->SetValue(a);
+    showInt(GE_BURNOUT_rpmStart, a * 10);
+    const int f = get8(w, kFuel);
+    SS_BURNOUT_fuelCompensation->SetValue(f);
+    showDouble(GE_BURNOUT_fuelCompensation, f * 0.5);
+    SS_BURNOUT_rpmEnd->SetValue(e);
+    showInt(GE_BURNOUT_rpmEnd, e * 10);
+    CB_BURNOUT_inputSelector->SetItemIndex(itemOfInputCode(int(get(w, kInput))));
+    CB_BURNOUT_outputMode->SetItemIndex(0);
+    // A 6-bit field read signed: only 1-31 can name an offered output.
+    const int light = int(get(w, kWarningLight));
+    const int item = itemOfOutputNumber(warningLightOutputs, light >= 32 ? light - 64 : light);
+    if (item > 0)
+        CB_BURNOUT_outputMode->SetItemIndex(item);
+    const int mode = int(get(w, kMode));
+    RG_BURNOUT_advanceMode->SetItemIndex(mode);
+    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance), true);
+    loadGradual(SS_burnoutControlRPMGradualInterventionLimit, GE_burnoutControlRPMGradualInterventionLimit,
+                &rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit, a * 10, e * 10);
+    Loading = false;
+}
+
+void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
+{
+    Loading = true;
+    const uint64_t burnoutWords = readWords(*Config, 16, 4);
+    const uint64_t w = readWords(*Config, 58, 3);
+    const bool launchInput = (Config->GetVcnf2(20) & 0xF) != 0;
+    if (!launchInput || get(burnoutWords, kInput) == 0) {
+        SS_LAUNCH_rpmLimit->SetValue(SS_LAUNCH_rpmLimit->MinValue());
+        SS_LAUNCH_rpmCut->SetValue(SS_LAUNCH_rpmCut->MinValue());
+        SS_LAUNCH_fuelCompensation->SetValue(0);
+        SS_LAUNCH_advanceLimit->SetValue(0);
+        for (ui::Slider* s : {SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut, SS_LAUNCH_fuelCompensation, SS_LAUNCH_advanceLimit})
+            s->SetEnabled(false);
+        for (TspSkinGEdit* d : {GE_LAUNCH_advanceLimit, GE_LAUNCH_fuelCompensation, GE_LAUNCH_rpmLimit, GE_LAUNCH_rpmCut})
+            showBlank(d);
+        RG_LAUNCH_advanceMode->SetEnabled(false);
+        RG_LAUNCH_advanceMode->SetItemIndex(3);
+        SS_launchInBurnoutControlRPMGradualInterventionLimit->SetEnabled(false);
+        showBlank(GE_launchInBurnoutControlRPMGradualInterventionLimit);
+        Loading = false;
+        return;
+    }
+    const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut), f = get8(w, kLaunchFuel);
+    SS_LAUNCH_rpmLimit->SetValue(l);
+    SS_LAUNCH_rpmCut->SetValue(c);
+    SS_LAUNCH_fuelCompensation->SetValue(f);
+    for (ui::Control* x : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
+                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
+        x->SetEnabled(true);
+    showDouble(GE_LAUNCH_fuelCompensation, f * 0.5);
+    showInt(GE_LAUNCH_rpmLimit, l * 10);
+    showInt(GE_LAUNCH_rpmCut, c * 10);
+    const int mode = int(get(w, kLaunchMode));
+    RG_LAUNCH_advanceMode->SetItemIndex(mode);
+    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance), false);
+    loadGradual(SS_launchInBurnoutControlRPMGradualInterventionLimit,
+                GE_launchInBurnoutControlRPMGradualInterventionLimit,
+                &rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit, l * 10, c * 10);
+    Loading = false;
+}
+
+// ---- handlers
+
+void TFConfiguracionCalentamientoDeGomas::editBurnout(const std::function<void(uint64_t&)>& change)
+{
+    if (!EditAllowed())
+        return;
+    rewriteVcnf2(*Config, 16, 4, change);
+    LoadBurnoutControls();
+}
+
+void TFConfiguracionCalentamientoDeGomas::editLaunch(const std::function<void(uint64_t&)>& change)
+{
+    if (!EditAllowed())
+        return;
+    rewriteVcnf2(*Config, 58, 3, change);
+    LoadLaunchInBurnoutControls();
+}
+
+void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_inputSelectorChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int code = inputCodeOfItem(CB_BURNOUT_inputSelector->ItemIndex());
+    rewriteVcnf2(*Config, 16, 4, [code](uint64_t& w) { put(w, kInput, code); });
+    LoadControls();
+}
+
+void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_outputModeChange(QObject*)
+{
+    const int n = outputNumberOfItem(warningLightOutputs, CB_BURNOUT_outputMode->ItemIndex());
+    editBurnout([n](uint64_t& w) { put(w, kWarningLight, n); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmStartChange(QObject*)
+{
+    const int start = SS_BURNOUT_rpmStart->Value();
+    editBurnout([start](uint64_t& w) {
+        put(w, kStart, start);
+        if (get12(w, kEnd) < start + 20)
+            put(w, kEnd, start + 20);
+    });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmEndChange(QObject*)
+{
+    const int end = SS_BURNOUT_rpmEnd->Value();
+    editBurnout([end](uint64_t& w) {
+        put(w, kEnd, end);
+        if (get12(w, kStart) > end - 20)
+            put(w, kStart, end - 20);
+    });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_advanceLimitChange(QObject*)
+{
+    const int v = SS_BURNOUT_advanceLimit->Value();
+    editBurnout([v](uint64_t& w) { put(w, kAdvance, v); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_fuelCompensationChange(QObject*)
+{
+    const int v = SS_BURNOUT_fuelCompensation->Value();
+    editBurnout([v](uint64_t& w) { put(w, kFuel, v); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::RG_BURNOUT_advanceModeClick(QObject*)
+{
+    const int item = RG_BURNOUT_advanceMode->ItemIndex();
+    if (item < 0)
+        return;
+    editBurnout([item](uint64_t& w) { put(w, kMode, item); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmLimitChange(QObject*)
+{
+    const int limit = SS_LAUNCH_rpmLimit->Value();
+    editLaunch([limit](uint64_t& w) {
+        put(w, kLaunchLimit, limit);
+        if (get12(w, kLaunchCut) < limit + 20)
+            put(w, kLaunchCut, limit + 20);
+    });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmCutChange(QObject*)
+{
+    const int cut = SS_LAUNCH_rpmCut->Value();
+    editLaunch([cut](uint64_t& w) {
+        put(w, kLaunchCut, cut);
+        if (get12(w, kLaunchLimit) > cut - 20)
+            put(w, kLaunchLimit, cut - 20);
+    });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_advanceLimitChange(QObject*)
+{
+    const int v = SS_LAUNCH_advanceLimit->Value();
+    editLaunch([v](uint64_t& w) { put(w, kLaunchAdvance, v); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_fuelCompensationChange(QObject*)
+{
+    const int v = SS_LAUNCH_fuelCompensation->Value();
+    editLaunch([v](uint64_t& w) { put(w, kLaunchFuel, v); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::RG_LAUNCH_advanceModeClick(QObject*)
+{
+    const int item = RG_LAUNCH_advanceMode->ItemIndex();
+    if (item < 0)
+        return;
+    editLaunch([item](uint64_t& w) { put(w, kLaunchMode, item); });
+}
+
+void TFConfiguracionCalentamientoDeGomas::editGradual(uint16_t rpm_gradual_intervention_config_t::*member, int value)
+{
+    if (!EditAllowed())
+        return;
+    rpm_gradual_intervention_config_t r{};
+    Config->GetRpmGradualIntervention(&r);
+    r.*member = uint16_t(value);
+    Config->SetRpmGradualIntervention(&r);
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_launchInBurnoutControlRPMGradualInterventionLimitChange(QObject*)
+{
+    editGradual(&rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit,
+                SS_launchInBurnoutControlRPMGradualInterventionLimit->Value());
+}
+
+void TFConfiguracionCalentamientoDeGomas::SS_burnoutControlRPMGradualInterventionLimitChange(QObject*)
+{
+    editGradual(&rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit,
+                SS_burnoutControlRPMGradualInterventionLimit->Value());
+}
+
+static const FormRegistration registration("FConfiguracionCalentamientoDeGomas", &FConfiguracionCalentamientoDeGomas,
+                                           [] { return new TFConfiguracionCalentamientoDeGomas; });

@@ -1,0 +1,104 @@
+#pragma once
+// The burnout form: burnout mode (tyre warming) and the launch limiter that works
+// inside it, both usable only while launch control has an input.
+
+#include <vector>
+
+#include "config/Outputchannels.h"
+#include "forms/common/ConfigForm.h"
+
+class TspSkinGEdit;
+
+namespace burnout {
+
+// Fields of VCNF2 words 16-19 read as one 64-bit set: {shift, width}.
+struct Bits {
+    int shift, width;
+};
+constexpr Bits kInput{0, 4};
+constexpr Bits kSecondOutput{4, 6};
+constexpr Bits kWarningLight{10, 6};
+constexpr Bits kStart{16, 12};
+constexpr Bits kEnd{32, 12};
+constexpr Bits kAdvance{44, 8}; // straddles words 18 and 19
+constexpr Bits kFuel{52, 8};
+constexpr Bits kMode{60, 2};
+// Words 58-60, the launch limiter in burnout mode.
+constexpr Bits kLaunchLimit{4, 12};
+constexpr Bits kLaunchAdvance{16, 8};
+constexpr Bits kLaunchFuel{24, 8};
+constexpr Bits kLaunchCut{32, 12};
+constexpr Bits kLaunchMode{44, 2};
+
+// Input codes behind the selector's items 0-3.
+int inputCodeOfItem(int item);
+int itemOfInputCode(int code);
+
+} // namespace burnout
+
+class TFConfiguracionCalentamientoDeGomas : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFConfiguracionCalentamientoDeGomas();
+
+    ui::ComboBox* CB_BURNOUT_inputSelector;
+    ui::GroupBox* GBLaunchControl;
+    ui::Slider* SS_LAUNCH_rpmLimit;
+    TspSkinGEdit* GE_LAUNCH_rpmLimit;
+    ui::Slider* SS_launchInBurnoutControlRPMGradualInterventionLimit;
+    TspSkinGEdit* GE_launchInBurnoutControlRPMGradualInterventionLimit;
+    ui::Slider* SS_LAUNCH_rpmCut;
+    TspSkinGEdit* GE_LAUNCH_rpmCut;
+    ui::RadioGroup* RG_LAUNCH_advanceMode;
+    ui::Slider* SS_LAUNCH_advanceLimit;
+    TspSkinGEdit* GE_LAUNCH_advanceLimit;
+    ui::Slider* SS_LAUNCH_fuelCompensation;
+    TspSkinGEdit* GE_LAUNCH_fuelCompensation;
+    ui::GroupBox* spSkinGroupBox1;
+    ui::ComboBox* CB_BURNOUT_outputMode;
+    ui::Slider* SS_BURNOUT_rpmStart;
+    TspSkinGEdit* GE_BURNOUT_rpmStart;
+    ui::Slider* SS_burnoutControlRPMGradualInterventionLimit;
+    TspSkinGEdit* GE_burnoutControlRPMGradualInterventionLimit;
+    ui::Slider* SS_BURNOUT_rpmEnd;
+    TspSkinGEdit* GE_BURNOUT_rpmEnd;
+    ui::RadioGroup* RG_BURNOUT_advanceMode;
+    ui::Slider* SS_BURNOUT_advanceLimit;
+    TspSkinGEdit* GE_BURNOUT_advanceLimit;
+    ui::Slider* SS_BURNOUT_fuelCompensation;
+    TspSkinGEdit* GE_BURNOUT_fuelCompensation;
+
+    std::vector<TOutputSequence> warningLightOutputs;
+
+    void LoadControls() override;
+    void LoadBurnoutControls();
+    void LoadLaunchInBurnoutControls();
+    void BuildOutputChoices();
+
+    void CB_BURNOUT_inputSelectorChange(QObject* sender);
+    void CB_BURNOUT_outputModeChange(QObject* sender);
+    void SS_BURNOUT_rpmStartChange(QObject* sender);
+    void RG_BURNOUT_advanceModeClick(QObject* sender);
+    void SS_BURNOUT_advanceLimitChange(QObject* sender);
+    void SS_BURNOUT_fuelCompensationChange(QObject* sender);
+    void SS_BURNOUT_rpmEndChange(QObject* sender);
+    void RG_LAUNCH_advanceModeClick(QObject* sender);
+    void SS_LAUNCH_rpmLimitChange(QObject* sender);
+    void SS_LAUNCH_rpmCutChange(QObject* sender);
+    void SS_LAUNCH_advanceLimitChange(QObject* sender);
+    void SS_LAUNCH_fuelCompensationChange(QObject* sender);
+    void SS_launchInBurnoutControlRPMGradualInterventionLimitChange(QObject* sender);
+    void SS_burnoutControlRPMGradualInterventionLimitChange(QObject* sender);
+
+private:
+    // Words 16-19 (burnout) or 58-60 (launch in burnout) as one bit set.
+    void editBurnout(const std::function<void(uint64_t&)>& change);
+    void editLaunch(const std::function<void(uint64_t&)>& change);
+    // A gradual-limit slider between `low` and `high` RPM; a stored value outside is
+    // pulled in and written, 0 shows the midpoint.
+    void loadGradual(ui::Slider* slider, TspSkinGEdit* display, uint16_t rpm_gradual_intervention_config_t::*field,
+                     int low, int high);
+    void editGradual(uint16_t rpm_gradual_intervention_config_t::*field, int value);
+};
+
+// FConfiguracionCalentamientoDeGomas: shell/Forms.h.

@@ -1,0 +1,709 @@
+#include "forms/strategies/Uconfiguracioncontroles.h"
+
+#include <QSignalBlocker>
+#include <QTabBar>
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "config/Configuration.h"
+#include "forms/strategies/DragRacing.h"
+#include "shell/Forms.h"
+
+namespace controles {
+
+int tractionRpmMaximum(int vcnf23)
+{
+    static constexpr int maxima[] = {320, 500, 600, 800, 1000, 1200};
+    return vcnf23 >= 0 && vcnf23 <= 5 ? maxima[vcnf23] : -1;
+}
+
+void tractionRamp(int gear, const traction_timing_config_t& t, TPunto points[3])
+{
+    const double s = t.rpmStart * 10.0, e = t.rpmEnd * 10.0;
+    const double wait = t.startingTime * 0.02;
+    // Gears 1-4 count their ramp in 20 ms steps; all gears start at 0.1 s so the end
+    // never lands before the start.
+    const double ramp = t.accelerationTime * (gear == 0 ? 0.01 : 0.02);
+    points[0] = {0.1, s};
+    points[1] = {0.1 + wait, s};
+    points[2] = {0.1 + wait + ramp, e};
+}
+
+int16_t word15WithTopGear(int16_t word15, int item)
+{
+    const unsigned top = item == 0 ? 3u : unsigned(item - 1) & 3u;
+    return int16_t((uint16_t(word15) & 0x3FFF) | (top << 14));
+}
+
+} // namespace controles
+
+namespace {
+
+using namespace drag;
+
+const QStringList kGearNames = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta"};
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+} // namespace
+
+TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracionControles", settings())
+{
+    SetCaption("Configuraciones para Carreras de Aceleración (Drag Racing)");
+    // Taller than the original window: the skinned controls need more room per row here.
+    SetClientSize(770, 706);
+    setFixedSize(770, 706);
+
+    // ---- launch limiter: speeds on the left, corrections on the right
+    GBLaunchControl = new ui::GroupBox(this, "Limitador de Largada");
+    GBLaunchControl->setObjectName("GBLaunchControl");
+    GBLaunchControl->SetBounds(6, 4, 757, 200);
+    QWidget* g = GBLaunchControl;
+    const int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
+    label(g, "Selección Entrada p/Botón de largada", lx, 22, 150, 36);
+    CB_LAUNCH_inputControl = new ui::ComboBox(g, {"Desabilitado", "Sensor 2 (Pin A2 DOVOZ GRIS)"});
+    CB_LAUNCH_inputControl->setObjectName("CB_LAUNCH_inputControl");
+    CB_LAUNCH_inputControl->SetBounds(sx, 28, 212, 24);
+    label(g, "Activar a [RPM]", lx, 62, 150, 36);
+    SS_LAUNCH_rpmLimit = slider(g, "SS_LAUNCH_rpmLimit", sx, 69, 134, 22, 50, 1200, 5, 1000);
+    GE_LAUNCH_rpmLimit = display(g, "GE_LAUNCH_rpmLimit", dx, 69, 72);
+    label(g, "Compensación Gradual Hasta [RPM]", lx, 102, 150, 36);
+    SS_launchControlRPMGradualInterventionLimit =
+        slider(g, "SS_launchControlRPMGradualInterventionLimit", sx, 109, 134, 22, 50, 1200, 5, 1000);
+    GE_launchControlRPMGradualInterventionLimit = display(g, "GE_launchControlRPMGradualInterventionLimit", dx, 109, 72);
+    label(g, "Corte [RPM]", lx, 142, 150, 36);
+    SS_LAUNCH_rpmCut = slider(g, "SS_LAUNCH_rpmCut", sx, 149, 134, 22, 50, 1200, 5, 1000);
+    GE_LAUNCH_rpmCut = display(g, "GE_LAUNCH_rpmCut", dx, 149, 72);
+
+    label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 18, 172, 38);
+    SS_LAUNCH_powerReduction = slider(g, "SS_LAUNCH_powerReduction", rsx, 26, 130, 22, 0, 100, 10, 7);
+    GE_LAUNCH_powerReduction = display(g, "GE_LAUNCH_powerReduction", rdx, 26, 52);
+    RG_LAUNCH_advanceMode = advanceModeGroup(g, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", rx, 58, 366, 50);
+    label(g, "Avance [°]", rx, 114, 172, 36);
+    SS_LAUNCH_advanceLimit = slider(g, "SS_LAUNCH_advanceLimit", rsx, 121, 130, 22, -40, 100, 1, 10);
+    GE_LAUNCH_advanceLimit = display(g, "GE_LAUNCH_advanceLimit", rdx, 121, 52, 6, 1);
+    label(g, "Compensación Combustible [%]", rx, 152, 172, 36);
+    SS_LAUNCH_fuelCompensation = slider(g, "SS_LAUNCH_fuelCompensation", rsx, 159, 130, 22, -100, 100, 5, 0);
+    GE_LAUNCH_fuelCompensation = display(g, "GE_LAUNCH_fuelCompensation", rdx, 159, 52, 6, 1);
+
+    // ---- traction control: the gear choice over a tab per gear
+    GBPassiveTractionControl =
+        new ui::GroupBox(this, "Control de Tracción Pasivo al liberar el Botón de largada.");
+    GBPassiveTractionControl->setObjectName("GBPassiveTractionControl");
+    GBPassiveTractionControl->SetBounds(6, 208, 757, 336);
+    g = GBPassiveTractionControl;
+    RG_topGear = new ui::RadioGroup(g, "Activar control de tracción al inicio de las siguientes marchas",
+                                    {"Deshabilitado", "Solo Primera", "Primera y Segunda", "Todos los cambios"});
+    RG_topGear->setObjectName("RG_topGear");
+    RG_topGear->SetColumns(4);
+    compactRadioGroup(RG_topGear);
+    RG_topGear->SetBounds(9, 22, 739, 50);
+    TC_GRAFICAS = new ui::TabControl(g, {"Primera"});
+    TC_GRAFICAS->setObjectName("TC_GRAFICAS");
+    TC_GRAFICAS->SetBounds(9, 76, 739, 254);
+    QWidget* t = TC_GRAFICAS->ClientArea();
+    label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58);
+    SS_TRACTION_startingTime = slider(t, "SS_TRACTION_startingTime", 20, 60, 33, 98, 1, 60, 1, 60, true);
+    GE_TRACTION_startingTime = display(t, "GE_TRACTION_startingTime", 2, 164, 66, 6, 2);
+    label(t, "Velocidad Inicial [RPM]", 74, 0, 70, 58);
+    SS_TRACTION_rpmStart = slider(t, "SS_TRACTION_rpmStart", 92, 60, 33, 98, 50, 1200, 5, 1000, true);
+    GE_TRACTION_rpmStart = display(t, "GE_TRACTION_rpmStart", 74, 164, 66, 6, 0);
+    GC_TRACTION = new TGGraficoXYBMP(t);
+    GC_TRACTION->setObjectName("GC_TRACTION");
+    GC_TRACTION->SetBounds(146, 4, 190, 132);
+    label(t, "Tiempo de Aceleración [s]", 146, 140, 190, 20);
+    SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 124, 22, 1, 250, 1, 100);
+    GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 274, 164, 62, 6, 2);
+    label(t, "Velocidad Final [RPM]", 342, 2, 68, 48);
+    SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 364, 60, 22, 84, 50, 1200, 5, 1000, true);
+    GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 342, 164, 66, 6, 0);
+
+    const int tx = 416, tsx = 568, tdx = 672;
+    RG_TRACTION_advanceMode =
+        advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx, 0, 318, 50);
+    label(t, "Avance [°]", tx, 54, 150, 36);
+    SS_TRACTION_advanceLimit = slider(t, "SS_TRACTION_advanceLimit", tsx, 61, 100, 22, -40, 100, 1, 10);
+    GE_TRACTION_advanceLimit = display(t, "GE_TRACTION_advanceLimit", tdx, 61, 60, 6, 1);
+    label(t, "Compensación Combustible [%]", tx, 92, 150, 36);
+    SS_TRACTION_fuelCompensation = slider(t, "SS_TRACTION_fuelCompensation", tsx, 99, 100, 22, -100, 100, 5, 0);
+    GE_TRACTION_fuelCompensation = display(t, "GE_TRACTION_fuelCompensation", tdx, 99, 60, 6, 1);
+    label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 150, 46);
+    SS_TRACTION_powerReduction = slider(t, "SS_TRACTION_powerReduction", tsx, 142, 100, 22, 0, 50, 5, 7);
+    GE_TRACTION_powerReduction = display(t, "GE_TRACTION_powerReduction", tdx, 142, 60, 6, 0);
+    label(t, "Reducción de Boost Control [%]", tx, 178, 150, 36);
+    SS_TRACTION_boostReduction = slider(t, "SS_TRACTION_boostReduction", tsx, 185, 100, 22, 0, 100, 5, 7);
+    GE_TRACTION_boostReduction = display(t, "GE_TRACTION_boostReduction", tdx, 185, 60, 6, 0);
+
+    // ---- clutch-release solenoid
+    GBAfterLaunchControl = new ui::GroupBox(this, "Control Electroválvula de liberación del Embrague");
+    GBAfterLaunchControl->setObjectName("GBAfterLaunchControl");
+    GBAfterLaunchControl->SetBounds(6, 548, 757, 112);
+    g = GBAfterLaunchControl;
+    label(g, "Salida a Utilizar", lx, 24, 110, 30);
+    CB_AFTERLAUNCHCONTROL_output = new ui::ComboBox(g);
+    CB_AFTERLAUNCHCONTROL_output->setObjectName("CB_AFTERLAUNCHCONTROL_output");
+    CB_AFTERLAUNCHCONTROL_output->SetBounds(120, 27, 187, 24);
+    label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40);
+    SS_AFTERLAUNCHCONTROL_timerOff0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOff0", rsx, 29, 130, 22, 1, 2000, 5, 50);
+    GE_AFTERLAUNCHCONTROL_timerOff0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOff0", rdx, 29, 52, 6, 2);
+    label(g, "Tiempo Activado [s]", 326, 66, 230, 36);
+    SS_AFTERLAUNCHCONTROL_timerOn0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOn0", rsx, 73, 130, 22, 1, 2000, 5, 30);
+    GE_AFTERLAUNCHCONTROL_timerOn0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOn0", rdx, 73, 52, 6, 2);
+
+    CreateButtons(btOk, 8, 670, 96, 28);
+    CreateButtons(btCancel, 770 - 8 - 96, 670, 96, 28);
+
+    auto on = [this](auto* control, void (TFConfiguracionControles::*handler)(QObject*)) {
+        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    auto click = [this](ui::RadioGroup* control, void (TFConfiguracionControles::*handler)(QObject*)) {
+        control->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    using TF = TFConfiguracionControles;
+    on(CB_LAUNCH_inputControl, &TF::CB_LAUNCH_inputControlChange);
+    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
+    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
+    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
+    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
+    on(SS_LAUNCH_powerReduction, &TF::SS_LAUNCH_powerReductionChange);
+    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
+    on(SS_launchControlRPMGradualInterventionLimit, &TF::SS_launchControlRPMGradualInterventionLimitChange);
+    on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
+    on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
+    on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);
+    click(RG_topGear, &TF::RG_topGearClick);
+    on(TC_GRAFICAS, &TF::TC_GRAFICASChange);
+    on(SS_TRACTION_startingTime, &TF::SS_TRACTION_startingTimeChange);
+    on(SS_TRACTION_rpmStart, &TF::SS_TRACTION_rpmStartChange);
+    on(SS_TRACTION_rpmEnd, &TF::SS_TRACTION_rpmEndChange);
+    on(SS_TRACTION_accelerationTime, &TF::SS_TRACTION_accelerationTimeChange);
+    click(RG_TRACTION_advanceMode, &TF::RG_TRACTION_advanceModeClick);
+    on(SS_TRACTION_advanceLimit, &TF::SS_TRACTION_advanceLimitChange);
+    on(SS_TRACTION_fuelCompensation, &TF::SS_TRACTION_fuelCompensationChange);
+    on(SS_TRACTION_powerReduction, &TF::SS_TRACTION_powerReductionChange);
+    on(SS_TRACTION_boostReduction, &TF::SS_TRACTION_boostReductionChange);
+
+    FormCreate();
+}
+
+void TFConfiguracionControles::InitControls()
+{
+    selectedGear = 0;
+    TGGraficoXYBMP& c = *GC_TRACTION;
+    c.Lock();
+    c.SetColor(clWhite);
+    c.SetBorderEnabled(true);
+    c.SetBorderColor(clMaroon);
+    c.SetBorderWidth(1);
+    c.SetCornerWidth(1);
+    c.SetMargen(0, 10);
+    c.SetMargen(1, 8);
+    c.SetMargen(2, 10);
+    c.SetMargen(3, 5);
+    c.SetEjes(1, 4.0);
+    c.SetEjes(0, 0.0);
+    c.SetEjes(3, 6000.0);
+    c.SetEjes(2, 0.0);
+    c.SetEjeXDivisiones(4);
+    c.SetEjeYDivisiones(5);
+    c.SetColor(0, 4715499);
+    c.SetEjes(4, 0.0);
+    c.SetEjes(5, 8.0);
+    c.SetHabilitado(0, true);
+    c.SetHabilitado(1, false);
+    c.SetHabilitado(2, true);
+    c.SetHabilitado(5, false);
+    c.SetHabilitado(7, true);
+    c.SetTitulo(0, QStringLiteral("Advance Curve"));
+    c.SetTitulo(1, QStringLiteral("Tiempo"));
+    c.SetFormat(ffFixed);
+    c.SetDigits(1);
+    c.SetPrecision(4);
+    const TPen frame(clBlack, 2, psSolid);
+    c.SetPenFondoGrilla(&frame);
+    const TPen grid(clGray, 1, psDot);
+    c.SetPenGrilla(&grid);
+    TGSerie& s = *c.Serie00;
+    s.SetPuntos(tractionCurve);
+    const TPen pen(clNavy, 3, psSolid);
+    s.SetPen(&pen);
+    s.SetEjeY(1, 6000.0);
+    s.SetEjeY(0, 0.0);
+    s.SetHabilitacion(0, true);
+    s.SetHabilitacion(3, true);
+    s.SetHabilitacion(4, true);
+    s.SetHabilitacion(5, true);
+    s.SetRadioMarca(2);
+    const TPen markPen(clGray, 2, psSolid);
+    s.SetPenMarca(&markPen);
+    const TBrush markBrush(33023, bsSolid);
+    s.SetBrushMarca(&markBrush);
+    s.SetOpacidad(1.0);
+    s.SetFormat(ffFixed);
+    s.SetDigits(0);
+    s.SetTitulo(QStringLiteral("[%] Aporte de Combustible vs RPM"));
+    c.Unlock();
+    AddSkinnedChart(GC_TRACTION);
+    FillAfterLaunchOutputChoices();
+}
+
+void TFConfiguracionControles::LoadControls()
+{
+    LoadLaunchControl();
+    LoadTractionControl();
+    LoadAfterLaunchControl();
+}
+
+// ---- launch limiter
+
+void TFConfiguracionControles::LoadLaunchControl()
+{
+    Loading = true;
+    launch_config_t l{};
+    Config->GetLaunchControl(&l);
+    ui::Slider* gradual = SS_launchControlRPMGradualInterventionLimit;
+    if (l.inputControl == 0) {
+        CB_LAUNCH_inputControl->SetItemIndex(0);
+        SS_LAUNCH_rpmLimit->SetValue(SS_LAUNCH_rpmLimit->MinValue());
+        SS_LAUNCH_rpmCut->SetValue(SS_LAUNCH_rpmCut->MinValue());
+        SS_LAUNCH_fuelCompensation->SetValue(0);
+        SS_LAUNCH_advanceLimit->SetValue(0);
+        for (ui::Slider* s : {SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut, SS_LAUNCH_fuelCompensation, SS_LAUNCH_advanceLimit,
+                              SS_LAUNCH_powerReduction})
+            s->SetEnabled(false);
+        for (TspSkinGEdit* d : {GE_LAUNCH_advanceLimit, GE_LAUNCH_fuelCompensation, GE_LAUNCH_rpmLimit, GE_LAUNCH_rpmCut,
+                                GE_LAUNCH_powerReduction})
+            showBlank(d);
+        RG_LAUNCH_advanceMode->SetEnabled(false);
+        RG_LAUNCH_advanceMode->SetItemIndex(3);
+        gradual->SetEnabled(false);
+        showBlank(GE_launchControlRPMGradualInterventionLimit);
+        Loading = false;
+        return;
+    }
+    const int limit = l.rpmLimit * 10, cut = l.rpmCut * 10;
+    CB_LAUNCH_inputControl->SetItemIndex(1);
+    SS_LAUNCH_rpmLimit->SetValue(l.rpmLimit);
+    SS_LAUNCH_rpmCut->SetValue(l.rpmCut);
+    SS_LAUNCH_fuelCompensation->SetValue(l.fuelCompensation);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
+                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
+        c->SetEnabled(true);
+    showDouble(GE_LAUNCH_fuelCompensation, l.fuelCompensation * 0.5);
+    showInt(GE_LAUNCH_rpmLimit, limit);
+    showInt(GE_LAUNCH_rpmCut, cut);
+    RG_LAUNCH_advanceMode->SetItemIndex(l.advanceMode);
+    SS_LAUNCH_powerReduction->SetEnabled(true);
+    SS_LAUNCH_powerReduction->SetValue(l.powerReduction);
+    showInt(GE_LAUNCH_powerReduction, l.powerReduction);
+    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit, false);
+
+    gradual->SetMinValue(limit);
+    gradual->SetMaxValue(cut);
+    gradual->SetIncrement(5);
+    rpm_gradual_intervention_config_t r{};
+    Config->GetRpmGradualIntervention(&r);
+    int value = r.launchControlRPMGradualInterventionLimit;
+    if (value == 0) {
+        value = (limit + cut) / 2;
+    } else if (value < limit || value > cut) {
+        value = value < limit ? limit : cut;
+        r.launchControlRPMGradualInterventionLimit = uint16_t(value);
+        Config->SetRpmGradualIntervention(&r);
+    }
+    gradual->SetValue(value);
+    showInt(GE_launchControlRPMGradualInterventionLimit, value);
+    gradual->SetEnabled(true);
+    Loading = false;
+}
+
+void TFConfiguracionControles::editLaunch(const std::function<void(launch_config_t&)>& change)
+{
+    if (!EditAllowed())
+        return;
+    launch_config_t l{};
+    Config->GetLaunchControl(&l);
+    change(l);
+    Config->SetLaunchControl(&l);
+}
+
+void TFConfiguracionControles::CB_LAUNCH_inputControlChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int item = CB_LAUNCH_inputControl->ItemIndex();
+    editLaunch([item](launch_config_t& l) { l.inputControl = item > 0 ? 2 : 0; });
+    LoadControls();
+}
+
+void TFConfiguracionControles::SS_LAUNCH_rpmLimitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = signed12(unsigned(SS_LAUNCH_rpmLimit->Value()));
+    editLaunch([v](launch_config_t& l) {
+        l.rpmLimit = int16_t(v);
+        if (l.rpmCut < l.rpmLimit + 20)
+            l.rpmCut = int16_t(signed12(unsigned(l.rpmLimit + 20)));
+    });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::SS_LAUNCH_rpmCutChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = signed12(unsigned(SS_LAUNCH_rpmCut->Value()));
+    editLaunch([v](launch_config_t& l) {
+        l.rpmCut = int16_t(v);
+        if (l.rpmLimit > l.rpmCut - 20)
+            l.rpmLimit = int16_t(signed12(unsigned(l.rpmCut - 20)));
+    });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::RG_LAUNCH_advanceModeClick(QObject*)
+{
+    if (!EditAllowed() || RG_LAUNCH_advanceMode->ItemIndex() < 0)
+        return;
+    const int mode = RG_LAUNCH_advanceMode->ItemIndex() & 3;
+    editLaunch([mode](launch_config_t& l) { l.advanceMode = uint16_t(mode); });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::SS_LAUNCH_advanceLimitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = SS_LAUNCH_advanceLimit->Value();
+    editLaunch([v](launch_config_t& l) { l.advanceLimit = int8_t(v); });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::SS_LAUNCH_fuelCompensationChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = SS_LAUNCH_fuelCompensation->Value();
+    editLaunch([v](launch_config_t& l) { l.fuelCompensation = int8_t(v); });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::SS_LAUNCH_powerReductionChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int v = SS_LAUNCH_powerReduction->Value();
+    editLaunch([v](launch_config_t& l) { l.powerReduction = uint8_t(v); });
+    LoadLaunchControl();
+}
+
+void TFConfiguracionControles::SS_launchControlRPMGradualInterventionLimitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    rpm_gradual_intervention_config_t r{};
+    Config->GetRpmGradualIntervention(&r);
+    r.launchControlRPMGradualInterventionLimit = uint16_t(SS_launchControlRPMGradualInterventionLimit->Value());
+    Config->SetRpmGradualIntervention(&r);
+}
+
+// ---- traction control
+
+void TFConfiguracionControles::showTractionOff()
+{
+    for (ui::Slider* s : {SS_TRACTION_startingTime, SS_TRACTION_rpmStart, SS_TRACTION_rpmEnd,
+                          SS_TRACTION_accelerationTime, SS_TRACTION_advanceLimit, SS_TRACTION_fuelCompensation,
+                          SS_TRACTION_powerReduction, SS_TRACTION_boostReduction}) {
+        s->SetEnabled(false);
+        if (s != SS_TRACTION_startingTime)
+            s->SetValue(0);
+    }
+    for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
+                            GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
+                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction}) {
+        d->setEnabled(false);
+        showBlank(d);
+    }
+    RG_TRACTION_advanceMode->SetEnabled(false);
+    RG_TRACTION_advanceMode->SetItemIndex(3);
+}
+
+void TFConfiguracionControles::LoadTractionControl()
+{
+    Loading = true;
+    launch_config_t l{};
+    Config->GetLaunchControl(&l);
+    const uint16_t w15 = uint16_t(Config->GetVcnf2(15));
+    const int topGear = w15 >> 14;
+    const int rpmMax = controles::tractionRpmMaximum(Config->GetVcnf(23));
+    TGGraficoXYBMP& chart = *GC_TRACTION;
+    TGSerie& serie = *chart.Serie00;
+    chart.Lock();
+    if (rpmMax > 0) {
+        SS_TRACTION_rpmStart->SetMaxValue(rpmMax);
+        SS_TRACTION_rpmEnd->SetMaxValue(rpmMax);
+        serie.SetEjeY(1, rpmMax * 10.0);
+        chart.SetEjeYDivisiones(4);
+    }
+    serie.LimpiarSerie();
+    serie.SetHabilitacion(5, true);
+
+    int wanted = 1;
+    if (l.inputControl == 0) {
+        RG_topGear->SetEnabled(false);
+        RG_topGear->SetItemIndex(-1);
+    } else {
+        RG_topGear->SetEnabled(true);
+        static constexpr int items[] = {1, 2, 3, 0};
+        static constexpr int counts[] = {1, 2, 5, 0};
+        RG_topGear->SetItemIndex(items[topGear]);
+        wanted = counts[topGear];
+    }
+    // "Deshabilitado" leaves the tabs as they are.
+    const int tabs = wanted == 0 ? std::max(int(TC_GRAFICAS->Tabs().size()), 1) : wanted;
+    gearCount = wanted == 0 ? 1 : wanted;
+    {
+        // Only the user's choice of a tab is a change; the load's own moves are not.
+        const QSignalBlocker block(TC_GRAFICAS->tabBar());
+        if (int(TC_GRAFICAS->Tabs().size()) != tabs)
+            TC_GRAFICAS->SetTabs(kGearNames.mid(0, tabs));
+        if (selectedGear >= gearCount)
+            selectedGear = gearCount - 1;
+        if (TC_GRAFICAS->TabIndex() != selectedGear)
+            TC_GRAFICAS->SetTabIndex(selectedGear);
+    }
+
+    if (l.inputControl == 0 || topGear == 3) {
+        showTractionOff();
+        chart.Unlock();
+        Loading = false;
+        return;
+    }
+    traction_timing_config_t tm{};
+    traction_correction_config_t c{};
+    Config->GetTractionTiming(selectedGear, &tm);
+    Config->GetTractionCorrections(selectedGear, &c);
+    for (ui::Slider* s : {SS_TRACTION_startingTime, SS_TRACTION_rpmStart, SS_TRACTION_rpmEnd,
+                          SS_TRACTION_accelerationTime, SS_TRACTION_advanceLimit, SS_TRACTION_fuelCompensation,
+                          SS_TRACTION_powerReduction, SS_TRACTION_boostReduction})
+        s->SetEnabled(true);
+    for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
+                            GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
+                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction})
+        d->setEnabled(true);
+    RG_TRACTION_advanceMode->SetEnabled(true);
+    SS_TRACTION_fuelCompensation->SetValue(c.fuelCompensation);
+    showDouble(GE_TRACTION_fuelCompensation, c.fuelCompensation * 0.5);
+    SS_TRACTION_powerReduction->SetValue(c.powerReduction);
+    showInt(GE_TRACTION_powerReduction, c.powerReduction * 2);
+    SS_TRACTION_boostReduction->SetValue(c.boostReduction);
+    showInt(GE_TRACTION_boostReduction, c.boostReduction);
+    RG_TRACTION_advanceMode->SetItemIndex(c.advanceMode);
+    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit, true);
+
+    const bool first = selectedGear == 0;
+    // One label per second: the chart is too narrow for a label every half second.
+    chart.SetEjeXDivisiones(first ? 4 : 6);
+    chart.SetEjes(1, first ? 4.0 : 6.0);
+    showDouble(GE_TRACTION_startingTime, tm.startingTime * 0.02);
+    showInt(GE_TRACTION_rpmStart, tm.rpmStart * 10);
+    showInt(GE_TRACTION_rpmEnd, tm.rpmEnd * 10);
+    showDouble(GE_TRACTION_accelerationTime, tm.accelerationTime * (first ? 0.01 : 0.02));
+    SS_TRACTION_startingTime->SetValue(tm.startingTime);
+    SS_TRACTION_rpmStart->SetValue(tm.rpmStart);
+    SS_TRACTION_rpmEnd->SetValue(tm.rpmEnd);
+    SS_TRACTION_accelerationTime->SetValue(tm.accelerationTime);
+    controles::tractionRamp(selectedGear, tm, tractionCurve);
+    for (const TPunto& p : tractionCurve)
+        serie.AgregarPunto(p);
+    chart.Unlock();
+    Loading = false;
+}
+
+void TFConfiguracionControles::editTiming(const std::function<void(traction_timing_config_t&)>& change)
+{
+    if (!EditAllowed())
+        return;
+    traction_timing_config_t t{};
+    Config->GetTractionTiming(selectedGear, &t);
+    change(t);
+    Config->SetTractionTiming(selectedGear, &t);
+    LoadTractionControl();
+}
+
+void TFConfiguracionControles::editCorrections(const std::function<void(traction_correction_config_t&)>& change)
+{
+    if (!EditAllowed())
+        return;
+    traction_correction_config_t c{};
+    Config->GetTractionCorrections(selectedGear, &c);
+    change(c);
+    Config->SetTractionCorrections(selectedGear, &c);
+    LoadTractionControl();
+}
+
+void TFConfiguracionControles::SS_TRACTION_rpmStartChange(QObject*)
+{
+    const unsigned v = unsigned(SS_TRACTION_rpmStart->Value()) & 0xFFF;
+    editTiming([v](traction_timing_config_t& t) {
+        t.rpmStart = v;
+        if (t.rpmEnd < t.rpmStart + 50)
+            t.rpmEnd = (t.rpmStart + 50) & 0xFFF;
+    });
+}
+
+void TFConfiguracionControles::SS_TRACTION_rpmEndChange(QObject*)
+{
+    const unsigned v = unsigned(SS_TRACTION_rpmEnd->Value()) & 0xFFF;
+    editTiming([v](traction_timing_config_t& t) {
+        t.rpmEnd = v;
+        if (t.rpmEnd >= 50 && t.rpmStart > t.rpmEnd - 50)
+            t.rpmStart = t.rpmEnd - 50;
+    });
+}
+
+void TFConfiguracionControles::SS_TRACTION_accelerationTimeChange(QObject*)
+{
+    const unsigned v = unsigned(SS_TRACTION_accelerationTime->Value()) & 0xFF;
+    editTiming([v](traction_timing_config_t& t) { t.accelerationTime = v; });
+}
+
+void TFConfiguracionControles::SS_TRACTION_startingTimeChange(QObject*)
+{
+    const unsigned v = unsigned(SS_TRACTION_startingTime->Value()) & 0x3F;
+    editTiming([v](traction_timing_config_t& t) { t.startingTime = uint8_t(v); });
+}
+
+void TFConfiguracionControles::RG_TRACTION_advanceModeClick(QObject*)
+{
+    const int item = RG_TRACTION_advanceMode->ItemIndex();
+    if (item < 0)
+        return;
+    editCorrections([item](traction_correction_config_t& c) { c.advanceMode = uint8_t(item & 3); });
+}
+
+void TFConfiguracionControles::SS_TRACTION_advanceLimitChange(QObject*)
+{
+    const int v = SS_TRACTION_advanceLimit->Value();
+    editCorrections([v](traction_correction_config_t& c) { c.advanceLimit = int8_t(v); });
+}
+
+void TFConfiguracionControles::SS_TRACTION_fuelCompensationChange(QObject*)
+{
+    const int v = SS_TRACTION_fuelCompensation->Value();
+    editCorrections([v](traction_correction_config_t& c) { c.fuelCompensation = int8_t(v); });
+}
+
+void TFConfiguracionControles::SS_TRACTION_powerReductionChange(QObject*)
+{
+    const int v = SS_TRACTION_powerReduction->Value();
+    editCorrections([v](traction_correction_config_t& c) { c.powerReduction = uint8_t(v & 0x3F); });
+}
+
+void TFConfiguracionControles::SS_TRACTION_boostReductionChange(QObject*)
+{
+    const int v = SS_TRACTION_boostReduction->Value();
+    editCorrections([v](traction_correction_config_t& c) { c.boostReduction = uint8_t(v); });
+}
+
+void TFConfiguracionControles::RG_topGearClick(QObject*)
+{
+    const int item = RG_topGear->ItemIndex();
+    if (!EditAllowed() || item < 0)
+        return;
+    const int16_t w12 = Config->GetVcnf2(12), w13 = Config->GetVcnf2(13), w14 = Config->GetVcnf2(14);
+    const int16_t w15 = controles::word15WithTopGear(Config->GetVcnf2(15), item);
+    Config->SetVcnf2(12, w12);
+    Config->SetVcnf2(13, w13);
+    Config->SetVcnf2(14, w14);
+    Config->SetVcnf2(15, w15);
+    LoadTractionControl();
+}
+
+void TFConfiguracionControles::TC_GRAFICASChange(QObject*)
+{
+    selectedGear = std::max(TC_GRAFICAS->TabIndex(), 0);
+    LoadTractionControl();
+}
+
+// ---- clutch release
+
+void TFConfiguracionControles::FillAfterLaunchOutputChoices()
+{
+    Config->RebuildOutputAssignments();
+    buildOutputSequences(1, afterLaunchOutputs, kOutputClutchRelease, 26, 27);
+    fillOutputCombo(CB_AFTERLAUNCHCONTROL_output, afterLaunchOutputs);
+}
+
+void TFConfiguracionControles::LoadAfterLaunchControl()
+{
+    Loading = true;
+    launch_config_t l{};
+    Config->GetLaunchControl(&l);
+    const uint16_t w44 = uint16_t(Config->GetVcnf2(44)), w45 = uint16_t(Config->GetVcnf2(45));
+    FillAfterLaunchOutputChoices();
+    ui::Slider* timers[] = {SS_AFTERLAUNCHCONTROL_timerOff0, SS_AFTERLAUNCHCONTROL_timerOn0};
+    TspSkinGEdit* displays[] = {GE_AFTERLAUNCHCONTROL_timerOff0, GE_AFTERLAUNCHCONTROL_timerOn0};
+    const int output = w44 & 0x1F;
+    CB_AFTERLAUNCHCONTROL_output->SetEnabled(l.inputControl != 0);
+    CB_AFTERLAUNCHCONTROL_output->SetItemIndex(0);
+    if (l.inputControl == 0 || output == 0) {
+        for (int i = 0; i < 2; ++i) {
+            timers[i]->SetValue(timers[i]->MinValue());
+            timers[i]->SetEnabled(false);
+            showBlank(displays[i]);
+        }
+        Loading = false;
+        return;
+    }
+    const int item = itemOfOutputNumber(afterLaunchOutputs, output);
+    if (item > 0)
+        CB_AFTERLAUNCHCONTROL_output->SetItemIndex(item);
+    const int values[] = {w44 >> 5, w45 & 0x7FF};
+    for (int i = 0; i < 2; ++i) {
+        timers[i]->SetValue(values[i]);
+        timers[i]->SetEnabled(true);
+        showDouble(displays[i], values[i] * 0.01);
+    }
+    Loading = false;
+}
+
+void TFConfiguracionControles::editClutch(const std::function<void(uint16_t& w44, uint16_t& w45)>& change)
+{
+    if (!EditAllowed())
+        return;
+    uint16_t w44 = uint16_t(Config->GetVcnf2(44)), w45 = uint16_t(Config->GetVcnf2(45));
+    change(w44, w45);
+    Config->SetVcnf2(44, int16_t(w44));
+    Config->SetVcnf2(45, int16_t(w45));
+    LoadAfterLaunchControl();
+}
+
+void TFConfiguracionControles::CB_AFTERLAUNCHCONTROL_outputChange(QObject*)
+{
+    const int n = outputNumberOfItem(afterLaunchOutputs, CB_AFTERLAUNCHCONTROL_output->ItemIndex());
+    editClutch([n](uint16_t& w44, uint16_t&) { w44 = uint16_t((w44 & ~0x1Fu) | (unsigned(n) & 0x1F)); });
+}
+
+void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject*)
+{
+    const unsigned v = unsigned(SS_AFTERLAUNCHCONTROL_timerOff0->Value()) & 0x7FF;
+    editClutch([v](uint16_t& w44, uint16_t&) { w44 = uint16_t((w44 & 0x1F) | (v << 5)); });
+}
+
+void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject*)
+{
+    const unsigned v = unsigned(SS_AFTERLAUNCHCONTROL_timerOn0->Value()) & 0x7FF;
+    editClutch([v](uint16_t&, uint16_t& w45) { w45 = uint16_t((w45 & ~0x7FFu) | v); });
+}
+
+static const FormRegistration registration("FConfiguracionControles", &FConfiguracionControles,
+                                           [] { return new TFConfiguracionControles; });

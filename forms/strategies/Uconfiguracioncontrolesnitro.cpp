@@ -1,0 +1,343 @@
+#include "forms/strategies/Uconfiguracioncontrolesnitro.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/GEdit.h"
+#include "config/Configuration.h"
+#include "forms/common/Scale.h"
+#include "forms/strategies/DragRacing.h"
+#include "shell/Forms.h"
+
+namespace nitro {
+
+namespace {
+int toByte(int v) { return std::clamp(v, 0, 255); }
+} // namespace
+
+int rpmSteps(int rpm) { return toByte(rpm / 100); }
+int mapSteps(double bar) { return toByte(forms::toStoredCount((bar + 1.0) / 0.05)); }
+int tpsSteps(double tps) { return toByte(int(std::trunc(tps))); }
+int waitSteps(double seconds) { return toByte(int(std::trunc((seconds + 0.001) / 0.02))); }
+int timeoutSteps(double seconds) { return toByte(int(std::trunc((seconds + 0.01) / 0.1))); }
+
+void setLow(uint8_t& low, uint8_t& high, int value)
+{
+    low = uint8_t(toByte(value));
+    if (high <= low + 5)
+        high = uint8_t(toByte(low + 5));
+}
+
+void setHigh(uint8_t& low, uint8_t& high, int value)
+{
+    high = uint8_t(toByte(value));
+    // Below 5 steps the low end cannot stay 5 below: it goes to 0.
+    if (low + 5 >= high)
+        low = uint8_t(std::max(high - 5, 0));
+}
+
+void chooseOutput(nitro_config_t& r, int n)
+{
+    if (r.nitro_output == 0 && n != 0) {
+        if (r.nitro_rpm_lo == 0) {
+            r.nitro_rpm_lo = 50;
+            r.nitro_rpm_hi = 120;
+        }
+        if (r.nitro_map_lo == 0) {
+            r.nitro_map_lo = 15;
+            r.nitro_map_hi = 100;
+        }
+        if (r.nitro_tps_lo == 0) {
+            r.nitro_tps_lo = 75;
+            r.nitro_tps_hi = 100;
+        }
+    }
+    r.nitro_output = uint8_t(n);
+}
+
+} // namespace nitro
+
+namespace {
+
+using namespace drag;
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+template <typename S>
+S* spin(QWidget* parent, const char* name, int x, int y, int w, double min, double max, double step, double value,
+        int decimals = 0)
+{
+    S* e;
+    if constexpr (std::is_same_v<S, ui::FloatSpinEdit>)
+        e = new ui::FloatSpinEdit(parent, min, max, value, decimals);
+    else
+        e = new ui::SpinEdit(parent, int(min), int(max), int(value));
+    e->setObjectName(name);
+    e->SetIncrement(step);
+    // A reload on every keystroke would fight the user's typing: the value counts once
+    // it is entered.
+    e->setKeyboardTracking(false);
+    e->SetBounds(x, y, w, 24);
+    return e;
+}
+
+ui::GroupBox* windowGroup(QWidget* parent, const QString& caption, int x, int y)
+{
+    auto* g = new ui::GroupBox(parent, caption);
+    g->SetBounds(x, y, 120, 96);
+    label(g, "Mínimo", 4, 24, 50, 24);
+    label(g, "Máximo", 4, 58, 50, 24);
+    return g;
+}
+
+} // namespace
+
+TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FConfiguracionControlesNitro", settings())
+{
+    SetCaption("Nitro");
+    SetClientSize(771, 286);
+    setFixedSize(771, 286);
+    GBNitroControl = new ui::GroupBox(this, "Nitro");
+    GBNitroControl->setObjectName("GBNitroControl");
+    GBNitroControl->SetBounds(6, 4, 759, 236);
+    QWidget* g = GBNitroControl;
+
+    label(g, "Entrada Activación:", 8, 22, 150, 30);
+    CB_NITRO_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Entrada A7 DOVOZ Negro"});
+    CB_NITRO_inputSelector->setObjectName("CB_NITRO_inputSelector");
+    CB_NITRO_inputSelector->SetBounds(160, 25, 212, 24);
+    label(g, "Compensación Combustible [%]", 8, 58, 150, 36);
+    SS_NITRO_fuelCompensation = slider(g, "SS_NITRO_fuelCompensation", 160, 65, 140, 22, -100, 100, 5, 0);
+    GE_NITRO_fuelCompensation = display(g, "GE_NITRO_fuelCompensation", 306, 65, 66, 6, 1);
+    label(g, "Salida de Control Electroválvula de Nitro", 8, 96, 150, 36);
+    CB_nitro_output = new ui::ComboBox(g);
+    CB_nitro_output->setObjectName("CB_nitro_output");
+    CB_nitro_output->SetBounds(160, 102, 212, 24);
+    label(g, "Tiempo de espera antes de Activar (0 indica activación inmediata) [s]", 8, 134, 270, 40);
+    SE_time_to_wait_before_activation =
+        spin<ui::FloatSpinEdit>(g, "SE_time_to_wait_before_activation", 288, 142, 84, 0, 5, 0.02, 0, 2);
+    label(g, "Tiempo Máximo con Nitro Activado (0 indica sin limite) [s]", 8, 182, 270, 40);
+    SE_time_out_once_activated =
+        spin<ui::FloatSpinEdit>(g, "SE_time_out_once_activated", 288, 190, 84, 0, 25, 0.2, 0, 1);
+
+    RG_NITRO_advanceMode = advanceModeGroup(g, "RG_NITRO_advanceMode", "Modo de ajuste de Avance", 392, 18, 360, 50);
+    label(g, "Avance [°]", 392, 72, 110, 30);
+    SS_NITRO_advanceLimit = slider(g, "SS_NITRO_advanceLimit", 504, 76, 176, 22, -80, 100, 1, 0);
+    GE_NITRO_advanceLimit = display(g, "GE_NITRO_advanceLimit", 686, 76, 66, 6, 1);
+
+    ui::GroupBox* rpm = windowGroup(g, "Rango RPM", 390, 130);
+    SE_nitro_rpm_lo = spin<ui::SpinEdit>(rpm, "SE_nitro_rpm_lo", 56, 24, 60, 0, 12500, 100, 5000);
+    SE_nitro_rpm_hi = spin<ui::SpinEdit>(rpm, "SE_nitro_rpm_hi", 56, 58, 60, 0, 12500, 100, 8000);
+    ui::GroupBox* map = windowGroup(g, "Rango MAP", 512, 130);
+    SE_nitro_map_lo = spin<ui::FloatSpinEdit>(map, "SE_nitro_map_lo", 56, 24, 60, -1, 4, 0.1, 1.2, 2);
+    SE_nitro_map_hi = spin<ui::FloatSpinEdit>(map, "SE_nitro_map_hi", 56, 58, 60, -1, 4, 0.1, 3.2, 2);
+    ui::GroupBox* tps = windowGroup(g, "Rango TPS", 634, 130);
+    SE_nitro_tps_lo = spin<ui::SpinEdit>(tps, "SE_nitro_tps_lo", 56, 24, 60, 0, 250, 1, 80);
+    SE_nitro_tps_hi = spin<ui::SpinEdit>(tps, "SE_nitro_tps_hi", 56, 58, 60, 0, 250, 1, 100);
+
+    CreateButtons(btOk, 8, 250, 96, 28);
+    CreateButtons(btCancel, 771 - 8 - 96, 250, 96, 28);
+
+    using TF = TFConfiguracionControlesNitro;
+    auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
+        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    on(CB_NITRO_inputSelector, &TF::CB_NITRO_inputSelectorChange);
+    on(SS_NITRO_fuelCompensation, &TF::SS_NITRO_fuelCompensationChange);
+    RG_NITRO_advanceMode->OnClick = [this](QObject* s) { RG_NITRO_advanceModeClick(s); };
+    on(SS_NITRO_advanceLimit, &TF::SS_NITRO_advanceLimitChange);
+    on(CB_nitro_output, &TF::CB_nitro_outputChange);
+    on(SE_nitro_rpm_lo, &TF::SE_nitro_rpm_loChange);
+    on(SE_nitro_rpm_hi, &TF::SE_nitro_rpm_hiChange);
+    on(SE_nitro_map_lo, &TF::SE_nitro_map_loChange);
+    on(SE_nitro_map_hi, &TF::SE_nitro_map_hiChange);
+    on(SE_nitro_tps_lo, &TF::SE_nitro_tps_loChange);
+    on(SE_nitro_tps_hi, &TF::SE_nitro_tps_hiChange);
+    on(SE_time_to_wait_before_activation, &TF::SE_time_to_wait_before_activationChange);
+    on(SE_time_out_once_activated, &TF::SE_time_out_once_activatedChange);
+
+    FormCreate();
+}
+
+std::vector<QWidget*> TFConfiguracionControlesNitro::spinEdits() const
+{
+    return {SE_nitro_rpm_lo, SE_nitro_rpm_hi, SE_nitro_map_lo, SE_nitro_map_hi, SE_nitro_tps_lo,
+            SE_nitro_tps_hi, SE_time_to_wait_before_activation, SE_time_out_once_activated};
+}
+
+void TFConfiguracionControlesNitro::BuildOutputChoices()
+{
+    Config->RebuildOutputAssignments();
+    buildOutputSequences(1, nitroOutputs, kOutputNitro, 16, 19);
+    fillOutputCombo(CB_nitro_output, nitroOutputs);
+}
+
+void TFConfiguracionControlesNitro::LoadControls()
+{
+    Loading = true;
+    BuildOutputChoices();
+    const uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
+    nitro_config_t r{};
+    Config->GetNitroConfig(&r);
+    const int item = itemOfOutputNumber(nitroOutputs, r.nitro_output);
+    if (item == 0) {
+        // An output the list does not offer is not the solenoid's any more.
+        r.nitro_output = 0;
+        Config->SetNitroConfig(&r);
+    }
+    CB_nitro_output->SetItemIndex(item);
+    const bool input = (w26 & 0xF) != 0;
+    if (!input && r.nitro_output == 0) {
+        CB_NITRO_inputSelector->SetItemIndex(0);
+        CB_nitro_output->SetItemIndex(0);
+        SS_NITRO_fuelCompensation->SetValue(SS_NITRO_fuelCompensation->MinValue());
+        SS_NITRO_advanceLimit->SetValue(SS_NITRO_advanceLimit->MinValue());
+        SS_NITRO_fuelCompensation->SetEnabled(false);
+        SS_NITRO_advanceLimit->SetEnabled(false);
+        RG_NITRO_advanceMode->SetEnabled(false);
+        showBlank(GE_NITRO_fuelCompensation);
+        showBlank(GE_NITRO_advanceLimit);
+        for (QWidget* w : spinEdits())
+            w->setEnabled(false);
+        Loading = false;
+        return;
+    }
+    SS_NITRO_fuelCompensation->SetEnabled(true);
+    RG_NITRO_advanceMode->SetEnabled(true);
+    const int mode = (w27 >> 8) & 3;
+    RG_NITRO_advanceMode->SetItemIndex(mode);
+    const int fuel = int8_t(uint8_t(w27));
+    SS_NITRO_fuelCompensation->SetValue(fuel);
+    showDouble(GE_NITRO_fuelCompensation, fuel * 0.5);
+    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, int8_t(uint8_t(w26 >> 4)), false);
+    CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
+    const bool windows = r.nitro_output != 0;
+    for (QWidget* w : spinEdits())
+        w->setEnabled(windows);
+    if (windows) {
+        SE_nitro_map_hi->SetValue(r.nitro_map_hi * 0.05 - 1);
+        SE_nitro_map_lo->SetValue(r.nitro_map_lo * 0.05 - 1);
+        SE_nitro_rpm_hi->SetValue(r.nitro_rpm_hi * 100);
+        SE_nitro_rpm_lo->SetValue(r.nitro_rpm_lo * 100);
+        SE_nitro_tps_hi->SetValue(r.nitro_tps_hi);
+        SE_nitro_tps_lo->SetValue(r.nitro_tps_lo);
+        SE_time_to_wait_before_activation->SetValue(r.time_to_wait_before_activation * 0.02);
+        SE_time_out_once_activated->SetValue(r.time_out_once_activated * 0.1);
+    }
+    Loading = false;
+}
+
+// ---- handlers
+
+void TFConfiguracionControlesNitro::editWords(const std::function<void(uint16_t& w26, uint16_t& w27)>& change)
+{
+    if (!EditAllowed())
+        return;
+    uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
+    change(w26, w27);
+    Config->SetVcnf2(26, int16_t(w26));
+    Config->SetVcnf2(27, int16_t(w27));
+    LoadControls();
+}
+
+void TFConfiguracionControlesNitro::editRecord(const std::function<void(nitro_config_t&)>& change, bool reload)
+{
+    if (!EditAllowed())
+        return;
+    nitro_config_t r{};
+    Config->GetNitroConfig(&r);
+    change(r);
+    Config->SetNitroConfig(&r);
+    if (reload)
+        LoadControls();
+}
+
+void TFConfiguracionControlesNitro::CB_NITRO_inputSelectorChange(QObject*)
+{
+    const unsigned code = CB_NITRO_inputSelector->ItemIndex() > 0 ? 7 : 0;
+    editWords([code](uint16_t& w26, uint16_t&) { w26 = uint16_t((w26 & ~0xFu) | code); });
+}
+
+void TFConfiguracionControlesNitro::SS_NITRO_advanceLimitChange(QObject*)
+{
+    const unsigned v = unsigned(SS_NITRO_advanceLimit->Value()) & 0xFF;
+    editWords([v](uint16_t& w26, uint16_t&) { w26 = uint16_t((w26 & ~0x0FF0u) | v << 4); });
+}
+
+void TFConfiguracionControlesNitro::SS_NITRO_fuelCompensationChange(QObject*)
+{
+    const unsigned v = unsigned(SS_NITRO_fuelCompensation->Value()) & 0xFF;
+    editWords([v](uint16_t&, uint16_t& w27) { w27 = uint16_t((w27 & ~0xFFu) | v); });
+}
+
+void TFConfiguracionControlesNitro::RG_NITRO_advanceModeClick(QObject*)
+{
+    const int item = RG_NITRO_advanceMode->ItemIndex();
+    if (item < 0)
+        return;
+    editWords([item](uint16_t&, uint16_t& w27) { w27 = uint16_t((w27 & ~0x300u) | (unsigned(item) & 3) << 8); });
+}
+
+void TFConfiguracionControlesNitro::CB_nitro_outputChange(QObject*)
+{
+    const int n = outputNumberOfItem(nitroOutputs, CB_nitro_output->ItemIndex());
+    editRecord([n](nitro_config_t& r) { nitro::chooseOutput(r, n); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_rpm_loChange(QObject*)
+{
+    const int v = nitro::rpmSteps(SE_nitro_rpm_lo->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_rpm_lo, r.nitro_rpm_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_rpm_hiChange(QObject*)
+{
+    const int v = nitro::rpmSteps(SE_nitro_rpm_hi->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_rpm_lo, r.nitro_rpm_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_map_loChange(QObject*)
+{
+    const int v = nitro::mapSteps(SE_nitro_map_lo->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_map_lo, r.nitro_map_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_map_hiChange(QObject*)
+{
+    const int v = nitro::mapSteps(SE_nitro_map_hi->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_map_lo, r.nitro_map_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_tps_loChange(QObject*)
+{
+    const int v = nitro::tpsSteps(SE_nitro_tps_lo->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_tps_lo, r.nitro_tps_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_nitro_tps_hiChange(QObject*)
+{
+    const int v = nitro::tpsSteps(SE_nitro_tps_hi->Value());
+    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_tps_lo, r.nitro_tps_hi, v); }, true);
+}
+
+void TFConfiguracionControlesNitro::SE_time_to_wait_before_activationChange(QObject*)
+{
+    const int v = nitro::waitSteps(SE_time_to_wait_before_activation->Value());
+    editRecord([v](nitro_config_t& r) { r.time_to_wait_before_activation = uint8_t(v); }, false);
+}
+
+void TFConfiguracionControlesNitro::SE_time_out_once_activatedChange(QObject*)
+{
+    const int v = nitro::timeoutSteps(SE_time_out_once_activated->Value());
+    editRecord([v](nitro_config_t& r) { r.time_out_once_activated = uint8_t(v); }, false);
+}
+
+static const FormRegistration registration("FConfiguracionControlesNitro", &FConfiguracionControlesNitro,
+                                           [] { return new TFConfiguracionControlesNitro; });

@@ -1,0 +1,355 @@
+#include "forms/strategies/Uconfiguracioncontrolespowershiftnitro.h"
+
+#include <QString>
+
+#include "components/GEdit.h"
+#include "config/Configuration.h"
+#include "forms/common/Scale.h"
+#include "forms/strategies/DragRacing.h"
+#include "shell/Forms.h"
+
+namespace powershift {
+
+uint16_t word61WithAdvanceItem(uint16_t w, int item)
+{
+    if (item == 0)
+        return uint16_t(w | 0x4000 | 0x0006);
+    return uint16_t((w & ~0x4006u) | ((unsigned(item - 1) & 3) << 1));
+}
+
+int advanceItemOf(uint16_t w) { return w & 0x4000 ? 0 : ((w >> 1) & 3) + 1; }
+
+int lastGearWritten(int n) { return n == 4 ? 6 : n; }
+
+} // namespace powershift
+
+namespace {
+
+using namespace drag;
+using namespace powershift;
+
+forms::FrameSettings settings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+const char* const kGearCaptions[kGears] = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta", "Sexta", "Séptima"};
+const char* const kGroupNames[kGears] = {"GB_GEAR_12",      "GB_GEAR_23",      "spSkinGroupBox2", "spSkinGroupBox3",
+                                         "spSkinGroupBox4", "spSkinGroupBox5", "spSkinGroupBox6"};
+
+template <typename S>
+S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max, double step, int decimals)
+{
+    S* e;
+    if constexpr (std::is_same_v<S, ui::FloatSpinEdit>)
+        e = new ui::FloatSpinEdit(parent, min, max, min, decimals);
+    else
+        e = new ui::SpinEdit(parent, int(min), int(max), int(min));
+    e->setObjectName(name);
+    e->SetIncrement(step);
+    // One write per entered value, not one per keystroke.
+    e->setKeyboardTracking(false);
+    e->SetBounds(8, y, 84, 22);
+    return e;
+}
+
+int8_t signedByte(unsigned v) { return int8_t(uint8_t(v)); }
+uint8_t lowByte(int v) { return uint8_t(v & 0xFF); }
+
+} // namespace
+
+TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro()
+    : ConfigForm("FConfiguracionControlesPowerShiftNitro", settings())
+{
+    SetCaption("Configuración Gear Controller");
+    SetClientSize(770, 560);
+    setFixedSize(770, 560);
+    GBPowerShiftControl = new ui::GroupBox(this, "Gear Controller");
+    GBPowerShiftControl->setObjectName("GBPowerShiftControl");
+    GBPowerShiftControl->SetBounds(6, 4, 757, 508);
+    QWidget* g = GBPowerShiftControl;
+
+    label(g, "Entrada Activación:", 8, 22, 130, 28);
+    CB_POWERSHIFT_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Sensor 3 (Entrada A3 DOVOZ GRIS)"});
+    CB_POWERSHIFT_inputSelector->setObjectName("CB_POWERSHIFT_inputSelector");
+    CB_POWERSHIFT_inputSelector->SetBounds(140, 24, 262, 24);
+    label(g, "Activar si el motor supera este régimen de vueltas [RPM]", 8, 54, 230, 36);
+    SS_POWERSHIFT_lower_limit_rpm = slider(g, "SS_POWERSHIFT_lower_limit_rpm", 242, 61, 150, 22, 0, 50, 1, 0);
+    GE_POWERSHIFT_lower_limit_rpm = display(g, "GE_POWERSHIFT_lower_limit_rpm", 398, 61, 72, 6, 5);
+    label(g, "Desactivar Powershift cuando las RPMs caen mas de [RPM]", 8, 92, 230, 36);
+    SS_PS_freeRPMDelta = slider(g, "SS_PS_freeRPMDelta", 242, 99, 150, 22, 0, 100, 5, 0);
+    GE_PS_freeRPMDelta = display(g, "GE_PS_freeRPMDelta", 398, 99, 72, 1, 2);
+    // The common intervention time stays hidden: every gear has its own.
+    LL_POWERSHIFT_duration = label(g, "Duración de la intervención [ms]", 484, 54, 120, 36);
+    SS_POWERSHIFT_duration = slider(g, "SS_POWERSHIFT_duration", 606, 61, 80, 22, 0, 30, 1, 0);
+    GE_POWERSHIFT_duration = display(g, "GE_POWERSHIFT_duration", 690, 61, 60, 6, 5);
+    LL_POWERSHIFT_duration->Hide();
+    SS_POWERSHIFT_duration->Hide();
+    GE_POWERSHIFT_duration->hide();
+    for (TspSkinGEdit* d : {GE_POWERSHIFT_lower_limit_rpm, GE_PS_freeRPMDelta, GE_POWERSHIFT_duration}) {
+        d->SetMax(25000);
+        d->SetMin(-2147483648.0);
+    }
+    GB_InjectionMode = new ui::RadioGroup(g, "En inyección aplicar:", {"Corte Inyección", "Compensación"});
+    GB_InjectionMode->setObjectName("GB_InjectionMode");
+    GB_InjectionMode->SetColumns(2);
+    compactRadioGroup(GB_InjectionMode);
+    GB_InjectionMode->SetBounds(484, 18, 264, 50);
+    GB_advanceMode = new ui::RadioGroup(g, "En Avance Aplicar:",
+                                        {"Corte Encendo", "Fijar Avance", "Compensar", "Limitar", "Ninguno"});
+    GB_advanceMode->setObjectName("GB_advanceMode");
+    GB_advanceMode->SetColumns(5);
+    compactRadioGroup(GB_advanceMode);
+    GB_advanceMode->SetBounds(8, 132, 740, 50);
+
+    for (int n = 0; n < kGears; ++n) {
+        auto* box = new ui::GroupBox(g, kGearCaptions[n]);
+        box->setObjectName(kGroupNames[n]);
+        box->SetBounds(8 + n * 148, 188, 140, 312);
+        GearGroups[n] = box;
+        const QString gear = QString::number(n);
+        int y = 20;
+        label(box, "Intervención [ms]", 8, y, 128, 30);
+        SE_duration[n] = gearSpin<ui::SpinEdit>(box, "SE_duration_" + gear, y + 30, 0, 250, 5, 0);
+        y += 58;
+        label(box, QStringLiteral("Tiempo Mínimo en %1 [s]").arg(kGearCaptions[n]), 8, y, 128, 30);
+        SE_filter_time[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_filter_time_" + gear, y + 30, 0, 10, 0.25, 2);
+        y += 58;
+        label(box, "Reducción de Potencia [%]", 8, y, 128, 30);
+        SE_powerReduction[n] = gearSpin<ui::SpinEdit>(box, "SE_powerReduction_" + gear, y + 30, 0, 100, 10, 0);
+        y += 58;
+        label(box, "Compensación Combustible [%]", 8, y, 128, 30);
+        SE_fuelCompensation[n] =
+            gearSpin<ui::FloatSpinEdit>(box, "SE_fuelCompensation_" + gear, y + 30, -50, 50, 1, 1);
+        y += 58;
+        label(box, "Avance [°]", 8, y, 128, 30);
+        SE_advanceLimit[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_advanceLimit_" + gear, y + 30, 0, 50, 1, 1);
+        if (n >= 5)
+            box->Hide();
+        SE_duration[n]->OnChange = [this, n](QObject*) { SE_durationChange(n); };
+        SE_filter_time[n]->OnChange = [this, n](QObject*) { SE_filter_timeChange(n); };
+        SE_powerReduction[n]->OnChange = [this, n](QObject*) { SE_powerReductionChange(n); };
+        SE_fuelCompensation[n]->OnChange = [this, n](QObject*) { SE_fuelCompensationChange(n); };
+        SE_advanceLimit[n]->OnChange = [this, n](QObject*) { SE_advanceLimitChange(n); };
+    }
+
+    CreateButtons(btOk, 8, 522, 96, 28);
+    CreateButtons(btCancel, 770 - 8 - 96, 522, 96, 28);
+
+    using TF = TFConfiguracionControlesPowerShiftNitro;
+    CB_POWERSHIFT_inputSelector->OnChange = [this](QObject* s) { CB_POWERSHIFT_inputSelectorChange(s); };
+    SS_POWERSHIFT_lower_limit_rpm->OnChange = [this](QObject* s) { SS_POWERSHIFT_lower_limit_rpmChange(s); };
+    SS_POWERSHIFT_duration->OnChange = [this](QObject* s) { SS_POWERSHIFT_durationChange(s); };
+    SS_PS_freeRPMDelta->OnChange = [this](QObject* s) { SS_PS_freeRPMDeltaChange(s); };
+    GB_InjectionMode->OnClick = [this](QObject* s) { GB_InjectionModeClick(s); };
+    GB_advanceMode->OnClick = [this](QObject* s) { TF::GB_advanceModeClick(s); };
+
+    FormCreate();
+}
+
+void TFConfiguracionControlesPowerShiftNitro::LoadControls()
+{
+    Loading = true;
+    powershift_registers_t regs{};
+    powershift_duration_config_t d{};
+    powershift_reduction_config_t r{};
+    Config->GetPowerShiftDurations(&regs, &d);
+    Config->GetPowerShiftReductions(&r);
+    const uint16_t w61 = uint16_t(regs.vcnf2Word61), w47 = uint16_t(regs.vcnf2Word47);
+    auto blank = [](QAbstractSpinBox* e) {
+        e->setEnabled(false);
+        e->clear();
+    };
+    if ((w61 & 1) == 0) {
+        CB_POWERSHIFT_inputSelector->SetItemIndex(0);
+        GB_InjectionMode->SetEnabled(false);
+        GB_advanceMode->SetEnabled(false);
+        SS_POWERSHIFT_duration->SetValue(SS_POWERSHIFT_duration->MinValue());
+        SS_POWERSHIFT_lower_limit_rpm->SetValue(SS_POWERSHIFT_lower_limit_rpm->MinValue());
+        for (TspSkinGEdit* e : {GE_POWERSHIFT_duration, GE_POWERSHIFT_lower_limit_rpm, GE_PS_freeRPMDelta})
+            showBlank(e);
+        for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
+            s->SetEnabled(false);
+        GE_PS_freeRPMDelta->setEnabled(false);
+        for (int n = 0; n < kGears; ++n)
+            for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{
+                     SE_duration[n], SE_filter_time[n], SE_powerReduction[n], SE_fuelCompensation[n],
+                     SE_advanceLimit[n]})
+                blank(e);
+        Loading = false;
+        return;
+    }
+    CB_POWERSHIFT_inputSelector->SetItemIndex(1);
+    GB_InjectionMode->SetEnabled(true);
+    const bool injectionCut = w61 & 0x8000;
+    GB_InjectionMode->SetItemIndex(injectionCut ? 0 : 1);
+    for (int n = 0; n < kGears; ++n) {
+        if (injectionCut) {
+            blank(SE_fuelCompensation[n]);
+        } else {
+            SE_fuelCompensation[n]->SetEnabled(true);
+            SE_fuelCompensation[n]->SetValue(r.fuelCompensation[n] * 0.5);
+        }
+    }
+    GB_advanceMode->SetEnabled(true);
+    const int advanceItem = advanceItemOf(w61);
+    GB_advanceMode->SetItemIndex(advanceItem);
+    for (int n = 0; n < kGears; ++n) {
+        if (advanceItem == 0)
+            blank(SE_advanceLimit[n]);
+        else
+            applyAdvanceMode(SE_advanceLimit[n], advanceItem - 1, r.advanceLimit[n] * 0.5);
+    }
+    const int duration = (w61 >> 9) & 0x1F, lower = (w61 >> 3) & 0x3F;
+    SS_POWERSHIFT_duration->SetValue(duration);
+    SS_POWERSHIFT_lower_limit_rpm->SetValue(lower);
+    showInt(GE_POWERSHIFT_duration, duration * 10);
+    showInt(GE_POWERSHIFT_lower_limit_rpm, lower * 200);
+    for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
+        s->SetEnabled(true);
+    GE_PS_freeRPMDelta->setEnabled(true);
+    const int free = signedByte(w47 >> 8);
+    showInt(GE_PS_freeRPMDelta, free * 40);
+    SS_PS_freeRPMDelta->SetValue(free);
+    // The minimum times count only where general input 3 reads a gear-position signal.
+    const int function = Config->GeneralInputFunction(2);
+    const bool minimumTimes = function == 1 || function == 6;
+    for (int n = 0; n < kGears; ++n) {
+        SE_duration[n]->SetEnabled(true);
+        SE_duration[n]->SetValue(d.duration[n]);
+        SE_powerReduction[n]->SetEnabled(true);
+        SE_powerReduction[n]->SetValue(r.powerReduction[n]);
+        if (minimumTimes) {
+            SE_filter_time[n]->SetEnabled(true);
+            SE_filter_time[n]->SetValue(d.filter_time[n] * 0.1);
+        } else {
+            blank(SE_filter_time[n]);
+        }
+    }
+    Loading = false;
+}
+
+// ---- register handlers
+
+void TFConfiguracionControlesPowerShiftNitro::editWords(
+    const std::function<void(uint16_t& w61, uint16_t& w46, uint16_t& w47)>& change)
+{
+    if (!EditAllowed())
+        return;
+    uint16_t w61 = uint16_t(Config->GetVcnf2(61)), w46 = uint16_t(Config->GetVcnf2(46)),
+             w47 = uint16_t(Config->GetVcnf2(47));
+    change(w61, w46, w47);
+    Config->SetVcnf2(61, int16_t(w61));
+    Config->SetVcnf2(46, int16_t(w46));
+    Config->SetVcnf2(47, int16_t(w47));
+    LoadControls();
+}
+
+void TFConfiguracionControlesPowerShiftNitro::CB_POWERSHIFT_inputSelectorChange(QObject*)
+{
+    const int item = CB_POWERSHIFT_inputSelector->ItemIndex();
+    if (item < 0)
+        return;
+    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~1u) | (unsigned(item) & 1)); });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_lower_limit_rpmChange(QObject*)
+{
+    const unsigned v = unsigned(SS_POWERSHIFT_lower_limit_rpm->Value()) & 0x3F;
+    editWords([v](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~(0x3Fu << 3)) | v << 3); });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_durationChange(QObject*)
+{
+    const unsigned v = unsigned(SS_POWERSHIFT_duration->Value()) & 0x1F;
+    editWords([v](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~(0x1Fu << 9)) | v << 9); });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::GB_InjectionModeClick(QObject*)
+{
+    const int item = GB_InjectionMode->ItemIndex();
+    if (item < 0)
+        return;
+    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) {
+        w61 = uint16_t(item == 0 ? w61 | 0x8000 : w61 & 0x7FFF);
+    });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::GB_advanceModeClick(QObject*)
+{
+    const int item = GB_advanceMode->ItemIndex();
+    if (item < 0)
+        return;
+    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) { w61 = word61WithAdvanceItem(w61, item); });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SS_PS_freeRPMDeltaChange(QObject*)
+{
+    const unsigned v = unsigned(SS_PS_freeRPMDelta->Value()) & 0xFF;
+    editWords([v](uint16_t&, uint16_t&, uint16_t& w47) { w47 = uint16_t((w47 & 0xFF) | v << 8); });
+}
+
+// ---- per-gear handlers
+
+void TFConfiguracionControlesPowerShiftNitro::editDurations(
+    int n, const std::function<void(powershift_duration_config_t&, int gear)>& change)
+{
+    if (!EditAllowed())
+        return;
+    powershift_registers_t regs{};
+    powershift_duration_config_t d{};
+    Config->GetPowerShiftDurations(&regs, &d);
+    for (int gear = n; gear <= lastGearWritten(n); ++gear)
+        change(d, gear);
+    Config->SetPowerShiftDurations(&regs, &d);
+}
+
+void TFConfiguracionControlesPowerShiftNitro::editReductions(
+    int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change)
+{
+    if (!EditAllowed())
+        return;
+    powershift_reduction_config_t r{};
+    Config->GetPowerShiftReductions(&r);
+    for (int gear = n; gear <= lastGearWritten(n); ++gear)
+        change(r, gear);
+    Config->SetPowerShiftReductions(&r);
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SE_durationChange(int n)
+{
+    const uint8_t v = lowByte(SE_duration[n]->Value());
+    editDurations(n, [v](powershift_duration_config_t& d, int gear) { d.duration[gear] = v; });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SE_filter_timeChange(int n)
+{
+    const uint8_t v = lowByte(forms::toStoredCount(SE_filter_time[n]->Value() * 10));
+    editDurations(n, [v](powershift_duration_config_t& d, int gear) { d.filter_time[gear] = v; });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SE_powerReductionChange(int n)
+{
+    const int8_t v = int8_t(lowByte(SE_powerReduction[n]->Value() % 101));
+    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.powerReduction[gear] = v; });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SE_fuelCompensationChange(int n)
+{
+    const int8_t v = int8_t(lowByte(forms::toStoredCount(SE_fuelCompensation[n]->Value() * 2)));
+    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.fuelCompensation[gear] = v; });
+}
+
+void TFConfiguracionControlesPowerShiftNitro::SE_advanceLimitChange(int n)
+{
+    const int8_t v = int8_t(lowByte(forms::toStoredCount(SE_advanceLimit[n]->Value() * 2)));
+    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.advanceLimit[gear] = v; });
+}
+
+static const FormRegistration registration("FConfiguracionControlesPowerShiftNitro",
+                                           &FConfiguracionControlesPowerShiftNitro,
+                                           [] { return new TFConfiguracionControlesPowerShiftNitro; });

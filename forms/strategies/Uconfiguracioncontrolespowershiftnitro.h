@@ -1,0 +1,67 @@
+#pragma once
+// The power-shift form (an engine-unit strategy): activation, thresholds, how
+// injection and advance are treated during a shift, and per-gear values for gears
+// 1-7, of which 1-5 are shown and 6-7 follow gear 5.
+
+#include "forms/common/ConfigForm.h"
+
+class TspSkinGEdit;
+
+namespace powershift {
+
+constexpr int kGears = 7;
+// Word 61 after choosing item `item` of "En Avance Aplicar:".
+uint16_t word61WithAdvanceItem(uint16_t word61, int item);
+// The item that shows word 61's advance treatment.
+int advanceItemOf(uint16_t word61);
+// The per-gear bytes a gear's edit stores: gear 5 (n = 4) stands for gears 5-7.
+int lastGearWritten(int n);
+
+} // namespace powershift
+
+class TFConfiguracionControlesPowerShiftNitro : public forms::ConfigForm {
+    Q_OBJECT
+public:
+    TFConfiguracionControlesPowerShiftNitro();
+
+    ui::GroupBox* GBPowerShiftControl;
+    ui::ComboBox* CB_POWERSHIFT_inputSelector;
+    ui::Slider* SS_POWERSHIFT_lower_limit_rpm;
+    TspSkinGEdit* GE_POWERSHIFT_lower_limit_rpm;
+    ui::Slider* SS_PS_freeRPMDelta;
+    TspSkinGEdit* GE_PS_freeRPMDelta;
+    ui::Label* LL_POWERSHIFT_duration;
+    ui::Slider* SS_POWERSHIFT_duration;
+    TspSkinGEdit* GE_POWERSHIFT_duration;
+    ui::RadioGroup* GB_InjectionMode;
+    ui::RadioGroup* GB_advanceMode;
+    // GB_GEAR_12, GB_GEAR_23, spSkinGroupBox2 .. spSkinGroupBox6 (gears 1-7)
+    ui::GroupBox* GearGroups[powershift::kGears];
+    ui::SpinEdit* SE_duration[powershift::kGears];
+    ui::FloatSpinEdit* SE_filter_time[powershift::kGears];
+    ui::SpinEdit* SE_powerReduction[powershift::kGears];
+    ui::FloatSpinEdit* SE_fuelCompensation[powershift::kGears];
+    ui::FloatSpinEdit* SE_advanceLimit[powershift::kGears];
+
+    void LoadControls() override;
+
+    void CB_POWERSHIFT_inputSelectorChange(QObject* sender);
+    void SS_POWERSHIFT_lower_limit_rpmChange(QObject* sender);
+    void SS_POWERSHIFT_durationChange(QObject* sender);
+    void SS_PS_freeRPMDeltaChange(QObject* sender);
+    void GB_InjectionModeClick(QObject* sender);
+    void GB_advanceModeClick(QObject* sender);
+    // The 35 per-gear handlers, one per field, with the gear index n = gear - 1.
+    void SE_durationChange(int n);
+    void SE_filter_timeChange(int n);
+    void SE_powerReductionChange(int n);
+    void SE_fuelCompensationChange(int n);
+    void SE_advanceLimitChange(int n);
+
+private:
+    void editWords(const std::function<void(uint16_t& w61, uint16_t& w46, uint16_t& w47)>& change);
+    void editDurations(int n, const std::function<void(powershift_duration_config_t&, int gear)>& change);
+    void editReductions(int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change);
+};
+
+// FConfiguracionControlesPowerShiftNitro: shell/Forms.h.

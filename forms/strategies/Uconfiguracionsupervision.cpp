@@ -1,0 +1,502 @@
+#include "forms/strategies/Uconfiguracionsupervision.h"
+
+#include <QFileInfo>
+
+#include "components/GEdit.h"
+#include "config/Configuration.h"
+#include "forms/strategies/DragRacing.h"
+#include "forms/strategies/SupervisionShared.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Dialogs.h"
+#include "ui/Gauges.h"
+#include "ui/Skin.h"
+
+namespace supervisionform {
+
+void applyVariableChoice(supervision_config_t& s, const supervision_variable_t& row, int maximum)
+{
+    s.varId = uint64_t((row.liveIndex + 1) & 0xFF);
+    // The limits are kept in steps of 25 raw units; an off limit stays off.
+    if (s.loLimit != kOff && int(s.loLimit) * 25 < row.min)
+        s.loLimit = uint64_t(((row.min + 24) / 25) & 0xFFF);
+    if (s.hiLimit != kOff && int(s.hiLimit) * 25 > maximum)
+        s.hiLimit = uint64_t((maximum / 25) & 0xFFF);
+    if (maximum / 20 < int(s.hysteresis))
+        s.hysteresis = uint64_t((maximum / 20) & 0xFFF);
+    else if (int(s.hysteresis) < row.min / 20)
+        s.hysteresis = uint64_t((row.min / 20) & 0xFFF);
+}
+
+void setLowLimit(supervision_config_t& s, int a, int min, int max)
+{
+    if (a > min && a < max) {
+        s.loLimit = uint64_t((a / 25) & 0xFFF);
+        if (s.hiLimit != kOff && s.hiLimit < s.loLimit + 2)
+            s.hiLimit = (s.loLimit + 2) & 0xFFF;
+    } else {
+        s.loLimit = kOff;
+    }
+}
+
+void setHighLimit(supervision_config_t& s, int a, int min, int max)
+{
+    if (a > min && a < max) {
+        s.hiLimit = uint64_t((a / 25) & 0xFFF);
+        if (s.loLimit != kOff && s.hiLimit >= 2 && s.loLimit > s.hiLimit - 2)
+            s.loLimit = s.hiLimit - 2;
+    } else {
+        s.hiLimit = kOff;
+    }
+}
+
+void setHysteresis(supervision_config_t& s, int a, int max)
+{
+    s.hysteresis = a < max ? uint64_t((a / 5) & 0xFFF) : kOff;
+}
+
+int lampOfState(int state)
+{
+    if (state == 1)
+        return 0;
+    if (state == 2 || state == 4)
+        return 1;
+    return 2;
+}
+
+} // namespace supervisionform
+
+namespace {
+
+using namespace drag;
+using namespace supervisionform;
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
+    s.closing = forms::ClosingStyle::ModalResult;
+    s.hideLive = forms::HideLive::Once;
+    return s;
+}
+
+void showText(TspSkinGEdit* d, const wchar_t* text) { d->SetVariable(text); }
+
+int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : -1; }
+
+const char* const kLampFiles[4] = {"ACV.png", "ACR.png", "ACROff.png", "ACA.png"};
+
+} // namespace
+
+TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfiguracionSupervision", frameSettings())
+{
+    SetCaption("Ajustes de Supervisión");
+    SetClientSize(1045, 346);
+    setFixedSize(1045, 346);
+    for (int k = 0; k < 3; ++k) {
+        TSupervisionSettingUI& s = settings[k];
+        const QString n = QString::number(k + 1);
+        auto name = [&](const char* pattern) { return QString(pattern).arg(n); };
+        s.GB_Supervision = new ui::GroupBox(this, "Supervisión " + n);
+        s.GB_Supervision->setObjectName(name("GB_Supervision%1"));
+        s.GB_Supervision->SetBounds(6 + k * 346, 4, 340, 298);
+        QWidget* g = s.GB_Supervision;
+        s.LL_varId = label(g, "Entrada a Supervisar", 8, 20, 200, 20);
+        s.CB_varId = new ui::ComboBox(g);
+        s.CB_varId->setObjectName(name("CB_Supervision%1_varId"));
+        s.CB_varId->SetBounds(8, 40, 324, 24);
+        struct Row {
+            ui::Label*& label;
+            ui::Slider*& slider;
+            TspSkinGEdit*& display;
+            const char* caption;
+            const char* field;
+            int step;
+        };
+        const Row rows[] = {
+            {s.LL_hiLimit, s.SS_hiLimit, s.GE_hiLimit, "Limite Superior", "hiLimit", 25},
+            {s.LL_loLimit, s.SS_loLimit, s.GE_loLimit, "Límite Inferior", "loLimit", 25},
+            {s.LL_hysteresis, s.SS_hysteresis, s.GE_hysteresis, "Histeresis", "hysteresis", 1},
+            {s.LL_timeDebounceOut, s.SS_timeDebounceOut, s.GE_timeDebounceOut, "Tiempo Activacion", "timeDebounceOut", 1},
+            {s.LL_timeDebounceIn, s.SS_timeDebounceIn, s.GE_timeDebounceIn, "Tiempo Desactivación", "timeDebounceIn", 1},
+        };
+        int y = 72;
+        for (const Row& r : rows) {
+            r.label = label(g, r.caption, 8, y, 112, 26);
+            const QByteArray sliderName = QString("SS_Supervision%1_%2").arg(n, r.field).toUtf8();
+            const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
+            r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);
+            r.display = display(g, displayName.constData(), 254, y + 2, 78, 6, 2);
+            y += 30;
+        }
+        s.SG_Sensor = new ui::TiThermometer(g, Qt::Horizontal);
+        s.SG_Sensor->setObjectName(name("SG_Sensor%1"));
+        s.SG_Sensor->SetBounds(8, 226, 240, 62);
+        s.SG_Sensor->SetPositionMax(k == 0 ? 2.5 : 1000);
+        s.SG_Sensor->SetTickMajorCount(3);
+        s.GE_Sensor = display(g, name("GE_Sensor%1").toUtf8().constData(), 254, 228, 78, 6, 1);
+        ui::Image** lamps[4] = {&s.IM_green, &s.IM_red, &s.IM_redOff, &s.IM_yellow};
+        const char* lampNames[4] = {"green", "red", "redOff", "yellow"};
+        for (int i = 0; i < 4; ++i) {
+            auto* im = new ui::Image(g);
+            im->setObjectName(QString("IM_Supervision%1_%2").arg(n, lampNames[i]));
+            im->AutoSize = false;
+            im->Stretch = true;
+            im->setScaledContents(true);
+            im->SetBounds(277, 256, 32, 32);
+            *lamps[i] = im;
+        }
+    }
+    CreateButtons(btOk, 8, 310, 96, 28);
+    CreateButtons(btCancel, 1045 - 8 - 96, 310, 96, 28);
+    FormCreate();
+    SetupControls();
+}
+
+void TFConfiguracionSupervision::SetupControls()
+{
+    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (int k = 0; k < 3; ++k) {
+        TSupervisionSettingUI& s = settings[k];
+        s.setting = {};
+        s.setting.loLimit = kOff;
+        s.setting.hiLimit = kOff;
+        s.loading = true;
+        for (QWidget* w : std::initializer_list<QWidget*>{s.CB_varId, s.SS_loLimit, s.SS_hiLimit, s.SS_hysteresis,
+                                                          s.SS_timeDebounceOut, s.SS_timeDebounceIn})
+            w->setProperty("HelpContext", k);
+        s.SG_Sensor->SetBackGroundColor(c.cBtnFace);
+        s.SG_Sensor->SetIndicatorBackGroundColor(c.cBtnHighLight);
+        s.SG_Sensor->SetTickLabelFontColor(c.cBtnText);
+        s.SG_Sensor->SetTickMajorColor(c.cBtnText);
+        s.SG_Sensor->SetTickMinorColor(c.cBtnText);
+        s.SG_Sensor->SetIndicatorColor(0x808080);
+        ui::Image* lamps[4] = {s.IM_green, s.IM_red, s.IM_redOff, s.IM_yellow};
+        for (int i = 0; i < 4; ++i) {
+            const QString path = customPicturePath(kLampFiles[i]);
+            if (!lamps[i]->LoadFromFile(path) && !missingPictures.contains(path))
+                missingPictures << path;
+            lamps[i]->SetVisible(i == 2);
+        }
+        s.CB_varId->Clear();
+        for (const supervision_variable_t& row : supervisionVariables)
+            s.CB_varId->AddItem(QString::fromStdString(row.name + " " + row.unit));
+        s.CB_varId->SetItemIndex(0);
+        s.loading = false;
+    }
+    using TF = TFConfiguracionSupervision;
+    for (TSupervisionSettingUI& s : settings) {
+        s.CB_varId->OnChange = [this](QObject* o) { CB_Supervision_varIdChange(o); };
+        auto bind = [this](ui::Slider* sl, void (TF::*h)(QObject*)) {
+            sl->OnChange = [this, h](QObject* o) { (this->*h)(o); };
+        };
+        bind(s.SS_loLimit, &TF::SS_Supervision_loLimitChange);
+        bind(s.SS_hiLimit, &TF::SS_Supervision_hiLimitChange);
+        bind(s.SS_hysteresis, &TF::SS_Supervision_hysteresisChange);
+        bind(s.SS_timeDebounceOut, &TF::SS_Supervision_timeDebounceOutChange);
+        bind(s.SS_timeDebounceIn, &TF::SS_Supervision_timeDebounceInChange);
+    }
+}
+
+void TFConfiguracionSupervision::ResetEditors()
+{
+    // Reported at the first showing rather than while every form is being created, so
+    // start-up never stops on a modal box; each missing file once.
+    if (!reported_) {
+        reported_ = true;
+        for (const QString& path : missingPictures)
+            ui::dialogs().Message(QStringLiteral("No se puede cargar la imagen \"%1\".").arg(path),
+                                  QStringLiteral("VELKORAN"), ui::mtError, ui::mbOK);
+    }
+    ClearLiveValues();
+}
+
+// ---- loading
+
+void TFConfiguracionSupervision::LoadSupervisions()
+{
+    for (int k = 0; k < 3; ++k) {
+        ReadSupervision(k);
+        ShowSupervision(k);
+    }
+}
+
+void TFConfiguracionSupervision::ReadSupervision(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    Config->GetSupervision(k, &settings[k].setting);
+}
+
+void TFConfiguracionSupervision::WriteSupervision(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    Config->SetSupervision(k, &settings[k].setting);
+}
+
+void TFConfiguracionSupervision::ShowSupervision(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    const int code = int(settings[k].setting.varId);
+    const int row = supervisionVariableIndex(code);
+    if (code != 0 && row != 0)
+        ApplyVariable(k, row);
+    else
+        ShowNotInUse(k);
+}
+
+void TFConfiguracionSupervision::EnableSlider(ui::Slider* slider, int minimum, int maximum)
+{
+    if (!slider->Enabled())
+        slider->SetEnabled(true);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
+}
+
+void TFConfiguracionSupervision::DisableSlider(ui::Slider* slider)
+{
+    if (!slider->Enabled())
+        return;
+    slider->SetMinValue(0);
+    slider->SetMaxValue(1000);
+    slider->SetValue(0);
+    slider->SetEnabled(false);
+}
+
+void TFConfiguracionSupervision::ApplyVariable(int k, int index)
+{
+    if (k < 0 || k > 2 || index < 0 || index >= kSupervisionVariables)
+        return;
+    TSupervisionSettingUI& s = settings[k];
+    const supervision_variable_t& row = supervisionVariables[index];
+    const int maximum = supervisionRowMaximum(row, *Config);
+    s.loading = true;
+    s.CB_varId->SetItemIndex(index);
+    EnableSlider(s.SS_hiLimit, row.min, maximum);
+    EnableSlider(s.SS_loLimit, row.min, maximum);
+    EnableSlider(s.SS_hysteresis, 0, row.step);
+    s.SS_hysteresis->SetIncrement(row.sliderStep);
+    EnableSlider(s.SS_timeDebounceIn, 0, 1000);
+    EnableSlider(s.SS_timeDebounceOut, 0, 1000);
+    s.SG_Sensor->SetPositionMin(double(uint32_t(row.min)) * row.scale);
+    s.SG_Sensor->SetPositionMax(double(uint32_t(maximum)) * row.scale);
+    s.SG_Sensor->SetTickMajorCount(row.divisions);
+    s.SG_Sensor->SetTickLabelPrecision(row.decimals);
+    s.loading = false;
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::ShowSetting(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    TSupervisionSettingUI& s = settings[k];
+    const supervision_variable_t& row = supervisionVariables[supervisionVariableIndex(int(s.setting.varId))];
+    s.loading = true;
+    if (s.setting.hiLimit == kOff) {
+        s.SS_hiLimit->SetValue(s.SS_hiLimit->MaxValue());
+        showText(s.GE_hiLimit, L"DES");
+    } else {
+        s.SS_hiLimit->SetValue(int(s.setting.hiLimit) * 25);
+        showDouble(s.GE_hiLimit, s.SS_hiLimit->Value() * row.scale);
+    }
+    if (s.setting.loLimit == kOff) {
+        s.SS_loLimit->SetValue(s.SS_loLimit->MinValue());
+        showText(s.GE_loLimit, L"DES");
+    } else {
+        s.SS_loLimit->SetValue(int(s.setting.loLimit) * 25);
+        showDouble(s.GE_loLimit, s.SS_loLimit->Value() * row.scale);
+    }
+    if (s.setting.hysteresis == kOff) {
+        s.SS_hysteresis->SetValue(s.SS_hysteresis->MaxValue());
+        showText(s.GE_hysteresis, L"INF.");
+    } else {
+        s.SS_hysteresis->SetValue(int(s.setting.hysteresis) * 5);
+        showDouble(s.GE_hysteresis, s.SS_hysteresis->Value() * row.scale);
+    }
+    s.SS_timeDebounceOut->SetValue(int(s.setting.timeDebounceOut));
+    showDouble(s.GE_timeDebounceOut, int(s.setting.timeDebounceOut) * 0.1);
+    s.SS_timeDebounceIn->SetValue(int(s.setting.timeDebounceIn));
+    showDouble(s.GE_timeDebounceIn, int(s.setting.timeDebounceIn) * 0.1);
+    s.loading = false;
+}
+
+void TFConfiguracionSupervision::ShowNotInUse(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    TSupervisionSettingUI& s = settings[k];
+    s.loading = true;
+    s.CB_varId->SetItemIndex(0);
+    for (TspSkinGEdit* d : {s.GE_hiLimit, s.GE_loLimit, s.GE_hysteresis, s.GE_timeDebounceOut, s.GE_timeDebounceIn})
+        showText(d, L"");
+    for (ui::Slider* sl : {s.SS_hiLimit, s.SS_hysteresis, s.SS_loLimit, s.SS_timeDebounceIn, s.SS_timeDebounceOut})
+        DisableSlider(sl);
+    s.loading = false;
+}
+
+// ---- edits
+
+bool TFConfiguracionSupervision::editable(int k) const
+{
+    return k >= 0 && k <= 2 && !settings[k].loading && !Config->EditRefused();
+}
+
+void TFConfiguracionSupervision::ChangeVariable(int k, int index)
+{
+    if (!editable(k) || index < 0 || index >= kSupervisionVariables)
+        return;
+    const supervision_variable_t& row = supervisionVariables[index];
+    applyVariableChoice(settings[k].setting, row, supervisionRowMaximum(row, *Config));
+    WriteSupervision(k);
+    ShowSupervision(k);
+}
+
+void TFConfiguracionSupervision::SetLowLimit(int k, int a)
+{
+    if (!editable(k))
+        return;
+    ui::Slider* sl = settings[k].SS_loLimit;
+    setLowLimit(settings[k].setting, a, sl->MinValue(), sl->MaxValue());
+    WriteSupervision(k);
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::SetHighLimit(int k, int a)
+{
+    if (!editable(k))
+        return;
+    ui::Slider* sl = settings[k].SS_hiLimit;
+    setHighLimit(settings[k].setting, a, sl->MinValue(), sl->MaxValue());
+    WriteSupervision(k);
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::SetHysteresis(int k, int a)
+{
+    if (!editable(k))
+        return;
+    setHysteresis(settings[k].setting, a, settings[k].SS_hysteresis->MaxValue());
+    WriteSupervision(k);
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::SetDebounceOut(int k, int a)
+{
+    if (!editable(k))
+        return;
+    settings[k].setting.timeDebounceOut = uint64_t(a) & 0x3FF;
+    WriteSupervision(k);
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::SetDebounceIn(int k, int a)
+{
+    if (!editable(k))
+        return;
+    settings[k].setting.timeDebounceIn = uint64_t(a) & 0x3FF;
+    WriteSupervision(k);
+    ShowSetting(k);
+}
+
+void TFConfiguracionSupervision::CB_Supervision_varIdChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        ChangeVariable(k, settings[k].CB_varId->ItemIndex());
+}
+
+void TFConfiguracionSupervision::SS_Supervision_loLimitChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        SetLowLimit(k, settings[k].SS_loLimit->Value());
+}
+
+void TFConfiguracionSupervision::SS_Supervision_hiLimitChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        SetHighLimit(k, settings[k].SS_hiLimit->Value());
+}
+
+void TFConfiguracionSupervision::SS_Supervision_hysteresisChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        SetHysteresis(k, settings[k].SS_hysteresis->Value());
+}
+
+void TFConfiguracionSupervision::SS_Supervision_timeDebounceOutChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        SetDebounceOut(k, settings[k].SS_timeDebounceOut->Value());
+}
+
+void TFConfiguracionSupervision::SS_Supervision_timeDebounceInChange(QObject* sender)
+{
+    const int k = helpContext(sender);
+    if (k >= 0 && k <= 2)
+        SetDebounceIn(k, settings[k].SS_timeDebounceIn->Value());
+}
+
+// ---- live values
+
+void TFConfiguracionSupervision::ShowLiveValues()
+{
+    for (int k = 0; k < 3; ++k)
+        ShowLiveValue(k);
+}
+
+void TFConfiguracionSupervision::ClearLiveValues()
+{
+    for (int k = 0; k < 3; ++k)
+        ClearLiveValue(k);
+}
+
+void TFConfiguracionSupervision::ShowLiveValue(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    TSupervisionSettingUI& s = settings[k];
+    const int code = int(s.setting.varId);
+    if (code == 0) {
+        ClearLiveValue(k);
+        return;
+    }
+    const supervision_variable_t& row = supervisionVariableByCode(code);
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    const int16_t v = int16_t(comm->GetSystemVar(code - 1));
+    const int state = comm->GetSupervisionState(k);
+    s.SG_Sensor->SetPosition(v * row.scale);
+    showDouble(s.GE_Sensor, v * row.scale);
+    const int lamp = lampOfState(state);
+    s.IM_green->SetVisible(lamp == 0);
+    s.IM_yellow->SetVisible(lamp == 1);
+    s.IM_red->SetVisible(lamp == 2);
+    s.IM_redOff->SetVisible(false);
+}
+
+void TFConfiguracionSupervision::ClearLiveValue(int k)
+{
+    if (k < 0 || k > 2)
+        return;
+    TSupervisionSettingUI& s = settings[k];
+    s.IM_red->SetVisible(false);
+    s.IM_green->SetVisible(false);
+    s.IM_yellow->SetVisible(false);
+    s.IM_redOff->SetVisible(true);
+    showText(s.GE_Sensor, L"");
+    s.SG_Sensor->SetPosition(s.SG_Sensor->PositionMin());
+}
+
+static const FormRegistration registration("FConfiguracionSupervision", &FConfiguracionSupervision,
+                                           [] { return new TFConfiguracionSupervision; });

@@ -1,0 +1,127 @@
+// The input filters form against the simulated engine unit: the record's divisions,
+// the cam filter's 0 stored as 255, the defaults button and the getter's fallbacks.
+#include "tests/common/FormFixture.h"
+#include "config/Crc.h"
+#include "config/Image.h"
+#include "forms/strategies/Uconfiguracionavanzadafiltros.h"
+
+namespace {
+
+using TF = TFConfiguracionAvanzadaFiltros;
+
+class Filtros : public FormFixture {
+protected:
+    TF* openForm()
+    {
+        clickMenu(main->FiltrosEntradasAnalogicasAvanzado1);
+        TF* f = FConfiguracionAvanzadaFiltros;
+        EXPECT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible());
+        return f;
+    }
+    input_filter_config_t record()
+    {
+        input_filter_config_t r{};
+        main->Config->GetInputFilters(&r);
+        return r;
+    }
+    void storeRow(const uint8_t (&bytes)[14], bool validCrc)
+    {
+        uint8_t row[16] = {};
+        std::copy(bytes, bytes + 14, row);
+        row[15] = uint8_t(crc8J1850(row, 15) ^ (validCrc ? 0 : 0x55));
+        for (int c = 0; c < 16; ++c)
+            main->Config->SetMapCell(5, 5, c, row[c]);
+    }
+};
+
+TEST_F(Filtros, EachFilterStoresItsDividedValueAndReachesTheDevice)
+{
+    TF* f = openForm();
+    struct Case {
+        ui::SpinEdit* spin;
+        int typed, byte, stored, shownAfter;
+    };
+    const Case cases[] = {
+        {f->SE_tps, 7, 1, 3, 6},
+        {f->SE_air, 333, 2, 66, 330},
+        {f->SE_coolant, 1000, 3, 200, 1000},
+        {f->SE_lambda, 31, 4, 15, 30},
+        {f->SE_wastegate_pressure, 99, 5, 49, 98},
+        {f->SE_exhaust_pressure, 200, 6, 100, 200},
+        {f->SE_fuel_pressure, 12, 8, 6, 12},
+        {f->SE_oil_pressure, 15, 9, 7, 14},
+        {f->SE_traction_speed_sensor_1, 33, 10, 33, 33},
+        {f->SE_additional_rpm_sensor, 64, 13, 64, 64},
+    };
+    for (const Case& c : cases) {
+        c.spin->SetValue(c.typed);
+        const input_filter_config_t r = record();
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(&r)[c.byte], c.stored) << c.spin->objectName().toStdString();
+        EXPECT_EQ(c.spin->Value(), c.typed) << "a filter edit does not reload";
+    }
+    f->SE_map->SetItemIndex(7);
+    EXPECT_EQ(record().map, 7);
+    ASSERT_TRUE(settle());
+    uint8_t row[16];
+    for (int c = 0; c < 16; ++c)
+        row[c] = deviceMapCell(5, 5, c);
+    EXPECT_EQ(row[1], 3);
+    EXPECT_EQ(row[0], 7);
+    EXPECT_EQ(row[15], crc8J1850(row, 15));
+    f->LoadControls();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.spin->Value(), c.shownAfter) << c.spin->objectName().toStdString();
+    EXPECT_EQ(f->SE_map->currentText(), "14 ms");
+    screenshot(*f, "configuracionavanzadafiltros");
+}
+
+TEST_F(Filtros, CamFilterStoresZeroAs255AndKeepsTheHighByte)
+{
+    main->Config->SetVcnf2(51, int16_t(0x3A00 | 255));
+    TF* f = openForm();
+    EXPECT_EQ(f->SS_VCNF2_CMP_FILTER->Value(), 0);
+    f->SS_VCNF2_CMP_FILTER->SetValue(40);
+    EXPECT_EQ(uint16_t(imageVcnf2[51]), 0x3A00 | 40);
+    f->SS_VCNF2_CMP_FILTER->SetValue(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uint16_t(deviceVcnf2(51)), 0x3A00 | 255);
+}
+
+TEST_F(Filtros, FallbacksOfTheRecordAndTheDefaultsButton)
+{
+    const uint8_t bytes[14] = {3, 9, 40, 40, 9, 0, 0, 0, 20, 30, 4, 4, 4, 4};
+    storeRow(bytes, false);
+    TF* f = openForm();
+    EXPECT_EQ(f->SE_map->currentText(), "10 ms");
+    EXPECT_EQ(f->SE_tps->Value(), 10);
+    EXPECT_EQ(f->SE_air->Value(), 500);
+    EXPECT_EQ(f->SE_coolant->Value(), 500);
+    EXPECT_EQ(f->SE_lambda->Value(), 30);
+    EXPECT_EQ(f->SE_wastegate_pressure->Value(), 50);
+    EXPECT_EQ(f->SE_exhaust_pressure->Value(), 50);
+    EXPECT_EQ(f->SE_fuel_pressure->Value(), 40);
+    EXPECT_EQ(f->SE_oil_pressure->Value(), 60);
+    EXPECT_EQ(f->SE_traction_speed_sensor_1->Value(), 1) << "0 held at the minimum";
+
+    storeRow(bytes, true);
+    f->LoadControls();
+    EXPECT_EQ(f->SE_wastegate_pressure->Value(), 50) << "a zero reads as 25";
+    EXPECT_EQ(f->SE_tps->Value(), 18);
+    f->SBResetMapa->Click();
+    const input_filter_config_t r = record();
+    EXPECT_EQ(r.map, 10);
+    EXPECT_EQ(r.tps, 25);
+    EXPECT_EQ(r.air, 100);
+    EXPECT_EQ(r.coolant, 100);
+    EXPECT_EQ(r.lambda, 50);
+    EXPECT_EQ(r.fuel_pressure, 20) << "the other bytes stay";
+    EXPECT_EQ(f->SE_lambda->Value(), 50);
+    EXPECT_EQ(f->SE_map->currentText(), "20 ms");
+    // "Descartar Cambios" takes the visit back.
+    f->SBRestaurar->Click();
+    EXPECT_EQ(f->SE_tps->Value(), record().tps * 2);
+    EXPECT_NE(record().lambda, 50);
+}
+
+} // namespace

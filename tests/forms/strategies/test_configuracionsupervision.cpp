@@ -1,0 +1,276 @@
+// The supervisions form against the simulated engine unit: choosing a variable, the
+// limit and hysteresis sliders with their off ends, the four words of each supervision,
+// the lamps for the reported states, and the lamp pictures of the program folder.
+#include <QDir>
+#include <QImage>
+
+#include "tests/common/FormFixture.h"
+#include "components/GEdit.h"
+#include "config/Image.h"
+#include "config/Supervision.h"
+#include "forms/strategies/SupervisionShared.h"
+#include "forms/strategies/Uconfiguracionsupervision.h"
+#include "link/Protocol.h"
+#include "ui/Gauges.h"
+
+namespace {
+
+using TF = TFConfiguracionSupervision;
+using supervisionform::kOff;
+
+constexpr int kRowRpm = 1, kRowMap = 2, kRowTps = 3;
+
+class Supervision : public FormFixture {
+protected:
+    TF* openForm()
+    {
+        clickMenu(main->ConfigurarSupervisionesyAlarmas1);
+        TF* f = FConfiguracionSupervision;
+        EXPECT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible());
+        return f;
+    }
+    void store(int k, int row, uint32_t lo, uint32_t hi, uint32_t hyst, uint32_t out = 0, uint32_t in = 0)
+    {
+        supervision_config_t s{};
+        s.varId = uint64_t(supervisionVariables[row].liveIndex + 1);
+        s.loLimit = lo;
+        s.hiLimit = hi;
+        s.hysteresis = hyst;
+        s.timeDebounceOut = out;
+        s.timeDebounceIn = in;
+        main->Config->SetSupervision(k, &s);
+    }
+    supervision_config_t stored(int k)
+    {
+        supervision_config_t s{};
+        main->Config->GetSupervision(k, &s);
+        return s;
+    }
+    static QString text(TspSkinGEdit* d) { return d->Text(); }
+};
+
+TEST_F(Supervision, ChoosingAVariableFitsTheStoredSettingToIt)
+{
+    struct Case {
+        int fromRow;
+        uint32_t lo, hi, hyst;
+        int toRow;
+        uint32_t wantLo, wantHi, wantHyst;
+        QString hiShown, hystShown;
+    };
+    const Case cases[] = {
+        {kRowRpm, kOff, kOff, kOff, kRowTps, kOff, kOff, 50, "DES", "20.00"},
+        {kRowRpm, 10, 240, 10, kRowTps, 10, 40, 10, "100.00", "5.00"},
+        {kRowTps, kOff, kOff, kOff, kRowRpm, kOff, kOff, 500, "DES", "2000.00"},
+        {kRowRpm, 10, 240, 600, kRowRpm, 10, 240, 500, "6000.00", "2000.00"},
+    };
+    for (const Case& c : cases) {
+        store(0, c.fromRow, c.lo, c.hi, c.hyst);
+        TF* f = openForm();
+        TSupervisionSettingUI& s = f->settings[0];
+        s.CB_varId->SetItemIndex(c.toRow);
+        const supervision_config_t got = stored(0);
+        EXPECT_EQ(got.varId, uint64_t(supervisionVariables[c.toRow].liveIndex + 1));
+        EXPECT_EQ(got.loLimit, c.wantLo) << c.toRow;
+        EXPECT_EQ(got.hiLimit, c.wantHi) << c.toRow;
+        EXPECT_EQ(got.hysteresis, c.wantHyst) << c.toRow;
+        EXPECT_EQ(text(s.GE_hiLimit), c.hiShown);
+        EXPECT_EQ(text(s.GE_hysteresis), c.hystShown);
+        f->SBAceptarClick(nullptr);
+    }
+    // Not in use: every slider off at 0 of 0..1000, the displays empty.
+    store(0, kRowRpm, 10, 240, 10, 5, 5);
+    TF* f = openForm();
+    TSupervisionSettingUI& s = f->settings[0];
+    s.CB_varId->SetItemIndex(0);
+    EXPECT_EQ(stored(0).varId, 0u);
+    EXPECT_EQ(stored(0).loLimit, 10u);
+    for (ui::Slider* sl : {s.SS_hiLimit, s.SS_loLimit, s.SS_hysteresis, s.SS_timeDebounceOut, s.SS_timeDebounceIn}) {
+        EXPECT_FALSE(sl->Enabled());
+        EXPECT_EQ(sl->Value(), 0);
+        EXPECT_EQ(sl->MaxValue(), 1000);
+    }
+    EXPECT_EQ(text(s.GE_loLimit), "");
+}
+
+TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
+{
+    struct Case {
+        int16_t vcnf0;
+        int max;
+        double gaugeMax;
+    };
+    const Case cases[] = {{3750, 3750, 3.75}, {int16_t(0x8000), 3000, 3.0}};
+    for (const Case& c : cases) {
+        main->Config->SetVcnf(0, c.vcnf0);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowMap], *main->Config), c.max);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[4], *main->Config), c.max) << "MAP o TPS";
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowTps], *main->Config), 1000);
+        store(1, kRowRpm, kOff, kOff, 0);
+        TF* f = openForm();
+        TSupervisionSettingUI& s = f->settings[1];
+        s.CB_varId->SetItemIndex(kRowMap);
+        EXPECT_EQ(s.SS_loLimit->MinValue(), 0);
+        EXPECT_EQ(s.SS_loLimit->MaxValue(), c.max);
+        EXPECT_EQ(s.SS_hiLimit->MaxValue(), c.max);
+        EXPECT_DOUBLE_EQ(s.SG_Sensor->PositionMax(), c.gaugeMax);
+        f->SBAceptarClick(nullptr);
+    }
+    EXPECT_EQ(supervisionVariables[kRowMap].max, 3000) << "the shared table itself stays";
+}
+
+TEST_F(Supervision, LimitSlidersKeepTwoStepsAndTheirEndsSwitchOff)
+{
+    store(2, kRowRpm, 100, 110, 20, 1023, 1000);
+    TF* f = openForm();
+    TSupervisionSettingUI& s = f->settings[2];
+    EXPECT_EQ(text(s.GE_timeDebounceOut), "102.30");
+    EXPECT_EQ(s.SS_timeDebounceOut->Value(), 1000);
+    EXPECT_EQ(text(s.GE_timeDebounceIn), "100.00");
+
+    s.SS_loLimit->SetValue(3000);
+    EXPECT_EQ(stored(2).loLimit, 120u);
+    EXPECT_EQ(stored(2).hiLimit, 122u);
+    EXPECT_EQ(text(s.GE_hiLimit), "3050.00");
+    store(2, kRowRpm, 119, 200, 20);
+    f->LoadControls();
+    s.SS_hiLimit->SetValue(3000);
+    EXPECT_EQ(stored(2).hiLimit, 120u);
+    EXPECT_EQ(stored(2).loLimit, 118u);
+
+    s.SS_loLimit->SetValue(0);
+    EXPECT_EQ(stored(2).loLimit, kOff);
+    EXPECT_EQ(text(s.GE_loLimit), "DES");
+    s.SS_hiLimit->SetValue(10000);
+    EXPECT_EQ(stored(2).hiLimit, kOff);
+    EXPECT_EQ(text(s.GE_hiLimit), "DES");
+    EXPECT_EQ(s.SS_hiLimit->Value(), 10000);
+    s.SS_hysteresis->SetValue(2000);
+    EXPECT_EQ(stored(2).hysteresis, kOff);
+    EXPECT_EQ(text(s.GE_hysteresis), "INF.");
+    s.SS_hysteresis->SetValue(0);
+    EXPECT_EQ(stored(2).hysteresis, 0u);
+    EXPECT_EQ(text(s.GE_hysteresis), "0.00");
+}
+
+TEST_F(Supervision, TheFourWordsReachTheDeviceAndCancelPutsThemBack)
+{
+    uint16_t before[12];
+    for (int i = 0; i < 12; ++i)
+        before[i] = uint16_t(imageVcnf2[28 + i]);
+    TF* f = openForm();
+    f->settings[0].CB_varId->SetItemIndex(kRowRpm);
+    f->settings[0].SS_loLimit->SetValue(3000);
+    f->settings[0].SS_timeDebounceOut->SetValue(1000);
+    f->settings[0].SS_timeDebounceIn->SetValue(17);
+    ASSERT_TRUE(settle());
+    const supervision_config_t s = stored(0);
+    using U = uint64_t;
+    const uint64_t bits = U(s.varId) | U(s.loLimit) << 8 | U(s.hiLimit) << 20 | U(s.hysteresis) << 32 |
+                          U(s.timeDebounceOut) << 44 | U(s.timeDebounceIn) << 54;
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(uint16_t(deviceVcnf2(28 + w)), uint16_t(bits >> (16 * w))) << w;
+    EXPECT_EQ(s.varId, 9u);
+    EXPECT_EQ(s.loLimit, 120u);
+    EXPECT_EQ(s.timeDebounceOut, 1000u);
+    EXPECT_EQ(s.timeDebounceIn, 17u);
+    screenshot(*f, "configuracionsupervision");
+    f->SBCancelarClick(nullptr);
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(uint16_t(deviceVcnf2(28 + i)), before[i]) << 28 + i;
+}
+
+TEST_F(Supervision, LampsFollowTheReportedStates)
+{
+    store(0, kRowRpm, kOff, kOff, 0);
+    store(1, kRowTps, kOff, kOff, 0);
+    supervision_config_t unknown{};
+    unknown.varId = 2; // no row carries live word 1
+    main->Config->SetSupervision(2, &unknown);
+    setLive(0, 8, 4321);
+    setLive(0, 1, 77);
+    TF* f = openForm();
+    EXPECT_EQ(f->settings[2].CB_varId->ItemIndex(), 0);
+    EXPECT_FALSE(f->settings[2].SS_hiLimit->Enabled());
+    struct Case {
+        int state;
+        int lamp; // 0 green, 1 yellow, 2 red
+    };
+    const Case cases[] = {{1, 0}, {2, 1}, {4, 1}, {3, 2}, {0, 2}, {7, 2}};
+    for (const Case& c : cases) {
+        setLive2(0, kVar2Supervision, uint16_t(c.state | c.state << 8));
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetSupervisionState(0) == c.state; }));
+        mainTicks(2);
+        const TSupervisionSettingUI& s = f->settings[0];
+        EXPECT_EQ(s.IM_green->isVisible(), c.lamp == 0) << c.state;
+        EXPECT_EQ(s.IM_yellow->isVisible(), c.lamp == 1) << c.state;
+        EXPECT_EQ(s.IM_red->isVisible(), c.lamp == 2) << c.state;
+        EXPECT_FALSE(s.IM_redOff->isVisible());
+        EXPECT_TRUE(f->settings[2].IM_red->isVisible() == (c.lamp == 2)) << "the unknown code follows its state";
+    }
+    EXPECT_EQ(text(f->settings[0].GE_Sensor), "4321.0");
+    EXPECT_EQ(text(f->settings[2].GE_Sensor), "77.0") << "an unknown code at scale 1";
+    EXPECT_DOUBLE_EQ(f->settings[0].SG_Sensor->Position(), 4321);
+    // Off line: the off lamp and an empty display.
+    f->HideLiveValues();
+    EXPECT_TRUE(f->settings[0].IM_redOff->isVisible());
+    EXPECT_FALSE(f->settings[0].IM_green->isVisible());
+    EXPECT_EQ(text(f->settings[0].GE_Sensor), "");
+}
+
+TEST_F(Supervision, HandshakeFreezesTheFormAndOneReloadFollows)
+{
+    store(0, kRowRpm, kOff, kOff, 0);
+    setLive(0, 8, 1000);
+    TF* f = openForm();
+    mainTicks(3);
+    ASSERT_EQ(text(f->settings[0].GE_Sensor), "1000.0");
+    main->Handshaking = 1;
+    setLive(0, 8, 2000);
+    store(0, kRowRpm, 100, kOff, 0);
+    f->Timer1Timer(nullptr); // takes the refresh the store raised
+    const QString lowShown = text(f->settings[0].GE_loLimit);
+    setLive(0, 8, 3000);
+    mainTicks(3);
+    EXPECT_EQ(text(f->settings[0].GE_Sensor), "1000.0") << "no live value while handshaking";
+    EXPECT_FALSE(f->StationOnLine);
+    // A change the form did not see comes in with the reload after the handshake.
+    imageVcnf2[28] = int16_t((uint16_t(imageVcnf2[28]) & 0xFF) | (120 << 8));
+    main->Handshaking = 0;
+    mainTicks(3);
+    EXPECT_EQ(text(f->settings[0].GE_loLimit), "3000.00");
+    EXPECT_EQ(text(f->settings[0].GE_Sensor), "3000.0");
+    (void)lowShown;
+}
+
+TEST_F(Supervision, LampPicturesComeFromTheProgramFolder)
+{
+    const QString folder = ProgramFolder + "custom";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(customPicturePath("ACV.png"), folder + QDir::separator() + "ACV.png");
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(Qt::green);
+    for (const char* name : {"ACV.png", "ACR.png", "ACROff.png"}) // "ACA.png" missing
+        ASSERT_TRUE(png.save(folder + "/" + name));
+    auto* f = new TFConfiguracionSupervision;
+    EXPECT_FALSE(f->settings[0].IM_green->Empty());
+    EXPECT_FALSE(f->settings[1].IM_redOff->Empty());
+    EXPECT_TRUE(f->settings[2].IM_yellow->Empty());
+    EXPECT_EQ(f->missingPictures, QStringList{customPicturePath("ACA.png")}) << "each file once";
+    dialogs->shown.clear();
+    f->Show();
+    f->FormActivate(nullptr);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    f->FormActivate(nullptr);
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "reported once";
+    f->settings[0].CB_varId->SetItemIndex(kRowTps);
+    EXPECT_EQ(stored(0).varId, 15u) << "the form stays usable";
+    f->Timer1.SetEnabled(false);
+    f->hide();
+    QDir(folder).removeRecursively();
+}
+
+} // namespace
