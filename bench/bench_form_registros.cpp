@@ -2,27 +2,12 @@
 // of 100,000 samples into the 64 series (with the peak memory of the process) and one
 // repaint of it at the narrowest and the widest usual windows; and a download of
 // 50,000 records from the simulated interface, with the requests it took.
-#include "config/Configuration.h"
-#include "config/Image.h"
+#include "tests/common/FormWorld.h"
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
-#include "forms/common/ConfigForm.h"
 #include "link/Protocol.h"
-#include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
-#include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Umain.h"
-#include "shell/UmainSimulation.h"
-#include "sim/Simulator.h"
-#include "ui/Dialogs.h"
-#include "ui/Form.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,61 +20,14 @@
 
 namespace {
 
-void ensureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_form_registros";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
-
 // The main window against a simulator of its own, both units on line and downloaded.
 // Built once and kept for the whole program.
-struct World {
-    QTemporaryDir dir;
-    platform::ManualLoop loop{true};
-    std::unique_ptr<ui::ScriptedDialogs> dialogs;
-    std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TFMain> main;
+struct World : formtest::World {
     TFRegistros* form = nullptr;
-    bool ready = false;
-
-    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
 
     void build()
     {
-        ensureApp();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        ProgramFolder = dir.filePath("program") + "/";
-        StartFolder = dir.filePath("start");
-        ProgramVersion = "1.4.47.0";
-        CommandLineText.clear();
-        configurationResetForTests();
-        platform::setMainLoop(&loop);
-        dialogs = std::make_unique<ui::ScriptedDialogs>();
-        sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
-        auto s = sim;
-        TFMain::LinkFactory = [s] {
-            return std::make_unique<TQxComm>(false,
-                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
-        };
-        registerShellForms();
-        main = std::make_unique<TFMain>();
-        createRegisteredForms();
-        ready = runUntil(
-            [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       stationImageValid0 && stationImageValid2;
-            },
-            30000);
-        // The after-connection warning comes ten ticks later; let it pass now.
-        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        formtest::World::build();
         if (!ready)
             return;
         TFMain::ShowFormNamed(QStringLiteral("FRegistros"));
@@ -97,13 +35,10 @@ struct World {
         ready = form && form->isVisible();
         if (!ready)
             return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
+        formtest::stopFormTimers();
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
-
 };
 
 World* world()

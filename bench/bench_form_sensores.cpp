@@ -6,25 +6,10 @@
 
 #include <memory>
 
-#include <QApplication>
+#include "tests/common/FormWorld.h"
 #include <QEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 
-#include "config/Configuration.h"
-#include "config/Image.h"
-#include "forms/common/ConfigForm.h"
 #include "forms/strategies/Uconfiguracionsensores.h"
-#include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
-#include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Umain.h"
-#include "shell/UmainSimulation.h"
-#include "sim/Simulator.h"
-#include "ui/Dialogs.h"
-#include "ui/Form.h"
 
 namespace {
 
@@ -42,57 +27,16 @@ protected:
     }
 };
 
-struct World {
-    QTemporaryDir dir;
-    platform::ManualLoop loop{true};
-    std::unique_ptr<ui::ScriptedDialogs> dialogs;
-    std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TFMain> main;
+struct World : formtest::World {
     TFConfiguracionSensores* form = nullptr;
     EnabledCounter counter;
-    bool ready = false;
 
     World()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "bench_form_sensores";
-            static char* argv[] = {name, nullptr};
-            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-            new QApplication(argc, argv);
-        }
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        ProgramFolder = dir.filePath("program") + "/";
-        StartFolder = dir.filePath("start");
-        ProgramVersion = "1.4.47.0";
-        CommandLineText.clear();
-        configurationResetForTests();
-        platform::setMainLoop(&loop);
-        dialogs = std::make_unique<ui::ScriptedDialogs>();
-        sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
-        auto s = sim;
-        TFMain::LinkFactory = [s] {
-            return std::make_unique<TQxComm>(false,
-                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
-        };
-        registerShellForms();
-        main = std::make_unique<TFMain>();
-        createRegisteredForms();
-        ready = loop.waitWhilePumping(
-            [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       stationImageValid0 && stationImageValid2;
-            },
-            30000);
-        ready = ready && loop.waitWhilePumping([this] { return !dialogs->shown.empty(); }, 5000);
+        build();
         if (!ready)
             return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
+        formtest::stopFormTimers();
         form = FConfiguracionSensores;
         if (!form) {
             ready = false;
@@ -113,20 +57,6 @@ struct World {
         for (QWidget* w : form->findChildren<QWidget*>())
             w->installEventFilter(&counter);
         ready = form->online();
-    }
-
-    ~World()
-    {
-        if (!main)
-            return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
-        main.reset();
-        destroyRegisteredForms();
-        TFMain::LinkFactory = nullptr;
-        dialogs.reset();
-        platform::setMainLoop(nullptr);
     }
 };
 
