@@ -50,7 +50,7 @@ forms::CurveChartLook restLook(const QString& seriesTitle)
     return l;
 }
 
-forms::CurveSpec restSpec(const forms::CurvePanel& p, int offset, double hi, double spinMax, double spinIncrement)
+forms::CurveSpec restCurve(const forms::CurvePanel& p, int offset, double hi, double spinMax, double spinIncrement)
 {
     forms::CurveSpec s;
     s.chart = p.chart;
@@ -151,8 +151,8 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     BT_COOLANTTEMPERATURECORRECTION = running.interpolate;
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    Curves->add(restSpec(cranking, kCrankingOffset, 250, 100, 1));
-    Curves->add(restSpec(running, kRunningOffset, 200, 20, 0.1));
+    Curves->add(restCurve(cranking, kCrankingOffset, 250, 100, 1));
+    Curves->add(restCurve(running, kRunningOffset, 200, 20, 0.1));
 
     Bind(SE_full_travel_steps, iacByte(2, 2));
     Bind(SE_speed, iacByte(4, 2));
