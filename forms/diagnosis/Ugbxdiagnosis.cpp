@@ -1,0 +1,407 @@
+#include "forms/diagnosis/Ugbxdiagnosis.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+
+int gbxLastSelector = -10;
+int gbxLastOutputs = -1;
+int gbxLastGear = -1;
+bool gbxSettingBoxes = false;
+
+namespace {
+
+const FormRegistration registration("FGBXDiagnosis", &FGBXDiagnosis, [] { return new TFGBXDiagnosis; });
+
+constexpr int kStation = 3;
+constexpr uint8_t kGbxTest = 170, kOutputTest = 159;
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Gbx;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+QString selectorText(int word)
+{
+    switch (word) {
+    case 0: return "Idle";
+    case 1: return "Parking";
+    case 2: return "Reverse";
+    case 3: return "Neutral";
+    case 4: return "Direct";
+    case 5: return "Sport";
+    case 6: return "Manual";
+    case 7: return "Test";
+    case 12: return "----";
+    default: return QString();
+    }
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 20)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(left, top, width, height);
+    return l;
+}
+
+ui::Label* stateLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                      int height)
+{
+    ui::Label* l = label(parent, text, left, top, width, height);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->SetWordWrap(true);
+    l->SetColor(0xFFFFFF);
+    return l;
+}
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int precision, int digits, int left, int top)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setObjectName(name);
+    d->setGeometry(left, top, 68, 20);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(precision);
+    d->SetDigitos(digits);
+    return d;
+}
+
+ui::CheckBox* box(QWidget* parent, const char* name, const QString& caption, int left, int top, int width = 58)
+{
+    auto* b = new ui::CheckBox(parent, caption);
+    b->setObjectName(name);
+    b->SetBounds(left, top, width, 22);
+    return b;
+}
+
+} // namespace
+
+TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
+{
+    SetCaption("FGBXDiagnosis");
+    SetClientSize(638, 610);
+    setFixedSize(638, 610);
+
+    // ---- state and speeds
+    auto* p3 = new ui::Panel(this);
+    p3->setObjectName("spSkinPanel3");
+    p3->SetBounds(6, 6, 310, 352);
+    label(p3, "Estado", 8, 4, 294)->setAlignment(Qt::AlignCenter);
+    L_EVID_ETC_STATE = stateLabel(p3, "L_EVID_ETC_STATE", "Estado", 8, 26, 190, 22);
+    L_GVID_SHIFT_STATE = stateLabel(p3, "L_GVID_SHIFT_STATE", "Estado", 204, 26, 98, 22);
+    struct Row {
+        TspSkinGEdit*& display;
+        const char* name;
+        const char* caption;
+        int precision, digits;
+    };
+    const Row left[] = {
+        {GE_GVID_RPM_INPUT, "GE_GVID_RPM_INPUT", "Sensor GA1 [RPM]", 4, 2},
+        {GE_GVID_RPM_OUTPUT, "GE_GVID_RPM_OUTPUT", "Sensor GA2 [RPM]", 5, 3},
+        {GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, "GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION", "Ralacion GA1/GA2", 5, 3},
+        {GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, "GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR",
+         "Ralacion GA2 * Desmultiplicación [RPM]", 5, 3},
+        {GE_GVID_VEHICLE_SPEED, "GE_GVID_VEHICLE_SPEED", "Velocidad", 5, 3},
+        {GE_GVID_TPS, "GE_GVID_TPS", "TPS", 5, 3},
+        {GE_GVID_TEMPERATURE, "GE_GVID_TEMPERATURE", "Temperatura", 5, 3},
+        {GE_GVID_BRAKE, "GE_GVID_BRAKE", "Freno", 5, 3},
+        {GE_GVID_TORQUE, "GE_GVID_TORQUE", "Torque", 5, 3},
+    };
+    int top = 54;
+    for (const Row& r : left) {
+        label(p3, r.caption, 6, top, 246);
+        r.display = display(p3, r.name, r.precision, r.digits, 252, top);
+        r.display->setFixedWidth(52);
+        top += 23;
+    }
+    L_Outputs = stateLabel(p3, "L_Outputs", "Outputs", 8, top + 2, 294, 22);
+    L_Gear = stateLabel(p3, "L_Gear", "Gear", 8, top + 30, 143, 52);
+    L_pos = stateLabel(p3, "L_pos", "Position", 159, top + 30, 143, 52);
+
+    // ---- voltages and currents
+    auto* p1 = new ui::Panel(this);
+    p1->setObjectName("spSkinPanel1");
+    p1->SetBounds(322, 6, 310, 352);
+    label(p1, "Medición de Tensiones/Corrientes", 8, 4, 294)->setAlignment(Qt::AlignCenter);
+    label(p1, "Voltage [V]", 150, 28, 72)->setAlignment(Qt::AlignCenter);
+    label(p1, "Current [A]", 230, 28, 72)->setAlignment(Qt::AlignCenter);
+    label(p1, "Alimentación EVs", 8, 52, 140);
+    GE_EVID2_V_TPS_MOTOR_POWER = display(p1, "GE_EVID2_V_TPS_MOTOR_POWER", 4, 2, 152, 52);
+    GE_EVID2_I_TPS_MOTOR_POWER = display(p1, "GE_EVID2_I_TPS_MOTOR_POWER", 4, 2, 232, 52);
+    const Row right[] = {
+        {GE_GA3, "GE_GA3", "Sensor GA3 [V]", 4, 3},
+        {GE_GA4, "GE_GA4", "Sensor GA4 [V]", 5, 3},
+        {GE_NB3, "GE_NB3", "(TPS) Sensor NB3 [V]", 5, 3},
+        {GE_NC3, "GE_NC3", "(Lambda) Sensor NC3 [V]", 5, 3},
+        {GE_NB4, "GE_NB4", "(P.Aceite) Sensor NB4 [V]", 5, 3},
+        {GE_GA6, "GE_GA6", "Sensor GA6 [V]", 5, 3},
+        {GE_NB2, "GE_NB2", "(T.Motor) Sensor NB2 [V]", 5, 3},
+        {GE_NA7, "GE_NA7", "(E. Nitro) Sensor NA7 [V]", 5, 3},
+        {GE_EVID2_ECU_TEMPERATURE, "GE_EVID2_ECU_TEMPERATURE", "Temperatura Interna de la ECU [°C]", 4, 2},
+    };
+    top = 80;
+    for (const Row& r : right) {
+        label(p1, r.caption, 8, top, 220);
+        r.display = display(p1, r.name, r.precision, r.digits, 232, top);
+        top += 26;
+    }
+
+    // ---- outputs and gears
+    auto* p2 = new ui::Panel(this);
+    p2->setObjectName("spSkinPanel2");
+    p2->SetBounds(6, 364, 626, 112);
+    const int colLeft = 8, colWidth = 61;
+    auto col = [&](int k) { return colLeft + k * colWidth; };
+    CB_GC8 = box(p2, "CB_GC8", "GC8", col(0), 34);
+    CB_NB8 = box(p2, "CB_NB8", "NB8", col(1), 34);
+    CB_POS = box(p2, "CB_POS", "POS", col(2), 34);
+    CB_PRS = box(p2, "CB_PRS", "PRS", col(3), 34);
+    CB_WK = box(p2, "CB_WK", "WK", col(4), 34);
+    CB_FA = box(p2, "CB_FA", "FA", col(5), 34);
+    CB_FB = box(p2, "CB_FB", "FB", col(6), 34);
+    CB_EC = box(p2, "CB_EC", "EC", col(7), 34);
+    CB_ED = box(p2, "CB_ED", "ED", col(8), 34);
+    CB_EE = box(p2, "CB_EE", "EE", col(9), 34);
+    auto pwm = [&](const char* name, int k) {
+        TspSkinGEdit* d = display(p2, name, 4, 1, col(k) - 4, 8);
+        d->setFixedWidth(56);
+        d->SetMax(100);
+        return d;
+    };
+    GE_GVID_PWM_POS = pwm("GE_GVID_PWM_POS", 2);
+    GE_GVID_PWM_PRS = pwm("GE_GVID_PWM_PRS", 3);
+    GE_GVID_PWM_WK = pwm("GE_GVID_PWM_WK", 4);
+    GE_GVID_PWM_FA = pwm("GE_GVID_PWM_FA", 5);
+    GE_GVID_PWM_FB = pwm("GE_GVID_PWM_FB", 6);
+    GE_GVID_PWM_EC = pwm("GE_GVID_PWM_EC", 7);
+    GE_GVID_PWM_ED = pwm("GE_GVID_PWM_ED", 8);
+    GE_GVID_PWM_EE = pwm("GE_GVID_PWM_EE", 9);
+    spSkinButton1 = new ui::Button(p2, "Apagar Todo");
+    spSkinButton1->setObjectName("spSkinButton1");
+    spSkinButton1->SetBounds(col(0), 72, 2 * colWidth - 6, 28);
+    for (int n = 1; n <= 8; ++n)
+        CB_GEAR[n - 1] = box(p2, QString("CB_%1").arg(n).toLatin1().constData(), QString::number(n), col(n + 1), 76);
+
+    // ---- selector
+    auto* p4 = new ui::Panel(this);
+    p4->setObjectName("spSkinPanel4");
+    p4->SetBounds(6, 482, 626, 78);
+    CB_P = box(p4, "CB_P", "P", 20, 26, 50);
+    CB_R = box(p4, "CB_R", "R", 80, 26, 50);
+    CB_N = box(p4, "CB_N", "N", 140, 26, 50);
+    CB_D = box(p4, "CB_D", "D", 200, 26, 50);
+    CB_M = box(p4, "CB_M", "M", 260, 26, 50);
+    spSkinButton2 = new ui::Button(p4, "<<<<");
+    spSkinButton2->setObjectName("spSkinButton2");
+    spSkinButton2->SetBounds(360, 22, 110, 30);
+    spSkinButton3 = new ui::Button(p4, ">>>>");
+    spSkinButton3->setObjectName("spSkinButton3");
+    spSkinButton3->SetBounds(490, 22, 110, 30);
+
+    CreateButtons(btOk, 251, 572);
+
+    // ---- commands
+    auto guarded = [this](std::function<void()> f) {
+        return [this, f](QObject*) {
+            if (!Comm || gbxSettingBoxes)
+                return;
+            f();
+        };
+    };
+    CB_P->OnClick = guarded([this] { sendSelector(1, 0); });
+    CB_R->OnClick = guarded([this] { sendSelector(2, 0); });
+    CB_N->OnClick = guarded([this] { sendSelector(3, 0); });
+    CB_D->OnClick = guarded([this] { sendSelector(4, 1); });
+    CB_M->OnClick = guarded([this] { sendSelector(6, 1); });
+    for (int n = 1; n <= 8; ++n)
+        CB_GEAR[n - 1]->OnClick = [this, n](QObject*) { SendGear(n); };
+    for (ui::CheckBox* b : {CB_POS, CB_PRS, CB_WK, CB_FA, CB_FB, CB_EC, CB_ED, CB_EE, CB_GC8, CB_NB8})
+        b->OnClick = [this](QObject*) { SendOutputs(); };
+    spSkinButton1->OnClick = [this](QObject*) {
+        const uint8_t c[kStationCommandBytes] = {kOutputTest, 0, 0, 0, 0, 0, 0, 0};
+        send(c, 2);
+    };
+    spSkinButton2->OnClick = [this](QObject*) {
+        const uint8_t c[kStationCommandBytes] = {kGbxTest, 6, 0, 1, 0, 0, 0, 0};
+        send(c, 1);
+    };
+    spSkinButton3->OnClick = [this](QObject*) {
+        const uint8_t c[kStationCommandBytes] = {kGbxTest, 6, 0, 2, 0, 0, 0, 0};
+        send(c, 1);
+    };
+
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    FormCreate();
+    SetLargeFonts();
+}
+
+void TFGBXDiagnosis::SetLargeFonts()
+{
+    for (ui::Label* l : {L_pos, L_Gear}) {
+        QFont f = l->font();
+        f.setPointSize(30);
+        l->setFont(f);
+    }
+}
+
+void TFGBXDiagnosis::SkinChanged()
+{
+    for (ui::Label* l : {L_pos, L_Gear})
+        if (l)
+            l->SetFontSize(25);
+}
+
+// ---- lifecycle
+
+void TFGBXDiagnosis::FormActivate(QObject*)
+{
+    Comm = FMain ? FMain->Comm : nullptr;
+    ShowNotConnected();
+    LiveShown = false;
+    Timer1.SetEnabled(true);
+}
+
+void TFGBXDiagnosis::Timer1Timer(QObject*)
+{
+    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    const int state = link ? link->GetLinkState(kStation) : 0;
+    if (state < 2) {
+        if (LiveShown) {
+            ShowNotConnected();
+            LiveShown = false;
+        }
+    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+        ShowLiveValues();
+        LiveShown = true;
+    }
+}
+
+void TFGBXDiagnosis::ShowNotConnected()
+{
+    L_EVID_ETC_STATE->SetCaption("No Conectado con el RAN-190");
+    L_GVID_SHIFT_STATE->SetCaption("--");
+    for (TspSkinGEdit* d : {GE_GA3, GE_GA4, GE_GA6, GE_NB3, GE_NC3, GE_NB4, GE_NA7, GE_NB2, GE_EVID2_V_TPS_MOTOR_POWER,
+                            GE_EVID2_I_TPS_MOTOR_POWER, GE_EVID2_ECU_TEMPERATURE, GE_GVID_RPM_INPUT,
+                            GE_GVID_RPM_OUTPUT, GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, GE_GVID_TEMPERATURE,
+                            GE_GVID_BRAKE, GE_GVID_TPS, GE_GVID_VEHICLE_SPEED, GE_GVID_TORQUE})
+        d->SetVariable(TGVar(const_cast<wchar_t*>(L" ")));
+}
+
+void TFGBXDiagnosis::ShowLiveValues()
+{
+    if (!Comm)
+        return;
+    auto w1 = [this](int i) { return int(int16_t(Comm->GetStationSystemVar(kStation, i))); };
+    auto w2 = [this](int i) { return int(int16_t(Comm->GetStationSystemVar2(kStation, i))); };
+
+    const int selector = w1(0);
+    L_EVID_ETC_STATE->SetCaption(selectorText(selector));
+    if (selector != gbxLastSelector) {
+        gbxLastSelector = selector;
+        gbxSettingBoxes = true;
+        const bool listed = (selector >= 0 && selector <= 7) || selector == 12;
+        if (listed) {
+            CB_P->SetChecked(selector == 1);
+            CB_R->SetChecked(selector == 2);
+            CB_N->SetChecked(selector == 3);
+            CB_D->SetChecked(selector == 4);
+            CB_M->SetChecked(selector == 6);
+        }
+        gbxSettingBoxes = false;
+    }
+    L_pos->SetCaption(QString::number(int16_t(w1(1))));
+    L_GVID_SHIFT_STATE->SetCaption(QString::number(int16_t(w1(31))));
+
+    if (w1(3) != gbxLastOutputs) {
+        gbxSettingBoxes = true;
+        const int outputs = w1(3);
+        gbxLastOutputs = outputs;
+        L_Outputs->SetCaption(QString::number(outputs));
+        ui::CheckBox* const bits[10] = {CB_POS, CB_PRS, CB_WK, CB_EC, CB_EE, CB_FB, CB_ED, CB_FA, CB_GC8, CB_NB8};
+        for (int b : {8, 9, 0, 1, 2, 3, 4, 5, 6, 7})
+            bits[b]->SetChecked((outputs >> b) & 1);
+        gbxSettingBoxes = false;
+    }
+    if (w1(2) != gbxLastGear) {
+        const int gear = w1(2);
+        gbxLastGear = gear;
+        L_Gear->SetCaption(QString::number(gear));
+        gbxSettingBoxes = true;
+        for (int n = 1; n <= 8; ++n)
+            CB_GEAR[n - 1]->SetChecked(gear == n);
+        gbxSettingBoxes = false;
+    }
+
+    auto scaled = [](TspSkinGEdit* d, int word, double scale) { d->SetVariable(TGVar(word * scale)); };
+    auto whole = [](TspSkinGEdit* d, int word) { d->SetVariable(TGVar(word)); };
+    scaled(GE_EVID2_V_TPS_MOTOR_POWER, w2(28), 0.001);
+    scaled(GE_EVID2_I_TPS_MOTOR_POWER, w2(29), 0.001);
+    whole(GE_EVID2_ECU_TEMPERATURE, w2(26));
+    scaled(GE_NB3, w2(15), 0.001);
+    scaled(GE_NC3, w2(16), 0.001);
+    scaled(GE_GA3, w2(20), 0.001);
+    scaled(GE_GA4, w2(21), 0.001);
+    scaled(GE_NB4, w2(24), 0.001);
+    scaled(GE_GA6, w1(22), 0.001);
+    scaled(GE_NB2, w2(14), 0.001);
+    scaled(GE_NA7, w1(24), 0.001);
+    whole(GE_GVID_RPM_INPUT, w1(4));
+    whole(GE_GVID_RPM_OUTPUT, w1(5));
+    whole(GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, w1(6));
+    whole(GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, w1(7));
+    whole(GE_GVID_TEMPERATURE, w1(26));
+    whole(GE_GVID_BRAKE, w1(27));
+    whole(GE_GVID_TPS, w1(29));
+    whole(GE_GVID_VEHICLE_SPEED, w1(28));
+    whole(GE_GVID_TORQUE, w1(30));
+    // The controller's channel order: POS, PRS, WK, EC, EE, FB, ED, FA.
+    TspSkinGEdit* const pwm[8] = {GE_GVID_PWM_POS, GE_GVID_PWM_PRS, GE_GVID_PWM_WK, GE_GVID_PWM_EC,
+                                  GE_GVID_PWM_EE,  GE_GVID_PWM_FB,  GE_GVID_PWM_ED, GE_GVID_PWM_FA};
+    for (int k = 0; k < 8; ++k)
+        scaled(pwm[k], w1(8 + k), 0.1);
+}
+
+// ---- commands
+
+void TFGBXDiagnosis::send(const uint8_t* command, int times)
+{
+    if (!Comm)
+        return;
+    for (int i = 0; i < times; ++i)
+        Comm->SendNew(kStation, command);
+}
+
+void TFGBXDiagnosis::sendSelector(uint8_t state, uint8_t gear)
+{
+    const uint8_t c[kStationCommandBytes] = {kGbxTest, state, gear, 0, 0, 0, 0, 0};
+    send(c, 2);
+}
+
+void TFGBXDiagnosis::SendGear(int gear)
+{
+    if (!Comm || gbxSettingBoxes)
+        return;
+    const uint8_t c[kStationCommandBytes] = {kGbxTest, 6, uint8_t(gear), 0, 0, 0, 0, 0};
+    send(c, 2);
+}
+
+void TFGBXDiagnosis::SendOutputs()
+{
+    if (!Comm || gbxSettingBoxes)
+        return;
+    const uint8_t a = uint8_t((CB_POS->Checked() ? 1 : 0) | (CB_PRS->Checked() ? 2 : 0) | (CB_WK->Checked() ? 4 : 0) |
+                              (CB_EC->Checked() ? 8 : 0) | (CB_EE->Checked() ? 16 : 0) | (CB_FB->Checked() ? 32 : 0));
+    const uint8_t b = uint8_t((CB_ED->Checked() ? 64 : 0) | (CB_FA->Checked() ? 128 : 0));
+    const uint8_t c[kStationCommandBytes] = {kOutputTest, a, 0, 0, b, 0, 0, 0};
+    send(c, 2);
+}

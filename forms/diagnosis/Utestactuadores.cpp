@@ -1,0 +1,476 @@
+#include "forms/diagnosis/Utestactuadores.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/Crc.h"
+#include "config/RecordTypes.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+
+namespace {
+
+const FormRegistration registration("FTestActuadores", &FTestActuadores, [] { return new TFTestActuadores; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::None;
+    s.closing = forms::ClosingStyle::Direct;
+    s.closeStopsTimer = true;
+    return s;
+}
+
+constexpr uint8_t kRailExchange = 156, kInjectorTest = 157, kCoilTest = 158, kOutputTest = 159;
+constexpr int kKindCoils = 22, kKindRail1 = 21, kKindRail2 = 20;
+constexpr int kRecordRow = 12;
+constexpr int kRailsExchangedBit = 1 << 14;
+constexpr int kLiveRailWord = 38, kLiveRpmWord = 8;
+
+struct OutputButton {
+    QString enabled; // "%1" is the output's short name
+    QString off;
+};
+
+// Output number n (1-30) names row n - 1; 0 and damaged numbers name none.
+bool validOutput(int n) { return n >= 1 && n <= kOutputChannels; }
+
+// Sets the caption and state of one output-test button; true when enabled.
+bool showOutput(ui::Button* b, int n, bool allowed, const OutputButton& text)
+{
+    const bool on = allowed && validOutput(n);
+    b->SetCaption(on ? text.enabled.arg(QString::fromStdString(outputChannels[n - 1].shortName)) : text.off);
+    b->SetEnabled(on);
+    return on;
+}
+
+ui::Button* outputButton(QWidget* parent, const char* name, int left, int top, int width)
+{
+    auto* b = new ui::Button(parent);
+    b->setObjectName(name);
+    b->SetBounds(left, top, width, 26);
+    return b;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(left, top, width, 24);
+    return l;
+}
+
+} // namespace
+
+int TFTestActuadores::OffTime(int rpm, double injectionMs)
+{
+    if (rpm <= 0)
+        return 0;
+    // A pulse longer than a revolution would wrap the command's byte into a long pause.
+    return std::max(0, int(std::trunc(60000.0 / rpm - injectionMs)));
+}
+
+TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettings())
+{
+    SetCaption("Test de Actuadores");
+    SetClientSize(760, 624);
+    setFixedSize(760, 624);
+
+    RG_RAIL_CHANGE = new ui::RadioGroup(this, "Intercambio de Rampas", {"Normal", "Intercambio Rampa 1 <-> Rampa 2"});
+    RG_RAIL_CHANGE->setObjectName("RG_RAIL_CHANGE");
+    RG_RAIL_CHANGE->SetColumns(2);
+    RG_RAIL_CHANGE->SetBounds(8, 6, 440, 56);
+
+    GBLaunchControl = new ui::GroupBox(this, "Prueba Individual de Inyectores y Bobinas");
+    GBLaunchControl->setObjectName("GBLaunchControl");
+    GBLaunchControl->SetBounds(8, 68, 744, 200);
+    label(GBLaunchControl, "Cantidad de Pulsos", 10, 24, 120);
+    SE_QTY = new ui::SpinEdit(GBLaunchControl, 5, 1000, 25);
+    SE_QTY->setObjectName("SE_QTY");
+    SE_QTY->SetBounds(134, 24, 80, 24);
+    label(GBLaunchControl, "Velocidad [RPM]", 240, 24, 110);
+    spSkinSpinEdit1 = new ui::SpinEdit(GBLaunchControl, 1000, 5000, 1000);
+    spSkinSpinEdit1->setObjectName("spSkinSpinEdit1");
+    spSkinSpinEdit1->SetIncrement(100);
+    spSkinSpinEdit1->SetBounds(354, 24, 80, 24);
+    label(GBLaunchControl, "Tiempo de Inyección [ms]", 460, 24, 170);
+    spSkinSpinEdit2 = new ui::FloatSpinEdit(GBLaunchControl, 0.5, 25.0, 5.0, 1);
+    spSkinSpinEdit2->setObjectName("spSkinSpinEdit2");
+    spSkinSpinEdit2->SetIncrement(0.1);
+    spSkinSpinEdit2->SetBounds(634, 24, 80, 24);
+
+    const char* const rowNames[3] = {"Rampa 1", "Rampa 2", "Bobinas"};
+    ui::CheckBox** rows[3] = {CB_INJECTOR_A, CB_INJECTOR_B, CB_COIL};
+    const char* const prefixes[3] = {"CB_INJECTOR_A", "CB_INJECTOR_B", "CB_COIL_"};
+    for (int r = 0; r < 3; ++r) {
+        const int top = 60 + r * 30;
+        label(GBLaunchControl, rowNames[r], 10, top, 80);
+        for (int k = 0; k < 8; ++k) {
+            auto* cb = new ui::CheckBox(GBLaunchControl, QString::number(k + 1));
+            cb->setObjectName(QString(prefixes[r]) + QString::number(k + 1));
+            cb->SetBounds(96 + k * 80, top, 76, 24);
+            rows[r][k] = cb;
+            cb->OnClick = [this, r](QObject*) {
+                if (Updating)
+                    return;
+                if (r == 0)
+                    SelectRailOneInjectors();
+                else if (r == 1)
+                    SelectRailTwoInjectors();
+                else
+                    SelectCoils();
+            };
+        }
+    }
+    CB_IIPOWER = new ui::CheckBox(GBLaunchControl, "GC8 Alimentación Inyectores y Bobinas");
+    CB_IIPOWER->setObjectName("CB_IIPOWER");
+    CB_IIPOWER->SetBounds(10, 158, 300, 24);
+    CB_FUELPUMP = new ui::CheckBox(GBLaunchControl, "NB1 Bomba de Nafta");
+    CB_FUELPUMP->setObjectName("CB_FUELPUMP");
+    CB_FUELPUMP->SetBounds(320, 158, 200, 24);
+    spSkinButton1 = new ui::Button(GBLaunchControl, "Iniciar");
+    spSkinButton1->setObjectName("spSkinButton1");
+    spSkinButton1->SetBounds(594, 156, 140, 28);
+    spSkinButton1->OnClick = [this](QObject* s) { spSkinButton1Click(s); };
+
+    RG_OUTPUTS = new ui::GroupBox(this, "Varios");
+    RG_OUTPUTS->setObjectName("RG_OUTPUTS");
+    RG_OUTPUTS->SetBounds(8, 274, 368, 150);
+    SB_FPUMP = outputButton(RG_OUTPUTS, "SB_FPUMP", 10, 22, 348);
+    SB_IIPOWER = outputButton(RG_OUTPUTS, "SB_IIPOWER", 10, 52, 348);
+    SB_EV1 = outputButton(RG_OUTPUTS, "SB_EV1", 10, 82, 348);
+    SB_EV2 = outputButton(RG_OUTPUTS, "SB_EV2", 10, 112, 348);
+
+    GB_BoostControl = new ui::GroupBox(this, "Boost Control ");
+    GB_BoostControl->setObjectName("GB_BoostControl");
+    GB_BoostControl->SetBounds(384, 274, 368, 86);
+    SB_BC1 = outputButton(GB_BoostControl, "SB_BC1", 10, 22, 348);
+    SB_BC2 = outputButton(GB_BoostControl, "SB_BC2", 10, 52, 348);
+    spSkinGroupBox2 = new ui::GroupBox(this, "Nitro");
+    spSkinGroupBox2->setObjectName("spSkinGroupBox2");
+    spSkinGroupBox2->SetBounds(384, 366, 368, 58);
+    SB_NITRO = outputButton(spSkinGroupBox2, "SB_NITRO", 10, 22, 348);
+
+    GB_VVT = new ui::GroupBox(this, "VVT");
+    GB_VVT->setObjectName("GB_VVT");
+    GB_VVT->SetBounds(8, 430, 744, 86);
+    SB_VVTA1 = outputButton(GB_VVT, "SB_VVTA1", 10, 22, 354);
+    SB_VVTA2 = outputButton(GB_VVT, "SB_VVTA2", 10, 52, 354);
+    SB_VVTE1 = outputButton(GB_VVT, "SB_VVTE1", 380, 22, 354);
+    SB_VVTE2 = outputButton(GB_VVT, "SB_VVTE2", 380, 52, 354);
+
+    spSkinGroupBox1 = new ui::GroupBox(this, "Compensación de Tiempos de Inyección al Intercambiar Rampas");
+    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
+    spSkinGroupBox1->SetBounds(8, 522, 744, 94);
+    label(spSkinGroupBox1, "Compensación en Rampa 1 funcionando como Rampa 2 [%]", 10, 26, 420);
+    SE_firstRailExchangeCompensation = new ui::FloatSpinEdit(spSkinGroupBox1, -100, 100, 0, 1);
+    SE_firstRailExchangeCompensation->setObjectName("SE_firstRailExchangeCompensation");
+    SE_firstRailExchangeCompensation->SetIncrement(0.1);
+    SE_firstRailExchangeCompensation->SetBounds(440, 26, 100, 24);
+    label(spSkinGroupBox1, "Compensación en Rampa 2 funcionando como Rampa 1 [%]", 10, 58, 420);
+    SE_secondRailExchangeCompensation = new ui::FloatSpinEdit(spSkinGroupBox1, -100, 100, 0, 1);
+    SE_secondRailExchangeCompensation->setObjectName("SE_secondRailExchangeCompensation");
+    SE_secondRailExchangeCompensation->SetIncrement(0.1);
+    SE_secondRailExchangeCompensation->SetBounds(440, 58, 100, 24);
+
+    struct Test {
+        ui::Button* button;
+        uint16_t mask, value;
+    };
+    const Test tests[] = {{SB_IIPOWER, 1, 2000}, {SB_FPUMP, 2, 2000},    {SB_EV1, 4, 2000},    {SB_EV2, 8, 2000},
+                          {SB_BC1, 16, 4000},    {SB_BC2, 32, 4000},     {SB_VVTA1, 64, 4000}, {SB_VVTA2, 128, 4000},
+                          {SB_VVTE1, 256, 4000}, {SB_VVTE2, 512, 4000},  {SB_NITRO, 1024, 4000}};
+    for (const Test& t : tests)
+        t.button->OnClick = [this, t](QObject*) { SendOutputTest(t.mask, t.value); };
+    RG_RAIL_CHANGE->OnClick = [this](QObject* s) { RG_RAIL_CHANGEClick(s); };
+    SE_firstRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(0); };
+    SE_secondRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(1); };
+
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    FormCreate();
+}
+
+// ---- lifecycle
+
+void TFTestActuadores::FormActivate(QObject*)
+{
+    Timer1.SetEnabled(true);
+    LiveShown = false;
+    ShowOffLine();
+    LoadOutputs();
+    ReloadCompensation = true;
+}
+
+void TFTestActuadores::Timer1Timer(QObject*)
+{
+    Comm = FMain ? FMain->Comm : nullptr;
+    if (Config->TakeRefreshNeeded())
+        LoadOutputs();
+    const int state = Comm ? Comm->GetLinkState(0) : 0;
+    if (state < 2) {
+        if (LiveShown) {
+            ShowOffLine();
+            LiveShown = false;
+        }
+    } else if (state == 2) {
+        LiveShown = true;
+        ShowLiveState();
+    }
+}
+
+void TFTestActuadores::ShowLiveState()
+{
+    if (!Comm)
+        return;
+    Updating = true;
+    const int rails = Comm->GetSystemVar(kLiveRailWord);
+    RG_RAIL_CHANGE->SetEnabled(true);
+    RG_RAIL_CHANGE->SetItemIndex(rails & kRailsExchangedBit ? 1 : 0);
+    const bool stopped = int16_t(Comm->GetSystemVar(kLiveRpmWord)) <= 0;
+    GBLaunchControl->SetEnabled(stopped);
+    RG_OUTPUTS->SetEnabled(stopped);
+    if (ReloadCompensation) {
+        lock_datalogger_config_t rec{};
+        ReadRailExchangeRecord(reinterpret_cast<uint8_t*>(&rec));
+        const double first = rec.railOneAsTwoCompensation * 0.1, second = rec.railTwoAsOneCompensation * 0.1;
+        if (SE_firstRailExchangeCompensation->Value() != first)
+            SE_firstRailExchangeCompensation->SetValue(first);
+        if (SE_secondRailExchangeCompensation->Value() != second)
+            SE_secondRailExchangeCompensation->SetValue(second);
+        ReloadCompensation = false;
+    }
+    Updating = false;
+}
+
+void TFTestActuadores::ShowOffLine()
+{
+    Updating = true;
+    RG_RAIL_CHANGE->SetEnabled(false);
+    CB_IIPOWER->SetChecked(false);
+    CB_FUELPUMP->SetChecked(false);
+    Updating = false;
+}
+
+// ---- captions from the output assignments
+
+void TFTestActuadores::loadRow(ui::CheckBox* const (&boxes)[8], int count, int key, int kind,
+                               std::vector<TOutputSequence>& list)
+{
+    Updating = true;
+    auto disable = [&] {
+        for (ui::CheckBox* b : boxes)
+            b->SetEnabled(false);
+    };
+    if (count == 0) {
+        disable();
+        Updating = false;
+        return;
+    }
+    Config->RebuildOutputAssignments();
+    list.clear();
+    buildOutputSequences(count, list, kind, 0, 23);
+    const TOutputSequence* chosen = nullptr;
+    for (const TOutputSequence& s : list)
+        if (s.first == key) {
+            chosen = &s;
+            break;
+        }
+    if (!chosen) {
+        disable();
+        Updating = false;
+        return;
+    }
+    for (int k = 1; k <= 8; ++k) {
+        ui::CheckBox* b = boxes[k - 1];
+        const int output = k <= chosen->count ? chosen->outputs[k - 1] : -1;
+        if (k <= count && output >= 0 && output < kOutputChannels) {
+            b->SetEnabled(true);
+            b->SetCaption(QString::fromStdString(outputChannels[output].shortName));
+        } else {
+            b->SetEnabled(false);
+            b->SetCaption("nc");
+        }
+    }
+    Updating = false;
+}
+
+void TFTestActuadores::LoadOutputs()
+{
+    const int word9 = uint16_t(Config->GetVcnf(9)), word19 = uint16_t(Config->GetVcnf(19));
+    loadRow(CB_COIL, Config->GetVcnf(10), (uint16_t(Config->GetVcnf(20)) & 0xFF) - 1, kKindCoils, CoilSequences);
+    RailOneInjectorCount = word9 & 0xF;
+    loadRow(CB_INJECTOR_A, RailOneInjectorCount, (word19 & 0xFF) - 1, kKindRail1, RailOneSequences);
+    loadRow(CB_INJECTOR_B, (word9 >> 4) & 0xF, ((word19 >> 8) & 0xFF) - 1, kKindRail2, RailTwoSequences);
+
+    boost_config_t boost{};
+    Config->GetBoostControl(&boost);
+    nitro_config_t nitro{};
+    Config->GetNitroConfig(&nitro);
+    const bool bc1 = showOutput(SB_BC1, (uint16_t(Config->GetVcnf2(40)) >> 10) & 0x3F, true,
+                                {"Salida de Control de Presión - %1", "Salida de Control de Presión - (nc)"});
+    showOutput(SB_BC2, boost.reliefOutput, bc1,
+               {"Salida de Control de Alivio - %1", "Salida de Control de Alivio - (nc)"});
+    showOutput(SB_NITRO, nitro.nitro_output, true, {"Salida de Control Nitro - %1", "Salida de Control Nitro (nc)"});
+
+    showOutput(SB_EV1, (uint16_t(Config->GetVcnf2(62)) >> 11) & 0x1F, true,
+               {"Probar Electro-Ventilador 1 (%1)", "Probar Electro-Ventilador 1 (nc)"});
+    showOutput(SB_EV2, (uint16_t(Config->GetVcnf2(63)) >> 11) & 0x1F, true,
+               {"Probar Electro-Ventilador 2 (%1)", "Probar Electro-Ventilador 2 (nc)"});
+
+    vvt_config_t vvt[4]{};
+    for (int c = 0; c < 4; ++c)
+        Config->GetVvtConfig(c, &vvt[c]);
+    const bool a1 = showOutput(SB_VVTA1, vvt[0].output, true,
+                               {"Salida Control VVT Admisión 1 - %1", "Salida Control VVT Admisión 1 - (nc)"});
+    showOutput(SB_VVTA2, vvt[1].output, a1,
+               {"Salida Control VVT Admisión 2 - %1", "Salida Control VVT Admisión 2 - (nc)"});
+    const bool e1 = showOutput(SB_VVTE1, vvt[2].output, true,
+                               {"Salida Control VVT Escape 1 - %1", "Salida Control VVT Escape 1 - (nc)"});
+    showOutput(SB_VVTE2, vvt[3].output, e1, {"Salida Control VVT Escape 2 - %1", "Salida Control VVT Escape 2 (nc)"});
+
+    power_outputs_config_t power{};
+    Config->GetPowerOutputs(&power);
+    showOutput(SB_FPUMP, power.fuelPumpOutput, true, {"Probar Bomba de Nafta (%1)", "Probar Bomba de Nafta (nc)"});
+    showOutput(SB_IIPOWER, power.injectorCoilPowerOutput, true,
+               {"Probar Positivo Inyectores/Bobinas (%1)", "Probar Positivo Inyectores/Bobinas (nc)"});
+}
+
+// ---- one row at a time
+
+void TFTestActuadores::SelectRailOneInjectors()
+{
+    Updating = true;
+    for (int k = 0; k < 8; ++k) {
+        CB_INJECTOR_B[k]->SetChecked(false);
+        CB_COIL[k]->SetChecked(false);
+    }
+    spSkinSpinEdit2->SetEnabled(true);
+    Updating = false;
+}
+
+void TFTestActuadores::SelectRailTwoInjectors()
+{
+    Updating = true;
+    for (int k = 0; k < 8; ++k) {
+        CB_INJECTOR_A[k]->SetChecked(false);
+        CB_COIL[k]->SetChecked(false);
+    }
+    spSkinSpinEdit2->SetEnabled(true);
+    Updating = false;
+}
+
+void TFTestActuadores::SelectCoils()
+{
+    Updating = true;
+    for (int k = 0; k < 8; ++k) {
+        CB_INJECTOR_A[k]->SetChecked(false);
+        CB_INJECTOR_B[k]->SetChecked(false);
+    }
+    spSkinSpinEdit2->SetEnabled(false);
+    Updating = false;
+}
+
+// ---- commands
+
+void TFTestActuadores::send(const uint8_t* command)
+{
+    if (Comm)
+        Comm->SendNew(0, command);
+}
+
+void TFTestActuadores::spSkinButton1Click(QObject*)
+{
+    unsigned injectors = 0, coils = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (CB_INJECTOR_A[k]->Checked())
+            injectors |= 1u << k;
+        const int bit = RailOneInjectorCount + k;
+        if (CB_INJECTOR_B[k]->Checked() && bit <= 15)
+            injectors |= 1u << bit;
+        if (CB_COIL[k]->Checked())
+            coils |= 1u << k;
+    }
+    const double injection = spSkinSpinEdit2->Value();
+    const int onTime = forms::toStoredCount(injection * 10);
+    const int offTime = OffTime(spSkinSpinEdit1->Value(), injection);
+    const int count = SE_QTY->Value();
+    if (injectors != 0)
+        SendInjectorTest(uint16_t(injectors), count, CB_IIPOWER->Checked(), CB_FUELPUMP->Checked(), offTime, onTime);
+    if (coils != 0)
+        SendCoilTest(uint16_t(coils), count, CB_IIPOWER->Checked(), offTime);
+}
+
+void TFTestActuadores::SendInjectorTest(uint16_t mask, int count, bool supply, bool fuelPump, int offTime,
+                                        int onTime)
+{
+    const uint8_t c[kStationCommandBytes] = {kInjectorTest,
+                                            uint8_t((supply ? 1 : 0) | (fuelPump ? 2 : 0)),
+                                            uint8_t(mask),
+                                            uint8_t(mask >> 8),
+                                            uint8_t(count),
+                                            uint8_t(count >> 8),
+                                            uint8_t(onTime),
+                                            uint8_t(offTime)};
+    send(c);
+}
+
+void TFTestActuadores::SendCoilTest(uint16_t mask, int count, bool supply, int offTime)
+{
+    const uint8_t c[kStationCommandBytes] = {
+        kCoilTest, uint8_t(supply ? 1 : 0), uint8_t(mask), 0, uint8_t(count), uint8_t(count >> 8), 0, uint8_t(offTime)};
+    send(c);
+}
+
+void TFTestActuadores::SendOutputTest(uint16_t mask, uint16_t value)
+{
+    const uint8_t c[kStationCommandBytes] = {
+        kOutputTest, uint8_t(mask), uint8_t(value), uint8_t(value >> 8), uint8_t(mask >> 8), 0, 0, 0};
+    send(c);
+}
+
+void TFTestActuadores::RG_RAIL_CHANGEClick(QObject*)
+{
+    if (Updating)
+        return;
+    const int item = RG_RAIL_CHANGE->ItemIndex();
+    if (item < 0)
+        return;
+    const uint8_t c[kStationCommandBytes] = {kRailExchange, uint8_t(item), 0, 0, 0, 0, 0, 0};
+    send(c);
+}
+
+// ---- the compensations
+
+void TFTestActuadores::ReadRailExchangeRecord(uint8_t* bytes) const
+{
+    for (int k = 0; k < 16; ++k)
+        bytes[k] = Config->GetSpark3Cell(kRecordRow, k);
+    if (bytes[15] != crc8J1850(bytes, 15))
+        std::fill(bytes, bytes + 16, uint8_t(0));
+}
+
+void TFTestActuadores::WriteRailExchangeRecord(uint8_t* bytes)
+{
+    bytes[15] = crc8J1850(bytes, 15);
+    for (int k = 0; k < 16; ++k)
+        Config->SetSpark3Cell(kRecordRow, k, bytes[k]);
+    ReloadCompensation = true;
+}
+
+void TFTestActuadores::SE_RailExchangeCompensationChange(int rail)
+{
+    if (Updating)
+        return;
+    lock_datalogger_config_t rec{};
+    auto* bytes = reinterpret_cast<uint8_t*>(&rec);
+    ReadRailExchangeRecord(bytes);
+    ui::FloatSpinEdit* spin = rail == 0 ? SE_firstRailExchangeCompensation : SE_secondRailExchangeCompensation;
+    const auto value = int16_t(forms::toStoredCount(spin->Value() * 10));
+    if (rail == 0)
+        rec.railOneAsTwoCompensation = value;
+    else
+        rec.railTwoAsOneCompensation = value;
+    WriteRailExchangeRecord(bytes);
+}

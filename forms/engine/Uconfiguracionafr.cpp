@@ -1,0 +1,202 @@
+#include "forms/engine/Uconfiguracionafr.h"
+
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionAFR", &FConfiguracionAFR, [] { return new TFConfiguracionAFR; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    // The form's own writes flag a refresh; reloading under the user's hands would
+    // undo the enabling they see.
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+// Error cut-out on: limit 50 %, time 10 s.
+constexpr int16_t kErrorLimitsOn = 2610;
+
+constexpr int kLabelWidth = 330, kEditWidth = 90;
+
+ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(left, top, width, 24);
+    l->SetWordWrap(true);
+    return l;
+}
+
+ui::SpinEdit* spin(QWidget* parent, const char* name, int lo, int hi, int step, int left, int top)
+{
+    auto* s = new ui::SpinEdit(parent, lo, hi, lo);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(left, top, kEditWidth, 24);
+    return s;
+}
+
+ui::FloatSpinEdit* floatSpin(QWidget* parent, const char* name, double lo, double hi, double step, int left,
+                             int top)
+{
+    auto* s = new ui::FloatSpinEdit(parent, lo, hi, lo, 1);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(left, top, kEditWidth, 24);
+    return s;
+}
+
+} // namespace
+
+const QStringList& TFConfiguracionAFR::ProbeNames()
+{
+    static const QStringList names = {"Lambda 1",         "Lambda 2",         "Entrada Sensor 1", "Entrada Sensor 2",
+                                      "Entrada Sensor 3", "Entrada Sensor 4", "Entrada Sensor 5", "Entrada Sensor 6"};
+    return names;
+}
+
+TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frameSettings())
+{
+    SetCaption(QString("Configuración del sistema de Lazo Cerrado"));
+    SetClientSize(730, 566);
+
+    GB_VCNF_LAMBDA_FEEDBACK_INJECTORS =
+        new ui::GroupBox(this, "Seleccionar que sonda usar para cada inyector:");
+    GB_VCNF_LAMBDA_FEEDBACK_INJECTORS->SetBounds(8, 6, 714, 96);
+    for (int k = 0; k < 8; ++k) {
+        const int left = 12 + (k % 4) * 176, top = 24 + (k / 4) * 34;
+        LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] =
+            label(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS, QString("Inyector %1").arg(k + 1), left, top, 62);
+        LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->setObjectName(QString("LL_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
+        auto* cb = new ui::ComboBox(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS);
+        cb->setObjectName(QString("CB_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
+        cb->SetBounds(left + 62, top, 106, 24);
+        CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] = cb;
+    }
+
+    GB_LIMITS = new ui::GroupBox(this, QString("Límtes de Funcionamiento"));
+    GB_LIMITS->SetBounds(8, 108, 714, 290);
+    const int editLeft = 12 + kLabelWidth + 8;
+    int top = 24;
+    auto row = [&](const QString& text, int height = 24) {
+        label(GB_LIMITS, text, 12, top, kLabelWidth)->SetHeight(height);
+        const int t = top;
+        top += height + 6;
+        return t;
+    };
+    int t = row(QString("Temperatura Motor Minima para entrar en lazo cerrado [°C]"), 36);
+    SE_VCNF_AFR_TEMPRED_MIN = spin(GB_LIMITS, "SE_VCNF_AFR_TEMPRED_MIN", -1, 100, 5, editLeft, t + 6);
+    t = row("Tiempo con el motor en marcha antes de entrar en lazo cerrado [s]", 36);
+    SE_VCNF_AFR_TIME_MIN = spin(GB_LIMITS, "SE_VCNF_AFR_TIME_MIN", 10, 240, 5, editLeft, t + 6);
+    t = row(QString("Límite Inferior [RPM]"));
+    SE_VCNF_AFRLOOP_LIMITS_LO_RPM = spin(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_RPM", 0, 5000, 100, editLeft, t);
+    t = row(QString("Límite Superior [RPM]"));
+    SE_VCNF2_AFRLOOP_LIMITS_HI_RPM = spin(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_RPM", 2000, 12000, 100, editLeft, t);
+    t = row(QString("Límite Inferior MAP [B]"));
+    SE_VCNF_AFRLOOP_LIMITS_LO_MAP = floatSpin(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_MAP", -1, 5, 0.1, editLeft, t);
+    t = row(QString("Límite Superior MAP [B]"));
+    SE_VCNF2_AFRLOOP_LIMITS_HI_MAP = floatSpin(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_MAP", -1, 5, 0.1, editLeft, t);
+
+    // Kept on the form but hidden, as the unit ships it.
+    LL_VCNF_LAMBDA_IN_ERROR_TIME_OUT = label(GB_LIMITS,
+                                             "Si la lectura de lambda permanece estable y fuera de rango, desconectar "
+                                             "el lazo cerrado luego de [s]",
+                                             12, top, kLabelWidth);
+    SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT = spin(GB_LIMITS, "SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT", 0, 30, 1, editLeft, top);
+    LL_VCNF_LAMBDA_IN_ERROR_TIME_OUT->Hide();
+    SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT->Hide();
+
+    CB_VCNF_AFR_ERROR_LIMITS = new ui::CheckBox(
+        GB_LIMITS, "Desabilitar lazo cerrado cuando el error supera al límite máximo luego de un cierto tiempo");
+    CB_VCNF_AFR_ERROR_LIMITS->setObjectName("CB_VCNF_AFR_ERROR_LIMITS");
+    CB_VCNF_AFR_ERROR_LIMITS->SetBounds(12, top, 600, 24);
+    top += 30;
+    label(GB_LIMITS, QString("Error Límite [%]"), 32, top, 120);
+    SE_VCNF_AFR_ERROR_LIMITS_LO = spin(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_LO", 0, 50, 1, 156, top);
+    label(GB_LIMITS, "Durante mas de [s]", 270, top, 140);
+    SE_VCNF_AFR_ERROR_LIMITS_HI = spin(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_HI", 10, 240, 5, 420, top);
+
+    GB_PID = new ui::GroupBox(this, QString("Calibración Lazo de Control (Avanzado)"));
+    GB_PID->SetBounds(8, 404, 714, 116);
+    label(GB_PID, "PID P", 12, 26, 60);
+    SE_VCNF_INJECTION_PID_P = spin(GB_PID, "SE_VCNF_INJECTION_PID_P", 0, 2000, 20, 76, 26);
+    label(GB_PID, "PID I", 200, 26, 60);
+    SE_VCNF_INJECTION_PID_I = spin(GB_PID, "SE_VCNF_INJECTION_PID_I", 0, 100, 1, 264, 26);
+    label(GB_PID, "PID D", 388, 26, 60);
+    SE_VCNF_INJECTION_PID_D = spin(GB_PID, "SE_VCNF_INJECTION_PID_D", 0, 2000, 10, 452, 26);
+    label(GB_PID, QString("Límite de Corrección [+/- %]"), 12, 70, 240);
+    SE_VCNF_INJECTION_PID_ERROR_LIMIT =
+        floatSpin(GB_PID, "SE_VCNF_INJECTION_PID_ERROR_LIMIT", 0, 100, 1, 264, 70);
+
+    for (int k = 0; k < 8; ++k)
+        Bind(CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k], forms::Field::vcnf(k < 4 ? 67 : 68, 4 * (k % 4), 4));
+    Bind(SE_VCNF_INJECTION_PID_P, forms::Field::vcnf(53));
+    Bind(SE_VCNF_INJECTION_PID_I, forms::Field::vcnf(54));
+    Bind(SE_VCNF_INJECTION_PID_D, forms::Field::vcnf(55));
+    Bind(SE_VCNF_INJECTION_PID_ERROR_LIMIT, forms::Field::vcnf(56)).Scale(1, 10);
+    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_RPM, forms::Field::vcnf(39, 8, 8)).Scale(100);
+    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_MAP, forms::Field::vcnf(39, 0, 8)).Scale(1, 10).Offset(-1);
+    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_RPM, forms::Field::vcnf2(49, 8, 8)).Scale(100);
+    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_MAP, forms::Field::vcnf2(49, 0, 8)).Scale(1, 10).Offset(-1);
+    Bind(SE_VCNF_AFR_TEMPRED_MIN, forms::Field::vcnf(78, 0, 8, true));
+    Bind(SE_VCNF_AFR_TIME_MIN, forms::Field::vcnf(78, 8, 8));
+    Bind(SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT, forms::Field::vcnf(40, 0, 8));
+    Bind(SE_VCNF_AFR_ERROR_LIMITS_LO, forms::Field::vcnf(41, 0, 8));
+    Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, forms::Field::vcnf(41, 8, 8));
+    CB_VCNF_AFR_ERROR_LIMITS->OnClick = [this](QObject* s) { CB_VCNF_AFR_ERROR_LIMITSClick(s); };
+
+    CreateButtons(btOk | btCancel, 442, 530);
+    FormCreate();
+}
+
+void TFConfiguracionAFR::InitControls() { FillProbeLists(); }
+
+void TFConfiguracionAFR::FillProbeLists()
+{
+    for (ui::ComboBox* cb : CB_VCNF_LAMBDA_FEEDBACK_INJECTORS) {
+        cb->Clear();
+        for (const QString& name : ProbeNames())
+            cb->AddItem(name);
+    }
+}
+
+void TFConfiguracionAFR::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const int word9 = Config->GetVcnf(9);
+    const int injectors = (word9 & 0xF) + ((word9 >> 4) & 0xF);
+    // Without PID terms the loop is off; only the engine set-up switches it on.
+    const bool available = Config->HasInjectionPid();
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             SE_VCNF_INJECTION_PID_P, SE_VCNF_INJECTION_PID_I, SE_VCNF_INJECTION_PID_D,
+             SE_VCNF_INJECTION_PID_ERROR_LIMIT, SE_VCNF_AFR_TEMPRED_MIN, SE_VCNF_AFR_TIME_MIN,
+             GB_VCNF_LAMBDA_FEEDBACK_INJECTORS, SE_VCNF_AFRLOOP_LIMITS_LO_RPM, SE_VCNF_AFRLOOP_LIMITS_LO_MAP,
+             SE_VCNF2_AFRLOOP_LIMITS_HI_RPM, SE_VCNF2_AFRLOOP_LIMITS_HI_MAP, SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT,
+             CB_VCNF_AFR_ERROR_LIMITS})
+        c->SetEnabled(available);
+    for (int k = 0; k < 8; ++k) {
+        LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->SetEnabled(available && injectors >= k + 1);
+        CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->SetEnabled(available && injectors >= k + 1);
+    }
+    const bool cutOut = Config->GetVcnf(41) != 0;
+    CB_VCNF_AFR_ERROR_LIMITS->SetChecked(cutOut);
+    SE_VCNF_AFR_ERROR_LIMITS_LO->SetEnabled(available && cutOut);
+    SE_VCNF_AFR_ERROR_LIMITS_HI->SetEnabled(available && cutOut);
+    SE_VCNF_AFR_ERROR_LIMITS_LO->SetMinValue(cutOut ? 2 : 0);
+    SE_VCNF_AFR_ERROR_LIMITS_HI->SetMinValue(cutOut ? 10 : 0);
+    LoadBindings();
+    Loading = was;
+}
+
+void TFConfiguracionAFR::CB_VCNF_AFR_ERROR_LIMITSClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf(41, CB_VCNF_AFR_ERROR_LIMITS->Checked() ? kErrorLimitsOn : int16_t(0));
+    LoadControls();
+}

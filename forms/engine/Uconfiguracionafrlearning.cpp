@@ -1,0 +1,275 @@
+#include "forms/engine/Uconfiguracionafrlearning.h"
+
+#include <algorithm>
+
+#include "shell/Forms.h"
+#include "ui/Grid.h"
+#include "ui/Skin.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionAFRLearning", &FConfiguracionAFRLearning,
+                                    [] { return new TFConfiguracionAFRLearning; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+constexpr int kLearnedSlot = 10, kProgressSlot = 1;
+constexpr uint8_t kBitRail1 = 0x01, kBitLearning = 0x04, kBitLearning2 = 0x08;
+constexpr int kCell = 43;
+
+const char* const kResetCaption = "Eliminar todo el aprendizaje";
+
+forms::Field learningByte(int offset)
+{
+    return forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, offset);
+}
+
+uint8_t& flags(afr_learning_config_t& r) { return reinterpret_cast<uint8_t*>(&r)[0]; }
+
+} // namespace
+
+uint32_t TFConfiguracionAFRLearning::ProgressColour(int index)
+{
+    // #RRGGBB from white to full green, as TColor (0x00BBGGRR).
+    static const uint32_t rgb[10] = {0xFFFFFF, 0xD9FFE4, 0xB3FFCA, 0x8EFFAF, 0x68FF95,
+                                     0x42FF7B, 0x1DFF60, 0x1AFF4D, 0x16FF3A, 0x06C51F};
+    const uint32_t c = rgb[std::clamp(index, 0, 9)];
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfiguracionAFRLearning", frameSettings())
+{
+    SetCaption("Configuración del auto-aprendizaje por lazo cerrado");
+
+    SGMapeo = new ui::Grid(this, 17, 17);
+    SGMapeo->setObjectName("SGMapeo");
+    SGMapeo->SetDefaultColWidth(kCell);
+    const int gridWidth = 17 * (kCell + 1) + 2, gridHeight = 17 * (SGMapeo->DefaultRowHeight() + 1) + 2;
+    const int tabWidth = gridWidth + 24, tabHeight = gridHeight + 70;
+    SetClientSize(tabWidth + 16, tabHeight + 56);
+
+    TC_Main = new ui::TabControl(this, {"Configuración", "Mapa de Aprendizaje"});
+    TC_Main->setObjectName("TC_Main");
+    TC_Main->SetBounds(8, 8, tabWidth, tabHeight);
+    QWidget* page = TC_Main->ClientArea();
+
+    P_AFRLEARNING = new ui::Panel(page);
+    P_AFRLEARNING->setObjectName("P_AFRLEARNING");
+    P_AFRLEARNING->SetBounds(4, 4, tabWidth - 16, 330);
+    CB_afr_learning_enabled =
+        new ui::CheckBox(P_AFRLEARNING, "Habilitar el auto-aprendizaje mediante la función de lazo cerrado.");
+    CB_afr_learning_enabled->setObjectName("CB_afr_learning_enabled");
+    CB_afr_learning_enabled->SetBounds(12, 12, 600, 24);
+
+    int top = 50;
+    auto row = [&](const QString& text, ui::Control* edit) {
+        auto* l = new ui::Label(P_AFRLEARNING, text);
+        l->SetWordWrap(true);
+        l->SetBounds(32, top, 470, 40);
+        edit->SetBounds(512, top + 8, 100, 24);
+        top += 48;
+    };
+    SE_afr_correction_update_time = new ui::SpinEdit(P_AFRLEARNING, 30, 2400, 120);
+    SE_afr_correction_update_time->setObjectName("SE_afr_correction_update_time");
+    SE_afr_correction_update_time->SetIncrement(30);
+    row("Cada iteración tiene un tiempo de: [s]", SE_afr_correction_update_time);
+    SE_afr_correction_allowed_percentage = new ui::FloatSpinEdit(P_AFRLEARNING, 1, 5, 1, 0);
+    SE_afr_correction_allowed_percentage->setObjectName("SE_afr_correction_allowed_percentage");
+    SE_afr_correction_allowed_percentage->SetIncrement(1);
+    row("Límite de Ajuste de Corrección por celda en cada iteración  [+/- %]", SE_afr_correction_allowed_percentage);
+    SE_afr_learning_percentage_limit = new ui::SpinEdit(P_AFRLEARNING, 2, 50, 25);
+    SE_afr_learning_percentage_limit->setObjectName("SE_afr_learning_percentage_limit");
+    SE_afr_learning_percentage_limit->SetIncrement(2);
+    row("Límite de Ajuste de Corrección por celda Total [+/- %]", SE_afr_learning_percentage_limit);
+    SE_afr_learning_iterations_per_cell = new ui::SpinEdit(P_AFRLEARNING, 10, 200, 25);
+    SE_afr_learning_iterations_per_cell->setObjectName("SE_afr_learning_iterations_per_cell");
+    SE_afr_learning_iterations_per_cell->SetIncrement(5);
+    row(QString("El auto-aprendizaje de cada celda del mapa finaliza luego de ejecutar") + QChar(127) +
+            "procesar  la siguiente cantidad de iteraciones.",
+        SE_afr_learning_iterations_per_cell);
+
+    SB_RESET_1 = new ui::Button(P_AFRLEARNING, "Borrar todo lo aprendido hasta ahora.");
+    SB_RESET_1->setObjectName("SB_RESET_1");
+    SB_RESET_1->SetBounds(32, top + 10, 420, 28);
+    SB_RESET_2 = new ui::Button(P_AFRLEARNING, "Reiniciar aprendizaje manteniendo lo aprendido hasta ahora");
+    SB_RESET_2->setObjectName("SB_RESET_2");
+    SB_RESET_2->SetBounds(32, top + 46, 420, 28);
+
+    L_MAP_TPS = new ui::Label(page, "MAP [B]");
+    L_MAP_TPS->setObjectName("L_MAP_TPS");
+    L_MAP_TPS->SetBounds(8, 6, 80, 18);
+    spSkinStdLabel1 = new ui::Label(page, "RPM");
+    spSkinStdLabel1->setObjectName("spSkinStdLabel1");
+    spSkinStdLabel1->SetBounds(8 + gridWidth / 2 - 20, 6, 40, 18);
+    SGMapeo->setParent(page);
+    SGMapeo->SetBounds(8, 28, gridWidth, gridHeight);
+    SGMapeo->Hide();
+    L_MAP_TPS->Hide();
+    spSkinStdLabel1->Hide();
+
+    forms::GridEditorSettings g;
+    g.rows = g.cols = 16;
+    g.colWidth = kCell;
+    g.cells = forms::mapSlotCells(*Config, mapSlot, true);
+    g.minValue = -128;
+    g.maxValue = 127;
+    g.readOnly = true;
+    g.cellFormat = [this](const forms::GridCellState& s, ui::CellFormat& f) { SGMapeoGetCellFormat(s, f); };
+    grid_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, nullptr, std::move(g));
+
+    Bind(SE_afr_correction_update_time, learningByte(2)).Scale(10);
+    Bind(SE_afr_correction_allowed_percentage, learningByte(3)).Scale(1, 10);
+    // Shown as byte / 2 in integer division (LoadControls); written as value x 2.
+    Bind(SE_afr_learning_percentage_limit, learningByte(4)).Scale(1, 2);
+    Bind(SE_afr_learning_iterations_per_cell, learningByte(1));
+
+    TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
+    CB_afr_learning_enabled->OnClick = [this](QObject* s) { CB_afr_learning_enabledClick(s); };
+    SB_RESET_1->OnClick = [this](QObject* s) { SB_RESET_1Click(s); };
+    SB_RESET_2->OnClick = [this](QObject* s) { SB_RESET_2Click(s); };
+
+    CreateButtons(btOk | btCancel | btRestore, 8, tabHeight + 18);
+    SBAceptar->SetBounds(tabWidth + 8 - 136, tabHeight + 18, 136, 28);
+    SBCancelar->SetBounds(tabWidth + 8 - 280, tabHeight + 18, 136, 28);
+    SBRestaurar->SetBounds(8, tabHeight + 18, 160, 28);
+
+    FormCreate();
+    applyPage();
+}
+
+TFConfiguracionAFRLearning::~TFConfiguracionAFRLearning() { grid_.reset(); }
+
+void TFConfiguracionAFRLearning::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    CB_afr_learning_enabled->SetEnabled(Config->HasInjectionPid());
+    afr_learning_config_t rec{};
+    Config->GetAfrLearning(&rec);
+    const bool on = flags(rec) & kBitLearning;
+    CB_afr_learning_enabled->SetChecked(on);
+    LoadBindings();
+    SE_afr_learning_percentage_limit->SetValue(rec.learningLimit / 2);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             SE_afr_correction_update_time, SE_afr_correction_allowed_percentage, SE_afr_learning_percentage_limit,
+             SE_afr_learning_iterations_per_cell})
+        c->SetEnabled(on);
+    applyPage();
+    buildLearningGrid();
+    fillLearningCells();
+    Loading = was;
+}
+
+// The slot and the scale are set at every load, so the grid never shows cells of an
+// unset page.
+void TFConfiguracionAFRLearning::applyPage()
+{
+    Config->GetInjectionAdvance(&AdvanceCopy);
+    Config->GetAfrLearning(&LearningCopy);
+    mapSlot = kLearnedSlot;
+    switch (AdvanceCopy.injectionMode) {
+    case 1:
+        scaleMul = 1;
+        scaleDiv = 20;
+        break;
+    case 2:
+        scaleMul = 2;
+        scaleDiv = 20;
+        break;
+    default:
+        scaleMul = 1;
+        scaleDiv = 2;
+        break;
+    }
+    const bool mapPage = TC_Main->TabIndex() == 1;
+    P_AFRLEARNING->SetVisible(!mapPage);
+    SGMapeo->SetVisible(mapPage);
+    L_MAP_TPS->SetVisible(mapPage);
+    spSkinStdLabel1->SetVisible(mapPage);
+}
+
+void TFConfiguracionAFRLearning::buildLearningGrid()
+{
+    const bool was = Loading;
+    Loading = true;
+    forms::GridEditorSettings& g = grid_->Settings();
+    g.cells = forms::mapSlotCells(*Config, mapSlot, true);
+    g.scaleMul = scaleMul;
+    g.scaleDiv = scaleDiv;
+    const int loadType = Config->GetVcnf(26) & 0xF;
+    L_MAP_TPS->SetCaption(loadType == 0 || loadType == 8 ? "TPS [%]" : "MAP [B]");
+    grid_->Reload();
+    Loading = was;
+}
+
+void TFConfiguracionAFRLearning::fillLearningCells()
+{
+    const bool was = Loading;
+    Loading = true;
+    grid_->ReloadCells();
+    Loading = was;
+}
+
+void TFConfiguracionAFRLearning::SGMapeoGetCellFormat(const forms::GridCellState& cell, ui::CellFormat& f)
+{
+    if (cell.header) {
+        forms::GridEditor::tableCellFormat(cell, f);
+        return;
+    }
+    f.Bold = false;
+    f.Bevel = false;
+    f.FontColor = 0x000000;
+    // A record outside 10..250 iterations must not divide by zero.
+    LearningCopy.iterations = uint8_t(std::clamp(int(LearningCopy.iterations), 10, 250));
+    const int count = Config->GetMapCell(kProgressSlot, cell.dataRow, cell.dataCol);
+    f.BackgroundColor = ProgressColour(std::min(count * 10 / LearningCopy.iterations, 9));
+}
+
+void TFConfiguracionAFRLearning::TC_MainChange(QObject*) { LoadControls(); }
+
+void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    afr_learning_config_t rec{};
+    Config->GetAfrLearning(&rec);
+    if (CB_afr_learning_enabled->Checked())
+        flags(rec) |= kBitLearning | kBitLearning2 | kBitRail1;
+    else
+        flags(rec) &= uint8_t(~(kBitLearning | kBitLearning2));
+    Config->SetAfrLearning(&rec);
+    LoadControls();
+}
+
+void TFConfiguracionAFRLearning::SB_RESET_1Click(QObject*)
+{
+    if (!AskYesNo("Con esta operación, todo el progreso del aprendizaje va a ser eliminado.\n"
+                  "¿Está seguro de querer proceder?",
+                  kResetCaption))
+        return;
+    afr_learning_config_t rec{};
+    Config->GetAfrLearning(&rec);
+    flags(rec) = uint8_t((flags(rec) & ~kBitRail1) | ((flags(rec) & kBitLearning2) ? kBitRail1 : 0));
+    Config->SetAfrLearning(&rec);
+    Config->SetMapToDefaults(kProgressSlot);
+    Config->SetMapToDefaults(kLearnedSlot);
+    fillLearningCells();
+}
+
+void TFConfiguracionAFRLearning::SB_RESET_2Click(QObject*)
+{
+    if (!AskYesNo("Con esta operación, el progreso de aprendizaje se reinicia en todo el mapa,\n"
+                  "continuando con el progreso actual.\n¿Está seguro de querer proceder?",
+                  kResetCaption))
+        return;
+    Config->SetMapToDefaults(kProgressSlot);
+    fillLearningCells();
+}

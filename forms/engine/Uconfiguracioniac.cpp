@@ -1,0 +1,281 @@
+#include "forms/engine/Uconfiguracioniac.h"
+
+#include "components/GGraficoXYBMP.h"
+#include "config/Outputchannels.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionIAC", &FConfiguracionIAC, [] { return new TFConfiguracionIAC; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    // The actuator's outputs and its record are only known once the unit's whole
+    // configuration is in.
+    s.liveGate = forms::LiveGate::Downloaded;
+    s.closing = forms::ClosingStyle::Direct;
+    s.guardedDefaults = true;
+    return s;
+}
+
+constexpr int kCrankingOffset = 17, kRunningOffset = 33;
+constexpr int kCoolantVar = 11;
+constexpr TColor kMarkBrush = 33023;
+
+forms::Field iacByte(int offset, int bytes = 1)
+{
+    return forms::Field::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, offset, bytes);
+}
+
+forms::CurveChartLook restLook(const QString& seriesTitle)
+{
+    forms::CurveChartLook l;
+    l.xMin = -10;
+    l.xMax = 130;
+    l.xDivisions = 14;
+    l.yMin = 0;
+    l.yMax = 100;
+    l.yDivisions = 5;
+    l.xTitle = "Temperatura del Motor";
+    l.seriesTitle = seriesTitle;
+    l.seriesColor = clBlack;
+    l.markPenColor = clGray;
+    l.markBrushColor = kMarkBrush;
+    l.spinDecimals = 1;
+    return l;
+}
+
+forms::CurveSpec restCurve(const forms::CurvePanel& p, int offset, double hi, double spinMax, double spinIncrement)
+{
+    forms::CurveSpec s;
+    s.chart = p.chart;
+    s.selector = p.selector;
+    s.spin = p.spin;
+    s.interpolate = p.interpolate;
+    s.axis = forms::temperatureAxis();
+    s.storage = forms::CurveStorage::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, size_t(offset),
+                                            false);
+    s.scale = forms::CurveScale::perCount(1);
+    s.lo = 0;
+    s.hi = hi;
+    s.spinMin = 0;
+    s.spinMax = spinMax;
+    s.spinIncrement = spinIncrement;
+    s.liveLookup = forms::CurveLiveLookup::Truncating;
+    s.liveFactor = 10;
+    return s;
+}
+
+ui::SpinEdit* spin(QWidget* parent, const char* name, int lo, int hi, int step, int left, int top, int width = 80)
+{
+    auto* s = new ui::SpinEdit(parent, lo, hi, lo);
+    s->setObjectName(name);
+    s->SetIncrement(step);
+    s->SetBounds(left, top, width, 24);
+    return s;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(left, top, width, 24);
+    return l;
+}
+
+void setSeriesColour(TGGraficoXYBMP* chart, TColor colour)
+{
+    const TPen pen(colour, 3, psSolid);
+    chart->Serie00->SetPen(&pen);
+    chart->Invalidate();
+}
+
+} // namespace
+
+TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frameSettings())
+{
+    SetCaption("Ajustes IAC");
+    SetClientSize(768, 622);
+
+    GB_IAC = new ui::GroupBox(this, "Configuracion IAC");
+    GB_IAC->SetBounds(5, 2, 320, 222);
+    label(GB_IAC, "Modo", 10, 28, 120);
+    SG_mode = new ui::ComboBox(GB_IAC, {"Desabilitado", "Motor de Paso", "Válvula BAE"});
+    SG_mode->setObjectName("SG_mode");
+    SG_mode->SetBounds(158, 28, 150, 24);
+    label(GB_IAC, "Recorrido Completo en Pasos", 10, 68, 210);
+    SE_full_travel_steps = spin(GB_IAC, "SE_full_travel_steps", 0, 2000, 20, 228, 68);
+    label(GB_IAC, "Velocidad de Aperura/Cierre [p/s]", 10, 108, 214);
+    SE_speed = spin(GB_IAC, "SE_speed", 100, 2000, 20, 228, 108);
+
+    GB_IDLE = new ui::GroupBox(this, "Control del Ralenti");
+    GB_IDLE->SetBounds(330, 2, 432, 222);
+    const int colNo = 190, colAc = 310;
+    label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220);
+    label(GB_IDLE, "RPM Objetivo", 10, 44, 180);
+    SE_normal_idle_speed = spin(GB_IDLE, "SE_normal_idle_speed", 0, 2000, 20, colNo, 44, 100);
+    SE_ac_idle_speed = spin(GB_IDLE, "SE_ac_idle_speed", 0, 2000, 20, colAc, 44, 100);
+    label(GB_IDLE, "Apertura Máxima [%]", 10, 72, 180);
+    SE_normal_idle_max_aperture = spin(GB_IDLE, "SE_normal_idle_max_aperture", 0, 100, 1, colNo, 72, 100);
+    SE_ac_idle_max_aperture = spin(GB_IDLE, "SE_ac_idle_max_aperture", 0, 100, 1, colAc, 72, 100);
+    label(GB_IDLE, "Apertura Mínima [%]", 10, 100, 180);
+    SE_normal_idle_min_aperture = spin(GB_IDLE, "SE_normal_idle_min_aperture", 0, 100, 1, colNo, 100, 100);
+    SE_ac_idle_min_aperture = spin(GB_IDLE, "SE_ac_idle_min_aperture", 0, 100, 1, colAc, 100, 100);
+    label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 178);
+    SE_min_position_not_idling = spin(GB_IDLE, "SE_min_position_not_idling", 0, 100, 1, colNo, 136, 100);
+    label(GB_IDLE, "P", 10, 180, 16);
+    SE_idle_pid_p_factor = spin(GB_IDLE, "SE_idle_pid_p_factor", 0, 250, 20, 30, 180, 100);
+    label(GB_IDLE, "I", 150, 180, 16);
+    SE_idle_pid_i_factor = spin(GB_IDLE, "SE_idle_pid_i_factor", 0, 100, 1, 170, 180, 100);
+    label(GB_IDLE, "D", 290, 180, 16);
+    SE_idle_pid_d_factor = spin(GB_IDLE, "SE_idle_pid_d_factor", 0, 250, 10, 310, 180, 100);
+
+    const forms::CurvePanel cranking =
+        forms::makeCurvePanel(this, 5, 228, 757, 177, restLook("[%] Posición Reposo IAC para el Arranque"));
+    const forms::CurvePanel running = forms::makeCurvePanel(
+        this, 5, 409, 757, 177,
+        restLook("[%] Posición Reposo IAC con el Motor en Marcha en función de la Temperatura."));
+    SP_VBAT = cranking.panel;
+    GC_VBATCORRECTION = cranking.chart;
+    UD_VBATCORRECTION = cranking.selector;
+    SE_VBATCORRECTION = cranking.spin;
+    BT_VBATCORRECTION = cranking.interpolate;
+    SP_COOLANT = running.panel;
+    GC_COOLANTTEMPERATURECORRECTION = running.chart;
+    UD_COOLANTTEMPERATURECORRECTION = running.selector;
+    SE_COOLANTTEMPERATURECORRECTION = running.spin;
+    BT_COOLANTTEMPERATURECORRECTION = running.interpolate;
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves->add(restCurve(cranking, kCrankingOffset, 250, 100, 1));
+    Curves->add(restCurve(running, kRunningOffset, 200, 20, 0.1));
+
+    Bind(SE_full_travel_steps, iacByte(2, 2));
+    Bind(SE_speed, iacByte(4, 2));
+    Bind(SE_normal_idle_speed, iacByte(6)).Scale(10);
+    Bind(SE_normal_idle_max_aperture, iacByte(7));
+    Bind(SE_normal_idle_min_aperture, iacByte(8));
+    Bind(SE_ac_idle_speed, iacByte(9)).Scale(10);
+    Bind(SE_ac_idle_max_aperture, iacByte(10));
+    Bind(SE_ac_idle_min_aperture, iacByte(11));
+    Bind(SE_min_position_not_idling, iacByte(13));
+    Bind(SE_idle_pid_p_factor, iacByte(14));
+    Bind(SE_idle_pid_i_factor, iacByte(15));
+    Bind(SE_idle_pid_d_factor, iacByte(16));
+    SG_mode->OnChange = [this](QObject* s) { SG_modeChange(s); };
+
+    CreateButtons(btAll, 0, 590);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(5, 590, 136, 28);
+    SBResetMapa->SetBounds(146, 590, 160, 28);
+    SBRestaurar->SetBounds(311, 590, 160, 28);
+    SBCancelar->SetBounds(626, 590, 136, 28);
+
+    AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
+    AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
+
+    OnActivate = [this](QObject* s) {
+        FormActivate(s);
+        Curves->shadeAll();
+    };
+    FormCreate();
+}
+
+std::vector<ui::SpinEdit*> TFConfiguracionIAC::SpinEdits() const
+{
+    return {SE_full_travel_steps,        SE_speed,
+            SE_normal_idle_speed,        SE_normal_idle_max_aperture,
+            SE_normal_idle_min_aperture, SE_ac_idle_speed,
+            SE_ac_idle_max_aperture,     SE_ac_idle_min_aperture,
+            SE_min_position_not_idling,  SE_idle_pid_p_factor,
+            SE_idle_pid_i_factor,        SE_idle_pid_d_factor};
+}
+
+void TFConfiguracionIAC::ResetEditors() { Curves->resetEditing(); }
+
+void TFConfiguracionIAC::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    iac_config_t rec{};
+    Config->GetIacConfig(&rec);
+    const bool on = rec.mode != IAC_MODE_DISABLED;
+    for (ui::Control* c : std::initializer_list<ui::Control*>{UD_VBATCORRECTION, SE_VBATCORRECTION,
+                                                              UD_COOLANTTEMPERATURECORRECTION,
+                                                              SE_COOLANTTEMPERATURECORRECTION})
+        c->SetEnabled(on);
+    GC_VBATCORRECTION->setEnabled(on);
+    GC_COOLANTTEMPERATURECORRECTION->setEnabled(on);
+    for (ui::SpinEdit* s : SpinEdits())
+        s->SetEnabled(on);
+    if (!on) {
+        Curves->deselect(cCranking);
+        Curves->deselect(cRunning);
+        Curves->shadeAll();
+    }
+    for (TGGraficoXYBMP* chart : {GC_VBATCORRECTION, GC_COOLANTTEMPERATURECORRECTION}) {
+        chart->SetHabilitado(8, on);
+        setSeriesColour(chart, on ? clBlack : clGray);
+    }
+    SG_mode->SetItemIndex(rec.mode);
+    LoadBindings();
+    Curves->load(cCranking);
+    Curves->load(cRunning);
+    Loading = was;
+}
+
+void TFConfiguracionIAC::SG_modeChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int chosen = SG_mode->ItemIndex();
+    if (chosen < 0)
+        return;
+    iac_config_t rec{};
+    Config->GetIacConfig(&rec);
+    rec.mode = uint8_t(chosen);
+    auto refuse = [&](const char* caption, const char* text) {
+        if (FMain)
+            FMain->ShowError(caption, text);
+        rec.mode = IAC_MODE_DISABLED;
+    };
+    if (!isIacModelCode(Configuration::ModelCode()) && chosen != IAC_MODE_DISABLED)
+        refuse("Error: Imposible habilitar la función IAC en esta ECU",
+               "Este modelo de VELKORAN no admite la función de control de ralentí (IAC) por valvula VAE o motor de "
+               "paso.");
+    else if (chosen == IAC_MODE_STEPPER && !iacStepperOutputsAvailable())
+        refuse("Error: Imposible habilitar la función IAC con motor de paso",
+               "Alguna o todas las salidas necesarias para el control del motor de paso (GB5, GB6, GC5 o GC6) están "
+               "siendo utilizadas para otras funciones.");
+    else if (chosen == IAC_MODE_SOLENOID && !iacValveOutputsAvailable())
+        refuse("Error: Imposible habilitar la función IAC con válvula VAE",
+               "Alguna o todas las salidas necesarias para el control de la válvula VAE (GB5 o GB6) están siendo "
+               "utilizadas para otras funciones.");
+    Config->SetIacConfig(&rec);
+    LoadControls();
+}
+
+// A cleared record: the bytes the form does not show go back to 0 as well.
+void TFConfiguracionIAC::WriteDefaults()
+{
+    iac_config_t rec{};
+    Configuration::DefaultIacConfig(&rec);
+    Config->SetIacConfig(&rec);
+}
+
+void TFConfiguracionIAC::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    const auto coolant = int16_t(comm->GetStationSystemVar(0, kCoolantVar));
+    Curves->placeBall(cCranking, coolant, coolant);
+    Curves->placeBall(cRunning, coolant, coolant);
+    Curves->showBalls();
+}
+
+void TFConfiguracionIAC::HideLiveValues() { Curves->hideBalls(); }

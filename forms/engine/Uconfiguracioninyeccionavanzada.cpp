@@ -1,0 +1,491 @@
+#include "forms/engine/Uconfiguracioninyeccionavanzada.h"
+
+#include <algorithm>
+
+#include <QTabBar>
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionInyeccionAvanzada", &FConfiguracionInyeccionAvanzada,
+                                    [] { return new TFConfiguracionInyeccionAvanzada; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+constexpr int kOffsetWord = 44;        // + injector number
+constexpr int kFirstNegativeOffsets = 0x0846;
+constexpr int kOutputsWord = 19;
+constexpr int kPeakWord[2] = {4, 6};   // peak (low byte) and off time (high byte), 0.1 ms
+constexpr int kHoldWord[2] = {5, 7};   // hold duty shares
+constexpr int16_t kPeakOn = 271;       // peak 1.5 ms, off time 0.1 ms
+constexpr int kHoldOnPercent = 40;
+// From this injector-output byte on the rail's drivers have no peak-and-hold.
+constexpr int kFirstOutputWithoutPeakAndHold = 8;
+constexpr int kCompactHeight = 420;
+
+forms::Field advanceField(int offset, int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
+{
+    return forms::Field::record(&Configuration::GetInjectionAdvance, &Configuration::SetInjectionAdvance, offset,
+                                bytes, isSigned, shift, bits);
+}
+
+TspSkinGEdit* display(QWidget* parent, int left, int top)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->setGeometry(left, top, 58, 22);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(3);
+    d->SetDigitos(2);
+    return d;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 24)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(left, top, width, height);
+    l->SetWordWrap(true);
+    return l;
+}
+
+// Long captions in a fixed-width form.
+void smallerFont(QWidget* w)
+{
+    QFont f = w->font();
+    f.setPointSizeF(f.pointSizeF() - 1);
+    w->setFont(f);
+}
+
+QString timeLabel(int k) { return QString("Iny %1 [%2]\nRampa 1").arg(k).arg(k == 1 ? "mS" : "ms"); }
+QString percentLabel(int k) { return QString("Iny %1 [%]\nRampa 1").arg(k); }
+QString unusedLabel(int k) { return QString("Iny %1\n sin usar").arg(k); }
+
+const QString kRail2Question = "Al cambiar la cantidad de pulsos de inyección por cilindro se modificará la estrategia "
+                               "de inyección establecida.\n¿Está seguro de querer proceder?";
+
+} // namespace
+
+int TFConfiguracionInyeccionAvanzada::PwmFromRegister(int16_t word)
+{
+    if (word == 0)
+        return 15;
+    const int on = uint16_t(word) & 0xFF, off = (uint16_t(word) >> 8) & 0xFF;
+    return std::clamp(on * 100 / (on + off), 15, 80);
+}
+
+int16_t TFConfiguracionInyeccionAvanzada::PwmToRegister(int percent)
+{
+    percent = std::clamp(percent, 15, 80);
+    return int16_t((100 - percent) * 256 + percent);
+}
+
+TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
+    : ConfigForm("FConfiguracionInyeccionAvanzada", frameSettings())
+{
+    SetCaption("Configuración Avanzada de Inyección");
+    SetClientSize(kWidth, kMinHeight);
+
+    label(this, "Modo de Calibración de la inyección:", 8, 10, 230);
+    CB_InjectionMode = new ui::ComboBox(this, {"Eficiencia Volumétrica [%] - Modo Simple",
+                                               "Tiempo de Inyección [Hasta 12.5 ms]",
+                                               "Tiempo de Inyección [Hasta 25.0 ms]"});
+    CB_InjectionMode->setObjectName("CB_InjectionMode");
+    CB_InjectionMode->SetBounds(240, 10, 323, 24);
+
+    const QStringList modes = {"Secuencial", "Semi", "Fullgroup"};
+    RG_PULSES_PER_CYLINDER = new ui::RadioGroup(this, "Modo de Inyección Rampa Principal", modes);
+    RG_PULSES_PER_CYLINDER->setObjectName("RG_PULSES_PER_CYLINDER");
+    RG_PULSES_PER_CYLINDER->SetColumns(3);
+    RG_PULSES_PER_CYLINDER->SetBounds(8, 40, 274, 58);
+    RG_PULSES_PER_CYLINDER_2 = new ui::RadioGroup(this, "Modo de Inyección Rampa Secundaria", modes);
+    RG_PULSES_PER_CYLINDER_2->setObjectName("RG_PULSES_PER_CYLINDER_2");
+    RG_PULSES_PER_CYLINDER_2->SetColumns(3);
+    RG_PULSES_PER_CYLINDER_2->SetBounds(289, 40, 274, 58);
+
+    TAB_COMPENSATIONS = new ui::TabControl(
+        this, {"Compensación Individual por Tiempo [ms]", "Compensación Individual en Porcentaje [%]"});
+    TAB_COMPENSATIONS->setObjectName("TAB_COMPENSATIONS");
+    TAB_COMPENSATIONS->SetBounds(8, 104, 555, 228);
+    smallerFont(TAB_COMPENSATIONS->tabBar());
+    QWidget* area = TAB_COMPENSATIONS->ClientArea();
+    PanelTimes = new ui::Panel(area);
+    PanelTimes->setObjectName("PanelTimes");
+    PanelTimes->SetBounds(2, 2, 547, 196);
+    PanelPercentages = new ui::Panel(area);
+    PanelPercentages->setObjectName("PanelPercentages");
+    PanelPercentages->SetBounds(2, 2, 547, 196);
+    PanelPercentages->Hide();
+    for (int k = 0; k < 8; ++k) {
+        const int left = 4 + k * 68;
+        LL_VCNF_INJECTION_OFFSET[k] = label(PanelTimes, timeLabel(k + 1), left, 2, 66, 32);
+        LL_VCNF_INJECTION_OFFSET[k]->setAlignment(Qt::AlignCenter);
+        SS_VCNF_INJECTION_OFFSET[k] = new ui::Slider(PanelTimes, Qt::Vertical, -2000, 2000);
+        SS_VCNF_INJECTION_OFFSET[k]->setObjectName(QString("SS_VCNF_INJECTION_OFFSET_%1").arg(k + 1));
+        SS_VCNF_INJECTION_OFFSET[k]->SetIncrement(50);
+        SS_VCNF_INJECTION_OFFSET[k]->SetBounds(left + 22, 38, 24, 126);
+        GE_VCNF_INJECTION_OFFSET[k] = display(PanelTimes, left + 4, 168);
+        LL_PERCENTAGE[k] = label(PanelPercentages, percentLabel(k + 1), left, 2, 66, 32);
+        LL_PERCENTAGE[k]->setAlignment(Qt::AlignCenter);
+        SS_PERCENTAGE[k] = new ui::Slider(PanelPercentages, Qt::Vertical, -100, 100);
+        SS_PERCENTAGE[k]->setObjectName(QString("SS_PERCENTAGE_%1").arg(k + 1));
+        SS_PERCENTAGE[k]->SetIncrement(1);
+        SS_PERCENTAGE[k]->SetBounds(left + 22, 38, 24, 126);
+        GE_PERCENTAGE[k] = display(PanelPercentages, left + 4, 168);
+    }
+
+    spSkinGroupBox2 = new ui::GroupBox(this, "Avance de Inyeccion");
+    spSkinGroupBox2->setObjectName("spSkinGroupBox2");
+    spSkinGroupBox2->SetBounds(8, 336, 555, 76);
+    label(spSkinGroupBox2, "Avance Inicial Rampa 1", 10, 20, 150);
+    SE_initial_advance_1 = new ui::SpinEdit(spSkinGroupBox2, -120, 120, 0);
+    SE_initial_advance_1->setObjectName("SE_initial_advance_1");
+    SE_initial_advance_1->SetBounds(160, 20, 80, 24);
+    label(spSkinGroupBox2, "Avance Inicial Rampa 2", 290, 20, 150);
+    SE_initial_advance_2 = new ui::SpinEdit(spSkinGroupBox2, -120, 120, 0);
+    SE_initial_advance_2->setObjectName("SE_initial_advance_2");
+    SE_initial_advance_2->SetBounds(440, 20, 80, 24);
+    CB_rail_1_advance_injection_time =
+        new ui::CheckBox(spSkinGroupBox2, "Avanzar inyección según tiempo de inyección");
+    CB_rail_1_advance_injection_time->setObjectName("CB_rail_1_advance_injection_time");
+    CB_rail_1_advance_injection_time->SetBounds(10, 48, 400, 22);
+
+    const char* const pahTitles[2] = {"Configuración del Peak && Hold Rampa Principal",
+                                      "Configuración del Peak && Hold Rampa Secundaria"};
+    const char* const pahChecks[2] = {"Habilitar Peak && Hold en Rampa Principal",
+                                      "Habilitar Peak && Hold en Rampa Secudaria"};
+    for (int r = 0; r < 2; ++r) {
+        auto* g = new ui::GroupBox(this, pahTitles[r]);
+        g->setObjectName(QString("RG_PEAK_AND_HOLD_%1").arg(r + 1));
+        g->SetBounds(8 + r * 281, 416, 274, 120);
+        smallerFont(g);
+        RG_PEAK_AND_HOLD[r] = g;
+        RB_PEAK_AND_HOLD[r] = new ui::CheckBox(g, pahChecks[r]);
+        RB_PEAK_AND_HOLD[r]->setObjectName(QString("RB_PEAK_AND_HOLD_%1").arg(r + 1));
+        RB_PEAK_AND_HOLD[r]->SetBounds(8, 18, 260, 22);
+        label(g, "Tiempo de Pico [ms]", 8, 42, 180);
+        SE_VCNF2_RAIL_PEAK[r] = new ui::FloatSpinEdit(g, 0.8, 3.0, 0.8, 1);
+        SE_VCNF2_RAIL_PEAK[r]->SetIncrement(0.1);
+        SE_VCNF2_RAIL_PEAK[r]->SetBounds(190, 42, 76, 24);
+        label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28);
+        // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap.
+        SE_VCNF2_RAIL_RELEASE[r] = new ui::FloatSpinEdit(g, 0, 25.5, 0, 2);
+        SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.05);
+        SE_VCNF2_RAIL_RELEASE[r]->SetBounds(190, 68, 76, 24);
+        label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24);
+        SE_VCNF2_RAIL_PWM[r] = new ui::SpinEdit(g, 25, 75, 25);
+        SE_VCNF2_RAIL_PWM[r]->SetIncrement(5);
+        SE_VCNF2_RAIL_PWM[r]->SetBounds(190, 94, 76, 24);
+        SE_VCNF2_RAIL_PEAK[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PEAK").arg(r + 1));
+        SE_VCNF2_RAIL_RELEASE[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_RELEASE").arg(r + 1));
+        SE_VCNF2_RAIL_PWM[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PWM").arg(r + 1));
+        RB_PEAK_AND_HOLD[r]->OnClick = [this, r](QObject*) { RB_PEAK_AND_HOLDClick(r); };
+        SE_VCNF2_RAIL_PEAK[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PEAKChange(r); };
+        SE_VCNF2_RAIL_RELEASE[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_RELEASEChange(r); };
+        SE_VCNF2_RAIL_PWM[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PWMChange(r); };
+    }
+
+    GB_COMPENSACION = new ui::GroupBox(this, "Compensación Curva de E.V.");
+    GB_COMPENSACION->setObjectName("GB_COMPENSACION");
+    GB_COMPENSACION->SetBounds(8, 540, 555, 50);
+    label(GB_COMPENSACION, "Pendiente", 10, 20, 100);
+    SE_VCNF2_FUEL_COMPENSATION_slope = new ui::SpinEdit(GB_COMPENSACION, 0, 100, 0);
+    SE_VCNF2_FUEL_COMPENSATION_slope->setObjectName("SE_VCNF2_FUEL_COMPENSATION_slope");
+    SE_VCNF2_FUEL_COMPENSATION_slope->SetBounds(110, 20, 80, 24);
+    label(GB_COMPENSACION, "Endurecimiento", 290, 20, 120);
+    SE_VCNF2_FUEL_COMPENSATION_attenuation = new ui::SpinEdit(GB_COMPENSACION, 0, 200, 0);
+    SE_VCNF2_FUEL_COMPENSATION_attenuation->setObjectName("SE_VCNF2_FUEL_COMPENSATION_attenuation");
+    SE_VCNF2_FUEL_COMPENSATION_attenuation->SetBounds(420, 20, 80, 24);
+
+    CB_additional_compensation_for_rail_1_enabled =
+        new ui::CheckBox(this, "Habilitar mapa de corrección avanzado adicional en rampa Principal");
+    CB_additional_compensation_for_rail_1_enabled->setObjectName("CB_additional_compensation_for_rail_1_enabled");
+    CB_additional_compensation_for_rail_1_enabled->Hide();
+    CB_additional_compensation_for_rail_2_enabled =
+        new ui::CheckBox(this, "Habilitar mapa de corrección avanzado adicional en rampa Secundaria");
+    CB_additional_compensation_for_rail_2_enabled->setObjectName("CB_additional_compensation_for_rail_2_enabled");
+    CB_additional_compensation_for_rail_2_enabled->Hide();
+
+    // ---- the single-field controls
+    for (int k = 0; k < 8; ++k) {
+        Bind(SS_VCNF_INJECTION_OFFSET[k], forms::Field::vcnf(kOffsetWord + k + 1))
+            .Scale(1, 1000)
+            .Show(GE_VCNF_INJECTION_OFFSET[k], false);
+        Bind(SS_PERCENTAGE[k],
+             forms::Field::record(&Configuration::GetInjectorTrims, &Configuration::SetInjectorTrims, k, 1, true))
+            .Limits(-100, 100)
+            .Scale(0.2)
+            .Show(GE_PERCENTAGE[k], false);
+    }
+    Bind(SE_VCNF2_FUEL_COMPENSATION_slope, forms::Field::vcnf2(50, 0, 8));
+    Bind(SE_VCNF2_FUEL_COMPENSATION_attenuation, forms::Field::vcnf2(50, 8, 8));
+    // Shown truncated toward zero (LoadControls); written as value x 10.
+    Bind(SE_initial_advance_1, advanceField(0, 2, true)).Scale(1, 10);
+    Bind(SE_initial_advance_2, advanceField(2, 2, true)).Scale(1, 10);
+    Bind(CB_rail_1_advance_injection_time, advanceField(4, 1, false, 0, 1));
+    Bind(CB_additional_compensation_for_rail_1_enabled,
+         forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, 0, 1, false, 0, 1));
+    Bind(CB_additional_compensation_for_rail_2_enabled,
+         forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, 0, 1, false, 1, 1));
+
+    TAB_COMPENSATIONS->OnChange = [this](QObject* s) { TAB_COMPENSATIONSChange(s); };
+    CB_InjectionMode->OnChange = [this](QObject* s) { CB_InjectionModeChange(s); };
+    RG_PULSES_PER_CYLINDER->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDERClick(0); };
+    RG_PULSES_PER_CYLINDER_2->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDERClick(1); };
+    spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
+
+    CreateButtons(btOk | btCancel, 0, 0);
+    OnActivate = [this](QObject* s) { FormActivateView(s); };
+    FormCreate();
+    FormResize(kCompactHeight);
+}
+
+// ---- views
+
+bool TFConfiguracionInyeccionAvanzada::ExtendedShown() const { return GB_COMPENSACION->isVisibleTo(this); }
+
+void TFConfiguracionInyeccionAvanzada::setExtendedVisible(bool on)
+{
+    RG_PEAK_AND_HOLD[0]->SetVisible(on);
+    RG_PEAK_AND_HOLD[1]->SetVisible(on);
+    GB_COMPENSACION->SetVisible(on);
+}
+
+void TFConfiguracionInyeccionAvanzada::placeButtons(int height)
+{
+    const int top = height - 36;
+    SBCancelar->SetBounds(kWidth - 8 - 2 * 136 - 8, top, 136, 28);
+    SBAceptar->SetBounds(kWidth - 8 - 136, top, 136, 28);
+}
+
+void TFConfiguracionInyeccionAvanzada::FormResize(int height)
+{
+    if (height <= 457) {
+        height = kMinHeight;
+        setExtendedVisible(false);
+    } else if (height <= 657) {
+        setExtendedVisible(false);
+    } else if (height <= 661) {
+        setExtendedVisible(true);
+    } else {
+        height = 662;
+    }
+    resize(kWidth, height);
+    placeButtons(height);
+}
+
+void TFConfiguracionInyeccionAvanzada::FormActivateView(QObject* sender)
+{
+    FormActivate(sender);
+    FormResize(kCompactHeight);
+    setExtendedVisible(false);
+}
+
+void TFConfiguracionInyeccionAvanzada::spSkinGroupBox2DblClick(QObject*)
+{
+    if (Height() == kMinHeight) {
+        FormResize(kMaxHeight);
+        setExtendedVisible(true);
+    } else {
+        FormResize(kMinHeight);
+        setExtendedVisible(false);
+    }
+}
+
+void TFConfiguracionInyeccionAvanzada::TAB_COMPENSATIONSChange(QObject*)
+{
+    const bool percentages = TAB_COMPENSATIONS->TabIndex() == 1;
+    PanelPercentages->SetVisible(percentages);
+    PanelTimes->SetVisible(!percentages);
+}
+
+// ---- load
+
+void TFConfiguracionInyeccionAvanzada::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const bool negativeOffsets = FMain && FMain->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
+    LoadBindings();
+    // The display keeps the register's value where the slider cannot go below 0.
+    for (ui::Slider* s : SS_VCNF_INJECTION_OFFSET) {
+        s->SetMinValue(negativeOffsets ? -2000 : 0);
+        s->SetMaxValue(2000);
+    }
+    const int word9 = uint16_t(Config->GetVcnf(9));
+    RG_PULSES_PER_CYLINDER->SetItemIndex((word9 >> 8) & 3);
+    RG_PULSES_PER_CYLINDER_2->SetItemIndex((word9 >> 10) & 3);
+    const int r1 = word9 & 0xF, r2 = (word9 >> 4) & 0xF;
+    LabelInjectorColumns(r1, r2);
+    loadPeakAndHold(0);
+    loadPeakAndHold(1);
+
+    injection_advance_config_t advance{};
+    Config->GetInjectionAdvance(&advance);
+    SE_initial_advance_1->SetValue(advance.initial_advance_1 / 10);
+    SE_initial_advance_2->SetValue(advance.initial_advance_2 / 10);
+    CB_InjectionMode->SetEnabled(true);
+    CB_InjectionMode->SetItemIndex(advance.injectionMode);
+    UpdateRail2Controls(r2);
+    Loading = was;
+}
+
+void TFConfiguracionInyeccionAvanzada::LabelInjectorColumns(int r1, int r2)
+{
+    for (int k = 1; k <= 8; ++k) {
+        const int i = k - 1;
+        const bool used = k <= r1 + r2;
+        if (k <= r1) {
+            LL_VCNF_INJECTION_OFFSET[i]->SetCaption(timeLabel(k));
+            LL_PERCENTAGE[i]->SetCaption(percentLabel(k));
+        } else if (used) {
+            const int j = k - r1;
+            LL_VCNF_INJECTION_OFFSET[i]->SetCaption("Iny " + QString::number(j) + " [ms]\nRampa 2");
+            LL_PERCENTAGE[i]->SetCaption("Iny " + QString::number(j) + " [%]\nRampa 2");
+        } else {
+            LL_VCNF_INJECTION_OFFSET[i]->SetCaption(unusedLabel(k));
+            LL_PERCENTAGE[i]->SetCaption(unusedLabel(k));
+        }
+        SS_VCNF_INJECTION_OFFSET[i]->SetEnabled(used);
+        GE_VCNF_INJECTION_OFFSET[i]->setEnabled(used);
+        SS_PERCENTAGE[i]->SetEnabled(used);
+        GE_PERCENTAGE[i]->setEnabled(used);
+    }
+}
+
+void TFConfiguracionInyeccionAvanzada::UpdateRail2Controls(int r2)
+{
+    const bool on = r2 != 0;
+    RG_PULSES_PER_CYLINDER_2->SetEnabled(on);
+    RG_PEAK_AND_HOLD[1]->SetEnabled(on);
+    RG_PULSES_PER_CYLINDER_2->SetItemIndex(on ? (uint16_t(Config->GetVcnf(9)) >> 10) & 3 : -1);
+}
+
+void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
+{
+    RG_PEAK_AND_HOLD[rail]->SetEnabled(true);
+    RB_PEAK_AND_HOLD[rail]->SetEnabled(true);
+    const int outputs = (uint16_t(Config->GetVcnf(kOutputsWord)) >> (8 * rail)) & 0xFF;
+    const int16_t peak = Config->GetVcnf2(kPeakWord[rail]), hold = Config->GetVcnf2(kHoldWord[rail]);
+    ui::Control* const edits[3] = {SE_VCNF2_RAIL_PEAK[rail], SE_VCNF2_RAIL_RELEASE[rail], SE_VCNF2_RAIL_PWM[rail]};
+    if (outputs >= kFirstOutputWithoutPeakAndHold) {
+        for (ui::Control* c : edits)
+            c->SetEnabled(false);
+        // Nothing to drive: the check box shows it rather than offer a write the next
+        // load takes back.
+        RB_PEAK_AND_HOLD[rail]->SetChecked(false);
+        RB_PEAK_AND_HOLD[rail]->SetEnabled(false);
+        if (peak != 0 || hold != 0) {
+            Config->SetVcnf2(kPeakWord[rail], 0);
+            Config->SetVcnf2(kHoldWord[rail], 0);
+        }
+        return;
+    }
+    const bool on = peak != 0 && hold != 0;
+    RB_PEAK_AND_HOLD[rail]->SetChecked(on);
+    if (on) {
+        SE_VCNF2_RAIL_PEAK[rail]->SetValue((uint16_t(peak) & 0xFF) * 0.1);
+        SE_VCNF2_RAIL_PWM[rail]->SetValue(PwmFromRegister(hold));
+        SE_VCNF2_RAIL_RELEASE[rail]->SetValue((uint16_t(peak) >> 8) * 0.1);
+    } else {
+        SE_VCNF2_RAIL_PEAK[rail]->SetValue(SE_VCNF2_RAIL_PEAK[rail]->MinValue());
+        SE_VCNF2_RAIL_PWM[rail]->SetValue(SE_VCNF2_RAIL_PWM[rail]->MinValue());
+        SE_VCNF2_RAIL_RELEASE[rail]->SetValue(SE_VCNF2_RAIL_RELEASE[rail]->MinValue());
+    }
+    for (ui::Control* c : edits)
+        c->SetEnabled(on);
+}
+
+// ---- handlers beyond one field
+
+void TFConfiguracionInyeccionAvanzada::CB_InjectionModeChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int chosen = CB_InjectionMode->ItemIndex();
+    injection_advance_config_t advance{};
+    Config->GetInjectionAdvance(&advance);
+    if (chosen < 0 || chosen == advance.injectionMode)
+        return;
+    if (AskYesNo("Cambiar el modo de calibración de la inyección, implica que será necesario cambiar \nla "
+                 "calibración actual de la inyección, ya que ambos métodos difieren completamente.\n\n¿Está seguro "
+                 "de querer proceder?",
+                 "¿Realmente quiere modificar el modo de calibración de la inyección?")) {
+        advance.injectionMode = uint8_t(chosen);
+        Config->SetInjectionAdvance(&advance);
+    } else {
+        LoadControls();
+    }
+}
+
+// Not behind the edit guard: the setter refuses on its own, and the reload then shows
+// the stored mode.
+void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDERClick(int rail)
+{
+    ui::RadioGroup* group = rail == 0 ? RG_PULSES_PER_CYLINDER : RG_PULSES_PER_CYLINDER_2;
+    const int chosen = group->ItemIndex();
+    const int shift = rail == 0 ? 8 : 10;
+    const int word9 = uint16_t(Config->GetVcnf(9));
+    const int stored = (word9 >> shift) & 3;
+    // No selection is what a load shows for a stored 3 or an unused rail 2.
+    if (chosen < 0 || chosen == stored)
+        return;
+    if (AskYesNo(kRail2Question, "Modificar la configuración de los inyectores")) {
+        Config->SetVcnf(9, int16_t((word9 & ~(3 << shift)) | (chosen << shift)));
+        LoadControls();
+    } else {
+        const bool was = Loading;
+        Loading = true;
+        group->SetItemIndex(stored);
+        Loading = was;
+    }
+}
+
+void TFConfiguracionInyeccionAvanzada::RB_PEAK_AND_HOLDClick(int rail)
+{
+    if (!EditAllowed())
+        return;
+    const bool on = RB_PEAK_AND_HOLD[rail]->Checked();
+    Config->SetVcnf2(kPeakWord[rail], on ? kPeakOn : int16_t(0));
+    Config->SetVcnf2(kHoldWord[rail], on ? PwmToRegister(kHoldOnPercent) : int16_t(0));
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PEAKChange(int rail)
+{
+    if (!EditAllowed())
+        return;
+    const int word = uint16_t(Config->GetVcnf2(kPeakWord[rail]));
+    const int count = forms::toStoredCount(SE_VCNF2_RAIL_PEAK[rail]->Value() * 10) & 0xFF;
+    Config->SetVcnf2(kPeakWord[rail], int16_t((word & 0xFF00) | count));
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_RELEASEChange(int rail)
+{
+    if (!EditAllowed())
+        return;
+    const int word = uint16_t(Config->GetVcnf2(kPeakWord[rail]));
+    const int count = forms::toStoredCount(SE_VCNF2_RAIL_RELEASE[rail]->Value() * 10) & 0xFF;
+    Config->SetVcnf2(kPeakWord[rail], int16_t((word & 0x00FF) | (count << 8)));
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PWMChange(int rail)
+{
+    if (!EditAllowed())
+        return;
+    Config->SetVcnf2(kHoldWord[rail], PwmToRegister(SE_VCNF2_RAIL_PWM[rail]->Value()));
+    LoadControls();
+}

@@ -1,0 +1,116 @@
+// The gearbox settings form over the gearbox controller's bank in the image: the two
+// kinds of edit, the defaults written word by word, and what Cancel does not undo.
+
+#include <algorithm>
+#include <cstring>
+
+#include "tests/common/FormFixture.h"
+#include "forms/diagnosis/Ugbxconfiguracion.h"
+
+namespace {
+
+using Gbx = TFGBXConfiguracion;
+
+class GbxSettings : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        std::memcpy(savedBank_, imageGcnf, sizeof savedBank_);
+        std::memcpy(savedPending_, pendingGcnf, sizeof savedPending_);
+    }
+    void TearDown() override
+    {
+        std::memcpy(imageGcnf, savedBank_, sizeof savedBank_);
+        std::memcpy(pendingGcnf, savedPending_, sizeof savedPending_);
+        FormFixture::TearDown();
+    }
+    Gbx* openGbx()
+    {
+        clickMenu(main->MGBOX_ConfiguracionInicial);
+        auto* f = dynamic_cast<Gbx*>(formInstance("FGBXConfiguracion"));
+        if (f)
+            run(60);
+        return f;
+    }
+    static double shown(Gbx* f, int word)
+    {
+        ui::Control* c = f->EditOf(word);
+        if (auto* d = dynamic_cast<ui::FloatSpinEdit*>(c))
+            return d->Value();
+        return dynamic_cast<ui::SpinEdit*>(c)->Value();
+    }
+    static int pendingCount()
+    {
+        return int(std::count_if(pendingGcnf, pendingGcnf + kBank1Words, [](int32_t p) { return p != 0; }));
+    }
+
+private:
+    int16_t savedBank_[kBank1Words]{};
+    int32_t savedPending_[kBank1Words]{};
+};
+
+TEST_F(GbxSettings, WordsShowInTheirKindAndEditsTruncate)
+{
+    imageGcnf[8] = 1000;
+    imageGcnf[7] = 100;
+    imageGcnf[9] = -5;
+    Gbx* f = openGbx();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Edits.size(), 37u);
+    EXPECT_EQ(f->EditOf(34), nullptr);
+    EXPECT_DOUBLE_EQ(shown(f, 8), 100.0);
+    EXPECT_DOUBLE_EQ(shown(f, 7), 10.0);
+    EXPECT_DOUBLE_EQ(shown(f, 9), 0.0);
+    EXPECT_EQ(imageGcnf[9], -5) << "a word out of range stays until edited";
+
+    auto* wkMin = dynamic_cast<ui::FloatSpinEdit*>(f->EditOf(17));
+    wkMin->SetValue(12.57);
+    EXPECT_EQ(imageGcnf[17], 125);
+    EXPECT_DOUBLE_EQ(wkMin->Value(), 12.57);
+    dynamic_cast<ui::SpinEdit*>(f->EditOf(40))->SetValue(1500);
+    EXPECT_EQ(imageGcnf[40], 1500);
+    f->LoadControls();
+    EXPECT_DOUBLE_EQ(wkMin->Value(), 12.5);
+    screenshot(*f, "gbx_configuracion");
+    f->SBAceptar->Click();
+}
+
+TEST_F(GbxSettings, DefaultsOverAnEmptyBankWriteOnlyWhatDiffers)
+{
+    std::fill(imageGcnf, imageGcnf + kBank1Words, int16_t(0));
+    std::fill(pendingGcnf, pendingGcnf + kBank1Words, 0);
+    Gbx* f = openGbx();
+    EXPECT_DOUBLE_EQ(shown(f, 3), 400.0);
+    EXPECT_DOUBLE_EQ(shown(f, 14), 4.0);
+    EXPECT_DOUBLE_EQ(shown(f, 8), 0.0);
+    EXPECT_EQ(pendingCount(), 0) << "showing writes nothing";
+
+    f->SBResetMapa->Click();
+    EXPECT_EQ(pendingCount(), 29);
+    EXPECT_EQ(imageGcnf[34], 0);
+    EXPECT_EQ(pendingGcnf[34], 0);
+    for (const Gbx::Edit& e : f->Edits)
+        EXPECT_EQ(imageGcnf[e.word], defaultGcnf[e.word]) << e.word;
+    EXPECT_DOUBLE_EQ(shown(f, 8), 100.0);
+    std::fill(pendingGcnf, pendingGcnf + kBank1Words, 0);
+    f->SBResetMapa->Click();
+    EXPECT_EQ(pendingCount(), 0) << "a second press writes nothing";
+    f->SBAceptar->Click();
+}
+
+TEST_F(GbxSettings, CancelKeepsTheGearboxWordsAndDiscardDoesNothing)
+{
+    imageGcnf[3] = 600;
+    Gbx* f = openGbx();
+    dynamic_cast<ui::SpinEdit*>(f->EditOf(3))->SetValue(900);
+    f->SBRestaurar->Click();
+    EXPECT_EQ(imageGcnf[3], 900);
+    f->SBCancelar->Click();
+    EXPECT_EQ(imageGcnf[3], 900);
+    f = openGbx();
+    EXPECT_DOUBLE_EQ(shown(f, 3), 900.0);
+    f->SBAceptar->Click();
+}
+
+} // namespace

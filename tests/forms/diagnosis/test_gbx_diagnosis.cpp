@@ -1,0 +1,152 @@
+// The gearbox diagnosis form against a simulated gearbox controller: the live words
+// it shows, the boxes it sets without sending, and the manual test commands.
+
+#include <array>
+#include <vector>
+
+#include "tests/common/FormFixture.h"
+#include "components/GEdit.h"
+#include "forms/diagnosis/Ugbxdiagnosis.h"
+
+namespace {
+
+using Gbx = TFGBXDiagnosis;
+using Bytes = std::array<uint8_t, 8>;
+constexpr int kStation = 3;
+
+class GbxDiagnosis : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        sim->plugStation(kStation);
+    }
+    void TearDown() override
+    {
+        sim->unplugStation(kStation);
+        FormFixture::TearDown();
+    }
+    Gbx* openGbx()
+    {
+        clickMenu(main->MGBOX_Diagnosis);
+        auto* f = dynamic_cast<Gbx*>(formInstance("FGBXDiagnosis"));
+        if (f) {
+            EXPECT_TRUE(runUntil([f] { return f->LiveShown; }, 8000)) << "the gearbox controller is not on line";
+            sim->clearCommands(kStation);
+        }
+        return f;
+    }
+    // Puts live words on the controller and waits until the form has shown them.
+    void live(std::initializer_list<std::pair<int, int>> words, std::initializer_list<std::pair<int, int>> words2 = {})
+    {
+        for (auto [i, v] : words)
+            setLive(kStation, i, uint16_t(v));
+        for (auto [i, v] : words2)
+            setLive2(kStation, i, uint16_t(v));
+        EXPECT_TRUE(runUntil([&] {
+            for (auto [i, v] : words)
+                if (main->Comm->GetStationSystemVar(kStation, i) != uint16_t(v))
+                    return false;
+            for (auto [i, v] : words2)
+                if (main->Comm->GetStationSystemVar2(kStation, i) != uint16_t(v))
+                    return false;
+            return true;
+        }));
+        run(120);
+    }
+    std::vector<Bytes> received(size_t n)
+    {
+        std::vector<Bytes> out;
+        auto collect = [&] {
+            out.clear();
+            for (const auto& c : sim->commands(kStation))
+                if (c[0] == 159 || c[0] == 170)
+                    out.push_back(Bytes{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+            return out.size() >= n;
+        };
+        EXPECT_TRUE(runUntil(collect, 3000)) << "expected " << n;
+        run(100);
+        collect();
+        sim->clearCommands(kStation);
+        return out;
+    }
+    static std::vector<bool> outputBoxes(Gbx* f)
+    {
+        std::vector<bool> v;
+        for (ui::CheckBox* b : {f->CB_POS, f->CB_PRS, f->CB_WK, f->CB_EC, f->CB_EE, f->CB_FB, f->CB_ED, f->CB_FA,
+                                f->CB_GC8, f->CB_NB8})
+            v.push_back(b->Checked());
+        return v;
+    }
+};
+
+TEST_F(GbxDiagnosis, LiveWordsSetCaptionsBoxesAndDisplaysWithoutSending)
+{
+    Gbx* f = openGbx();
+    ASSERT_NE(f, nullptr);
+    live({{0, 6}, {3, 0x0105}, {2, 3}, {8, 455}}, {{28, 12340}, {20, 4567}});
+    EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "Manual");
+    EXPECT_TRUE(f->CB_M->Checked());
+    EXPECT_FALSE(f->CB_P->Checked());
+    EXPECT_EQ(f->L_Outputs->Caption(), "261");
+    EXPECT_EQ(outputBoxes(f), (std::vector<bool>{true, false, true, false, false, false, false, false, true, false}));
+    EXPECT_EQ(f->L_Gear->Caption(), "3");
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(f->CB_GEAR[n - 1]->Checked(), n == 3) << n;
+    EXPECT_EQ(f->GE_EVID2_V_TPS_MOTOR_POWER->Text(), "12.34");
+    EXPECT_EQ(f->GE_GA3->Text(), "4.567");
+    EXPECT_EQ(f->GE_GVID_PWM_POS->Text(), "45.5");
+    screenshot(*f, "gbx_diagnosis");
+
+    live({{0, 9}, {3, -1}, {2, 0}});
+    EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "");
+    EXPECT_TRUE(f->CB_M->Checked()) << "an unlisted selector leaves the boxes";
+    EXPECT_EQ(f->L_Outputs->Caption(), "-1");
+    EXPECT_EQ(outputBoxes(f), std::vector<bool>(10, true));
+    EXPECT_EQ(f->L_Gear->Caption(), "0");
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_FALSE(f->CB_GEAR[n - 1]->Checked()) << n;
+    EXPECT_TRUE(received(0).empty()) << "setting boxes sends nothing";
+
+    // Losing the controller blanks the displays once.
+    sim->unplugStation(kStation);
+    EXPECT_TRUE(runUntil([f] { return !f->LiveShown; }, 8000));
+    EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "No Conectado con el RAN-190");
+    EXPECT_EQ(f->GE_GA3->Text(), " ");
+    f->SBAceptar->Click();
+}
+
+TEST_F(GbxDiagnosis, ManualTestCommands)
+{
+    Gbx* f = openGbx();
+    ASSERT_NE(f, nullptr);
+    // Known words first, so no refresh sets the boxes under the test.
+    live({{0, 0}, {2, 0}, {3, 0}});
+    sim->clearCommands(kStation);
+    gbxSettingBoxes = true;
+    for (ui::CheckBox* b : {f->CB_POS, f->CB_PRS, f->CB_WK, f->CB_EC, f->CB_EE, f->CB_FB, f->CB_ED, f->CB_FA,
+                            f->CB_GC8, f->CB_NB8})
+        b->SetChecked(b == f->CB_POS || b == f->CB_WK || b == f->CB_FA);
+    gbxSettingBoxes = false;
+    f->CB_ED->SetChecked(true);
+    EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 5, 0, 0, 192, 0, 0, 0})));
+
+    gbxSettingBoxes = true;
+    for (ui::CheckBox* b : {f->CB_POS, f->CB_WK, f->CB_FA, f->CB_ED})
+        b->SetChecked(false);
+    gbxSettingBoxes = false;
+    f->CB_GC8->SetChecked(!f->CB_GC8->Checked());
+    EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 0, 0, 0, 0, 0, 0, 0})));
+
+    f->CB_D->SetChecked(!f->CB_D->Checked());
+    EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{170, 4, 1, 0, 0, 0, 0, 0})));
+    f->CB_GEAR[4]->SetChecked(!f->CB_GEAR[4]->Checked());
+    EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{170, 6, 5, 0, 0, 0, 0, 0})));
+    f->spSkinButton3->Click();
+    EXPECT_EQ(received(1), (std::vector<Bytes>{{170, 6, 0, 2, 0, 0, 0, 0}}));
+    f->spSkinButton1->Click();
+    EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 0, 0, 0, 0, 0, 0, 0})));
+    f->SBAceptar->Click();
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// The advanced injection form against the simulated engine unit: column labels from
+// the injector counts, the firmware gate for negative offsets, trims, peak-and-hold
+// coding, the injection-mode questions, the advance record and the two views.
+
+#include <functional>
+
+#include "tests/common/FormFixture.h"
+#include "components/GEdit.h"
+#include "config/RecordTypes.h"
+#include "forms/engine/Uconfiguracioninyeccionavanzada.h"
+
+namespace {
+
+using Avanzada = TFConfiguracionInyeccionAvanzada;
+
+class AdvancedInjectionForm : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        firmware_ = main->StationInfo[0].FirmwareVersion;
+    }
+    void TearDown() override
+    {
+        main->StationInfo[0].FirmwareVersion = firmware_;
+        FormFixture::TearDown();
+    }
+
+    Avanzada* openForm()
+    {
+        clickMenu(main->Avanzados2);
+        auto* f = dynamic_cast<Avanzada*>(formInstance("FConfiguracionInyeccionAvanzada"));
+        if (f) {
+            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
+            run(60);
+        }
+        return f;
+    }
+    // Injector counts and modes of word 9, the bits above kept.
+    void storeWord9(int r1, int r2, int mode1 = 0, int mode2 = 0)
+    {
+        const int high = uint16_t(main->Config->GetVcnf(9)) & 0xF000;
+        storeVcnf(9, int16_t(high | mode2 << 10 | mode1 << 8 | r2 << 4 | r1));
+    }
+    void storeAdvance(int16_t advance1, int mode = -1)
+    {
+        injection_advance_config_t a{};
+        main->Config->GetInjectionAdvance(&a);
+        a.initial_advance_1 = advance1;
+        if (mode >= 0)
+            a.injectionMode = uint8_t(mode);
+        main->Config->SetInjectionAdvance(&a);
+    }
+    int8_t trim(int k)
+    {
+        injector_trim_config_t t{};
+        main->Config->GetInjectorTrims(&t);
+        return t.trims[k];
+    }
+    void storeTrim(int k, int8_t v)
+    {
+        injector_trim_config_t t{};
+        main->Config->GetInjectorTrims(&t);
+        t.trims[k] = v;
+        main->Config->SetInjectorTrims(&t);
+    }
+    // Rail 1's peak-and-hold words with its injector-output byte.
+    void storePeakAndHold(int outputs, int16_t peak, int16_t hold)
+    {
+        storeVcnf(19, int16_t((uint16_t(main->Config->GetVcnf(19)) & 0xFF00) | outputs));
+        storeVcnf2(4, peak);
+        storeVcnf2(5, hold);
+    }
+
+private:
+    int32_t firmware_ = 0;
+};
+
+struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void(Avanzada*)> actAndCheck;
+};
+
+TEST_F(AdvancedInjectionForm, EdgeCases)
+{
+    const Case cases[] = {
+        {"r1 = 3, r2 = 2",
+         [&] { storeWord9(3, 2); },
+         [&](Avanzada* f) {
+             const char* const times[8] = {"Iny 1 [mS]\nRampa 1", "Iny 2 [ms]\nRampa 1", "Iny 3 [ms]\nRampa 1",
+                                           "Iny 1 [ms]\nRampa 2", "Iny 2 [ms]\nRampa 2", "Iny 6\n sin usar",
+                                           "Iny 7\n sin usar",    "Iny 8\n sin usar"};
+             const char* const percents[8] = {"Iny 1 [%]\nRampa 1", "Iny 2 [%]\nRampa 1", "Iny 3 [%]\nRampa 1",
+                                              "Iny 1 [%]\nRampa 2", "Iny 2 [%]\nRampa 2", "Iny 6\n sin usar",
+                                              "Iny 7\n sin usar",   "Iny 8\n sin usar"};
+             for (int k = 0; k < 8; ++k) {
+                 EXPECT_EQ(f->LL_VCNF_INJECTION_OFFSET[k]->Caption(), times[k]) << k;
+                 EXPECT_EQ(f->LL_PERCENTAGE[k]->Caption(), percents[k]) << k;
+                 EXPECT_EQ(f->SS_VCNF_INJECTION_OFFSET[k]->Enabled(), k < 5) << k;
+                 EXPECT_EQ(f->SS_PERCENTAGE[k]->Enabled(), k < 5) << k;
+             }
+             EXPECT_TRUE(f->RG_PULSES_PER_CYLINDER_2->Enabled());
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), 0);
+             EXPECT_TRUE(f->RG_PEAK_AND_HOLD[1]->Enabled());
+         }},
+        {"r1 = 4, r2 = 0",
+         [&] { storeWord9(4, 0); },
+         [&](Avanzada* f) {
+             for (int k = 4; k < 8; ++k) {
+                 EXPECT_EQ(f->LL_PERCENTAGE[k]->Caption(), QString("Iny %1\n sin usar").arg(k + 1));
+                 EXPECT_FALSE(f->SS_VCNF_INJECTION_OFFSET[k]->Enabled()) << k;
+             }
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), -1);
+             EXPECT_FALSE(f->RG_PULSES_PER_CYLINDER_2->Enabled());
+             EXPECT_FALSE(f->RG_PEAK_AND_HOLD[1]->Enabled());
+         }},
+        {"firmware 0x0845 keeps offsets positive but shows the register",
+         [&] {
+             main->StationInfo[0].FirmwareVersion = 0x0845;
+             storeWord9(4, 0);
+             storeVcnf(45, -500);
+         },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->SS_VCNF_INJECTION_OFFSET[0]->MinValue(), 0);
+             EXPECT_EQ(f->SS_VCNF_INJECTION_OFFSET[0]->Value(), 0);
+             EXPECT_EQ(f->GE_VCNF_INJECTION_OFFSET[0]->Text(), "-0.50");
+             EXPECT_EQ(main->Config->GetVcnf(45), -500) << "the load writes nothing";
+         }},
+        {"firmware 0x0846 allows negative offsets",
+         [&] {
+             main->StationInfo[0].FirmwareVersion = 0x0846;
+             storeWord9(4, 0);
+             storeVcnf(45, -500);
+         },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->SS_VCNF_INJECTION_OFFSET[0]->MinValue(), -2000);
+             EXPECT_EQ(f->SS_VCNF_INJECTION_OFFSET[0]->Value(), -500);
+             f->SS_VCNF_INJECTION_OFFSET[0]->SetValue(-1250);
+             EXPECT_EQ(main->Config->GetVcnf(45), -1250);
+             EXPECT_EQ(f->GE_VCNF_INJECTION_OFFSET[0]->Text(), "-1.25");
+         }},
+        {"trims -100 and 37",
+         [&] {
+             storeWord9(4, 0);
+             storeTrim(0, -100);
+         },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->SS_PERCENTAGE[0]->Value(), -100);
+             EXPECT_EQ(f->GE_PERCENTAGE[0]->Text(), "-20.00");
+             f->SS_PERCENTAGE[1]->SetValue(37);
+             EXPECT_EQ(trim(1), 37);
+             EXPECT_EQ(trim(0), -100);
+             EXPECT_EQ(f->GE_PERCENTAGE[1]->Text(), "7.40");
+         }},
+        {"peak 1.5 ms stores 15, off time 0.1 ms stores 1",
+         [&] { storePeakAndHold(1, 0x0A08, 15400); },
+         [&](Avanzada* f) {
+             ASSERT_TRUE(f->RB_PEAK_AND_HOLD[0]->Checked());
+             EXPECT_DOUBLE_EQ(f->SE_VCNF2_RAIL_PEAK[0]->Value(), 0.8);
+             EXPECT_DOUBLE_EQ(f->SE_VCNF2_RAIL_RELEASE[0]->Value(), 1.0);
+             f->SE_VCNF2_RAIL_PEAK[0]->SetValue(1.5);
+             f->SE_VCNF2_RAIL_RELEASE[0]->SetValue(0.1);
+             ASSERT_TRUE(settle());
+             EXPECT_EQ(deviceVcnf2(4), 0x010F);
+         }},
+        {"off time stops at 25.5 ms",
+         [&] { storePeakAndHold(1, 271, 15400); },
+         [&](Avanzada* f) {
+             f->SE_VCNF2_RAIL_RELEASE[0]->SetValue(1000);
+             EXPECT_EQ(uint16_t(main->Config->GetVcnf2(4)) >> 8, 255);
+         }},
+        {"hold 10/90 shows 25",
+         [&] { storePeakAndHold(1, 271, 90 * 256 + 10); },
+         [&](Avanzada* f) { EXPECT_EQ(f->SE_VCNF2_RAIL_PWM[0]->Value(), 25); }},
+        {"hold 40/60 shows 40",
+         [&] { storePeakAndHold(1, 271, 60 * 256 + 40); },
+         [&](Avanzada* f) { EXPECT_EQ(f->SE_VCNF2_RAIL_PWM[0]->Value(), 40); }},
+        {"hold 1/0 shows 75, and 55 % is stored as 45/55",
+         [&] { storePeakAndHold(1, 271, 1); },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->SE_VCNF2_RAIL_PWM[0]->Value(), 75);
+             f->SE_VCNF2_RAIL_PWM[0]->SetValue(55);
+             EXPECT_EQ(main->Config->GetVcnf2(5), 45 * 256 + 55);
+         }},
+        {"hold word 0 is off",
+         [&] { storePeakAndHold(1, 271, 0); },
+         [&](Avanzada* f) {
+             EXPECT_FALSE(f->RB_PEAK_AND_HOLD[0]->Checked());
+             EXPECT_FALSE(f->SE_VCNF2_RAIL_PEAK[0]->Enabled());
+             f->RB_PEAK_AND_HOLD[0]->SetChecked(true);
+             EXPECT_EQ(main->Config->GetVcnf2(4), 271);
+             EXPECT_EQ(main->Config->GetVcnf2(5), 15400);
+             EXPECT_TRUE(f->SE_VCNF2_RAIL_PEAK[0]->Enabled());
+         }},
+        {"output byte 9 zeroes words 4 and 5",
+         [&] { storePeakAndHold(9, 271, 15400); },
+         [&](Avanzada* f) {
+             EXPECT_FALSE(f->SE_VCNF2_RAIL_PEAK[0]->Enabled());
+             EXPECT_FALSE(f->SE_VCNF2_RAIL_RELEASE[0]->Enabled());
+             EXPECT_FALSE(f->SE_VCNF2_RAIL_PWM[0]->Enabled());
+             ASSERT_TRUE(settle());
+             EXPECT_EQ(deviceVcnf2(4), 0);
+             EXPECT_EQ(deviceVcnf2(5), 0);
+         }},
+        {"Semi answered No",
+         [&] { storeWord9(4, 2, 0, 2); },
+         [&](Avanzada* f) {
+             const int16_t before = main->Config->GetVcnf(9);
+             dialogs->answer(7);
+             f->RG_PULSES_PER_CYLINDER->SetItemIndex(1);
+             EXPECT_EQ(main->Config->GetVcnf(9), before);
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER->ItemIndex(), 0);
+             EXPECT_EQ(dialogs->shown.back().caption, "Modificar la configuración de los inyectores");
+         }},
+        {"Semi answered Yes",
+         [&] { storeWord9(4, 2, 0, 2); },
+         [&](Avanzada* f) {
+             dialogs->answer(6);
+             f->RG_PULSES_PER_CYLINDER->SetItemIndex(1);
+             EXPECT_EQ(uint16_t(main->Config->GetVcnf(9)) & 0x0FFF, 0x0924);
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), 2);
+         }},
+        {"a stored mode 3 selects nothing and asks nothing",
+         [&] { storeWord9(4, 0, 3, 0); },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER->ItemIndex(), -1);
+             EXPECT_TRUE(dialogs->shown.empty());
+         }},
+        {"advance -25 shows -2, 12 stores 120",
+         [&] { storeAdvance(-25); },
+         [&](Avanzada* f) {
+             EXPECT_EQ(f->SE_initial_advance_1->Value(), -2);
+             f->SE_initial_advance_1->SetValue(12);
+             ASSERT_TRUE(settle());
+             injection_advance_config_t a{};
+             main->Config->GetInjectionAdvance(&a);
+             EXPECT_EQ(a.initial_advance_1, 120);
+             EXPECT_EQ(deviceMapCell(5, 2, 0), 120);
+         }},
+        {"calibration mode asks; No shows the stored mode, Yes keeps the other bits",
+         [&] { storeAdvance(0, 1); },
+         [&](Avanzada* f) {
+             f->CB_rail_1_advance_injection_time->SetChecked(true);
+             dialogs->answer(7);
+             f->CB_InjectionMode->SetItemIndex(2);
+             EXPECT_EQ(f->CB_InjectionMode->ItemIndex(), 1);
+             dialogs->answer(6);
+             f->CB_InjectionMode->SetItemIndex(2);
+             injection_advance_config_t a{};
+             main->Config->GetInjectionAdvance(&a);
+             EXPECT_EQ(a.injectionMode, 2);
+             EXPECT_EQ(a.rail_1_advance_injection_time, 1);
+             EXPECT_EQ(dialogs->unscripted, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->shown.clear();
+        c.arrange();
+        Avanzada* f = openForm();
+        ASSERT_NE(f, nullptr);
+        c.actAndCheck(f);
+        f->SBAceptar->Click();
+    }
+}
+
+TEST_F(AdvancedInjectionForm, DoubleClickTogglesTheExtendedView)
+{
+    storeWord9(4, 2);
+    storePeakAndHold(1, 271, 15400);
+    Avanzada* f = openForm();
+    EXPECT_EQ(f->Height(), Avanzada::kMinHeight);
+    EXPECT_EQ(f->Width(), Avanzada::kWidth);
+    EXPECT_FALSE(f->ExtendedShown());
+    screenshot(*f, "advanced_injection");
+
+    f->spSkinGroupBox2DblClick(f->spSkinGroupBox2);
+    EXPECT_EQ(f->Height(), Avanzada::kMaxHeight);
+    EXPECT_TRUE(f->ExtendedShown());
+    run(120);
+    EXPECT_TRUE(f->ExtendedShown()) << "a later resize must not take the view back";
+    f->TAB_COMPENSATIONS->SetTabIndex(1);
+    EXPECT_TRUE(f->PanelPercentages->Visible());
+    EXPECT_FALSE(f->PanelTimes->Visible());
+    screenshot(*f, "advanced_injection_extended");
+
+    f->spSkinGroupBox2DblClick(f->spSkinGroupBox2);
+    EXPECT_EQ(f->Height(), Avanzada::kMinHeight);
+    EXPECT_FALSE(f->ExtendedShown());
+    f->TAB_COMPENSATIONS->SetTabIndex(0);
+    f->SBAceptar->Click();
+
+    // Showing the form again starts compact.
+    f = openForm();
+    EXPECT_FALSE(f->ExtendedShown());
+    f->SBCancelar->Click();
+}
+
+} // namespace
