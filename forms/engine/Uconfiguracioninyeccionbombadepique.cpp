@@ -5,6 +5,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Crc.h"
+#include "link/Protocol.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -51,13 +52,6 @@ ui::Label* label(QWidget* parent, const QString& caption, int left, int top, int
 }
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
-
-void putLe16(uint8_t* at, int v)
-{
-    at[0] = uint8_t(v & 0xFF);
-    at[1] = uint8_t((v >> 8) & 0xFF);
-}
-int getLe16(const uint8_t* at) { return at[0] | (at[1] << 8); }
 
 } // namespace
 
