@@ -1,0 +1,736 @@
+#include "forms/engine/Uconfiguracionadicional.h"
+
+#include "components/GEdit.h"
+#include "shell/Forms.h"
+#include "shell/Resources.h"
+#include "shell/Umain.h"
+#include "ui/Form.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionAdicional", &FConfiguracionAdicional,
+                                    [] { return new TFConfiguracionAdicional; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::Downloaded;
+    s.closing = forms::ClosingStyle::ModalResult;
+    return s;
+}
+
+constexpr int kMapWord = 0, kAirSensorWord = 1, kCoolantSensorWord = 2, kTpsWord = 4;
+constexpr int kProbe1Word = 17, kProbe2Word = 18, kLightBarWord = 24, kShiftWord = 36, kTachometerWord = 79;
+constexpr int kFan1Word = 62, kFan2Word = 63;
+constexpr int kSensorNone = 127, kSensorCustom = 125;
+constexpr int kCustomMapItem = 39;
+constexpr int kCustomMapWord = 0x8000;
+// The light bar keeps its first and last light this many hundreds of RPM apart.
+constexpr int kBarSpan = 4;
+constexpr int kShiftNewForm = 0x8000, kShiftFull = 0x2000, kShiftSteady = 0x4000;
+
+const char* const kMapCaption = "MAP Sensor Type / Tipo de Sensor para el MAP";
+
+const char* const kProbeTypes[] = {"Sin conectar",
+                                   "Wideband Velkoran",
+                                   "Wideband Pelmora",
+                                   "Wideband AEM",
+                                   "Wideband Fueltech 0.35 a 1.20",
+                                   "Wideband Fueltech 0.65 a 4.00",
+                                   "Wideband Fueltech 0.49 a 1.10",
+                                   "Wideband Fueltech 0.65 a 9.99",
+                                   "Wideband Fueltech 0.65 a 1.30",
+                                   "Wideband Innovate 0.5 a 1.52 (7,35 a 22,39 AFR)",
+                                   "Wideband AEM 11-17",
+                                   "Wideband Velkoran Invert.",
+                                   "Wideband Prosport (10 a 20)",
+                                   "Narrow 0.0 a 1.0 Volts",
+                                   "Narrow 0.8 a 1.6 Volts",
+                                   "Narrow 1.5 a 4.0 Volts",
+                                   "Narrow 0.0 a 5.0 Volts",
+                                   "Narrow 1.0 a 0.0 Volts",
+                                   "Narrow 5.0 a 0.0 Volts",
+                                   "Wideband Velkoran Interna",
+                                   "Wideband Velkoran CAN"};
+
+// The shift-light word in either of its two forms.
+struct ShiftWord {
+    int rpm = 0;
+    bool newer = false, full = false, steady = false;
+};
+ShiftWord readShift(int16_t stored)
+{
+    const auto w = uint16_t(stored);
+    ShiftWord s;
+    s.newer = (w & kShiftNewForm) != 0;
+    if (s.newer) {
+        s.rpm = (w & 0x3FF) * 20;
+        s.full = (w & kShiftFull) != 0;
+        s.steady = (w & kShiftSteady) != 0;
+    } else {
+        s.rpm = w & 0x3FFF;
+    }
+    return s;
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, 20);
+    return l;
+}
+
+ui::ComboBox* combo(QWidget* parent, const char* name, int x, int y, int w)
+{
+    auto* c = new ui::ComboBox(parent);
+    c->setObjectName(name);
+    c->SetBounds(x, y, w, 26);
+    return c;
+}
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, 26);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+ui::Slider* slider(QWidget* parent, const char* name, int min, int max, int x, int y, int w)
+{
+    auto* s = new ui::Slider(parent, Qt::Horizontal, min, max);
+    s->setObjectName(name);
+    s->SetIncrement(1);
+    s->SetBounds(x, y, w, 26);
+    return s;
+}
+
+ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w)
+{
+    auto* b = new ui::Button(parent, caption);
+    b->setObjectName(name);
+    b->SetBounds(x, y, w, 26);
+    return b;
+}
+
+} // namespace
+
+const int TFConfiguracionAdicional::kMapRange[kMapRanges] = {
+    0,    1000, 1050, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000, 2250,
+    2300, 2350, 2400, 2450, 2500, 2550, 2600, 2650, 2700, 2750, 2800, 2900, 3000, 3125,
+    3250, 3500, 3750, 4000, 4250, 4500, 4750, 5000, 6000, 10000, 12000, 32768};
+
+TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracionAdicional", frameSettings())
+{
+    SetCaption("Configuracion Adicional");
+    SetClientSize(860, 572);
+
+    // ---- left column
+    auto* gbTach = new ui::GroupBox(this, QString::fromUtf8("Salida RPM (Tacómetro)"));
+    gbTach->SetBounds(8, 8, 400, 92);
+    label(gbTach, "Salida", 10, 26, 150);
+    CB_VCNF_TACHOMETER_LOW = combo(gbTach, "CB_VCNF_TACHOMETER_LOW", 170, 22, 220);
+    label(gbTach, "Pulsos por Vuelta", 10, 58, 150);
+    CB_VCNF_TACHOMETER_HIGH = combo(gbTach, "CB_VCNF_TACHOMETER_HIGH", 170, 54, 220);
+
+    GBEquipamiento = new ui::GroupBox(this, "Equipamiento");
+    GBEquipamiento->setObjectName("GBEquipamiento");
+    GBEquipamiento->SetBounds(8, 106, 400, 232);
+    label(GBEquipamiento, "Sensor MAP [mBar]", 10, 26, 150);
+    CB_VCNF_MAPRANGE = combo(GBEquipamiento, "CB_VCNF_MAPRANGE", 160, 22, 120);
+    SB_customMap = button(GBEquipamiento, "SB_customMap", "Personalizar", 286, 22, 104);
+    label(GBEquipamiento, "TPS", 10, 60, 150);
+    CB_TPS = combo(GBEquipamiento, "CB_TPS", 160, 56, 120);
+    SB_TPS_CALIBRATION = button(GBEquipamiento, "SB_TPS_CALIBRATION", "Calbrar TPS", 286, 56, 104);
+    label(GBEquipamiento, "Sonda Lambda 1", 10, 94, 150);
+    SGTipoSonda1 = combo(GBEquipamiento, "SGTipoSonda1", 160, 90, 230);
+    label(GBEquipamiento, "Sonda Lambda 2", 10, 128, 150);
+    SGTipoSonda2 = combo(GBEquipamiento, "SGTipoSonda2", 160, 124, 230);
+    label(GBEquipamiento, QString::fromUtf8("Temp. Admisión"), 10, 162, 150);
+    CB_VCNF_TSTG = combo(GBEquipamiento, "CB_VCNF_TSTG", 160, 158, 120);
+    SB_TSTG = button(GBEquipamiento, "SB_TSTG", "Editar Tabla", 286, 158, 104);
+    label(GBEquipamiento, "Temp. Motor", 10, 196, 150);
+    CB_VCNF_TSTA = combo(GBEquipamiento, "CB_VCNF_TSTA", 160, 192, 120);
+    SB_TSTA = button(GBEquipamiento, "SB_TSTA", "Editar Tabla", 286, 192, 104);
+
+    auto* gbStarter = new ui::GroupBox(this, "Burro de Arranque - Starter");
+    gbStarter->SetBounds(8, 344, 400, 124);
+    label(gbStarter, "Salida", 10, 26, 150);
+    CB_crank_output = combo(gbStarter, "CB_crank_output", 200, 22, 190);
+    label(gbStarter, QString::fromUtf8("RPM Liberación"), 10, 58, 180);
+    SE_cranking_rpm_limit = new ui::SpinEdit(gbStarter, 100, 2000, 100);
+    SE_cranking_rpm_limit->setObjectName("SE_cranking_rpm_limit");
+    SE_cranking_rpm_limit->SetIncrement(20);
+    SE_cranking_rpm_limit->SetBounds(200, 54, 190, 26);
+    label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180);
+    SS_cranking_time_limit = new ui::SpinEdit(gbStarter, 2, 10, 2);
+    SS_cranking_time_limit->setObjectName("SS_cranking_time_limit");
+    SS_cranking_time_limit->SetIncrement(1);
+    SS_cranking_time_limit->SetBounds(200, 86, 190, 26);
+
+    // ---- right column
+    auto* gbFans = new ui::GroupBox(this, "Electro Ventiladores");
+    gbFans->SetBounds(416, 8, 436, 262);
+    ui::ComboBox** outputs[2] = {&CB_FAN_1_outputSignal, &CB_FAN_2_outputSignal};
+    ui::Slider** ons[2] = {&SS_FAN_1_turnOnTemp, &SS_FAN_2_turnOnTemp};
+    TspSkinGEdit** onShown[2] = {&GE_FAN_1_turnOnTemp, &GE_FAN_2_turnOnTemp};
+    ui::Slider** offs[2] = {&SS_FAN_1_hysteresys, &SS_FAN_2_hysteresys};
+    TspSkinGEdit** offShown[2] = {&GE_FAN_1_hysteresys, &GE_FAN_2_hysteresys};
+    static const char* const names[2][5] = {
+        {"CB_FAN_1_outputSignal", "SS_FAN_1_turnOnTemp", "GE_FAN_1_turnOnTemp", "SS_FAN_1_hysteresys",
+         "GE_FAN_1_hysteresys"},
+        {"CB_FAN_2_outputSignal", "SS_FAN_2_turnOnTemp", "GE_FAN_2_turnOnTemp", "SS_FAN_2_hysteresys",
+         "GE_FAN_2_hysteresys"}};
+    for (int n = 0; n < 2; ++n) {
+        const int y = 22 + n * 120;
+        label(gbFans, QString("Ventilador %1 - Salida").arg(n + 1), 10, y + 4, 170);
+        *outputs[n] = combo(gbFans, names[n][0], 186, y, 240);
+        label(gbFans, QString::fromUtf8("Temperatura Activación [°C]"), 10, y + 34, 200);
+        *ons[n] = slider(gbFans, names[n][1], 0, 63, 10, y + 54, 340);
+        *onShown[n] = display(gbFans, names[n][2], 358, y + 52, 68);
+        label(gbFans, QString::fromUtf8("Temperatura Apagado [°C]"), 10, y + 86, 200);
+        *offs[n] = slider(gbFans, names[n][3], 0, 31, 210, y + 84, 140);
+        *offShown[n] = display(gbFans, names[n][4], 358, y + 84, 68);
+    }
+
+    auto* gbLights = new ui::GroupBox(this, "Luces del Panel RAN150");
+    gbLights->SetBounds(416, 276, 436, 250);
+    label(gbLights, "Primer Led Enciende a [RPM]", 10, 22, 300);
+    SS_VCNF_RPM_VUMETER_LOW = slider(gbLights, "SS_VCNF_RPM_VUMETER_LOW", 5, 120, 10, 42, 340);
+    GE_VCNF_RPM_VUMETER_LOW = display(gbLights, "GE_VCNF_RPM_VUMETER_LOW", 358, 42, 68);
+    label(gbLights, "Ultimo Led Enciende a [RPM]", 10, 70, 300);
+    SS_VCNF_RPM_VUMETER_HIGH = slider(gbLights, "SS_VCNF_RPM_VUMETER_HIGH", 5, 120, 10, 90, 340);
+    GE_VCNF_RPM_VUMETER_HIGH = display(gbLights, "GE_VCNF_RPM_VUMETER_HIGH", 358, 90, 68);
+    label(gbLights, "Modo SHIFT LIGHT - Todos los leds encienden juntos a [RPM]", 10, 118, 416);
+    SS_VCNF_RPM_SHIFT_LIGHT = slider(gbLights, "SS_VCNF_RPM_SHIFT_LIGHT", 500, 12000, 10, 138, 340);
+    SS_VCNF_RPM_SHIFT_LIGHT->SetIncrement(20);
+    GE_VCNF_RPM_SHIFT_LIGHT = display(gbLights, "GE_VCNF_RPM_SHIFT_LIGHT", 358, 138, 68);
+    CG_vumeterSingle = new ui::RadioGroup(gbLights, QString::fromUtf8("Modo del vúmetro de Leds"),
+                                          {"Simple (1 solo led)", "LLeno"});
+    CG_vumeterSingle->setObjectName("CG_vumeterSingle");
+    CG_vumeterSingle->SetBounds(10, 170, 200, 72);
+    CG_shiftBlinks =
+        new ui::RadioGroup(gbLights, "Comportamiendo del Shift Light", {QString::fromUtf8("Parpadeo Rápido"), "Encenido Fijo"});
+    CG_shiftBlinks->setObjectName("CG_shiftBlinks");
+    CG_shiftBlinks->SetBounds(218, 170, 208, 72);
+
+    CreateButtons(btOk | btCancel, 0, 0);
+    SBAceptar->SetBounds(8, 536, 136, 28);
+    SBCancelar->SetBounds(716, 536, 136, 28);
+
+    fans_[0] = {kFan1Word,           CB_FAN_1_outputSignal, SS_FAN_1_turnOnTemp, GE_FAN_1_turnOnTemp,
+                SS_FAN_1_hysteresys, GE_FAN_1_hysteresys,   &Fan1Sequences,      16,
+                17};
+    fans_[1] = {kFan2Word,           CB_FAN_2_outputSignal, SS_FAN_2_turnOnTemp, GE_FAN_2_turnOnTemp,
+                SS_FAN_2_hysteresys, GE_FAN_2_hysteresys,   &Fan2Sequences,      17,
+                18};
+
+    // ---- handlers
+    auto on = [this](void (TFConfiguracionAdicional::*h)(QObject*)) {
+        return [this, h](QObject* s) { (this->*h)(s); };
+    };
+    CB_VCNF_TACHOMETER_LOW->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange);
+    CB_VCNF_TACHOMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TACHOMETER_HIGHChange);
+    SGTipoSonda1->OnChange = on(&TFConfiguracionAdicional::SGTipoSonda1Change);
+    SGTipoSonda2->OnChange = on(&TFConfiguracionAdicional::SGTipoSonda2Change);
+    CB_VCNF_TSTG->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTGChange);
+    CB_VCNF_TSTA->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTAChange);
+    CB_VCNF_MAPRANGE->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange);
+    CB_TPS->OnChange = on(&TFConfiguracionAdicional::CB_TPSChange);
+    SB_TPS_CALIBRATION->OnClick = on(&TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick);
+    SB_customMap->OnClick = on(&TFConfiguracionAdicional::SB_customMapClick);
+    SB_TSTG->OnClick = on(&TFConfiguracionAdicional::SB_TSTGClick);
+    SB_TSTA->OnClick = on(&TFConfiguracionAdicional::SB_TSTAClick);
+    GBEquipamiento->OnDblClick = on(&TFConfiguracionAdicional::GBEquipamientoDblClick);
+    CB_FAN_1_outputSignal->OnChange = on(&TFConfiguracionAdicional::CB_FAN_1_outputSignalChange);
+    CB_FAN_2_outputSignal->OnChange = on(&TFConfiguracionAdicional::CB_FAN_2_outputSignalChange);
+    SS_FAN_1_turnOnTemp->OnChange = on(&TFConfiguracionAdicional::SS_FAN_1_turnOnTempChange);
+    SS_FAN_1_hysteresys->OnChange = on(&TFConfiguracionAdicional::SS_FAN_1_hysteresysChange);
+    SS_FAN_2_turnOnTemp->OnChange = on(&TFConfiguracionAdicional::SS_FAN_2_turnOnTempChange);
+    SS_FAN_2_hysteresys->OnChange = on(&TFConfiguracionAdicional::SS_FAN_2_hysteresysChange);
+    SS_VCNF_RPM_VUMETER_LOW->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange);
+    SS_VCNF_RPM_VUMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange);
+    SS_VCNF_RPM_SHIFT_LIGHT->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange);
+    CG_vumeterSingle->OnClick = on(&TFConfiguracionAdicional::CG_vumeterSingleClick);
+    CG_shiftBlinks->OnClick = on(&TFConfiguracionAdicional::CG_shiftBlinksClick);
+    SE_cranking_rpm_limit->OnChange = on(&TFConfiguracionAdicional::SE_cranking_rpm_limitChange);
+    SS_cranking_time_limit->OnChange = on(&TFConfiguracionAdicional::SS_cranking_time_limitChange);
+    CB_crank_output->OnChange = on(&TFConfiguracionAdicional::CB_crank_outputChange);
+    OnActivate = on(&TFConfiguracionAdicional::FormActivate);
+
+    // ---- fixed lists
+    Loading = true;
+    fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
+    fillOutputList(CB_FAN_1_outputSignal, Fan1Sequences, kOutputFan, 16, 17);
+    fillOutputList(CB_FAN_2_outputSignal, Fan2Sequences, kOutputFan, 17, 18);
+    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
+    CB_VCNF_TACHOMETER_HIGH->SetItems(
+        {QString::fromUtf8("Automático"), "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    QStringList ranges{"Sin Conectar"};
+    for (int k = 1; k < kMapRanges - 1; ++k)
+        ranges << QString::number(kMapRange[k]);
+    ranges << "Personalizado";
+    CB_VCNF_MAPRANGE->SetItems(ranges);
+    CB_TPS->SetItems({"No Conectado", "Entrada NB3", "Red CAN (RAN-180)"});
+    QStringList probes;
+    for (const char* p : kProbeTypes)
+        probes << QString::fromUtf8(p);
+    SGTipoSonda1->SetItems(probes);
+    SGTipoSonda2->SetItems(probes);
+    QStringList sensors{"Sin Conectar"};
+    for (int id = 4256; id <= 4262; ++id)
+        sensors << loadResourceText(id);
+    sensors << "Personalizado";
+    CB_VCNF_TSTG->SetItems(sensors);
+    CB_VCNF_TSTA->SetItems(sensors);
+    Loading = false;
+    FormCreate();
+}
+
+// ---- output lists
+
+void TFConfiguracionAdicional::fillOutputList(ui::ComboBox* box, std::vector<TOutputSequence>& list, int kind,
+                                              int first, int last)
+{
+    Config->RebuildOutputAssignments();
+    buildOutputSequences(1, list, kind, first, last);
+    box->Clear();
+    box->AddItem("Sin Usar");
+    for (const TOutputSequence& s : list)
+        box->AddItem(QString::fromStdString(s.text));
+}
+
+int TFConfiguracionAdicional::itemOfOutput(const std::vector<TOutputSequence>& list, int oneBased)
+{
+    for (size_t k = 0; k < list.size(); ++k)
+        if (list[k].first + 1 == oneBased)
+            return int(k) + 1;
+    return 0;
+}
+
+int TFConfiguracionAdicional::outputOfItem(const std::vector<TOutputSequence>& list, int item)
+{
+    return item > 0 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
+}
+
+int TFConfiguracionAdicional::MapRangeItem(int16_t word)
+{
+    if (uint16_t(word) == kCustomMapWord)
+        return kCustomMapItem;
+    int k = 0;
+    while (k < kMapRanges && kMapRange[k] < word)
+        ++k;
+    // The custom entry is never chosen by value.
+    return k >= kCustomMapItem ? kCustomMapItem - 1 : k;
+}
+
+// ---- load
+
+void TFConfiguracionAdicional::LoadControls()
+{
+    Loading = true;
+    fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
+    // Read after the claim pass, which clears a word whose output is gone.
+    const auto claimed = uint16_t(Config->GetVcnf(kTachometerWord));
+    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, claimed & 0xFF));
+    CB_VCNF_TACHOMETER_HIGH->SetItemIndex(claimed >> 8);
+
+    const int16_t map = Config->GetVcnf(kMapWord);
+    SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
+    CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(map));
+
+    SGTipoSonda1->SetItemIndex(Config->GetVcnf(kProbe1Word));
+    SGTipoSonda2->SetItemIndex(Config->GetVcnf(kProbe2Word));
+
+    const struct {
+        ui::ComboBox* box;
+        ui::Button* edit;
+        int word;
+    } sensors[2] = {{CB_VCNF_TSTG, SB_TSTG, kAirSensorWord}, {CB_VCNF_TSTA, SB_TSTA, kCoolantSensorWord}};
+    for (const auto& s : sensors) {
+        const int v = Config->GetVcnf(s.word);
+        const bool custom = v == kSensorCustom;
+        s.box->SetItemIndex(custom ? s.box->Count() - 1 : v == kSensorNone ? 0 : v + 1);
+        s.edit->SetVisible(custom);
+        s.edit->SetEnabled(custom);
+    }
+
+    const auto tps = uint16_t(Config->GetVcnf(kTpsWord));
+    if (tps == 0xFFFF) {
+        CB_TPS->SetItemIndex(2);
+        SB_TPS_CALIBRATION->SetEnabled(false);
+    } else if ((tps & 0xFF) == (tps >> 8)) {
+        CB_TPS->SetItemIndex(0);
+        SB_TPS_CALIBRATION->SetEnabled(false);
+    } else {
+        CB_TPS->SetItemIndex(1);
+        SB_TPS_CALIBRATION->SetEnabled(true);
+    }
+    Loading = false;
+
+    fanDisplay(fans_[0]);
+    fanDisplay(fans_[1]);
+    lightsDisplay();
+    starterDisplay();
+}
+
+// An output that the assignment no longer offers is cleared, and the cleared word
+// stored, so the device does not drive an output another function has taken.
+void TFConfiguracionAdicional::fanDisplay(const Fan& fan)
+{
+    Loading = true;
+    fillOutputList(fan.output, *fan.sequences, kOutputFan, fan.first, fan.last);
+    auto w = uint16_t(Config->GetVcnf2(fan.word));
+    const int item = itemOfOutput(*fan.sequences, w >> 11);
+    fan.output->SetItemIndex(item);
+    if (item == 0) {
+        w &= 0x07FF;
+        Config->SetVcnf2(fan.word, int16_t(w));
+        w = uint16_t(Config->GetVcnf2(fan.word));
+    }
+    const int t = w & 0x3F;
+    const int h = (w >> 6) & 0x1F;
+    const bool set = item != 0;
+    fan.on->SetEnabled(set);
+    fan.off->SetEnabled(set);
+    if (set) {
+        fan.on->SetValue(t);
+        fan.off->SetValue(31 - h);
+        fan.onShown->SetVariable(TGVar(61 + t));
+        fan.offShown->SetVariable(TGVar(60 + t - h));
+    } else {
+        fan.onShown->SetVariable(TGVar(L" "));
+        fan.offShown->SetVariable(TGVar(L" "));
+    }
+    Loading = false;
+}
+
+void TFConfiguracionAdicional::lightsDisplay()
+{
+    Loading = true;
+    const auto bar = uint16_t(Config->GetVcnf(kLightBarWord));
+    const struct {
+        ui::Slider* slider;
+        TspSkinGEdit* shown;
+        int byte;
+    } lights[2] = {{SS_VCNF_RPM_VUMETER_HIGH, GE_VCNF_RPM_VUMETER_HIGH, bar >> 8},
+                   {SS_VCNF_RPM_VUMETER_LOW, GE_VCNF_RPM_VUMETER_LOW, bar & 0xFF}};
+    for (const auto& l : lights) {
+        if (l.byte == 0) {
+            l.slider->SetValue(l.slider->MinValue());
+            l.shown->SetVariable(TGVar(L" "));
+        } else {
+            l.slider->SetValue(l.byte);
+            l.shown->SetVariable(TGVar(l.byte * 100));
+        }
+    }
+    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    if (s.rpm == 0) {
+        SS_VCNF_RPM_SHIFT_LIGHT->SetValue(SS_VCNF_RPM_SHIFT_LIGHT->MinValue());
+        GE_VCNF_RPM_SHIFT_LIGHT->SetVariable(TGVar(L" "));
+    } else {
+        SS_VCNF_RPM_SHIFT_LIGHT->SetValue(s.rpm);
+        GE_VCNF_RPM_SHIFT_LIGHT->SetVariable(TGVar(s.rpm));
+    }
+    const bool flags = s.newer && s.rpm != 0;
+    CG_vumeterSingle->SetItemIndex(flags && s.full ? 1 : 0);
+    CG_shiftBlinks->SetItemIndex(flags && s.steady ? 1 : 0);
+    Loading = false;
+}
+
+void TFConfiguracionAdicional::starterDisplay()
+{
+    Loading = true;
+    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
+    cranking_config_t c{};
+    Config->GetCrankingConfig(&c);
+    const int item = itemOfOutput(StarterSequences, c.crank_output);
+    if (item == 0) {
+        c.crank_output = 0;
+        Config->SetCrankingConfig(&c);
+    }
+    CB_crank_output->SetItemIndex(item);
+    const bool set = item != 0;
+    SE_cranking_rpm_limit->SetEnabled(set);
+    SS_cranking_time_limit->SetEnabled(set);
+    if (set) {
+        SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
+        SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
+    }
+    Loading = false;
+}
+
+// ---- activation
+
+void TFConfiguracionAdicional::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    CB_VCNF_MAPRANGE->SetEnabled(false);
+    SB_customMap->SetEnabled(false);
+    MapWarningArmed = true;
+}
+
+// ---- change handlers
+
+void TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const auto w = uint16_t(Config->GetVcnf(kTachometerWord));
+    const int out = outputOfItem(TachometerSequences, CB_VCNF_TACHOMETER_LOW->ItemIndex());
+    Config->SetVcnf(kTachometerWord, int16_t((w & 0xFF00) | (out & 0xFF)));
+}
+
+void TFConfiguracionAdicional::CB_VCNF_TACHOMETER_HIGHChange(QObject*)
+{
+    const int item = CB_VCNF_TACHOMETER_HIGH->ItemIndex();
+    if (!EditAllowed() || item < 0)
+        return;
+    const auto w = uint16_t(Config->GetVcnf(kTachometerWord));
+    Config->SetVcnf(kTachometerWord, int16_t((w & 0x00FF) | (item << 8)));
+}
+
+void TFConfiguracionAdicional::SGTipoSonda1Change(QObject*)
+{
+    if (EditAllowed() && SGTipoSonda1->ItemIndex() >= 0)
+        Config->SetVcnf(kProbe1Word, int16_t(SGTipoSonda1->ItemIndex()));
+}
+
+void TFConfiguracionAdicional::SGTipoSonda2Change(QObject*)
+{
+    if (EditAllowed() && SGTipoSonda2->ItemIndex() >= 0)
+        Config->SetVcnf(kProbe2Word, int16_t(SGTipoSonda2->ItemIndex()));
+}
+
+void TFConfiguracionAdicional::temperatureChange(ui::ComboBox* box, int word)
+{
+    const int item = box->ItemIndex();
+    if (!EditAllowed() || item < 0)
+        return;
+    const int v = item == 0 ? kSensorNone : item == box->Count() - 1 ? kSensorCustom : item - 1;
+    Config->SetVcnf(word, int16_t(v));
+    LoadControls();
+}
+
+void TFConfiguracionAdicional::CB_VCNF_TSTGChange(QObject*) { temperatureChange(CB_VCNF_TSTG, kAirSensorWord); }
+void TFConfiguracionAdicional::CB_VCNF_TSTAChange(QObject*) { temperatureChange(CB_VCNF_TSTA, kCoolantSensorWord); }
+
+void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
+{
+    // Taken before the question: a reload while it is open moves the box.
+    const int item = CB_VCNF_MAPRANGE->ItemIndex();
+    if (!EditAllowed() || item < 0 || item >= kMapRanges)
+        return;
+    const int value = kMapRange[item];
+    if (MapWarningArmed && item != 0 && (value < 3500 || value > 4000)) {
+        MapWarningArmed = false;
+        const bool yes = AskYesNo(
+            QString::fromUtf8(
+                "El tipo de sensor MAP incluído en los RAN200/3xx es el de 3750 mBar de presión absoluta.\n"
+                "No cambie el valor de este sensor a menos que utilice un RAN200/300\n"
+                "con un cableado externo preparado para la conexión de un sensor externo distinto al que "
+                "incluyen los modelos estándar.\n\nEstá seguro de que quiere cambiar el modelo de sensor?"),
+            kMapCaption);
+        if (!yes) {
+            const bool was = Loading;
+            Loading = true;
+            CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(Config->GetVcnf(kMapWord)));
+            Loading = was;
+            return;
+        }
+    }
+    Config->SetVcnf(kMapWord, int16_t(uint16_t(value & 0xFFFF)));
+    LoadControls();
+}
+
+void TFConfiguracionAdicional::CB_TPSChange(QObject*)
+{
+    static const int16_t words[3] = {0, kDefaultTpsCalibration, -1};
+    const int item = CB_TPS->ItemIndex();
+    if (!EditAllowed() || item < 0 || item > 2)
+        return;
+    Config->SetVcnf(kTpsWord, words[item]);
+    LoadControls();
+}
+
+void TFConfiguracionAdicional::GBEquipamientoDblClick(QObject*)
+{
+    if (CB_VCNF_MAPRANGE->Enabled())
+        return;
+    const bool yes = AskYesNo(
+        QString::fromUtf8("Estas por habilitar la modificación del tipo de sensor MAP.\nTe recomendamos que "
+                          "continúes si estás seguro que esto es lo que necesitas.\n¿Estas seguro de que querer "
+                          "habilita la edición del tipo de sensor MAP?"),
+        kMapCaption);
+    CB_VCNF_MAPRANGE->SetEnabled(yes);
+    SB_customMap->SetEnabled(yes);
+}
+
+// ---- the sensor forms, found by their globals: form libraries do not link each other
+
+void TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick(QObject*)
+{
+    if (ui::Form* f = formInstance("FConfiguracionTPS"))
+        (void)f->ShowModal();
+}
+
+void TFConfiguracionAdicional::SB_customMapClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorMAP"); }
+void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaG"); }
+void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaA"); }
+
+// ---- fans
+
+void TFConfiguracionAdicional::fanOutputChange(const Fan& fan)
+{
+    if (!EditAllowed())
+        return;
+    const int out = outputOfItem(*fan.sequences, fan.output->ItemIndex());
+    const auto w = uint16_t(Config->GetVcnf2(fan.word));
+    Config->SetVcnf2(fan.word, int16_t((w & 0x07FF) | ((out & 0x1F) << 11)));
+    fanDisplay(fan);
+}
+
+void TFConfiguracionAdicional::fanBits(const Fan& fan, int shift, int bits, int value)
+{
+    if (!EditAllowed())
+        return;
+    const unsigned mask = ((1u << bits) - 1u) << shift;
+    const auto w = uint16_t(Config->GetVcnf2(fan.word));
+    Config->SetVcnf2(fan.word, int16_t(uint16_t((w & ~mask) | ((unsigned(value) << shift) & mask))));
+    fanDisplay(fan);
+}
+
+void TFConfiguracionAdicional::CB_FAN_1_outputSignalChange(QObject*) { fanOutputChange(fans_[0]); }
+void TFConfiguracionAdicional::CB_FAN_2_outputSignalChange(QObject*) { fanOutputChange(fans_[1]); }
+void TFConfiguracionAdicional::SS_FAN_1_turnOnTempChange(QObject*)
+{
+    fanBits(fans_[0], 0, 6, SS_FAN_1_turnOnTemp->Value());
+}
+void TFConfiguracionAdicional::SS_FAN_2_turnOnTempChange(QObject*)
+{
+    fanBits(fans_[1], 0, 6, SS_FAN_2_turnOnTemp->Value());
+}
+// The highest position switches off 1 degC below the switch-on temperature.
+void TFConfiguracionAdicional::SS_FAN_1_hysteresysChange(QObject*)
+{
+    fanBits(fans_[0], 6, 5, 31 - SS_FAN_1_hysteresys->Value());
+}
+void TFConfiguracionAdicional::SS_FAN_2_hysteresysChange(QObject*)
+{
+    fanBits(fans_[1], 6, 5, 31 - SS_FAN_2_hysteresys->Value());
+}
+
+// ---- lights
+
+void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const auto old = uint16_t(Config->GetVcnf(kLightBarWord));
+    int word = 0;
+    if (SS_VCNF_RPM_VUMETER_LOW->Value() > SS_VCNF_RPM_VUMETER_LOW->MinValue()) {
+        const int low = SS_VCNF_RPM_VUMETER_LOW->Value();
+        int high = old >> 8;
+        if (high == 0)
+            high = low + kBarSpan;
+        if (low >= high - kBarSpan)
+            high = low + kBarSpan;
+        word = high * 256 + low;
+    }
+    Config->SetVcnf(kLightBarWord, int16_t(uint16_t(word)));
+    lightsDisplay();
+}
+
+void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const auto old = uint16_t(Config->GetVcnf(kLightBarWord));
+    int word = 0;
+    if (SS_VCNF_RPM_VUMETER_HIGH->Value() > SS_VCNF_RPM_VUMETER_HIGH->MinValue()) {
+        const int high = SS_VCNF_RPM_VUMETER_HIGH->Value();
+        int low = old & 0xFF;
+        if (low == 0)
+            low = kBarSpan;
+        if (high <= low + kBarSpan)
+            low = high - kBarSpan;
+        word = high * 256 + low;
+    }
+    Config->SetVcnf(kLightBarWord, int16_t(uint16_t(word)));
+    lightsDisplay();
+}
+
+void TFConfiguracionAdicional::writeShiftWord(int rpm, bool full, bool steady)
+{
+    int w = kShiftNewForm | ((rpm / 20) & 0x3FF);
+    if (full)
+        w |= kShiftFull;
+    if (steady)
+        w |= kShiftSteady;
+    Config->SetVcnf(kShiftWord, int16_t(uint16_t(w)));
+}
+
+void TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const bool carry = s.newer && s.rpm != 0;
+    writeShiftWord(SS_VCNF_RPM_SHIFT_LIGHT->Value(), carry && s.full, carry && s.steady);
+    lightsDisplay();
+}
+
+void TFConfiguracionAdicional::CG_vumeterSingleClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const bool carry = s.newer && s.rpm != 0;
+    writeShiftWord(s.rpm, CG_vumeterSingle->ItemIndex() == 1, carry && s.steady);
+}
+
+void TFConfiguracionAdicional::CG_shiftBlinksClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const bool carry = s.newer && s.rpm != 0;
+    writeShiftWord(s.rpm, carry && s.full, CG_shiftBlinks->ItemIndex() == 1);
+}
+
+// ---- starter
+
+void TFConfiguracionAdicional::CB_crank_outputChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    cranking_config_t c{};
+    Config->GetCrankingConfig(&c);
+    c.crank_output = uint8_t(outputOfItem(StarterSequences, CB_crank_output->ItemIndex()));
+    Config->SetCrankingConfig(&c);
+    starterDisplay();
+}
+
+void TFConfiguracionAdicional::SE_cranking_rpm_limitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    cranking_config_t c{};
+    Config->GetCrankingConfig(&c);
+    c.cranking_rpm_limit = uint8_t(SE_cranking_rpm_limit->Value() / 10);
+    Config->SetCrankingConfig(&c);
+}
+
+void TFConfiguracionAdicional::SS_cranking_time_limitChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    cranking_config_t c{};
+    Config->GetCrankingConfig(&c);
+    c.cranking_time_limit = uint8_t(SS_cranking_time_limit->Value() * 10);
+    Config->SetCrankingConfig(&c);
+}

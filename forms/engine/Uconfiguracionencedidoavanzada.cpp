@@ -1,0 +1,130 @@
+#include "forms/engine/Uconfiguracionencedidoavanzada.h"
+
+#include <cstddef>
+
+#include "components/GEdit.h"
+#include "config/RecordTypes.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncedidoAvanzada", &FConfiguracionEncedidoAvanzada,
+                                    [] { return new TFConfiguracionEncedidoAvanzada; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+// 1.0 degree per ms, what the engine unit assumes for a stored 0.
+constexpr int kDefaultReturnRate = 10;
+
+TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int h)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, h);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignCenter);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = 2;
+    return e;
+}
+
+} // namespace
+
+TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
+    : ConfigForm("FConfiguracionEncedidoAvanzada", frameSettings())
+{
+    SetCaption("Ajustes Avanzados para el Encendido");
+    SetClientSize(760, 560);
+
+    auto* gbRate = new ui::GroupBox(this, "Ajustes Avanzados del Encendido");
+    gbRate->SetBounds(8, 8, 744, 150);
+    auto* lRate = new ui::Label(
+        gbRate, QString::fromUtf8("Velocidad de recuperación del Avance luego de una Intervención [°/ms]"));
+    lRate->SetBounds(10, 22, 724, 18);
+    SS_advance_return_to_nornal_angle_per_ms = new ui::Slider(gbRate, Qt::Horizontal, 1, 50);
+    SS_advance_return_to_nornal_angle_per_ms->setObjectName("SS_advance_return_to_nornal_angle_per_ms");
+    SS_advance_return_to_nornal_angle_per_ms->SetIncrement(1);
+    SS_advance_return_to_nornal_angle_per_ms->SetBounds(10, 44, 620, 26);
+    GE_advance_return_to_nornal_angle_per_ms =
+        display(gbRate, "GE_advance_return_to_nornal_angle_per_ms", 640, 42, 94, 28);
+    auto* lNote = new ui::Label(
+        gbRate, QString::fromUtf8("Este valor se usa en DragRacing para limitar la velocidad de recuperación del "
+                                  "avance original luego de una intervención del largador, burn-out,  control de "
+                                  "tracción, etc. Ante la duda, utilizar el valor por defecto, 1 [°/ms]."));
+    lNote->SetWordWrap(true);
+    lNote->SetBounds(10, 78, 724, 64);
+
+    auto* gbCyl = new ui::GroupBox(this, QString::fromUtf8("Compensación de Avance Individual por Cilindro"));
+    gbCyl->SetBounds(8, 164, 744, 350);
+    for (int k = 0; k < kCylinders; ++k) {
+        const int x = 10 + k * 91;
+        auto* l = new ui::Label(gbCyl, QString::fromUtf8("Cilindro %1 [°]").arg(k + 1));
+        if (k == 0)
+            l->setObjectName("LL_VCNF_INJECTION_OFFSET_1");
+        l->SetBounds(x, 22, 88, 18);
+        l->setAlignment(Qt::AlignCenter);
+        SS_OFFSET[k] = new ui::Slider(gbCyl, Qt::Vertical, -50, 50);
+        SS_OFFSET[k]->setObjectName(QString("SS_OFFSET_%1").arg(k + 1));
+        SS_OFFSET[k]->SetIncrement(1);
+        SS_OFFSET[k]->SetBounds(x + 30, 42, 28, 150);
+        GE_OFFSET[k] = display(gbCyl, QString("GE_OFFSET_%1").arg(k + 1), x + 10, 196, 68, 26);
+    }
+    auto* lCyl = new ui::Label(
+        gbCyl, QString::fromUtf8("En esta sección se puede ajustar la compensación de avance de forma individual "
+                                 "para cada cilindro. Este ajuste debe realizarce con extremo cuidado. Tener en "
+                                 "cuenta que solo es válido para instalaciones con bobina por cilindro o "
+                                 "configuraciones de chispa perdida siempre y cuando se utilice el captor de fase."));
+    lCyl->SetWordWrap(true);
+    lCyl->SetBounds(10, 230, 724, 110);
+
+    // The rate's record is not in slot 12, so its write does not reload the form; the
+    // offsets' record is, and the reload shows what the image took.
+    Bind(SS_advance_return_to_nornal_angle_per_ms,
+         forms::Field::record(&Configuration::GetAdvanceCorrections, &Configuration::SetAdvanceCorrections,
+                              offsetof(advance_corrections_config_t, advance_return_to_nornal_angle_per_ms)))
+        .Limits(1, 50)
+        .Scale(0.1)
+        .Show(GE_advance_return_to_nornal_angle_per_ms, false);
+    for (int k = 0; k < kCylinders; ++k)
+        Bind(SS_OFFSET[k], forms::Field::record(&Configuration::GetCylinderAdvanceOffsets,
+                                                &Configuration::SetCylinderAdvanceOffsets, k, 1, true))
+            .Limits(-50, 50)
+            .Scale(0.1)
+            .Show(GE_OFFSET[k], false);
+
+    CreateButtons(btAll, 0, 0);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(8, 524, 120, 28);
+    SBResetMapa->SetBounds(134, 524, 160, 28);
+    SBRestaurar->SetBounds(300, 524, 160, 28);
+    SBCancelar->SetBounds(632, 524, 120, 28);
+    FormCreate();
+}
+
+void TFConfiguracionEncedidoAvanzada::LoadControls()
+{
+    LoadBindings();
+    const int cylinders = Config->GetVcnf(6);
+    for (int k = 0; k < kCylinders; ++k) {
+        SS_OFFSET[k]->SetEnabled(cylinders >= k + 1);
+        GE_OFFSET[k]->setEnabled(cylinders >= k + 1);
+    }
+}
+
+// The cylinder offsets keep their values.
+void TFConfiguracionEncedidoAvanzada::WriteDefaults()
+{
+    advance_corrections_config_t rec{};
+    Config->GetAdvanceCorrections(&rec);
+    rec.advance_return_to_nornal_angle_per_ms = kDefaultReturnRate;
+    Config->SetAdvanceCorrections(&rec);
+}

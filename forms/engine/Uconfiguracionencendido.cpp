@@ -1,0 +1,228 @@
+#include "forms/engine/Uconfiguracionencendido.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "link/Protocol.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Gauges.h"
+#include "ui/Skin.h"
+
+bool fixedAdvanceActive = false;
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncendido", &FConfiguracionEncendido,
+                                    [] { return new TFConfiguracionEncendido; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    s.hideLive = forms::HideLive::EveryOffLineTick;
+    // Activation loads, so the first on-line tick does not load again.
+    s.activation = forms::ActivationOnLine::Set;
+    return s;
+}
+
+constexpr int kOffsetWord = 71;
+// While the engine turns one change moves the offset by at most 2.5 degrees.
+constexpr int kRunningStep = 25;
+
+const QString kFix = QStringLiteral("Fijar Avance");
+const QString kRelease = QStringLiteral("Restablecer Avance");
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int h, int points, int decimals)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, w, h);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignCenter);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = decimals;
+    QFont f = e->font();
+    f.setPointSize(points);
+    e->setFont(f);
+    return e;
+}
+
+} // namespace
+
+TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracionEncendido", frameSettings())
+{
+    SetCaption("Puesta a Punto del Encendido");
+    SetClientSize(560, 330);
+
+    auto* gbFixed = new ui::GroupBox(this, "Fijar Avance");
+    gbFixed->SetBounds(8, 8, 300, 172);
+    auto* lFixed = new ui::Label(gbFixed, QString::fromUtf8("Avance a Fijar [°]"));
+    lFixed->SetBounds(10, 22, 160, 18);
+    SS_FIXED_ADVANCE = new ui::Slider(gbFixed, Qt::Horizontal, -20, 20);
+    SS_FIXED_ADVANCE->setObjectName("SS_FIXED_ADVANCE");
+    SS_FIXED_ADVANCE->SetIncrement(2);
+    SS_FIXED_ADVANCE->SetBounds(10, 44, 200, 26);
+    GE_FIXED_ADVANCE = display(gbFixed, "GE_FIXED_ADVANCE", 218, 42, 70, 28, 12, 0);
+    BT_ANULAR_AVANCE = new ui::Button(gbFixed, kFix);
+    BT_ANULAR_AVANCE->setObjectName("BT_ANULAR_AVANCE");
+    BT_ANULAR_AVANCE->SetBounds(10, 80, 278, 28);
+    auto* note = new ui::Label(gbFixed, QString::fromUtf8("IMPORTANTE: La fijación del avance se aplica solo cuando el "
+                                                          "motor está girando por encima de las 1500 RPMs"));
+    note->SetWordWrap(true);
+    note->SetBounds(10, 114, 280, 52);
+
+    auto* gbOffset = new ui::GroupBox(this, QString::fromUtf8("Corrección PMS  [°]"));
+    gbOffset->SetBounds(8, 188, 300, 80);
+    SS_VCNF_IGNITION_OFFSET_ANGLE = new ui::Slider(gbOffset, Qt::Horizontal, -800, 800);
+    SS_VCNF_IGNITION_OFFSET_ANGLE->setObjectName("SS_VCNF_IGNITION_OFFSET_ANGLE");
+    SS_VCNF_IGNITION_OFFSET_ANGLE->SetIncrement(1);
+    SS_VCNF_IGNITION_OFFSET_ANGLE->SetBounds(10, 30, 200, 26);
+    GE_VCNF_IGNITION_OFFSET_ANGLE = display(gbOffset, "GE_VCNF_IGNITION_OFFSET_ANGLE", 218, 28, 70, 28, 12, 2);
+
+    SGAVANCE = new ui::TiAngularGauge(this);
+    SGAVANCE->setObjectName("SGAVANCE");
+    SGAVANCE->SetBounds(320, 8, 230, 200);
+    SGAVANCE->SetPositionMin(-20);
+    SGAVANCE->SetPositionMax(50);
+    SGAVANCE->SetTickMajorCount(8);
+    SGAVANCE->SetLabel1Text("Avance");
+    SGAVANCE->SetPosition(0);
+    GEAVANCE = display(this, "GEAVANCE", 340, 210, 190, 40, 22, 2);
+
+    CreateButtons(btOk | btCancel, 0, 0);
+    SBAceptar->SetBounds(8, 294, 136, 28);
+    SBCancelar->SetBounds(416, 294, 136, 28);
+
+    // OnChanged, not OnChange: the limit while running counts from where the user
+    // took hold of the slider.
+    SS_VCNF_IGNITION_OFFSET_ANGLE->OnChanged = [this](QObject* s) { SS_VCNF_IGNITION_OFFSET_ANGLEChanged(s); };
+    SS_FIXED_ADVANCE->OnChange = [this](QObject* s) { SS_FIXED_ADVANCEChange(s); };
+    BT_ANULAR_AVANCE->OnClick = [this](QObject* s) { BT_ANULAR_AVANCEClick(s); };
+
+    SS_FIXED_ADVANCE->SetValue(0);
+    GE_FIXED_ADVANCE->SetVariable(TGVar(0));
+    OnActivate = [this](QObject* sender) {
+        FormActivate(sender);
+        EngineStopped = false;
+    };
+    FormCreate();
+}
+
+void TFConfiguracionEncendido::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    // No teeth: an ignition distributor, whose timing is set on the distributor.
+    if ((Config->GetVcnf(11) & 0x7F) == 0) {
+        SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(false);
+        GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(L" "));
+    } else {
+        SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(true);
+        const int16_t v = Config->GetVcnf(kOffsetWord);
+        SS_VCNF_IGNITION_OFFSET_ANGLE->SetValue(v);
+        GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(v * 0.1));
+    }
+    Loading = was;
+}
+
+void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
+    TQxComm* comm = Comm();
+    if (comm && comm->GetStationSystemVar(0, 8) != 0) {
+        const int c = Config->GetVcnf(kOffsetWord);
+        if (v > c + kRunningStep)
+            v = c + kRunningStep;
+        else if (v < c - kRunningStep)
+            v = c - kRunningStep;
+    }
+    Config->SetVcnf(kOffsetWord, int16_t(v));
+    LoadControls();
+}
+
+void TFConfiguracionEncendido::sendFixedAdvance(int degrees)
+{
+    if (TQxComm* comm = Comm())
+        comm->SendFixedAdvance(0, uint8_t(int8_t(degrees)));
+}
+
+// A station command, not a configuration change: no loading test, no edit guard.
+void TFConfiguracionEncendido::SS_FIXED_ADVANCEChange(QObject*)
+{
+    GE_FIXED_ADVANCE->SetVariable(TGVar(SS_FIXED_ADVANCE->Value()));
+    if (LinkState(0) != 2)
+        return;
+    fixedAdvanceActive = true;
+    sendFixedAdvance(SS_FIXED_ADVANCE->Value());
+    BT_ANULAR_AVANCE->SetCaption(kRelease);
+}
+
+void TFConfiguracionEncendido::BT_ANULAR_AVANCEClick(QObject*)
+{
+    if (LinkState(0) != 2)
+        return;
+    fixedAdvanceActive = !fixedAdvanceActive;
+    if (fixedAdvanceActive) {
+        sendFixedAdvance(SS_FIXED_ADVANCE->Value());
+        BT_ANULAR_AVANCE->SetCaption(kRelease);
+    } else {
+        if (TQxComm* comm = Comm())
+            comm->SendFixedAdvance(0, kFixedAdvanceRelease);
+        BT_ANULAR_AVANCE->SetCaption(kFix);
+    }
+}
+
+// A stop reloads once, which also shows the stored value after limited changes.
+void TFConfiguracionEncendido::engineStoppedStep()
+{
+    if (EngineStopped)
+        return;
+    EngineStopped = true;
+    LoadControls();
+}
+
+void TFConfiguracionEncendido::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    if (int16_t(comm->GetSystemVar(8)) <= 0)
+        engineStoppedStep();
+    else
+        EngineStopped = false;
+    const double advance = int16_t(comm->GetSystemVar(0)) * 0.1;
+    SGAVANCE->SetPosition(advance);
+    GEAVANCE->SetVariable(TGVar(advance));
+}
+
+// Every tick off line.
+void TFConfiguracionEncendido::HideLiveValues()
+{
+    engineStoppedStep();
+    GEAVANCE->SetVariable(TGVar(L""));
+    SGAVANCE->SetPosition(0);
+}
+
+void TFConfiguracionEncendido::SkinChanged()
+{
+    QFont f = GEAVANCE->font();
+    f.setPointSize(22);
+    GEAVANCE->setFont(f);
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    SGAVANCE->SetBackGroundColor(colors.cBtnFace);
+    SGAVANCE->SetLabel1FontColor(colors.cBtnText);
+    SGAVANCE->SetLabel2FontColor(colors.cBtnText);
+    SGAVANCE->SetTickLabelFontColor(colors.cBtnText);
+    SGAVANCE->SetPointerColor(colors.cBtnText);
+    SGAVANCE->SetTickMajorColor(colors.cBtnText);
+    SGAVANCE->SetTickMinorColor(colors.cBtnText);
+    SGAVANCE->SetHubColor(colors.cBtnText);
+}

@@ -1,0 +1,273 @@
+#include "forms/engine/Uconfiguracionencendidoporpresets.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Gauges.h"
+#include "ui/Skin.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncendidoPorPresets", &FConfiguracionEncendidoPorPresets,
+                                    [] { return new TFConfiguracionEncendidoPorPresets; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    s.hideLive = forms::HideLive::EveryOffLineTick;
+    s.activation = forms::ActivationOnLine::Set;
+    return s;
+}
+
+constexpr int kFirstWord = 72;
+constexpr int kCutLow = 6, kCutHigh = 7;
+// The cut range keeps at least this many hundreds of RPM.
+constexpr int kCutSpan = 2;
+
+struct PresetByte {
+    const char* label;
+    int min, max;
+    int scale; // shown as byte x scale
+};
+const PresetByte kPresetBytes[TFConfiguracionEncendidoPorPresets::kBytes] = {
+    {"Avance Inicial desde [°]", 0, 50, 1},
+    {"Avance Inicial Hasta [°]", 1, 50, 1},
+    {"Limite p/Avance Inicial [RPM]", 1, 120, 100},
+    {"Rango de Avance Medio [°]", 1, 50, 1},
+    {"Limite p/Avance Medio [RPM]", 1, 120, 100},
+    {"Rango de Avance Final [°]", 1, 50, 1},
+    {"Rango de Corte Inicial [RPM]", 10, 118, 100},
+    {"Rango de Corte Final [RPM]", 12, 120, 100},
+};
+
+TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int h, bool live)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, h);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    if (live) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->Formato = ffFixed;
+        e->Precision = 4;
+        e->Digitos = 2;
+    } else {
+        e->setAlignment(Qt::AlignCenter);
+    }
+    return e;
+}
+
+} // namespace
+
+const int TFConfiguracionEncendidoPorPresets::kEnabledDefaults[kBytes] = {0, 40, 30, 15, 70, 15, 100, 120};
+
+TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
+    : ConfigForm("FConfiguracionEncendidoPorPresets", frameSettings())
+{
+    SetCaption(QString::fromUtf8("Configuración del control de encendido por Presets"));
+    SetClientSize(640, 520);
+
+    RB_EnablePresets = new ui::CheckBox(
+        this, "Habilitar Presets como referencia para el control del avance. El mapa de avance queda desabilitado");
+    RB_EnablePresets->setObjectName("RB_EnablePresets");
+    RB_EnablePresets->SetBounds(8, 8, 624, 24);
+
+    static const char* const names[kBytes] = {"initialAdvanceLowLimit", "initialAdvanceHiLimit",
+                                              "initialAdvanceRPMLimit", "firstAdvanceAddLimit",
+                                              "firstAdvanceAddRPMLimit", "secondAdvanceAddLimit",
+                                              "RPMLimitLow",           "RPMLimitHi"};
+    for (int i = 0; i < kBytes; ++i) {
+        const int y = 40 + i * 36;
+        auto* l = new ui::Label(this, QString::fromUtf8(kPresetBytes[i].label));
+        l->SetBounds(8, y + 4, 210, 18);
+        sliders_[i] = new ui::Slider(this, Qt::Horizontal, kPresetBytes[i].min, kPresetBytes[i].max);
+        sliders_[i]->setObjectName(QString("SS_") + names[i]);
+        sliders_[i]->SetIncrement(1);
+        sliders_[i]->SetBounds(222, y, 300, 26);
+        displays_[i] = display(this, QString("GE_") + names[i], 530, y, 100, 26, false);
+        sliders_[i]->OnChange = [this, i](QObject*) { SliderChange(i); };
+    }
+    SS_initialAdvanceLowLimit = sliders_[0];
+    SS_initialAdvanceHiLimit = sliders_[1];
+    SS_initialAdvanceRPMLimit = sliders_[2];
+    SS_firstAdvanceAddLimit = sliders_[3];
+    SS_firstAdvanceAddRPMLimit = sliders_[4];
+    SS_secondAdvanceAddLimit = sliders_[5];
+    SS_RPMLimitLow = sliders_[6];
+    SS_RPMLimitHi = sliders_[7];
+    GE_initialAdvanceLowLimit = displays_[0];
+    GE_initialAdvanceHiLimit = displays_[1];
+    GE_initialAdvanceRPMLimit = displays_[2];
+    GE_firstAdvanceAddLimit = displays_[3];
+    GE_firstAdvanceAddRPMLimit = displays_[4];
+    GE_secondAdvanceAddLimit = displays_[5];
+    GE_RPMLimitLow = displays_[6];
+    GE_RPMLimitHi = displays_[7];
+
+    static const char* const liveLabels[4] = {"Avance Inicial Actual [°]", "Avance Medio Actual [°]",
+                                              "Avance Final Actual [°]", "Corte Actual [RPM]"};
+    static const char* const liveNames[4] = {"PRESET_AVANCE_INICIAL", "PRESET_AVANCE_MEDIO", "PRESET_AVANCE_FINAL",
+                                             "PRESET_RPM_CORTE"};
+    auto* gbLive = new ui::GroupBox(this, "");
+    gbLive->SetBounds(8, 332, 624, 140);
+    for (int k = 0; k < 4; ++k) {
+        const int y = 14 + k * 30;
+        auto* l = new ui::Label(gbLive, QString::fromUtf8(liveLabels[k]));
+        l->setObjectName(QString("L_VCID2_") + liveNames[k]);
+        l->SetBounds(10, y + 4, 200, 18);
+        live_[k] = display(gbLive, QString("GE_VCID2_") + liveNames[k], 214, y, 100, 26, true);
+        gauges_[k] = new ui::TiThermometer(gbLive, Qt::Horizontal);
+        gauges_[k]->setObjectName(QString("SG_VCID2_") + liveNames[k]);
+        gauges_[k]->SetBounds(324, y + 10, 290, 6);
+        gauges_[k]->SetPositionMin(0);
+        gauges_[k]->SetPositionMax(k == 3 ? 12000 : 50);
+        gauges_[k]->SetPosition(0);
+        gauges_[k]->SetShowTickLabels(false);
+        gauges_[k]->SetTickMajorCount(0);
+        gauges_[k]->SetTickMinorCount(0);
+    }
+    GE_VCID2_PRESET_AVANCE_INICIAL = live_[0];
+    GE_VCID2_PRESET_AVANCE_MEDIO = live_[1];
+    GE_VCID2_PRESET_AVANCE_FINAL = live_[2];
+    GE_VCID2_PRESET_RPM_CORTE = live_[3];
+    SG_VCID2_PRESET_AVANCE_INICIAL = gauges_[0];
+    SG_VCID2_PRESET_AVANCE_MEDIO = gauges_[1];
+    SG_VCID2_PRESET_AVANCE_FINAL = gauges_[2];
+    SG_VCID2_PRESET_RPM_CORTE = gauges_[3];
+
+    RB_EnablePresets->OnClick = [this](QObject* s) { RB_EnablePresetsClick(s); };
+
+    CreateButtons(btOk | btCancel, 0, 0);
+    SBAceptar->SetBounds(8, 484, 136, 28);
+    SBCancelar->SetBounds(496, 484, 136, 28);
+    FormCreate();
+}
+
+void TFConfiguracionEncendidoPorPresets::readBytes(int* b) const
+{
+    for (int w = 0; w < 4; ++w) {
+        const auto word = uint16_t(Config->GetVcnf(kFirstWord + w));
+        b[2 * w] = word & 0xFF;
+        b[2 * w + 1] = word >> 8;
+    }
+}
+
+void TFConfiguracionEncendidoPorPresets::writeBytes(const int* b)
+{
+    for (int w = 0; w < 4; ++w)
+        Config->SetVcnf(kFirstWord + w, int16_t(uint16_t((b[2 * w] & 0xFF) | (b[2 * w + 1] & 0xFF) << 8)));
+}
+
+void TFConfiguracionEncendidoPorPresets::showByte(int i, int value)
+{
+    displays_[i]->SetVariable(TGVar(value * kPresetBytes[i].scale));
+}
+
+void TFConfiguracionEncendidoPorPresets::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    int b[kBytes];
+    readBytes(b);
+    // b0 and the cut range take no part: a zero start is a valid preset.
+    const bool enabled = b[1] && b[2] && b[3] && b[4] && b[5];
+    RB_EnablePresets->SetChecked(enabled);
+    for (int i = 0; i < kBytes; ++i) {
+        if (i < kCutLow) {
+            sliders_[i]->SetEnabled(enabled);
+            displays_[i]->setEnabled(enabled);
+        }
+        if (enabled) {
+            sliders_[i]->SetValue(b[i]);
+            showByte(i, b[i]);
+        } else {
+            sliders_[i]->SetValue(sliders_[i]->MinValue());
+            displays_[i]->SetVariable(TGVar(L""));
+        }
+    }
+    Loading = was;
+}
+
+void TFConfiguracionEncendidoPorPresets::RB_EnablePresetsClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    int b[kBytes] = {};
+    if (RB_EnablePresets->Checked())
+        for (int i = 0; i < kBytes; ++i)
+            b[i] = kEnabledDefaults[i];
+    writeBytes(b);
+    LoadControls();
+}
+
+void TFConfiguracionEncendidoPorPresets::SliderChange(int i)
+{
+    if (!EditAllowed())
+        return;
+    int b[kBytes];
+    readBytes(b);
+    b[i] = sliders_[i]->Value();
+    showByte(i, b[i]);
+    const bool was = Loading;
+    if (i == kCutLow && b[kCutHigh] < b[kCutLow] + kCutSpan) {
+        b[kCutHigh] = b[kCutLow] + kCutSpan;
+        Loading = true;
+        sliders_[kCutHigh]->SetValue(b[kCutHigh]);
+        Loading = was;
+        showByte(kCutHigh, b[kCutHigh]);
+    } else if (i == kCutHigh && b[kCutLow] > b[kCutHigh] - kCutSpan) {
+        b[kCutLow] = b[kCutHigh] - kCutSpan;
+        Loading = true;
+        sliders_[kCutLow]->SetValue(b[kCutLow]);
+        Loading = was;
+        showByte(kCutLow, b[kCutLow]);
+    }
+    writeBytes(b);
+}
+
+void TFConfiguracionEncendidoPorPresets::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        const double v = int16_t(comm->GetSystemVar2(71 + k)) * 0.1;
+        live_[k]->SetVariable(TGVar(v));
+        gauges_[k]->SetPosition(v);
+    }
+    const int cut = int16_t(comm->GetSystemVar2(74));
+    live_[3]->SetVariable(TGVar(cut));
+    gauges_[3]->SetPosition(cut);
+}
+
+void TFConfiguracionEncendidoPorPresets::HideLiveValues()
+{
+    for (int k = 0; k < 4; ++k) {
+        live_[k]->SetVariable(TGVar(L""));
+        gauges_[k]->SetPosition(gauges_[k]->PositionMin());
+    }
+}
+
+void TFConfiguracionEncendidoPorPresets::SkinChanged()
+{
+    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (ui::TiThermometer* g : gauges_) {
+        g->SetBackGroundColor(colors.cBtnFace);
+        g->SetIndicatorBackGroundColor(colors.cBtnHighLight);
+        g->SetTickLabelFontColor(colors.cBtnText);
+        g->SetTickMajorColor(colors.cBtnText);
+        g->SetTickMinorColor(colors.cBtnText);
+    }
+    for (TspSkinGEdit* e : live_) {
+        QFont f = e->font();
+        f.setPointSize(11);
+        e->setFont(f);
+    }
+}

@@ -1,0 +1,259 @@
+#include "forms/engine/Uconfiguracionencendidotiempodecarga.h"
+
+#include <QFont>
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FConfiguracionEncendidoTiempoDeCarga", &FConfiguracionEncendidoTiempoDeCarga,
+                                    [] { return new TFConfiguracionEncendidoTiempoDeCarga; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Ecu;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+constexpr int kSlot = 2;
+constexpr int kVbatRow = 6, kSpeedRow = 7, kLoadRow = 8;
+constexpr int kDwellWord = 70;
+// Below this battery voltage (mV) the engine unit applies no battery correction.
+constexpr int kVbatFloor = 7000;
+
+forms::CurveChartLook look(const QString& xTitle, const QString& seriesTitle, int digits)
+{
+    forms::CurveChartLook l;
+    l.xMin = 7;
+    l.xMax = 16;
+    l.xDivisions = 9;
+    l.yMin = -5;
+    l.yMax = 5;
+    l.yDivisions = 10;
+    l.xTitle = xTitle;
+    l.seriesTitle = seriesTitle;
+    l.seriesColor = clNavy;
+    l.markPenColor = clBlack;
+    l.markBrushColor = clBlack;
+    l.labelDigits = digits;
+    return l;
+}
+
+// The chart accepts a new x range only when the ends never meet on the way.
+void setXRange(TGGraficoXYBMP& chart, double lo, double hi, int divisions)
+{
+    if (lo >= chart.EjeXFin) {
+        chart.SetEjes(1, hi);
+        chart.SetEjes(0, lo);
+    } else {
+        chart.SetEjes(0, lo);
+        chart.SetEjes(1, hi);
+    }
+    chart.SetEjeXDivisiones(divisions);
+}
+
+TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int h)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, w, h);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignCenter);
+    e->Formato = ffFixed;
+    e->Precision = 4;
+    e->Digitos = 2;
+    return e;
+}
+
+} // namespace
+
+const int TFConfiguracionEncendidoTiempoDeCarga::kVbatDefaults[16] = {18, 15, 12, 10, 8,  6,  4,  3,
+                                                                      1,  0,  -1, -2, -3, -4, -5, -6};
+
+TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
+    : ConfigForm("FConfiguracionEncendidoTiempoDeCarga", frameSettings())
+{
+    SetCaption(QString::fromUtf8("Configuración del Tiempo de Carga de las Bobinas de Encendido"));
+    SetClientSize(768, 625);
+    DwellMultiplier = 1.0;
+    DwellDivisor = 10.0;
+
+    auto* l1 = new ui::Label(this, "Tiempo Inicial de Carga de Bobina[ms]");
+    l1->SetBounds(8, 4, 300, 18);
+    SS_VCNF_IGNITION_LOAD_TIME = new ui::Slider(this, Qt::Horizontal, 1000, 4000);
+    SS_VCNF_IGNITION_LOAD_TIME->setObjectName("SS_VCNF_IGNITION_LOAD_TIME");
+    SS_VCNF_IGNITION_LOAD_TIME->SetIncrement(250);
+    SS_VCNF_IGNITION_LOAD_TIME->SetBounds(8, 22, 300, 26);
+    GE_VCNF_IGNITION_LOAD_TIME = display(this, "GE_VCNF_IGNITION_LOAD_TIME", 316, 20, 80, 28);
+    auto* l2 = new ui::Label(this, "Tiempo de Carga Actual Compensado [ms]");
+    l2->SetBounds(470, 4, 290, 18);
+    GE_VCID2_IGNITION_LOAD_TIME = display(this, "GE_VCID2_IGNITION_LOAD_TIME", 470, 20, 100, 28);
+
+    const forms::CurvePanel load = forms::makeCurvePanel(
+        this, 5, 54, 757, 177, look("MAP", QString::fromUtf8("[ms] Corrección en función de la Carga"), 1));
+    const forms::CurvePanel speed = forms::makeCurvePanel(
+        this, 5, 235, 757, 177,
+        look("RPM", QString::fromUtf8("[ms] Corrección en función de la velocidad del motor"), 0));
+    const forms::CurvePanel vbat = forms::makeCurvePanel(
+        this, 5, 416, 757, 177,
+        look(QString::fromUtf8("Tensión de Batería"),
+             QString::fromUtf8("[ms] Corrección en función de la Tensión de Batería"), 0));
+
+    SP_COOLANT = load.panel;
+    GC_COOLANTTEMPERATURECORRECTION = load.chart;
+    UD_COOLANTTEMPERATURECORRECTION = load.selector;
+    SE_COOLANTTEMPERATURECORRECTION = load.spin;
+    BT_COOLANTTEMPERATURECORRECTION = load.interpolate;
+    SP_AIR = speed.panel;
+    GC_AIRTEMPERATURECORRECTION = speed.chart;
+    UD_AIRTEMPERATURECORRECTION = speed.selector;
+    SE_AIRTEMPERATURECORRECTION = speed.spin;
+    BT_AIRTEMPERATURECORRECTION = speed.interpolate;
+    SP_VBAT = vbat.panel;
+    GC_VBATCORRECTION = vbat.chart;
+    UD_VBATCORRECTION = vbat.selector;
+    SE_VBATCORRECTION = vbat.spin;
+    BT_VBATCORRECTION = vbat.interpolate;
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    auto curve = [this](const forms::CurvePanel& p, int row, double spinLimit, double ballY) {
+        forms::CurveSpec s;
+        s.chart = p.chart;
+        s.selector = p.selector;
+        s.spin = p.spin;
+        s.interpolate = p.interpolate;
+        s.storage = forms::CurveStorage::mapRow(kSlot, row, true);
+        s.scale = {DwellMultiplier, DwellDivisor};
+        s.lo = -5;
+        s.hi = 5;
+        s.spinMin = -spinLimit;
+        s.spinMax = spinLimit;
+        s.spinIncrement = 0.1;
+        // The lookup runs in microseconds.
+        s.liveFactor = 1000;
+        s.ballThresholdX = 0.1;
+        s.ballThresholdY = ballY;
+        return s;
+    };
+
+    forms::CurveSpec v = curve(vbat, kVbatRow, 25, 0.1);
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        v.axis.x[size_t(i)] = 7.5 + 0.5 * i;
+        v.axis.device[size_t(i)] = int16_t(7500 + 500 * i);
+    }
+    v.liveY = [](int16_t raw, double y) { return raw < kVbatFloor ? 0.0 : y; };
+    Curves->add(v);
+
+    forms::CurveSpec s = curve(speed, kSpeedRow, 50, 0.2);
+    s.reloadAxis = [this](forms::CurveAxis& axis) {
+        for (int i = 0; i < forms::kCurvePoints; ++i) {
+            axis.x[size_t(i)] = Axes.rpmBreakpoints[i];
+            axis.device[size_t(i)] = Axes.rpmBreakpoints[i];
+        }
+        setXRange(*GC_AIRTEMPERATURECORRECTION, 0, Axes.rpmFullScale, Axes.rpmDivisions);
+        return true;
+    };
+    Curves->add(s);
+
+    forms::CurveSpec m = curve(load, kLoadRow, 50, 0.2);
+    m.reloadAxis = [this](forms::CurveAxis& axis) {
+        for (int i = 0; i < forms::kCurvePoints; ++i) {
+            axis.x[size_t(i)] = Axes.loadBreakpoints[i] / 1000.0 - 1.0;
+            axis.device[size_t(i)] = Axes.loadBreakpoints[i];
+        }
+        setXRange(*GC_COOLANTTEMPERATURECORRECTION, -1, Axes.loadFullScale * 0.001 - 1.0, Axes.loadDivisions);
+        return true;
+    };
+    Curves->add(m);
+
+    Bind(SS_VCNF_IGNITION_LOAD_TIME, forms::Field::vcnf(kDwellWord))
+        .Limits(1000, 4000)
+        .Scale(0.001)
+        .Show(GE_VCNF_IGNITION_LOAD_TIME, false);
+
+    CreateButtons(btAll, 0, 595);
+    // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
+    SBAceptar->SetBounds(5, 595, 136, 28);
+    SBResetMapa->SetBounds(146, 595, 160, 28);
+    SBRestaurar->SetBounds(311, 595, 160, 28);
+    SBCancelar->SetBounds(626, 595, 136, 28);
+
+    AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
+    AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
+    AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
+
+    OnActivate = [this](QObject* sender) {
+        ownFonts();
+        FormActivate(sender);
+        Curves->shade(cVbat);
+        Curves->shade(cSpeed);
+        Curves->shade(cLoad);
+    };
+    ownFonts();
+    FormCreate();
+}
+
+// The two value displays keep a larger font than the skin's.
+void TFConfiguracionEncendidoTiempoDeCarga::ownFonts()
+{
+    for (TspSkinGEdit* e : {GE_VCNF_IGNITION_LOAD_TIME, GE_VCID2_IGNITION_LOAD_TIME}) {
+        QFont f = e->font();
+        f.setPointSize(12);
+        e->setFont(f);
+    }
+}
+
+void TFConfiguracionEncendidoTiempoDeCarga::ResetEditors() { Curves->resetEditing(); }
+
+void TFConfiguracionEncendidoTiempoDeCarga::LoadControls()
+{
+    LoadBindings();
+    int loadType = Config->GetVcnf(26) & 0x0F;
+    // Throttle-position load types chart over the first pressure axis here.
+    if (loadType == 0 || loadType == 8)
+        loadType = 1;
+    initLoadAxis(Axes, loadType);
+    initRpmAxis(Axes, Config->GetVcnf(23));
+    Curves->load(cVbat);
+    Curves->load(cSpeed);
+    Curves->load(cLoad);
+}
+
+// The base dwell keeps its value.
+void TFConfiguracionEncendidoTiempoDeCarga::WriteDefaults()
+{
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        Config->SetMapCell(kSlot, kVbatRow, i, uint8_t(kVbatDefaults[i] & 0xFF));
+        Config->SetMapCell(kSlot, kSpeedRow, i, 0);
+        Config->SetMapCell(kSlot, kLoadRow, i, 0);
+    }
+}
+
+void TFConfiguracionEncendidoTiempoDeCarga::ShowLiveValues()
+{
+    TQxComm* comm = Comm();
+    if (!comm)
+        return;
+    const auto vbat = int16_t(comm->GetSystemVar2(28));
+    const auto rpm = int16_t(comm->GetSystemVar(8));
+    const auto map = int16_t(comm->GetSystemVar(9));
+    Curves->placeBall(cVbat, vbat, vbat * 0.001);
+    Curves->placeBall(cSpeed, rpm, rpm);
+    Curves->placeBall(cLoad, map, (map - 1000) * 0.001);
+    Curves->showBalls();
+    GE_VCID2_IGNITION_LOAD_TIME->SetVariable(TGVar(int16_t(comm->GetSystemVar2(68)) * 0.001));
+}
+
+void TFConfiguracionEncendidoTiempoDeCarga::HideLiveValues()
+{
+    Curves->hideBalls();
+    GE_VCID2_IGNITION_LOAD_TIME->SetVariable(TGVar(L" "));
+}
