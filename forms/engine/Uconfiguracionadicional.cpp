@@ -449,7 +449,8 @@ void TFConfiguracionAdicional::starterDisplay()
     cranking_config_t c{};
     Config->GetCrankingConfig(&c);
     const int item = itemOfOutput(StarterSequences, c.crank_output);
-    if (item == 0) {
+    // A record that already names no output is not rewritten on a reload.
+    if (item == 0 && c.crank_output != 0) {
         c.crank_output = 0;
         Config->SetCrankingConfig(&c);
     }

@@ -187,8 +187,9 @@ void TFConfiguracionControlesNitro::LoadControls()
     nitro_config_t r{};
     Config->GetNitroConfig(&r);
     const int item = itemOfOutputNumber(nitroOutputs, r.nitro_output);
-    if (item == 0) {
-        // An output the list does not offer is not the solenoid's any more.
+    if (item == 0 && r.nitro_output != 0) {
+        // An output the list does not offer is not the solenoid's any more.  (A record that
+        // already names none is not rewritten: every reload after a download would send it.)
         r.nitro_output = 0;
         Config->SetNitroConfig(&r);
     }
