@@ -287,6 +287,8 @@ TEST_F(DualRail, TotalsOfBothRailsAndTheLinkDropping)
     storeRow(3, 0, {42, 43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     storeRow(4, 0, {10, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Dual* f = openDual();
+    // A ball moves only past its thresholds: start well away from where it ends.
+    setLiveAndWait({{8, 600}, {9, 1000}});
     setLiveAndWait({{8, 3000}, {9, 130}});
     // 1.20 + 2.125 = 3.325 ms: 66 counts; 1.20 + 0.525 = 1.725 ms: 34 counts.
     EXPECT_DOUBLE_EQ(f->total1(), 3.30);

@@ -213,6 +213,8 @@ TEST_F(SimpleCurves, LiveBallsAndTotalHandshakeAndOffLine)
     storeRow(0, 0, filled(0));
     Curva* f = openAdvance();
 
+    // A ball moves only past its thresholds: start well away from where it ends.
+    setLiveAndWait({{8, 600}, {9, 1000}});
     setLiveAndWait({{8, 3050}, {9, 400}});
     const double y = 10.0 + (20.0 - 10.0) * 25 / 256;
     EXPECT_TRUE(ballAt(f->GC_RPM, 3.05, y));
