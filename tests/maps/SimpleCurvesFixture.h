@@ -72,6 +72,17 @@ protected:
         clickMenu(simple ? main->TablaCombustibleRampas1y2 : main->TablaCombustibleRampa1);
     }
 
+    // The AFR table's menu item is usable with injectors and closed-loop control.
+    void enableAfrMenu()
+    {
+        if ((main->Config->GetVcnf(9) & 0xFF) == 0)
+            storeVcnf(9, 0x0004);
+        if (main->Config->GetVcnf(58) == 0)
+            storeVcnf(58, 1);
+        main->EnableEcuMenus();
+        EXPECT_TRUE(main->MIAFR1->Enabled());
+    }
+
     TFMapeoCurva* openAdvance()
     {
         storeMode(9, 3);
@@ -82,13 +93,7 @@ protected:
     {
         main->Options->SetUsaAFR(afr);
         storeMode(11, 3);
-        // The AFR table's menu item is usable with injectors and closed-loop control.
-        if ((main->Config->GetVcnf(9) & 0xFF) == 0)
-            storeVcnf(9, 0x0004);
-        if (main->Config->GetVcnf(58) == 0)
-            storeVcnf(58, 1);
-        main->EnableEcuMenus();
-        EXPECT_TRUE(main->MIAFR1->Enabled());
+        enableAfrMenu();
         clickMenu(main->MIAFR1);
         return ready(FMapeoCurvaAFR);
     }

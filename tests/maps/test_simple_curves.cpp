@@ -277,6 +277,7 @@ TEST_F(SimpleCurves, TheTableAndTheCurvesHandTheMapOverBothWays)
         for (int r = 0; r < 16; ++r)
             for (int col = 0; col < 16; ++col)
                 storeMapCell(c.slot, r, col, uint8_t(100 + r * 3 + col));
+        enableAfrMenu();
         clickMapMenu(c.shift);
         auto* table = dynamic_cast<TFMapeo*>(formInstance(c.table));
         ASSERT_TRUE(table && table->isVisible());
