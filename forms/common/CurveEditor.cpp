@@ -73,7 +73,7 @@ int CurveEditor::add(const CurveSpec& spec)
     for (int i = 0; i < kCurvePoints; ++i)
         k.points[size_t(i)].x = k.spec.axis.x[size_t(i)];
     if (k.spec.chart)
-        k.spec.chart->Serie00->SetPuntos(k.points.data(), kCurvePoints);
+        serieOf(k)->SetPuntos(k.points.data(), kCurvePoints);
     if (k.spec.spin) {
         k.spec.spin->SetMinValue(k.spec.spinMin);
         k.spec.spin->SetMaxValue(k.spec.spinMax);
@@ -124,7 +124,7 @@ void CurveEditor::resetEditing()
         k.hovered = -1;
         k.dragged = -1;
         if (k.spec.chart)
-            k.spec.chart->Serie00->SetPuntos(k.points.data(), kCurvePoints);
+            serieOf(k)->SetPuntos(k.points.data(), kCurvePoints);
         k.selected.fill(false);
     }
 }
@@ -163,7 +163,7 @@ void CurveEditor::rebuild(Curve& k)
     if (!chart)
         return;
     chart->Lock();
-    chart->Serie00->LimpiarSerie();
+    serieOf(k)->LimpiarSerie();
     bool draw = true;
     if (k.spec.reloadAxis)
         draw = k.spec.reloadAxis(k.spec.axis);
@@ -173,7 +173,7 @@ void CurveEditor::rebuild(Curve& k)
     }
     if (draw)
         for (const TPunto& p : k.points)
-            chart->Serie00->AgregarPunto(p);
+            serieOf(k)->AgregarPunto(p);
     chart->Unlock();
 }
 
@@ -213,6 +213,27 @@ bool CurveEditor::guardRefuses(const Curve& k) const
 }
 
 void CurveEditor::deselect(int c) { curves_[size_t(c)]->selected.fill(false); }
+
+void CurveEditor::selectOnly(int c, int i)
+{
+    Curve& k = *curves_[size_t(c)];
+    k.selected.fill(false);
+    if (i < 0 || i >= kCurvePoints)
+        return;
+    k.base = k.points;
+    k.selected[size_t(i)] = true;
+}
+
+TGSerie* CurveEditor::serieOf(const Curve& k) { return k.spec.series ? k.spec.series : k.spec.chart->Serie00; }
+
+void CurveEditor::setScale(int c, CurveScale scale) { curves_[size_t(c)]->spec.scale = scale; }
+
+void CurveEditor::setBallThresholds(int c, double x, double y)
+{
+    Curve& k = *curves_[size_t(c)];
+    k.spec.ballThresholdX = x;
+    k.spec.ballThresholdY = y;
+}
 
 void CurveEditor::shade(int c)
 {
@@ -345,7 +366,7 @@ int CurveEditor::hitTest(int c, double x, double y) const
     if (!chart)
         return -1;
     const double tx = (chart->EjeXFin - chart->EjeXOrigen) / 32.0;
-    const double yRange = chart->Serie00->EjeYFin - chart->Serie00->EjeYOrigen;
+    const double yRange = serieOf(k)->EjeYFin - serieOf(k)->EjeYOrigen;
     const bool nearest = k.spec.hitTest == CurveHitTest::NearestX;
     const double ty = yRange * (nearest ? 0.05 : 0.1);
     int best = -1;

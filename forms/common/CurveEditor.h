@@ -94,7 +94,9 @@ struct CurveAxis {
 };
 
 struct CurveSpec {
-    TGGraficoXYBMP* chart = nullptr; // its Serie00 draws the curve
+    TGGraficoXYBMP* chart = nullptr; // its Serie00 draws the curve, unless `series` is set
+    // Another series of the chart, for a chart that carries more than one curve.
+    TGSerie* series = nullptr;
     ui::UpDown* selector = nullptr;
     ui::FloatSpinEdit* spin = nullptr;
     ui::Button* interpolate = nullptr;
@@ -158,6 +160,10 @@ public:
     void shadeAll();
     // Limits and spin range chosen at run time (before the next load).
     void setLimits(int c, double lo, double hi, double spinMin, double spinMax, double spinIncrement);
+    // A scale chosen at run time (units that follow the configuration or a preference).
+    void setScale(int c, CurveScale scale);
+    // Ball thresholds chosen at run time (an axis whose unit changes with the configuration).
+    void setBallThresholds(int c, double x, double y);
 
     // Live ball of one curve; then showBalls() once per pass; hideBalls() off line.
     void placeBall(int c, int16_t raw, double x);
@@ -189,6 +195,8 @@ public:
 
     // The operations on the selected range.
     void deselect(int c);
+    // Point i alone selected, its drag base taken from the points (what the selector does).
+    void selectOnly(int c, int i);
     void shade(int c);
     void showMean(int c);
     void step(int c, double delta);
@@ -214,6 +222,7 @@ private:
     bool range(const Curve& k, int& first, int& last) const;
     double clamp(const Curve& k, double v) const;
     bool guardRefuses(const Curve& k) const;
+    static TGSerie* serieOf(const Curve& k);
     void drag(int c);
     double lookup(const Curve& k, int16_t raw) const;
     void rebuild(Curve& k);

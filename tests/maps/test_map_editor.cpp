@@ -75,9 +75,11 @@ TEST_F(MapEditor, MenuItemsOpenTheirInstancesShowingTheDevice)
         {main->TablaCombustibleRampa1, "FMapeoVE", 3, "Tabla Eficiencia Volumétrica 1"},
         {main->TablaCombustibleRampa2, "FMapeoVE2", 4, "Tabla Eficiencia Volumétrica 2"},
     };
-    // Every map in expert mode (the start configuration has them all simple), the
-    // closed-loop lambda on so its table's item is enabled.
+    // Every map in expert mode (the start configuration has them all simple), injectors
+    // and the closed-loop lambda on so its table's item is enabled.
     storeVcnf(3, 0);
+    if ((main->Config->GetVcnf(9) & 0xFF) == 0)
+        storeVcnf(9, 0x0004);
     if (main->Config->GetVcnf(58) == 0)
         storeVcnf(58, 1);
     ASSERT_TRUE(runUntil([&] { return main->TablaCombustibleRampa1->Visible() && main->MIAFR1->Enabled(); }));

@@ -1,0 +1,168 @@
+// The dual-rail fuel curve editor against the simulated engine unit, in the main
+// window with every form created: one pointer move of a drag on the shared RPM curve,
+// which rewrites both fuel slots (512 cell writes) and repaints the charts.
+#include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ConfigForm.h"
+#include "link/Uqxcomm.h"
+#include "link/UsbTransport.h"
+#include "maps/Umapeocurvavedual.h"
+#include "platform/MainLoop.h"
+#include "shell/Forms.h"
+#include "shell/ProgramStrings.h"
+#include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
+#include "sim/Simulator.h"
+#include "ui/Dialogs.h"
+#include "ui/Form.h"
+
+#include "components/GGraficoXYBMP.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "bench_form_mapeocurva";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    new QApplication(argc, argv);
+}
+
+// The main window against a simulator of its own, both units on line and downloaded,
+// the fuel maps in simple mode.  Built once and kept for the whole program.
+struct World {
+    QTemporaryDir dir;
+    platform::ManualLoop loop{true};
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    std::shared_ptr<sim::Simulator> sim;
+    std::unique_ptr<TFMain> main;
+    TFMapeoCurvaVEDual* form = nullptr;
+    bool ready = false;
+
+    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
+
+    void build()
+    {
+        ensureApp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        auto s = sim;
+        TFMain::LinkFactory = [s] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
+        };
+        registerShellForms();
+        main = std::make_unique<TFMain>();
+        createRegisteredForms();
+        ready = runUntil(
+            [this] {
+                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                       stationImageValid0 && stationImageValid2;
+            },
+            30000);
+        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        if (!ready)
+            return;
+        // Both fuel maps in simple mode with two rails, as the menu item then shows them.
+        main->Config->CollapseToSimpleMap(3, 1);
+        main->Config->CollapseToSimpleMap(4, 1);
+        main->Config->SetVcnf(3, int16_t(uint16_t(main->Config->GetVcnf(3)) | 0x6000));
+        main->Config->SetVcnf(9, 0x0044);
+        main->TablaCombustibleRampas1y2Click(nullptr);
+        form = FMapeoCurvaVEDual;
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        if (!ready)
+            return;
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Timer1.SetEnabled(false);
+        dialogs->answers.clear();
+        dialogs->shown.clear();
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* n = new World;
+        n->build();
+        return n;
+    }();
+    return w;
+}
+
+QPoint pixel(TGGraficoXYBMP& chart, double x, double y)
+{
+    const int L = chart.MargenIzquierdoReal, R = chart.MargenDerechoReal;
+    const int T = chart.MargenSuperiorReal, B = chart.MargenInferiorReal;
+    const double W = chart.Width() - L - R, H = chart.Height() - T - B;
+    return QPoint(int(std::lround(L + (x - chart.EjeXOrigen) * W / (chart.EjeXFin - chart.EjeXOrigen))),
+                  int(std::lround(T + H - (y - chart.EjeYOrigen) * H / (chart.EjeYFin - chart.EjeYOrigen))));
+}
+
+void BM_DualRailRpmDragMove(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the dual-rail form did not come on line");
+        return;
+    }
+    TFMapeoCurvaVEDual& f = *w->form;
+    forms::CurveEditor& curves = f.curves();
+    constexpr int c = TFMapeoCurvaVEDual::cRpm;
+    f.GC_RPM->Repaint();
+    // A press on point 8; every move then rewrites both fuel slots.
+    const TPunto& p = curves.points(c)[8];
+    const QPoint at = pixel(*f.GC_RPM, p.x, p.y);
+    curves.mouseMove(c, at.x(), at.y());
+    curves.mouseDown(c);
+    if (curves.dragged(c) < 0) {
+        state.SkipWithError("the press caught no point");
+        return;
+    }
+    // The move must reach rail 2's slot, or the figure measures nothing.
+    const uint8_t before = w->main->Config->GetMapCell(4, 1, 8);
+    curves.mouseMove(c, at.x(), at.y() - 12);
+    const bool moved = w->main->Config->GetMapCell(4, 1, 8) != before;
+    curves.mouseMove(c, at.x(), at.y());
+    if (!moved) {
+        state.SkipWithError("the drag left slot 4 as it was");
+        return;
+    }
+    int flip = 0;
+    for (auto _ : state) {
+        flip ^= 1;
+        curves.mouseMove(c, at.x(), at.y() - (flip ? 12 : 0));
+        // Both charts drawn now, as the window system would at the next paint.
+        f.GC_RPM->Repaint();
+        f.GC_MAP->Repaint();
+    }
+    curves.mouseUp(c);
+    state.counters["cell_writes"] = 512;
+}
+BENCHMARK(BM_DualRailRpmDragMove)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+} // namespace
