@@ -1,26 +1,10 @@
 // The dual-rail fuel curve editor against the simulated engine unit, in the main
 // window with every form created: one pointer move of a drag on the shared RPM curve,
 // which rewrites both fuel slots (512 cell writes) and repaints the charts.
-#include "config/Configuration.h"
-#include "config/Image.h"
-#include "forms/common/ConfigForm.h"
-#include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
+#include "tests/common/FormWorld.h"
 #include "maps/Umapeocurvavedual.h"
-#include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Umain.h"
-#include "shell/UmainSimulation.h"
-#include "sim/Simulator.h"
-#include "ui/Dialogs.h"
-#include "ui/Form.h"
 
 #include "components/GGraficoXYBMP.h"
-
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -30,60 +14,14 @@
 
 namespace {
 
-void ensureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_form_mapeocurva";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
-
 // The main window against a simulator of its own, both units on line and downloaded,
 // the fuel maps in simple mode.  Built once and kept for the whole program.
-struct World {
-    QTemporaryDir dir;
-    platform::ManualLoop loop{true};
-    std::unique_ptr<ui::ScriptedDialogs> dialogs;
-    std::shared_ptr<sim::Simulator> sim;
-    std::unique_ptr<TFMain> main;
+struct World : formtest::World {
     TFMapeoCurvaVEDual* form = nullptr;
-    bool ready = false;
-
-    bool runUntil(const std::function<bool()>& done, int ms) { return loop.waitWhilePumping(done, ms); }
 
     void build()
     {
-        ensureApp();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        ProgramFolder = dir.filePath("program") + "/";
-        StartFolder = dir.filePath("start");
-        ProgramVersion = "1.4.47.0";
-        CommandLineText.clear();
-        configurationResetForTests();
-        platform::setMainLoop(&loop);
-        dialogs = std::make_unique<ui::ScriptedDialogs>();
-        sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
-        auto s = sim;
-        TFMain::LinkFactory = [s] {
-            return std::make_unique<TQxComm>(false,
-                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(s), nullptr));
-        };
-        registerShellForms();
-        main = std::make_unique<TFMain>();
-        createRegisteredForms();
-        ready = runUntil(
-            [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       stationImageValid0 && stationImageValid2;
-            },
-            30000);
-        ready = ready && runUntil([this] { return !dialogs->shown.empty(); }, 5000);
+        formtest::World::build();
         if (!ready)
             return;
         // Both fuel maps in simple mode with two rails, as the menu item then shows them.
@@ -96,9 +34,7 @@ struct World {
         ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
         if (!ready)
             return;
-        for (ui::Form* f : ui::Form::allForms())
-            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
-                cf->Timer1.SetEnabled(false);
+        formtest::stopFormTimers();
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
