@@ -2,8 +2,11 @@
 // clamping without touching the image, and the edits' enabled state over a loss.
 #include "tests/common/FormFixture.h"
 
+#include <QTimer>
+
 #include "config/Image.h"
 #include "forms/diagnosis/Uetcconfiguracionavanzada.h"
+#include "shell/Uconfigkeyinput.h"
 
 namespace {
 
@@ -58,14 +61,19 @@ TEST_F(EtcAdvanced, EditsReachTheModuleWithinTheirRanges)
     EXPECT_EQ(deviceEcnf(55), 20000);
 
     // Locked: the edit writes nothing, and the form shows the image again on reload.
+    TFConfigKeyInput* dlg = FConfigKeyInput;
+    ASSERT_NE(dlg, nullptr);
+    dlg->OnShow = [dlg](QObject*) { QTimer::singleShot(0, dlg, [dlg] { dlg->SBCancelar->Click(); }); };
     sim->lock(2, 1234, 0);
     ASSERT_TRUE(runUntil([] { return !editAllowedStation2; }, 5000));
     f->SE_ECNF_PID_I->SetValue(77);
     EXPECT_EQ(pendingEcnf[54], 0);
-    f->SBRestaurar->Click();
+    EXPECT_NE(imageEcnf[54], 77);
+    f->LoadControls();
     EXPECT_EQ(f->SE_ECNF_PID_I->Value(), imageEcnf[54]);
     sim->unlock(2);
     ASSERT_TRUE(runUntil([] { return editAllowedStation2; }, 5000));
+    dlg->OnShow = nullptr;
     f->SBAceptar->Click();
 }
 
