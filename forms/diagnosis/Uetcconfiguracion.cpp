@@ -1,0 +1,278 @@
+#include "forms/diagnosis/Uetcconfiguracion.h"
+
+#include "components/GEdit.h"
+#include "components/GGraficoXYBMP.h"
+#include "components/Gvar.h"
+#include "config/Rpmconfig.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Resources.h"
+#include "shell/Umain.h"
+#include "ui/Skin.h"
+
+namespace {
+
+const FormRegistration registration("FETCConfiguracion", &FETCConfiguracion, [] { return new TFETCConfiguracion; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.liveGate = forms::LiveGate::Downloaded;
+    s.guardedDefaults = true;
+    return s;
+}
+
+constexpr int kStation = 2;
+constexpr int kCurveRow = 1;  // whole percent
+constexpr int kTenthsRow = 7; // tenths digit
+constexpr uint32_t kPurple = 0x800080;
+
+forms::CurveAxis pedalAxis()
+{
+    forms::CurveAxis a;
+    const double x[forms::kCurvePoints] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        a.x[size_t(i)] = x[i];
+        a.device[size_t(i)] = int16_t(x[i] * 10);
+    }
+    return a;
+}
+
+// Counts are tenths of a percent: the whole part in one row, the tenths digit in another.
+forms::CurveStorage pedalStorage()
+{
+    return forms::CurveStorage::custom(
+        [](const Configuration& c, forms::CurveCounts& n) {
+            for (int i = 0; i < forms::kCurvePoints; ++i)
+                n[size_t(i)] = c.GetEtcMapCell(kCurveRow, i) * 10 + c.GetEtcMapCell(kTenthsRow, i) % 10;
+        },
+        [](Configuration& c, const forms::CurveCounts& n) {
+            for (int i = 0; i < forms::kCurvePoints; ++i) {
+                c.SetEtcMapCell(kCurveRow, i, uint8_t(n[size_t(i)] / 10));
+                c.SetEtcMapCell(kTenthsRow, i, uint8_t(n[size_t(i)] % 10));
+            }
+        });
+}
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, 22);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frameSettings())
+{
+    SetCaption("Ajustes del ETC RAN-180");
+    SetClientSize(662, 438);
+    setFixedSize(662, 438);
+
+    GB_SENSORES = new ui::GroupBox(this, "Sensores");
+    GB_SENSORES->SetBounds(4, 2, 430, 148);
+    label(GB_SENSORES, "Sensor Temperatura del Motor", 8, 18, 200);
+    CB_VCNF_TSTG = new ui::ComboBox(GB_SENSORES);
+    CB_VCNF_TSTG->setObjectName("CB_VCNF_TSTG");
+    CB_VCNF_TSTG->SetBounds(238, 18, 182, 22);
+    label(GB_SENSORES, QString::fromUtf8("Señal de Referencia de RPM"), 8, 44, 200);
+    CB_RPMRefernce = new ui::ComboBox(GB_SENSORES);
+    CB_RPMRefernce->setObjectName("CB_RPMRefernce");
+    CB_RPMRefernce->SetBounds(238, 44, 182, 22);
+    RG_CKPEdge = new ui::RadioGroup(GB_SENSORES, QString::fromUtf8("Flanco detección CKP"), {"Negativo", "Positivo"});
+    RG_CKPEdge->setObjectName("RG_CKPEdge");
+    RG_CKPEdge->SetColumns(2);
+    RG_CKPEdge->SetBounds(8, 66, 260, 54);
+    label(GB_SENSORES, QString::fromUtf8("Sensor Activación Aire Acondicionado"), 8, 122, 226);
+    CB_ECNF_ACCESORY_INPUT = new ui::ComboBox(GB_SENSORES, {"No conectado", "Activo Bajo", "Activo Alto"});
+    CB_ECNF_ACCESORY_INPUT->setObjectName("CB_ECNF_ACCESORY_INPUT");
+    CB_ECNF_ACCESORY_INPUT->SetBounds(238, 122, 182, 22);
+
+    GB_OTROS = new ui::GroupBox(this, "Otros Ajustes");
+    GB_OTROS->SetBounds(440, 2, 218, 148);
+    label(GB_OTROS, "Velocidad de Apertura [%/s]", 8, 18, 200);
+    SS_ECNF_TPS_VELOCITY = new ui::SpinEdit(GB_OTROS, 100, 1000, 400);
+    SS_ECNF_TPS_VELOCITY->setObjectName("SS_ECNF_TPS_VELOCITY");
+    SS_ECNF_TPS_VELOCITY->SetIncrement(100);
+    SS_ECNF_TPS_VELOCITY->SetBounds(8, 44, 100, 24);
+
+    forms::CurveChartLook look;
+    look.xMin = 0;
+    look.xMax = 100;
+    look.xDivisions = 10;
+    look.yMin = 0;
+    look.yMax = 100;
+    look.yDivisions = 10;
+    look.xTitle = QString::fromUtf8("Posición del Pedal");
+    look.seriesTitle = QString::fromUtf8("[%] Posición del TPS en Función del Pedal");
+    look.seriesColor = clNavy;
+    look.markPenColor = clGray;
+    look.markBrushColor = clGray;
+    look.spinDecimals = 1;
+    const forms::CurvePanel p = forms::makeCurvePanel(this, 4, 152, 654, 204, look);
+    SP_VBATCORRECTION = p.panel;
+    GC_VBATCORRECTION = p.chart;
+    UD_VBATCORRECTION = p.selector;
+    SE_VBATCORRECTION = p.spin;
+    BT_VBATCORRECTION = p.interpolate;
+
+    GB_TPS = new ui::GroupBox(this, QString::fromUtf8("Posición Actual del TPS"));
+    GB_TPS->SetBounds(4, 358, 654, 44);
+    SG_EVID_TPS_POSITION = new ui::TiThermometer(GB_TPS, Qt::Horizontal);
+    SG_EVID_TPS_POSITION->setObjectName("SG_EVID_TPS_POSITION");
+    SG_EVID_TPS_POSITION->SetBounds(8, 20, 540, 16);
+    SG_EVID_TPS_POSITION->SetPositionMax(100);
+    SG_EVID_TPS_POSITION->SetPositionMin(0);
+    SG_EVID_TPS_POSITION->SetIndicatorColor(kPurple);
+    SG_EVID_TPS_POSITION->SetTickMajorCount(11);
+    SG_EVID_TPS_POSITION->SetShowTickLabels(false);
+    GE_EVID_TPS_POSITION = new TspSkinGEdit(GB_TPS);
+    GE_EVID_TPS_POSITION->setObjectName("GE_EVID_TPS_POSITION");
+    GE_EVID_TPS_POSITION->setGeometry(556, 16, 90, 22);
+    GE_EVID_TPS_POSITION->SetReadOnly(true);
+    GE_EVID_TPS_POSITION->setFocusPolicy(Qt::NoFocus);
+    GE_EVID_TPS_POSITION->Formato = ffFixed;
+    GE_EVID_TPS_POSITION->Precision = 4;
+    GE_EVID_TPS_POSITION->Digitos = 1;
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    forms::CurveSpec s;
+    s.chart = GC_VBATCORRECTION;
+    s.selector = UD_VBATCORRECTION;
+    s.spin = SE_VBATCORRECTION;
+    s.interpolate = BT_VBATCORRECTION;
+    s.axis = pedalAxis();
+    s.storage = pedalStorage();
+    s.scale = forms::CurveScale::perCount(0.1);
+    s.lo = 0;
+    s.hi = 100;
+    s.spinMin = 0;
+    s.spinMax = 100;
+    s.spinIncrement = 0.1;
+    s.liveFactor = 10;
+    Curves->add(s);
+
+    Bind(CB_VCNF_TSTG, forms::Field::ecnf(2)).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});
+    Bind(CB_ECNF_ACCESORY_INPUT, forms::Field::ecnf(12)).ReloadAfter();
+    Bind(SS_ECNF_TPS_VELOCITY, forms::Field::ecnf(63)).Scale(1, 10);
+    CB_RPMRefernce->OnChange = [this](QObject* o) { CB_RPMRefernceChange(o); };
+    RG_CKPEdge->OnClick = [this](QObject* o) { RG_CKPEdgeClick(o); };
+
+    CreateButtons(btAll, 0, 0);
+    SBAceptar->SetBounds(4, 406, 120, 28);
+    SBResetMapa->SetBounds(130, 406, 160, 28);
+    SBRestaurar->SetBounds(296, 406, 160, 28);
+    SBCancelar->SetBounds(538, 406, 120, 28);
+
+    AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
+    OnActivate = [this](QObject* o) {
+        FormActivate(o);
+        Curves->shadeAll();
+    };
+    FormCreate();
+}
+
+void TFETCConfiguracion::InitControls()
+{
+    QStringList names;
+    for (const rpm_config_t& r : RpmConfigs)
+        names << QString::fromStdString(r.name);
+    CB_RPMRefernce->SetItems(names);
+    QStringList sensors = {"Sin Conectar", "Red CAN (RAN-200/300)"};
+    for (int id = 4256; id <= 4262; ++id)
+        sensors << loadResourceText(id);
+    CB_VCNF_TSTG->SetItems(sensors);
+    colourBar();
+}
+
+void TFETCConfiguracion::SkinChanged() { colourBar(); }
+
+void TFETCConfiguracion::colourBar()
+{
+    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    SG_EVID_TPS_POSITION->SetBackGroundColor(c.cBtnFace);
+    SG_EVID_TPS_POSITION->SetIndicatorBackGroundColor(c.cBtnHighLight);
+    SG_EVID_TPS_POSITION->SetTickMajorColor(c.cBtnText);
+    SG_EVID_TPS_POSITION->SetTickMinorColor(c.cBtnText);
+}
+
+void TFETCConfiguracion::ResetEditors() { Curves->resetEditing(); }
+
+void TFETCConfiguracion::LoadControls()
+{
+    LoadRpmReference();
+    Curves->loadAll();
+    LoadBindings();
+}
+
+void TFETCConfiguracion::LoadRpmReference()
+{
+    const bool was = Loading;
+    Loading = true;
+    const int w = Config->GetEcnf(11);
+    int i = rpmConfigIndexOf(w);
+    if (i < 0) {
+        // A word the module cannot use: cleared, as the module would take it.
+        Config->SetEcnf(11, 0);
+        i = 0;
+    }
+    CB_RPMRefernce->SetItemIndex(i);
+    RG_CKPEdge->setVisible(true);
+    RG_CKPEdge->SetEnabled(i != 0);
+    if (i != 0)
+        RG_CKPEdge->SetItemIndex((w >> 14) & 1);
+    Loading = was;
+}
+
+void TFETCConfiguracion::CB_RPMRefernceChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int k = CB_RPMRefernce->ItemIndex();
+    if (k < 0 || k >= kRpmConfigCount)
+        return;
+    const rpm_config_t& r = RpmConfigs[k];
+    int w = uint16_t(Config->GetEcnf(11));
+    w = (w & 0xC000) | (r.sourceCode & 0x7F) | ((r.countCode & 0x1F) << 7) | ((r.modeBits & 3) << 12);
+    Config->SetEcnf(11, int16_t(w));
+    LoadControls();
+}
+
+void TFETCConfiguracion::RG_CKPEdgeClick(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    int w = uint16_t(Config->GetEcnf(11));
+    w = RG_CKPEdge->ItemIndex() == 1 ? (w | 0x4000) : (w & ~0x4000);
+    Config->SetEcnf(11, int16_t(w));
+}
+
+// The throttle and idle loops' gains and the idle registers go back too; the opening
+// speed this form shows keeps its value.
+void TFETCConfiguracion::WriteDefaults()
+{
+    for (int r : {53, 54, 55, 56, 2, 12, 17, 18, 19, 20, 58, 59, 60, 11})
+        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        Config->SetEtcMapCell(kCurveRow, i, Config->GetDefaultEtcMapCell(kCurveRow, i));
+        Config->SetEtcMapCell(kTenthsRow, i, Config->GetDefaultEtcMapCell(kTenthsRow, i));
+    }
+}
+
+void TFETCConfiguracion::ShowLiveValues()
+{
+    TQxComm* link = Comm();
+    if (!link)
+        return;
+    const auto pedal = int16_t(link->GetStationSystemVar(kStation, 22));
+    Curves->placeBall(0, pedal, pedal * 0.1);
+    Curves->showBalls();
+    const double tps = int16_t(link->GetStationSystemVar(kStation, 23)) * 0.1;
+    SG_EVID_TPS_POSITION->SetPosition(tps);
+    GE_EVID_TPS_POSITION->SetVariable(TGVar(int16_t(link->GetStationSystemVar(kStation, 23)) * 0.1));
+}
+
+void TFETCConfiguracion::HideLiveValues() { Curves->hideBalls(); }

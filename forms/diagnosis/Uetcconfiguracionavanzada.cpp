@@ -1,0 +1,93 @@
+#include "forms/diagnosis/Uetcconfiguracionavanzada.h"
+
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FETCConfiguracionAvanzada", &FETCConfiguracionAvanzada,
+                                    [] { return new TFETCConfiguracionAvanzada; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.liveGate = forms::LiveGate::Downloaded;
+    s.guardedDefaults = true;
+    return s;
+}
+
+ui::SpinEdit* edit(QWidget* parent, const char* name, const QString& caption, int y, int max, int step, int editX)
+{
+    auto* l = new ui::Label(parent, caption);
+    l->SetBounds(8, y, editX - 10, 24);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* e = new ui::SpinEdit(parent, 0, max, 0);
+    e->setObjectName(QString::fromLatin1(name));
+    e->SetIncrement(step);
+    e->SetBounds(editX, y, 80, 24);
+    return e;
+}
+
+} // namespace
+
+TFETCConfiguracionAvanzada::TFETCConfiguracionAvanzada() : ConfigForm("FETCConfiguracionAvanzada", frameSettings())
+{
+    SetCaption(QString::fromUtf8("Configuración Avanzada del RAN-180 ETC"));
+    SetClientSize(445, 201);
+    setFixedSize(445, 201);
+
+    GB_PID = new ui::GroupBox(this, "Lazo de Control del TPS");
+    GB_PID->setObjectName("GB_PID");
+    GB_PID->SetBounds(6, 4, 236, 150);
+    SE_ECNF_PID_P = edit(GB_PID, "SE_ECNF_PID_P", "PID P", 22, 10000, 20, 146);
+    SE_ECNF_PID_I = edit(GB_PID, "SE_ECNF_PID_I", "PID I", 52, 100, 1, 146);
+    SE_ECNF_PID_D = edit(GB_PID, "SE_ECNF_PID_D", "PID D", 82, 20000, 10, 146);
+    SE_ECNF_PID_ERROR_LIMIT =
+        edit(GB_PID, "SE_ECNF_PID_ERROR_LIMIT", QString::fromUtf8("Límite de Corrección"), 112, 1000, 10, 146);
+
+    GB_IDLE_PID = new ui::GroupBox(this, "Control del Ralenti");
+    GB_IDLE_PID->setObjectName("GB_IDLE_PID");
+    GB_IDLE_PID->SetBounds(248, 4, 191, 150);
+    SE_ECNF_IDLE_PID_P = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_P", "PID P", 22, 10000, 20, 112);
+    SE_ECNF_IDLE_PID_I = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_I", "PID I", 52, 100, 1, 112);
+    SE_ECNF_IDLE_PID_D = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_D", "PID D", 82, 20000, 10, 112);
+
+    // No stored limits: a register beyond its edit's range keeps its value until edited.
+    for (const Setting& s : Settings7())
+        Bind(s.edit, forms::Field::ecnf(s.ecnf));
+
+    CreateButtons(btAll, 0, 0);
+    SBAceptar->SetBounds(6, 164, 80, 28);
+    SBResetMapa->SetBounds(92, 164, 130, 28);
+    SBRestaurar->SetBounds(228, 164, 125, 28);
+    SBCancelar->SetBounds(359, 164, 80, 28);
+    FormCreate();
+}
+
+std::vector<TFETCConfiguracionAvanzada::Setting> TFETCConfiguracionAvanzada::Settings7() const
+{
+    return {{SE_ECNF_PID_P, 53},      {SE_ECNF_PID_I, 54},      {SE_ECNF_PID_D, 55},     {SE_ECNF_PID_ERROR_LIMIT, 56},
+            {SE_ECNF_IDLE_PID_P, 58}, {SE_ECNF_IDLE_PID_I, 59}, {SE_ECNF_IDLE_PID_D, 60}};
+}
+
+void TFETCConfiguracionAvanzada::LoadControls()
+{
+    LoadBindings();
+    for (const Setting& s : Settings7())
+        s.edit->SetEnabled(true);
+}
+
+void TFETCConfiguracionAvanzada::HideLiveValues()
+{
+    const bool was = Loading;
+    Loading = true;
+    for (const Setting& s : Settings7())
+        s.edit->SetEnabled(false);
+    Loading = was;
+}
+
+void TFETCConfiguracionAvanzada::WriteDefaults()
+{
+    for (const Setting& s : Settings7())
+        Config->SetEcnf(s.ecnf, Config->GetDefaultEcnf(s.ecnf));
+}

@@ -1,0 +1,227 @@
+#include "forms/diagnosis/Uetcconfiguracionreposo.h"
+
+#include "components/GGraficoXYBMP.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FETCConfiguracionReposo", &FETCConfiguracionReposo,
+                                    [] { return new TFETCConfiguracionReposo; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.liveGate = forms::LiveGate::Downloaded;
+    s.guardedDefaults = true;
+    return s;
+}
+
+constexpr int kStation = 2;
+constexpr int kStartRow = 3, kRunningRow = 0, kClearedRow = 2;
+constexpr int kFlags = 25;
+constexpr TColor kOrange = 33023;
+
+forms::CurveAxis restAxis()
+{
+    forms::CurveAxis a;
+    const int t[forms::kCurvePoints] = {0, 10, 20, 30, 40, 50, 60, 70, 75, 80, 85, 90, 95, 100, 110, 120};
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        a.x[size_t(i)] = t[i];
+        a.device[size_t(i)] = int16_t(t[i]);
+    }
+    return a;
+}
+
+forms::CurveChartLook look(double yMax, int yDivisions, const QString& title)
+{
+    forms::CurveChartLook l;
+    l.xMin = -10;
+    l.xMax = 130;
+    l.xDivisions = 14;
+    l.yMin = 0;
+    l.yMax = yMax;
+    l.yDivisions = yDivisions;
+    l.xTitle = "Temperatura del Motor";
+    l.seriesTitle = title;
+    l.seriesColor = clBlack;
+    l.markPenColor = clGray;
+    l.markBrushColor = kOrange;
+    l.spinDecimals = 2;
+    return l;
+}
+
+forms::CurveSpec spec(const forms::CurvePanel& p, int row, double hi, double spinMax, double increment)
+{
+    forms::CurveSpec s;
+    s.chart = p.chart;
+    s.selector = p.selector;
+    s.spin = p.spin;
+    s.interpolate = p.interpolate;
+    s.axis = restAxis();
+    s.storage = forms::CurveStorage::etcMapRow(row, false);
+    s.scale = forms::CurveScale::perCount(0.1);
+    s.lo = 0;
+    s.hi = hi;
+    s.spinMin = 0;
+    s.spinMax = spinMax;
+    s.spinIncrement = increment;
+    s.liveFactor = 10;
+    return s;
+}
+
+} // namespace
+
+TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfiguracionReposo", frameSettings())
+{
+    SetCaption("Ajustes de los topes del TPS en RAN-180 ETC");
+    SetClientSize(771, 514);
+    setFixedSize(771, 514);
+
+    RB_ECNF_MIN_FLAGS_STARTER = new ui::CheckBox(this, "Habilitar ajuste del TPS para el arranque.");
+    RB_ECNF_MIN_FLAGS_STARTER->setObjectName("RB_ECNF_MIN_FLAGS_STARTER");
+    RB_ECNF_MIN_FLAGS_STARTER->SetBounds(8, 4, 755, 20);
+    const forms::CurvePanel start = forms::makeCurvePanel(
+        this, 4, 26, 763, 180, look(25, 5, QString::fromUtf8("[%] Posición Reposo TPS para el Arranque")));
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE = new ui::CheckBox(
+        this, QString::fromUtf8("Habilitar ajuste de la posición mínima del TPS en función de la temperatura del motor"));
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->setObjectName("RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE");
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetBounds(8, 210, 755, 20);
+    const forms::CurvePanel running = forms::makeCurvePanel(
+        this, 4, 232, 763, 180,
+        look(20, 10,
+             QString::fromUtf8("[%] Posición Reposo TPS con el Motor en Marcha en función de la Temperatura.")));
+    GC_VBATCORRECTION = start.chart;
+    UD_VBATCORRECTION = start.selector;
+    SE_VBATCORRECTION = start.spin;
+    BT_VBATCORRECTION = start.interpolate;
+    GC_COOLANTTEMPERATURECORRECTION = running.chart;
+    UD_COOLANTTEMPERATURECORRECTION = running.selector;
+    SE_COOLANTTEMPERATURECORRECTION = running.spin;
+    BT_COOLANTTEMPERATURECORRECTION = running.interpolate;
+
+    auto* bottom = new ui::Panel(this);
+    bottom->SetBounds(4, 416, 763, 58);
+    LL_ECNF_RPM_MAX_IN_START_CONDITION =
+        new ui::Label(bottom, QString::fromUtf8("Velocidad Máxima en Arranque [RPM]"));
+    LL_ECNF_RPM_MAX_IN_START_CONDITION->setObjectName("LL_ECNF_RPM_MAX_IN_START_CONDITION");
+    LL_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 4, 230, 22);
+    SS_ECNF_RPM_MAX_IN_START_CONDITION = new ui::FloatSpinEdit(bottom, 100, 1000, 400, 0);
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->setObjectName("SS_ECNF_RPM_MAX_IN_START_CONDITION");
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetIncrement(0.1);
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 28, 100, 24);
+    auto* lTime = new ui::Label(bottom, QString::fromUtf8("Duración de la transición de la posición de reposo del "
+                                                          "TPS en arranque a la posición de reposo final"));
+    lTime->SetWordWrap(true);
+    lTime->SetBounds(250, 4, 400, 48);
+    SS_ECNF_MIN_POSITION_STARTING_TIME = new ui::FloatSpinEdit(bottom, 1.0, 20.0, 5.0, 1);
+    SS_ECNF_MIN_POSITION_STARTING_TIME->setObjectName("SS_ECNF_MIN_POSITION_STARTING_TIME");
+    SS_ECNF_MIN_POSITION_STARTING_TIME->SetIncrement(0.1);
+    SS_ECNF_MIN_POSITION_STARTING_TIME->SetBounds(656, 16, 70, 24);
+    (new ui::Label(bottom, "[s]"))->SetBounds(730, 16, 28, 24);
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves->add(spec(start, kStartRow, 25.0, 100, 1.0));
+    Curves->add(spec(running, kRunningRow, 20.0, 20, 0.1));
+
+    Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, forms::Field::ecnf(21));
+    Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, forms::Field::ecnf(16)).Scale(1, 10);
+    RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) { FlagClick(0, RB_ECNF_MIN_FLAGS_STARTER->Checked()); };
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->OnClick = [this](QObject*) {
+        FlagClick(2, RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->Checked());
+    };
+
+    CreateButtons(btAll, 0, 0);
+    SBAceptar->SetBounds(4, 480, 120, 28);
+    SBResetMapa->SetBounds(130, 480, 160, 28);
+    SBRestaurar->SetBounds(296, 480, 160, 28);
+    SBCancelar->SetBounds(647, 480, 120, 28);
+
+    AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
+    AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
+    OnActivate = [this](QObject* o) {
+        FormActivate(o);
+        Curves->shadeAll();
+    };
+    FormCreate();
+}
+
+void TFETCConfiguracionReposo::ResetEditors() { Curves->resetEditing(); }
+
+void TFETCConfiguracionReposo::enableCurve(int c, bool on)
+{
+    TGGraficoXYBMP* chart = c == cStart ? GC_VBATCORRECTION : GC_COOLANTTEMPERATURECORRECTION;
+    chart->setEnabled(on);
+    (c == cStart ? UD_VBATCORRECTION : UD_COOLANTTEMPERATURECORRECTION)->SetEnabled(on);
+    chart->SetHabilitado(8, on);
+    const TPen pen(on ? clBlack : TColor(0x808080), chart->Serie00->Pen.Width(), psSolid);
+    chart->Serie00->SetPen(&pen);
+    if (!on) {
+        Curves->deselect(c);
+        Curves->shade(c);
+        Curves->showMean(c);
+        ui::FloatSpinEdit* spin = c == cStart ? SE_VBATCORRECTION : SE_COOLANTTEMPERATURECORRECTION;
+        spin->SetValue(0);
+        spin->SetEnabled(false);
+    }
+}
+
+void TFETCConfiguracionReposo::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
+    const bool tempKnown = Config->GetEcnf(2) != 127;
+    const int flags = Config->GetEcnf(kFlags);
+    RB_ECNF_MIN_FLAGS_STARTER->SetEnabled(rpmKnown && tempKnown);
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetEnabled(tempKnown);
+    const bool startOn = rpmKnown && tempKnown && (flags & 1);
+    const bool runningOn = tempKnown && (flags & 4);
+    RB_ECNF_MIN_FLAGS_STARTER->SetChecked(startOn);
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetChecked(runningOn);
+    LoadBindings();
+    SS_ECNF_MIN_POSITION_STARTING_TIME->SetEnabled(startOn && runningOn);
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetEnabled(startOn);
+    LL_ECNF_RPM_MAX_IN_START_CONDITION->SetEnabled(startOn);
+    enableCurve(cStart, startOn);
+    enableCurve(cRunning, runningOn);
+    // The mean step leaves a value edit enabled only while its curve has a selection.
+    Curves->loadAll();
+    Loading = was;
+}
+
+void TFETCConfiguracionReposo::FlagClick(int bit, bool checked)
+{
+    if (!EditAllowed())
+        return;
+    int w = uint16_t(Config->GetEcnf(kFlags));
+    w = checked ? (w | (1 << bit)) : (w & ~(1 << bit));
+    Config->SetEcnf(kFlags, int16_t(w));
+    LoadControls();
+}
+
+// ECNF 16 keeps its value; bit 1 of the flags, which no form sets, is cleared too.
+void TFETCConfiguracionReposo::WriteDefaults()
+{
+    for (int c = 0; c < forms::kCurvePoints; ++c)
+        for (int row : {kClearedRow, kRunningRow, kStartRow})
+            Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
+    for (int r : {21, 14, 13, 62, 63})
+        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    Config->SetEcnf(kFlags, int16_t(uint16_t(Config->GetEcnf(kFlags)) & 0xFFF8));
+}
+
+void TFETCConfiguracionReposo::ShowLiveValues()
+{
+    TQxComm* link = Comm();
+    if (!link)
+        return;
+    const auto t = int16_t(link->GetStationSystemVar(kStation, 11));
+    Curves->placeBall(cStart, t, t);
+    Curves->placeBall(cRunning, t, t);
+    Curves->showBalls();
+}
+
+void TFETCConfiguracionReposo::HideLiveValues() { Curves->hideBalls(); }

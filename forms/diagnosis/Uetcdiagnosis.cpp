@@ -1,0 +1,278 @@
+#include "forms/diagnosis/Uetcdiagnosis.h"
+
+#include "components/GEdit.h"
+#include "components/Gvar.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+#include "shell/Umain.h"
+#include "ui/Skin.h"
+
+namespace {
+
+const FormRegistration registration("FETCDiagnosis", &FETCDiagnosis, [] { return new TFETCDiagnosis; });
+
+constexpr int kStation = 2;
+constexpr int kRowH = 22;
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.closing = forms::ClosingStyle::Direct;
+    return s;
+}
+
+struct RowInfo {
+    const char* caption;
+    const char* name; // after GE_ / SG_
+    int word;
+    bool scaled;   // the display shows word x 0.1 (else the int word)
+    bool barRaw;   // the bar takes the raw word (else what the display shows)
+    double min, max;
+};
+
+// Rows 1-6 in the inputs panel, 7-14 in the rest-position panel.
+const RowInfo kRowInfo[TFETCDiagnosis::kRows] = {
+    {"Coolant Temperature [°]", "EVID_ENGINE_COOLANT_TEMPERATURE", 11, false, true, 0, 100},
+    {"Posición TPS [%]", "EVID_TPS_POSITION", 23, true, false, 0, 100},
+    {"Posición Pedal [%]", "EVID_PEDAL_POSITION", 22, true, false, 0, 100},
+    {"Corrección [%]", "EVID_ETC_CORRECTION", 24, true, false, -100, 100},
+    {"Fuerza Aplicada [%]", "EVID_ETC_FORCE", 25, true, false, -100, 100},
+    {"RPM", "EVID_ENGINE_RPM", 8, false, true, 0, 10000},
+    {"Reposo TPS [%]", "EVID_TPS_MIN_POSITION", 13, true, true, 0, 100},
+    {"Reposo Control Ralenti [%]", "EVID_TPS_MIN_POSITION_IDLE_CONTROL", 27, true, true, 0, 100},
+    {"Reposo Temp. Motor [%]", "EVID_TPS_MIN_POSITION_TEMPERATURE", 15, true, true, 0, 100},
+    {"Reposo T. Inicial [%]", "EVID_TPS_MIN_POSITION_STARTING_TIME", 14, true, true, 0, 100},
+    {"Reposo según RPM [%]", "EVID_TPS_MIN_POSITION_FROM_RPM", 33, true, true, 0, 100},
+    {"Tiempo Inicial [s]", "EVID_STARTING_TIME", 28, true, true, 0, 2400},
+    {"Reposo A.A. [%]", "EVID_TPS_MIN_POSITION_ACCESSORY", 16, true, true, 0, 100},
+    {"A.A. Activado", "EVID_ACCESSORY_POSITION", 17, true, true, 0, 100},
+};
+// The module refreshes its rows in this order (indices into kRowInfo).
+const int kRefreshOrder[TFETCDiagnosis::kRows] = {0, 1, 2, 3, 4, 5, 10, 6, 9, 8, 12, 13, 11, 7};
+
+struct SecondInfo {
+    const char* name;
+    int word;
+    double scale; // 0: the int word
+    int precision, digits;
+};
+const SecondInfo kSecondInfo[TFETCDiagnosis::kSecond] = {
+    {"GE_EVID2_V_TPS_MOTOR_POWER", 28, 0.001, 4, 2}, {"GE_EVID2_I_TPS_MOTOR_POWER", 29, 0.001, 4, 2},
+    {"GE_EVID2_V_COOLANT_TEMPERATURE", 14, 0.001, 4, 3}, {"GE_EVID2_V_TPS_1", 16, 0.001, 5, 3},
+    {"GE_EVID2_V_TPS_2", 17, 0.001, 5, 3},           {"GE_EVID2_V_PEDAL_1", 18, 0.001, 5, 3},
+    {"GE_EVID2_V_PEDAL_2", 19, 0.001, 5, 3},         {"GE_EVID2_ECU_TEMPERATURE", 26, 0, 4, 2},
+};
+const char* const kSecondCaptions[] = {
+    "Sensor Temperatura del Refrigerante [V]", "Tensión en Pista 1 Cuerpo Acelerador [V]",
+    "Tensión en Pista 2 Cuerpo Acelerador [V]", "Tensión en Pedal - Pista 1 [V]", "Tensión en Pedal - Pista 2 [V]",
+    "Temperatura Interna de la ECU [°C]"};
+
+ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH)
+{
+    auto* l = new ui::Label(parent, text);
+    l->SetBounds(x, y, w, h);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision, int digits,
+                      bool centred)
+{
+    auto* e = new TspSkinGEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, kRowH);
+    e->SetReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->Formato = ffFixed;
+    e->Precision = precision;
+    e->Digitos = digits;
+    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    return e;
+}
+
+ui::Panel* panel(QWidget* parent, const char* name, const QString& heading, int x, int y, int w, int h)
+{
+    auto* p = new ui::Panel(parent);
+    p->setObjectName(name);
+    p->SetBounds(x, y, w, h);
+    ui::Label* l = label(p, heading, 8, 4, w - 16, 34);
+    l->SetWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+    return p;
+}
+
+int16_t word1(TQxComm* link, int i) { return int16_t(link->GetStationSystemVar(kStation, i)); }
+
+wchar_t kBlank[] = L" ";
+
+} // namespace
+
+QString etcDiagnosisStateText(int s, int e)
+{
+    if (s == 0) {
+        switch (e) {
+        case 1: return "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración";
+        case 2: return "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración";
+        case 3: return "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración";
+        case 4:
+            return "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de "
+                   "Calibración";
+        case 5:
+            return "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar "
+                   "el conjunto.";
+        case 6:
+            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del "
+                   "TPS\nRevisar Conexiones o Reparar el conjunto.";
+        case 7:
+            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
+                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
+        case 8: return "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto.";
+        case 9: return "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto.";
+        default: return QString("Sistema desconectado:\nError desconocido (%1)").arg(e);
+        }
+    }
+    if (s == 1) {
+        if (e == 6)
+            return "Sistema Conectado:\nInconsistencia en la lectura de las pistas del TPS\nRevisar Conexiones o "
+                   "Reparar el conjunto.";
+        if (e == 7)
+            return "Sistema Conectado:\nInconsistencia en la lectura del Pedal Acelerador\nRevisar Conexiones o "
+                   "Reparar el conjunto.";
+        return "Sistema conectado. Sin problemas.";
+    }
+    if (s >= 2 && s <= 4)
+        return "Autocalibración en Progreso";
+    return QString();
+}
+
+TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
+{
+    SetCaption("Diagnostico RAN-180 ETC");
+    SetClientSize(640, 529);
+    setFixedSize(640, 529);
+
+    // ---- state
+    spSkinPanel3 = panel(this, "spSkinPanel3", "Estado", 4, 4, 312, 226);
+    L_EVID_ETC_STATE = new ui::Label(spSkinPanel3, "Estado");
+    L_EVID_ETC_STATE->setObjectName("L_EVID_ETC_STATE");
+    L_EVID_ETC_STATE->SetBounds(11, 60, 290, 92);
+    L_EVID_ETC_STATE->setAlignment(Qt::AlignCenter);
+    L_EVID_ETC_STATE->SetWordWrap(true);
+    L_EVID_ETC_STATE->SetColor(0xFFFFFF);
+    L_EVID_ETC_STATE->SetFontColor(0x000000);
+
+    // ---- voltages and current
+    spSkinPanel1 = panel(this, "spSkinPanel1", "Medición de Tensiones/Corrientes", 322, 4, 314, 226);
+    label(spSkinPanel1, "Voltage [V]", 180, 30, 66)->setAlignment(Qt::AlignCenter);
+    label(spSkinPanel1, "Current [A]", 246, 30, 66)->setAlignment(Qt::AlignCenter);
+    label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34)->SetWordWrap(true);
+    for (int k = 0; k < kSecond; ++k) {
+        const SecondInfo& s = kSecondInfo[k];
+        int x = 252, y = 86 + 23 * (k - 2);
+        if (k < 2) {
+            x = k == 0 ? 186 : 252;
+            y = 54;
+        } else {
+            label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244);
+        }
+        SecondBlock[k] = display(spSkinPanel1, s.name, x, y, 56, s.precision, s.digits, false);
+    }
+
+    // ---- rows of the first block
+    spSkinPanel4 = panel(this, "spSkinPanel4", "Entradas/Sensores", 4, 232, 312, 254);
+    spSkinPanel2 = panel(this, "spSkinPanel2", "Variables para la obtención de la posición de reposo del TPS", 322,
+                         232, 314, 254);
+    for (int k = 0; k < kRows; ++k) {
+        const RowInfo& r = kRowInfo[k];
+        QWidget* p = k < 6 ? spSkinPanel4 : spSkinPanel2;
+        const int y = 40 + 26 * (k < 6 ? k : k - 6);
+        label(p, QString::fromUtf8(r.caption), 8, y, 160);
+        auto* bar = new ui::TiThermometer(p, Qt::Horizontal);
+        bar->setObjectName(QString("SG_%1").arg(r.name));
+        bar->SetBounds(170, y + 5, 72, 12);
+        bar->SetPositionMax(r.max);
+        bar->SetPositionMin(r.min);
+        bar->SetPosition(r.min);
+        bar->SetShowTickLabels(false);
+        bar->SetTickMajorCount(0);
+        bar->SetTickMinorCount(0);
+        Rows[k] = {bar, display(p, QString("GE_%1").arg(r.name), 246, y, 58, 4, 1, true)};
+    }
+
+    CreateButtons(btOk, 280, 494, 80, 28);
+    SBAceptar->OnClick = [this](QObject*) {
+        Timer1.SetEnabled(false);
+        Close();
+    };
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    FormCreate();
+    ApplySkinColors();
+    ShowNotConnected();
+}
+
+void TFETCDiagnosis::ApplySkinColors()
+{
+    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    for (Row& r : Rows) {
+        r.bar->SetBackGroundColor(c.cBtnFace);
+        r.bar->SetIndicatorBackGroundColor(c.cBtnHighLight);
+        r.bar->SetTickLabelFontColor(c.cBtnText);
+        r.bar->SetTickMajorColor(c.cBtnText);
+        r.bar->SetTickMinorColor(c.cBtnText);
+    }
+}
+
+void TFETCDiagnosis::FormActivate(QObject*)
+{
+    Comm = FMain ? FMain->Comm : nullptr;
+    ShowNotConnected();
+    LiveShown = false;
+    Timer1.SetEnabled(true);
+}
+
+void TFETCDiagnosis::Timer1Timer(QObject*)
+{
+    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    const int state = link ? link->GetLinkState(kStation) : 0;
+    if (state < 2) {
+        if (LiveShown) {
+            ShowNotConnected();
+            LiveShown = false;
+        }
+    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+        ShowLiveValues();
+        LiveShown = true;
+    }
+}
+
+void TFETCDiagnosis::ShowLiveValues()
+{
+    if (!Comm)
+        return;
+    for (int k : kRefreshOrder) {
+        const RowInfo& r = kRowInfo[k];
+        const int barWord = word1(Comm, r.word);
+        Rows[k].bar->SetPosition(r.barRaw ? barWord : barWord * 0.1);
+        const int shown = word1(Comm, r.word);
+        Rows[k].display->SetVariable(r.scaled ? TGVar(shown * 0.1) : TGVar(shown));
+    }
+    for (int k = 0; k < kSecond; ++k) {
+        const SecondInfo& s = kSecondInfo[k];
+        const int w = int16_t(Comm->GetStationSystemVar2(kStation, s.word));
+        SecondBlock[k]->SetVariable(s.scale != 0 ? TGVar(w * s.scale) : TGVar(w));
+    }
+    L_EVID_ETC_STATE->SetCaption(etcDiagnosisStateText(word1(Comm, 29), word1(Comm, 31)));
+}
+
+void TFETCDiagnosis::ShowNotConnected()
+{
+    for (Row& r : Rows) {
+        r.bar->SetPosition(r.bar->PositionMin());
+        r.display->SetVariable(TGVar(kBlank));
+    }
+    for (TspSkinGEdit* d : SecondBlock)
+        d->SetVariable(TGVar(kBlank));
+    L_EVID_ETC_STATE->SetCaption("No Conectado con el RAN-180");
+}

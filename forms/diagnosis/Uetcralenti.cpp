@@ -1,0 +1,255 @@
+#include "forms/diagnosis/Uetcralenti.h"
+
+#include "components/GGraficoXYBMP.h"
+#include "forms/common/CurvePanel.h"
+#include "link/Uqxcomm.h"
+#include "shell/Forms.h"
+
+namespace {
+
+const FormRegistration registration("FETCRalenti", &FETCRalenti, [] { return new TFETCRalenti; });
+
+forms::FrameSettings frameSettings()
+{
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::Etc;
+    s.liveGate = forms::LiveGate::HandshakeClear;
+    s.guardedDefaults = true;
+    return s;
+}
+
+constexpr int kStation = 2;
+constexpr int kRow = 6;
+constexpr int kFlags = 25;
+constexpr int kVsRpm = 5, kIdling = 3, kIdlingAcc = 4;
+constexpr TColor kOrange = 33023;
+
+forms::CurveAxis rpmAxis()
+{
+    forms::CurveAxis a;
+    const int n[forms::kCurvePoints] = {300, 350, 400, 450, 500, 550, 600, 650, 700, 750, 800, 850, 900, 1000, 1200, 1500};
+    for (int i = 0; i < forms::kCurvePoints; ++i) {
+        a.x[size_t(i)] = n[i];
+        a.device[size_t(i)] = int16_t(n[i]);
+    }
+    return a;
+}
+
+ui::Label* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w)
+{
+    auto* l = new ui::Label(parent, text);
+    l->setObjectName(name);
+    l->SetBounds(x, y, w, 24);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
+{
+    SetCaption(QString::fromUtf8("Control de Ralentí ETC RAN-180"));
+    SetClientSize(754, 421);
+    setFixedSize(754, 421);
+
+    RB_ECNF_MIN_FLAGS_VS_RPM =
+        new ui::CheckBox(this, QString::fromUtf8("Control de Ralentí en función de la rotación del motor."));
+    RB_ECNF_MIN_FLAGS_VS_RPM->setObjectName("RB_ECNF_MIN_FLAGS_VS_RPM");
+    RB_ECNF_MIN_FLAGS_VS_RPM->SetBounds(8, 4, 738, 20);
+    forms::CurveChartLook look;
+    look.xMin = 200;
+    look.xMax = 1600;
+    look.xDivisions = 14;
+    look.yMin = 0;
+    look.yMax = 25;
+    look.yDivisions = 5;
+    look.xTitle = "Velocidad del Motor";
+    look.seriesTitle = QString::fromUtf8("[%] Posición Reposo TPS en función de la velocidad del motor");
+    look.seriesColor = clBlack;
+    look.markPenColor = clGray;
+    look.markBrushColor = kOrange;
+    look.spinDecimals = 2;
+    const forms::CurvePanel p = forms::makeCurvePanel(this, 4, 26, 746, 200, look);
+    GC_VBATCORRECTION = p.chart;
+    UD_VBATCORRECTION = p.selector;
+    SE_VBATCORRECTION = p.spin;
+    BT_VBATCORRECTION = p.interpolate;
+
+    GB_IDLE = new ui::GroupBox(this, "Control del Ralenti por lazo cerrado");
+    GB_IDLE->SetBounds(4, 230, 746, 150);
+    RB_ECNF_MIN_FLAGS_IDLING = new ui::CheckBox(GB_IDLE, "Control de Ralenti con aire acondicionado apagado");
+    RB_ECNF_MIN_FLAGS_IDLING->setObjectName("RB_ECNF_MIN_FLAGS_IDLING");
+    RB_ECNF_MIN_FLAGS_IDLING->SetBounds(8, 22, 360, 22);
+    LL_ECNF_TARGET_IDLE = label(GB_IDLE, "LL_ECNF_TARGET_IDLE", "RPM Objetivo", 8, 52, 200);
+    SS_ECNF_TARGET_IDLE = new ui::SpinEdit(GB_IDLE, 0, 2000, 800);
+    SS_ECNF_TARGET_IDLE->setObjectName("SS_ECNF_TARGET_IDLE");
+    SS_ECNF_TARGET_IDLE->SetIncrement(20);
+    SS_ECNF_TARGET_IDLE->SetBounds(270, 52, 90, 24);
+    LL_ECNF_TARGET_IDLE_TPS_MAX =
+        label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX", QString::fromUtf8("Posición TPS Máximo"), 8, 84, 200);
+    SS_ECNF_TARGET_IDLE_TPS_MAX = new ui::FloatSpinEdit(GB_IDLE, 0, 20.0, 20.0, 1);
+    SS_ECNF_TARGET_IDLE_TPS_MAX->setObjectName("SS_ECNF_TARGET_IDLE_TPS_MAX");
+    SS_ECNF_TARGET_IDLE_TPS_MAX->SetIncrement(1.0);
+    SS_ECNF_TARGET_IDLE_TPS_MAX->SetBounds(270, 84, 90, 24);
+
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY =
+        new ui::CheckBox(GB_IDLE, "Control de Ralenti con aire acondicionado encendido");
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->setObjectName("RB_ECNF_MIN_FLAGS_IDLING_ACCESORY");
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetBounds(380, 22, 360, 22);
+    LL_ECNF_TARGET_IDLE_ACC = label(GB_IDLE, "LL_ECNF_TARGET_IDLE_ACC", "RPM Objetivo A/A", 380, 52, 260);
+    SS_ECNF_TARGET_IDLE_ACC = new ui::SpinEdit(GB_IDLE, 0, 2000, 800);
+    SS_ECNF_TARGET_IDLE_ACC->setObjectName("SS_ECNF_TARGET_IDLE_ACC");
+    SS_ECNF_TARGET_IDLE_ACC->SetIncrement(20);
+    SS_ECNF_TARGET_IDLE_ACC->SetBounds(646, 52, 90, 24);
+    // The A/C maximum and the A/C minimum share one place; the load shows one of them.
+    LL_ECNF_TARGET_IDLE_TPS_MAX_ACC =
+        label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX_ACC", QString::fromUtf8("Posición TPS Máximo A/A"), 380, 84, 260);
+    SS_ECNF_TARGET_IDLE_TPS_MAX_ACC = new ui::FloatSpinEdit(GB_IDLE, 0, 20.0, 20.0, 1);
+    SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->setObjectName("SS_ECNF_TARGET_IDLE_TPS_MAX_ACC");
+    SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetIncrement(1.0);
+    SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetBounds(646, 84, 90, 24);
+    LL_ECNF_MIN_POSITION_ACCESORY = label(GB_IDLE, "LL_ECNF_MIN_POSITION_ACCESORY",
+                                          QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84,
+                                          290);
+    SS_ECNF_MIN_POSITION_ACCESORY = new ui::FloatSpinEdit(GB_IDLE, 0, 10.0, 2.0, 1);
+    SS_ECNF_MIN_POSITION_ACCESORY->setObjectName("SS_ECNF_MIN_POSITION_ACCESORY");
+    SS_ECNF_MIN_POSITION_ACCESORY->SetIncrement(0.1);
+    SS_ECNF_MIN_POSITION_ACCESORY->SetBounds(664, 84, 72, 24);
+
+    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    forms::CurveSpec s;
+    s.chart = GC_VBATCORRECTION;
+    s.selector = UD_VBATCORRECTION;
+    s.spin = SE_VBATCORRECTION;
+    s.interpolate = BT_VBATCORRECTION;
+    s.axis = rpmAxis();
+    s.storage = forms::CurveStorage::etcMapRow(kRow, false);
+    s.scale = forms::CurveScale::perCount(0.1);
+    s.lo = 0;
+    s.hi = 25.0;
+    s.spinMin = 0;
+    s.spinMax = 100;
+    s.spinIncrement = 1.0;
+    s.liveFactor = 10;
+    Curves->add(s);
+
+    Bind(SS_ECNF_TARGET_IDLE, forms::Field::ecnf(17));
+    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX, forms::Field::ecnf(18)).Scale(1, 10);
+    Bind(SS_ECNF_TARGET_IDLE_ACC, forms::Field::ecnf(19));
+    // Written like its twin: an editable value that was silently dropped is a fault.
+    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, forms::Field::ecnf(20)).Scale(1, 10);
+    Bind(SS_ECNF_MIN_POSITION_ACCESORY, forms::Field::ecnf(14)).Scale(1, 10);
+    RB_ECNF_MIN_FLAGS_VS_RPM->OnClick = [this](QObject*) { FlagClick(kVsRpm, RB_ECNF_MIN_FLAGS_VS_RPM->Checked()); };
+    RB_ECNF_MIN_FLAGS_IDLING->OnClick = [this](QObject*) { FlagClick(kIdling, RB_ECNF_MIN_FLAGS_IDLING->Checked()); };
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->OnClick = [this](QObject*) {
+        FlagClick(kIdlingAcc, RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked());
+    };
+
+    CreateButtons(btAll, 0, 0);
+    SBAceptar->SetBounds(4, 387, 120, 28);
+    SBResetMapa->SetBounds(130, 387, 160, 28);
+    SBRestaurar->SetBounds(296, 387, 160, 28);
+    SBCancelar->SetBounds(630, 387, 120, 28);
+
+    AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
+    OnActivate = [this](QObject* o) {
+        FormActivate(o);
+        Curves->shadeAll();
+    };
+    FormCreate();
+}
+
+void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }
+
+void TFETCRalenti::LoadControls()
+{
+    const bool was = Loading;
+    Loading = true;
+    const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
+    int flags = uint16_t(Config->GetEcnf(kFlags));
+    const bool idleOn = flags & 0x18;
+    // The rest-position curve and closed-loop idle control are never on together.
+    if (idleOn && (flags & 0x20))
+        Config->SetEcnf(kFlags, int16_t(flags & 0xFFDF));
+    flags = uint16_t(Config->GetEcnf(kFlags));
+    RB_ECNF_MIN_FLAGS_VS_RPM->SetEnabled(rpmKnown && !idleOn);
+    RB_ECNF_MIN_FLAGS_VS_RPM->SetChecked(rpmKnown && (flags & 0x20));
+    LoadBindings();
+    RB_ECNF_MIN_FLAGS_IDLING->SetChecked(flags & 0x08);
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetChecked(flags & 0x10);
+
+    const bool acInput = Config->GetEcnf(12) != 0;
+    const bool vsRpm = RB_ECNF_MIN_FLAGS_VS_RPM->Checked();
+    const bool idling = RB_ECNF_MIN_FLAGS_IDLING->Checked();
+    const bool idlingAcc = RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked();
+    auto enable = [](QWidget* edit, ui::Label* l, bool on) {
+        edit->setEnabled(on);
+        l->SetEnabled(on);
+    };
+    if (!rpmKnown || vsRpm) {
+        RB_ECNF_MIN_FLAGS_IDLING->SetEnabled(false);
+        enable(SS_ECNF_TARGET_IDLE, LL_ECNF_TARGET_IDLE, false);
+        enable(SS_ECNF_TARGET_IDLE_TPS_MAX, LL_ECNF_TARGET_IDLE_TPS_MAX, false);
+        RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetEnabled(false);
+        enable(SS_ECNF_TARGET_IDLE_ACC, LL_ECNF_TARGET_IDLE_ACC, false);
+        enable(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, LL_ECNF_TARGET_IDLE_TPS_MAX_ACC, false);
+        enable(SS_ECNF_MIN_POSITION_ACCESORY, LL_ECNF_MIN_POSITION_ACCESORY, acInput);
+    } else {
+        RB_ECNF_MIN_FLAGS_IDLING->SetEnabled(true);
+        enable(SS_ECNF_TARGET_IDLE, LL_ECNF_TARGET_IDLE, idling);
+        enable(SS_ECNF_TARGET_IDLE_TPS_MAX, LL_ECNF_TARGET_IDLE_TPS_MAX, idling);
+        RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetEnabled(acInput);
+        enable(SS_ECNF_TARGET_IDLE_ACC, LL_ECNF_TARGET_IDLE_ACC, acInput && idlingAcc);
+        enable(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, LL_ECNF_TARGET_IDLE_TPS_MAX_ACC, acInput && idlingAcc);
+        enable(SS_ECNF_MIN_POSITION_ACCESORY, LL_ECNF_MIN_POSITION_ACCESORY, acInput && !idlingAcc);
+    }
+    SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->setVisible(idlingAcc);
+    LL_ECNF_TARGET_IDLE_TPS_MAX_ACC->setVisible(idlingAcc);
+    SS_ECNF_MIN_POSITION_ACCESORY->setVisible(!idlingAcc);
+    LL_ECNF_MIN_POSITION_ACCESORY->setVisible(!idlingAcc);
+
+    GC_VBATCORRECTION->setEnabled(vsRpm);
+    UD_VBATCORRECTION->SetEnabled(vsRpm);
+    GC_VBATCORRECTION->SetHabilitado(8, vsRpm);
+    const TPen pen(vsRpm ? clBlack : TColor(0x808080), GC_VBATCORRECTION->Serie00->Pen.Width(), psSolid);
+    GC_VBATCORRECTION->Serie00->SetPen(&pen);
+    if (!vsRpm) {
+        Curves->deselect(0);
+        Curves->shade(0);
+        Curves->showMean(0);
+        SE_VBATCORRECTION->SetValue(0);
+        SE_VBATCORRECTION->SetEnabled(false);
+    }
+    Curves->loadAll();
+    Loading = was;
+}
+
+void TFETCRalenti::FlagClick(int bit, bool checked)
+{
+    if (!EditAllowed())
+        return;
+    int w = uint16_t(Config->GetEcnf(kFlags));
+    w = checked ? (w | (1 << bit)) : (w & ~(1 << bit));
+    Config->SetEcnf(kFlags, int16_t(w));
+    LoadControls();
+}
+
+// The closed-loop settings and their flags keep their values.
+void TFETCRalenti::WriteDefaults()
+{
+    for (int c = 0; c < forms::kCurvePoints; ++c)
+        Config->SetEtcMapCell(kRow, c, Config->GetDefaultEtcMapCell(kRow, c));
+    Config->SetEcnf(kFlags, int16_t(uint16_t(Config->GetEcnf(kFlags)) & 0xFFDF));
+}
+
+void TFETCRalenti::ShowLiveValues()
+{
+    TQxComm* link = Comm();
+    if (!link)
+        return;
+    const auto n = int16_t(link->GetStationSystemVar(kStation, 8));
+    Curves->placeBall(0, n, n);
+    Curves->showBalls();
+}
+
+void TFETCRalenti::HideLiveValues() { Curves->hideBalls(); }
