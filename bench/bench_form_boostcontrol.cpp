@@ -25,9 +25,8 @@ struct World : formtest::World {
         formtest::World::build();
         if (!ready)
             return;
-        TFMain::ShowFormNamed(QStringLiteral("FConfiguracionBoostControl"));
-        form = dynamic_cast<TFConfiguracionBoostControl*>(formInstance(QStringLiteral("FConfiguracionBoostControl")));
-        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        form = showForm<TFConfiguracionBoostControl>(QStringLiteral("FConfiguracionBoostControl"));
+        ready = form != nullptr;
         if (!ready)
             return;
         formtest::stopFormTimers();
@@ -36,15 +35,7 @@ struct World : formtest::World {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* n = new World;
-        n->build();
-        return n;
-    }();
-    return w;
-}
+World* world() { return formtest::keptWorld<World>(); }
 
 QPoint pixel(TGPlotXY* p, double x, double y)
 {

@@ -21,9 +21,8 @@ struct World : formtest::World {
         formtest::World::build();
         if (!ready)
             return;
-        TFMain::ShowFormNamed(QStringLiteral("FMapeo"));
-        form = dynamic_cast<TFMapeo*>(formInstance(QStringLiteral("FMapeo")));
-        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        form = showForm<TFMapeo>(QStringLiteral("FMapeo"));
+        ready = form != nullptr;
         if (!ready)
             return;
         // The benchmarks run the form's timer themselves.
@@ -39,15 +38,7 @@ struct World : formtest::World {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* n = new World;
-        n->build();
-        return n;
-    }();
-    return w;
-}
+World* world() { return formtest::keptWorld<World>(); }
 
 void BM_StepAllCellsSpreading(benchmark::State& state)
 {

@@ -40,15 +40,7 @@ struct World : formtest::World {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* n = new World;
-        n->build();
-        return n;
-    }();
-    return w;
-}
+World* world() { return formtest::keptWorld<World>(); }
 
 QPoint pixel(TGGraficoXYBMP& chart, double x, double y)
 {

@@ -23,9 +23,8 @@ struct World : formtest::World {
         formtest::World::build();
         if (!ready)
             return;
-        TFMain::ShowFormNamed(QStringLiteral("FConfiguracionVVT"));
-        form = dynamic_cast<TFConfiguracionVVT*>(formInstance(QStringLiteral("FConfiguracionVVT")));
-        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        form = showForm<TFConfiguracionVVT>(QStringLiteral("FConfiguracionVVT"));
+        ready = form != nullptr;
         if (!ready)
             return;
         formtest::stopFormTimers();
@@ -59,15 +58,7 @@ struct World : formtest::World {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* n = new World;
-        n->build();
-        return n;
-    }();
-    return w;
-}
+World* world() { return formtest::keptWorld<World>(); }
 
 void BM_TickSteadyLiveValues(benchmark::State& state)
 {

@@ -108,6 +108,18 @@ struct World {
         std::memcpy(baseline.etcMap, imageEtcMap, sizeof baseline.etcMap);
     }
 
+    // Shows a registered form by its global name; the form once its frame has the unit on
+    // line, or null.
+    template <class T>
+    T* showForm(const QString& name)
+    {
+        TFMain::ShowFormNamed(name);
+        auto* f = dynamic_cast<T*>(formInstance(name));
+        if (!f || !f->isVisible() || !runUntil([f] { return f->StationOnLine; }, 5000))
+            return nullptr;
+        return f;
+    }
+
     ~World()
     {
         if (!main)
@@ -120,5 +132,17 @@ struct World {
         platform::setMainLoop(nullptr);
     }
 };
+
+// One world of type W for the whole benchmark program, built on first use and kept.
+template <class W>
+W* keptWorld()
+{
+    static W* w = [] {
+        auto* n = new W;
+        n->build();
+        return n;
+    }();
+    return w;
+}
 
 } // namespace formtest
