@@ -1,5 +1,6 @@
 #include "maps/SimpleCurves.h"
 
+#include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "config/Configuration.h"
@@ -133,5 +134,16 @@ void storeLogScale(bool on)
 }
 
 bool usesAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+
+TspSkinGEdit* totalDisplay(QWidget* parent)
+{
+    auto* d = new TspSkinGEdit(parent);
+    d->SetReadOnly(true);
+    d->setAlignment(Qt::AlignCenter);
+    d->SetFormato(ffFixed);
+    d->SetPrecision(4);
+    d->SetDigitos(2);
+    return d;
+}
 
 } // namespace maps

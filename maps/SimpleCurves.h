@@ -15,6 +15,8 @@
 class Configuration;
 class TGGraficoXYBMP;
 class TGSerie;
+class TspSkinGEdit;
+class QWidget;
 
 namespace ui {
 class CheckBox;
@@ -63,6 +65,9 @@ double loadBallThresholdX(const SimpleAxes& a);
 // another chart at the left.
 forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width, int height, int chartLeft,
                                   int chartWidth, const forms::CurveChartLook& look);
+
+// The read-only display of a live total, in milliseconds with two decimals.
+TspSkinGEdit* totalDisplay(QWidget* parent);
 
 // The preference shared by every curve editor and the datalog plot.
 bool usesLogScale();

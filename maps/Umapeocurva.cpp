@@ -59,17 +59,6 @@ forms::CurveChartLook loadLook()
     return l;
 }
 
-TspSkinGEdit* totalDisplay(QWidget* parent)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(4);
-    d->SetDigitos(2);
-    return d;
-}
-
 const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
 
 } // namespace
@@ -106,7 +95,7 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
     GB_TOTAL = new ui::GroupBox(this, "[°] Total");
     GB_TOTAL->setObjectName("GB_TOTAL");
     GB_TOTAL->SetBounds(kPanelWidth + 8, 4, kClientWidth - kPanelWidth - 12, kPanelHeight);
-    GE_TOTAL = totalDisplay(GB_TOTAL);
+    GE_TOTAL = maps::totalDisplay(GB_TOTAL);
     GE_TOTAL->setGeometry(6, 24, GB_TOTAL->width() - 12, 28);
     SG_TOTAL = new ui::TiThermometer(GB_TOTAL, Qt::Vertical);
     SG_TOTAL->setGeometry(14, 60, GB_TOTAL->width() - 28, kPanelHeight - 68);

@@ -57,17 +57,6 @@ forms::CurveChartLook look(const QString& xTitle, TColor colour)
     return l;
 }
 
-TspSkinGEdit* totalDisplay(QWidget* parent)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(4);
-    d->SetDigitos(2);
-    return d;
-}
-
 ui::TiThermometer* totalGauge(QWidget* parent)
 {
     auto* g = new ui::TiThermometer(parent, Qt::Vertical);
@@ -208,11 +197,11 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     GB_TOTAL->SetBounds(kTotalsLeft, 4, kTotalsTwoRails, totalsHeight);
     SG_TOTAL_RAIL1 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL1->setGeometry(2, 24, 72, totalsHeight - 70);
-    GE_TOTAL_RAIL1 = totalDisplay(GB_TOTAL);
+    GE_TOTAL_RAIL1 = maps::totalDisplay(GB_TOTAL);
     GE_TOTAL_RAIL1->setGeometry(6, totalsHeight - 40, 65, 28);
     SG_TOTAL_RAIL2 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL2->setGeometry(75, 24, 72, totalsHeight - 70);
-    GE_TOTAL_RAIL2 = totalDisplay(GB_TOTAL);
+    GE_TOTAL_RAIL2 = maps::totalDisplay(GB_TOTAL);
     GE_TOTAL_RAIL2->setGeometry(78, totalsHeight - 40, 65, 28);
 
     // ---- buttons along the bottom: OK, defaults, discard, the mode switch, Cancel
