@@ -51,21 +51,21 @@ struct World : formtest::World {
     }
 };
 
-World* world = nullptr;
+World* world() { return formtest::keptWorld<World>(); }
 
 void BM_ActionsFormOnLineTick(benchmark::State& state)
 {
-    if (!world->ready) {
+    if (!world()->ready) {
         state.SkipWithError("the simulated units did not come on line or the form did not open");
         return;
     }
-    TFConfiguracionAccion* f = world->form;
+    TFConfiguracionAccion* f = world()->form;
     f->Timer1Timer(nullptr); // the first on-line tick also reloads
     int tick = 0;
     for (auto _ : state) {
         // A moving value, so every gauge and display really changes.
-        world->sim->setSystemVar(0, 8, uint16_t(1000 + (++tick % 50) * 100));
-        world->sim->setSystemVar(0, 14, uint16_t((tick % 100) * 10));
+        world()->sim->setSystemVar(0, 8, uint16_t(1000 + (++tick % 50) * 100));
+        world()->sim->setSystemVar(0, 14, uint16_t((tick % 100) * 10));
         f->Timer1Timer(nullptr);
         benchmark::DoNotOptimize(f->grab());
         benchmark::ClobberMemory();
@@ -78,23 +78,3 @@ BENCHMARK(BM_ActionsFormOnLineTick)
     ->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    int qargc = 1;
-    char name[] = "bench_form_accion";
-    char* qargv[] = {name, nullptr};
-    QApplication app(qargc, qargv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    world = new World;
-    world->build();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete world;
-    world = nullptr;
-    return 0;
-}

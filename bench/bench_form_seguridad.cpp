@@ -31,15 +31,15 @@ struct World : formtest::World {
     }
 };
 
-World* world = nullptr;
+World* world() { return formtest::keptWorld<World>(); }
 
 void BM_SafetyFormLoad(benchmark::State& state)
 {
-    if (!world->ready) {
+    if (!world()->ready) {
         state.SkipWithError("the simulated units did not come on line or the form did not open");
         return;
     }
-    TFConfiguracionSeguridad* f = world->form;
+    TFConfiguracionSeguridad* f = world()->form;
     for (auto _ : state) {
         f->LoadControls();
         benchmark::ClobberMemory();
@@ -52,23 +52,3 @@ BENCHMARK(BM_SafetyFormLoad)
     ->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    int qargc = 1;
-    char name[] = "bench_form_seguridad";
-    char* qargv[] = {name, nullptr};
-    QApplication app(qargc, qargv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    world = new World;
-    world->build();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete world;
-    world = nullptr;
-    return 0;
-}
