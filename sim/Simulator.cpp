@@ -1027,6 +1027,15 @@ void Simulator::setLiveEngine(bool live)
     station(kStationEngine).engineRunning = live;
 }
 
+void Simulator::resetSystemVars()
+{
+    std::lock_guard g(mutex_);
+    for (auto& s : stations_) {
+        s->vars = {};
+        s->vars2 = {};
+    }
+}
+
 void Simulator::injectFault(uint8_t opcode, Fault fault)
 {
     std::lock_guard g(mutex_);

@@ -63,14 +63,17 @@ protected:
         sim->clearFaults();
         sim->unlock(0);
         sim->unlock(2);
-        // A test that locked a unit may have left a connection sequence running.
+        sim->resetSystemVars();
+        // A test that locked a unit may have left a connection sequence running, and the
+        // warning that follows a connection.
         ASSERT_TRUE(runUntil(
             [this] {
                 return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
-                       editAllowedStation0 && editAllowedStation2;
+                       editAllowedStation0 && editAllowedStation2 && connectionWarningPassed();
             },
             20000))
             << "the units are not back on line";
+        ASSERT_TRUE(runUntil([this] { return linkHoldsTheLiveWords(); })) << "the link kept earlier live words";
         for (ui::Form* f : ui::Form::allForms())
             if (auto* cf = dynamic_cast<forms::ConfigForm*>(f)) {
                 cf->Timer1.SetEnabled(false);
@@ -138,6 +141,27 @@ protected:
         }
         const sim::Map etc = sim->map(2, 0);
         return std::equal(etc.begin(), etc.end(), imageEtcMap);
+    }
+
+    // ---- a station's cable pulled and put back
+    // Each returns once the main window has seen it: the station let go, or connected and
+    // downloaded again with the warning that follows a connection shown, so neither the
+    // rest of the test nor the next one meets a connection still under way.
+    bool unplugStation(int station)
+    {
+        sim->unplugStation(station);
+        return runUntil([this, station] { return main->StationLinkState[station] < 2; }, 10000);
+    }
+    bool plugStation(int station)
+    {
+        sim->plugStation(station);
+        return runUntil(
+            [this, station] {
+                const bool downloaded = station == 0 ? stationImageValid0 : stationImageValid2;
+                return main->StationLinkState[station] == 2 && !main->Handshaking && downloaded &&
+                       connectionWarningPassed();
+            },
+            30000);
     }
 
     // ---- forms
@@ -221,6 +245,21 @@ protected:
     ui::ScriptedDialogs* dialogs = nullptr;
 
 private:
+    bool connectionWarningPassed() const { return warningCountdown == 0 && !main->WarnEngineRunning; }
+
+    bool linkHoldsTheLiveWords() const
+    {
+        for (int station : {0, 2}) {
+            for (int i = 0; i < kSystemVarsWords; ++i)
+                if (main->Comm->GetStationSystemVar(station, i) != sim->systemVar(station, i))
+                    return false;
+            for (int i = 0; i < kSystemVars2Words; ++i)
+                if (main->Comm->GetStationSystemVar2(station, i) != sim->systemVar2(station, i))
+                    return false;
+        }
+        return true;
+    }
+
     // What earlier tests changed goes back into the image as edits, so it is sent.
     void restoreBaseline()
     {

@@ -301,13 +301,13 @@ TEST_F(DualRail, TotalsOfBothRailsAndTheLinkDropping)
 
     // The unit comes back with what it holds; give it back the start's rails first.
     storeVcnf(9, world->baseline.vcnf[9]);
-    sim->unplugStation(0);
+    ASSERT_TRUE(unplugStation(0));
     EXPECT_TRUE(runUntil([&] { return f->GE_TOTAL_RAIL1->text().isEmpty(); }, 10000));
     EXPECT_TRUE(f->GE_TOTAL_RAIL2->text().isEmpty());
     EXPECT_DOUBLE_EQ(f->SG_TOTAL_RAIL1->Position(), 0.0);
     EXPECT_DOUBLE_EQ(f->SG_TOTAL_RAIL2->Position(), 0.0);
     EXPECT_FALSE(f->GC_MAP->BallEnabled);
-    sim->plugStation(0);
+    ASSERT_TRUE(plugStation(0));
     f->SBAceptar->Click();
 }
 

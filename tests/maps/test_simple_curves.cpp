@@ -240,12 +240,12 @@ TEST_F(SimpleCurves, LiveBallsAndTotalHandshakeAndOffLine)
     EXPECT_DOUBLE_EQ(f->curves().points(Curva::cLoad)[5].y, 2.2) << "reloaded from the image";
     EXPECT_TRUE(ballAt(f->GC_RPM, 5.0, 10.0));
 
-    sim->unplugStation(0);
+    ASSERT_TRUE(unplugStation(0));
     EXPECT_TRUE(runUntil([&] { return !f->GC_RPM->BallEnabled; }, 10000));
     EXPECT_FALSE(f->GC_MAP->BallEnabled);
     EXPECT_EQ(f->GE_TOTAL->text(), "");
     EXPECT_DOUBLE_EQ(f->SG_TOTAL->Position(), 0.0);
-    sim->plugStation(0);
+    ASSERT_TRUE(plugStation(0));
     f->SBAceptar->Click();
 }
 

@@ -162,8 +162,7 @@ TEST_F(Oscilloscope, DisplaysAreBlankedOncePerLossOfTheEngineUnit)
     f->Timer1Timer(nullptr);
     ASSERT_FALSE(f->GEPlot[1]->Text().isEmpty());
     TFConfigKeyInput* dlg = FConfigKeyInput;
-    sim->unplugStation(0);
-    ASSERT_TRUE(runUntil([&] { return main->Comm->GetLinkState(0) < 2; }, 10000));
+    ASSERT_TRUE(unplugStation(0));
     f->Timer1Timer(nullptr);
     EXPECT_TRUE(f->GEPlot[1]->Text().isEmpty());
     EXPECT_EQ(points(1), 1);
@@ -171,8 +170,7 @@ TEST_F(Oscilloscope, DisplaysAreBlankedOncePerLossOfTheEngineUnit)
     f->Timer1Timer(nullptr);
     EXPECT_EQ(f->GEPlot[1]->Text(), "77");
     (void)dlg;
-    sim->plugStation(0);
-    ASSERT_TRUE(runUntil([&] { return main->Comm->GetLinkState(0) == 2 && !main->Handshaking; }, 20000));
+    ASSERT_TRUE(plugStation(0));
     f->Timer1Timer(nullptr);
     EXPECT_EQ(points(1), 2);
     EXPECT_DOUBLE_EQ(lastX(1), 0.10);

@@ -14,6 +14,7 @@
 #include "config/Configuration.h"
 #include "config/Image.h"
 #include "forms/common/CurveEditor.h"
+#include "tests/common/KeptImage.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -186,6 +187,10 @@ protected:
         configurationResetForTests();
     }
     void TearDown() override { configurationResetForTests(); }
+
+private:
+    // The frame tests' main window and devices live on across these tests.
+    KeptImage kept;
 };
 
 TEST_F(CurveEditorTest, EdgeCases)

@@ -13,6 +13,7 @@
 #include "config/Configuration.h"
 #include "config/Image.h"
 #include "forms/common/GridEditor.h"
+#include "tests/common/KeptImage.h"
 #include "tests/components/QtApp.h"
 #include "ui/FloatFormat.h"
 #include "ui/Form.h"
@@ -139,6 +140,10 @@ protected:
     std::unique_ptr<GridEditor> editor;
     bool loading = false;
     bool spread = true;
+
+private:
+    // The frame tests' main window and devices live on across these tests.
+    KeptImage kept;
 };
 
 // ---- steps and spreading

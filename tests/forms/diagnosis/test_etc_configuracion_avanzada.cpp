@@ -83,13 +83,12 @@ TEST_F(EtcAdvanced, EditsDisabledOnceTheModuleIsLost)
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(runUntil([&] { return f->StationOnLine; }));
     EXPECT_TRUE(f->SE_ECNF_IDLE_PID_D->isEnabled());
-    sim->unplugStation(2);
+    ASSERT_TRUE(unplugStation(2));
     ASSERT_TRUE(runUntil([&] { return !f->SE_ECNF_PID_P->isEnabled(); }, 10000));
     EXPECT_FALSE(f->SE_ECNF_IDLE_PID_D->isEnabled());
-    sim->plugStation(2);
-    ASSERT_TRUE(runUntil([&] { return f->SE_ECNF_PID_P->isEnabled() && stationImageValid2; }, 20000));
+    ASSERT_TRUE(plugStation(2));
+    ASSERT_TRUE(runUntil([&] { return f->SE_ECNF_PID_P->isEnabled(); }));
     EXPECT_TRUE(f->SE_ECNF_IDLE_PID_D->isEnabled());
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[2] == 2 && !main->Handshaking; }, 20000));
     f->SBAceptar->Click();
 }
 

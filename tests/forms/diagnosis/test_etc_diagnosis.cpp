@@ -117,7 +117,7 @@ TEST_F(EtcDiagnosis, LossBlanksOnceAndActivationWaitsForTheLink)
     mainTicks(1);
     EXPECT_EQ(f->Rows[3].display->Text(), "30.0");
 
-    sim->unplugStation(2);
+    ASSERT_TRUE(unplugStation(2));
     ASSERT_TRUE(runUntil([&] { return !f->LiveShown; }, 10000));
     EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "No Conectado con el RAN-180");
     EXPECT_EQ(f->Rows[3].display->Text(), " ");
@@ -127,9 +127,8 @@ TEST_F(EtcDiagnosis, LossBlanksOnceAndActivationWaitsForTheLink)
     f->L_EVID_ETC_STATE->SetCaption("x");
     mainTicks(3);
     EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "x");
-    sim->plugStation(2);
-    ASSERT_TRUE(runUntil([&] { return f->LiveShown; }, 20000));
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[2] == 2 && !main->Handshaking; }, 20000));
+    ASSERT_TRUE(plugStation(2));
+    ASSERT_TRUE(runUntil([&] { return f->LiveShown; }));
     f->SBAceptar->Click();
 }
 

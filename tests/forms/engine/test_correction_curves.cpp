@@ -156,10 +156,10 @@ TEST_F(CorrectionCurves, BatteryBallAndTheTemperatureBallsFollowTheLiveWords)
     screenshot(*f, "fuel_correction_curves");
 
     // Off line the balls go.
-    sim->unplugStation(0);
+    ASSERT_TRUE(unplugStation(0));
     EXPECT_TRUE(runUntil([&] { return !f->GC_VBATCORRECTION->BallEnabled; }, 10000));
     EXPECT_FALSE(f->GC_COOLANTTEMPERATURECORRECTION->BallEnabled);
-    sim->plugStation(0);
+    ASSERT_TRUE(plugStation(0));
     f->SBAceptar->Click();
 }
 

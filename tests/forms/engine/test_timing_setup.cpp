@@ -167,8 +167,7 @@ TEST_F(TimingSetup, OffLineNothingIsSentAndTheLiveDisplaysOfBothIgnitionFormsCle
     mainTicks(2);
     EXPECT_FALSE(f->EngineStopped);
 
-    sim->unplugStation(0);
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] < 2; }, 10000));
+    ASSERT_TRUE(unplugStation(0));
     ASSERT_TRUE(runUntil([f] { return f->GEAVANCE->Text().isEmpty(); }));
     EXPECT_DOUBLE_EQ(f->SGAVANCE->Position(), 0.0);
     EXPECT_TRUE(f->EngineStopped) << "the stop reloaded the offset";
@@ -185,11 +184,7 @@ TEST_F(TimingSetup, OffLineNothingIsSentAndTheLiveDisplaysOfBothIgnitionFormsCle
     f->BT_ANULAR_AVANCE->Click();
     EXPECT_EQ(f->BT_ANULAR_AVANCE->Caption(), "Fijar Avance");
     EXPECT_FALSE(fixedAdvanceActive);
-    const size_t shown = dialogs->shown.size();
-    sim->plugStation(0);
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] == 2 && !main->Handshaking; }, 20000));
-    // The warning that follows a connection comes ten ticks later; not into the next test.
-    EXPECT_TRUE(runUntil([&] { return dialogs->shown.size() > shown; }, 5000));
+    ASSERT_TRUE(plugStation(0));
     EXPECT_TRUE(fixedAdvanceCommands().empty());
     setLive(0, 8, 0);
     setLive2(0, 74, 0);

@@ -109,8 +109,7 @@ TEST_F(Tps, ALostLinkThrowsAwayWhatWasLearned)
     read(400);
     read(3000);
     EXPECT_TRUE(f->SBAceptar->Enabled());
-    sim->unplugStation(0);
-    ASSERT_TRUE(runUntil([&] { return main->Comm->GetLinkState(0) < 2; }, 10000));
+    ASSERT_TRUE(unplugStation(0));
     f->Timer1Timer();
     EXPECT_FALSE(f->online);
     EXPECT_FALSE(f->SBAceptar->Enabled());
@@ -119,13 +118,7 @@ TEST_F(Tps, ALostLinkThrowsAwayWhatWasLearned)
     EXPECT_EQ(f->highestMv, 0);
     EXPECT_EQ(f->lowestMv, 5000);
     f->SBCancelar->Click();
-    // Back on line with the configuration downloaded again before the next test.
-    ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] < 2; }, 10000));
-    sim->plugStation(0);
-    // The connection sequence starts (it may be over before it is seen), then ends.
-    runUntil([&] { return main->Handshaking != 0; }, 10000);
-    ASSERT_TRUE(runUntil(
-        [&] { return main->StationLinkState[0] == 2 && !main->Handshaking && stationImageValid0; }, 20000));
+    ASSERT_TRUE(plugStation(0));
 }
 
 TEST_F(Tps, ShownModallyOnlyOkWrites)
