@@ -47,17 +47,19 @@ protected:
         f.SGMapeo->OnCellFormat(f.SGMapeo, col + 1, row + 1, fmt);
         return fmt;
     }
-    int loadWord() const
+    // The load as throttle position (word 14) and as manifold pressure (word 9) alike,
+    // whichever the load type reads.
+    void setLoad(int load)
     {
-        const int type = main->Config->GetVcnf(26) & 0xF;
-        return type == 0 || type == 8 ? 14 : 9;
+        setLive(0, 14, uint16_t(int16_t(load)));
+        setLive(0, 9, uint16_t(int16_t(load)));
     }
     // Puts the operating point on a cell and waits for the cursor to reach it.
     bool moveCursor(TFMapeo& f, int row, int col)
     {
         const forms::GridAxes& a = f.editor().Axes();
         setLive(0, 8, uint16_t(int16_t(a.colPoints[size_t(col)])));
-        setLive(0, loadWord(), uint16_t(int16_t(a.rowPoints[size_t(row)])));
+        setLoad(int(a.rowPoints[size_t(row)]));
         return runUntil([&] { return f.cursorRow() == row && f.cursorCol() == col; });
     }
 };
@@ -340,7 +342,7 @@ TEST_F(MapEditor, CursorFindsTheOperatingPoint)
     };
     for (const Case& c : cases) {
         setLive(0, 8, uint16_t(int16_t(c.rpm)));
-        setLive(0, loadWord(), uint16_t(int16_t(c.load)));
+        setLoad(c.load);
         EXPECT_TRUE(runUntil([&] { return f->cursorRow() == c.row && f->cursorCol() == c.col; }))
             << c.what << ": at " << f->cursorRow() << "," << f->cursorCol();
     }
@@ -348,6 +350,37 @@ TEST_F(MapEditor, CursorFindsTheOperatingPoint)
     main->Activate();
     EXPECT_FALSE(f->IsActive());
     EXPECT_TRUE(moveCursor(*f, 9, 2));
+    f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, TheLoadTypeChoosesTheLiveWordOfTheLoad)
+{
+    TFMapeo* f = openMap("FMapeo");
+    // Word 14 is the throttle position, word 9 the manifold pressure; the word the type
+    // does not read is set where it would put the cursor on the other edge.
+    constexpr int kLow = -100, kHigh = 30000;
+    struct Case {
+        int loadType; // VCNF 26 bits 0-3, the advance map's load axis
+        int word14, word9;
+        int row;
+    } cases[] = {
+        {0, kHigh, kLow, 15}, {0, kLow, kHigh, 0}, {8, kHigh, kLow, 15}, {8, kLow, kHigh, 0},
+        {1, kLow, kHigh, 15}, {1, kHigh, kLow, 0}, {2, kLow, kHigh, 15}, {7, kHigh, kLow, 0},
+        {9, kLow, kHigh, 15}, {9, kHigh, kLow, 0},
+    };
+    setLive(0, 8, 3000);
+    for (const Case& c : cases) {
+        storeVcnf(26, int16_t(c.loadType));
+        setLive(0, 14, uint16_t(int16_t(c.word14)));
+        setLive(0, 9, uint16_t(int16_t(c.word9)));
+        ASSERT_TRUE(runUntil([&] {
+            return main->Comm->GetSystemVar(14) == uint16_t(int16_t(c.word14)) &&
+                   main->Comm->GetSystemVar(9) == uint16_t(int16_t(c.word9));
+        }));
+        // One tick with these words and this type (it takes the reload the type asks for).
+        f->Timer1.Fire();
+        EXPECT_EQ(f->cursorRow(), c.row) << "load type " << c.loadType << ", word 14 " << c.word14;
+    }
     f->SBAceptar->Click();
 }
 

@@ -266,8 +266,20 @@ TEST_F(CurveEditorTest, EdgeCases)
              EXPECT_FALSE(r.spin->isEnabled());
              EXPECT_FALSE(r.chart->Resaltado);
          }},
-        {"one point disables Interpolar; 2 and 9 put 3..8 on the line", nullptr, [] { setRow(2, 2, {{9, 14}}); },
+        {"one point disables Interpolar; 2 and 9 put 3..8 on the line through them by x",
+         // The coolant-temperature axis: 10 degrees apart up to 70, then 5.
+         [](CurveSpec& s) {
+             const int16_t t[16] = {0, 10, 20, 30, 40, 50, 60, 70, 75, 80, 85, 90, 95, 100, 110, 120};
+             for (int i = 0; i < 16; ++i) {
+                 s.axis.x[size_t(i)] = t[i];
+                 s.axis.device[size_t(i)] = t[i];
+             }
+         },
+         [] { setRow(2, 2, {{9, 14}}); },
          [](Rig& r) {
+             r.chart->SetEjes(0, 0);
+             r.chart->SetEjes(1, 120);
+             r.chart->Repaint();
              r.clickPoint(2);
              EXPECT_FALSE(r.button->isEnabled());
              r.clickPoint(9);
@@ -275,8 +287,9 @@ TEST_F(CurveEditorTest, EdgeCases)
              r.button->Click();
          },
          [](Rig&) {
+             const int onTheLine[] = {2, 4, 7, 9, 11, 12}; // 14 x (x - 20) / 60, truncated
              for (int i = 3; i <= 8; ++i)
-                 EXPECT_EQ(cell(2, 2, i), 2 * (i - 2)) << i;
+                 EXPECT_EQ(cell(2, 2, i), onTheLine[i - 3]) << i;
              EXPECT_EQ(cell(2, 2, 9), 14);
              EXPECT_EQ(cell(2, 2, 2), 0);
          }},

@@ -16,6 +16,8 @@ namespace {
 constexpr int kWord = 70;  // VCNF
 constexpr int kWord2 = 50; // VCNF2
 constexpr int kEtcWord = 40;
+constexpr int kPressureWord = 71; // VCNF: counts of 10 mbar absolute
+constexpr int kSignedWord = 72;   // VCNF: a signed byte in bits 4-11
 
 class ProbeForm : public forms::ConfigForm {
 public:
@@ -37,6 +39,10 @@ public:
         CK_BIT->SetBounds(110, 90, 90, 24);
         RG_CELL = new ui::RadioGroup(this, "Celda", {"0", "1", "2"});
         RG_CELL->SetBounds(300, 10, 120, 110);
+        FS_PRESSURE = new ui::FloatSpinEdit(this, -1, 2, 0, 2);
+        FS_PRESSURE->SetBounds(430, 10, 90, 24);
+        SE_SIGNED = new ui::SpinEdit(this, -128, 127);
+        SE_SIGNED->SetBounds(430, 50, 90, 24);
 
         Bind(SE_BITS, forms::Field::vcnf(kWord, 4, 8));
         Bind(FS_SCALED, forms::Field::vcnf2(kWord2)).Scale(1, 10).Limits(-500, 500);
@@ -46,6 +52,9 @@ public:
             .Choices({50, 60, 80});
         Bind(CK_BIT, forms::Field::ecnf(kEtcWord, 3, 1));
         Bind(RG_CELL, forms::Field::mapCell(13, 15, 15));
+        // Bar relative to the atmosphere over counts of 10 mbar absolute.
+        Bind(FS_PRESSURE, forms::Field::vcnf(kPressureWord)).Scale(1, 100).Offset(-1);
+        Bind(SE_SIGNED, forms::Field::vcnf(kSignedWord, 4, 8, true));
         CreateButtons(btAll, 10, 220);
         FormCreate();
     }
@@ -67,6 +76,8 @@ public:
     ui::ComboBox* CB_CHOICE;
     ui::CheckBox* CK_BIT;
     ui::RadioGroup* RG_CELL;
+    ui::FloatSpinEdit* FS_PRESSURE;
+    ui::SpinEdit* SE_SIGNED;
     int loads = 0, lives = 0, hides = 0, resets = 0;
 };
 
@@ -327,6 +338,49 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     cranking_config_t onDevice{};
     f->Config->GetCrankingConfig(&onDevice);
     EXPECT_EQ(onDevice.cranking_time_limit, 80) << "a bad check byte would read as the defaults";
+}
+
+TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
+{
+    auto f = make({});
+    const struct {
+        int16_t stored;
+        double shown, typed;
+        int16_t written;
+    } pressure[] = {
+        {0, -1.00, 0.00, 100},
+        {100, 0.00, -1.00, 0},
+        {250, 1.50, -0.35, 65},
+    };
+    for (const auto& c : pressure) {
+        SCOPED_TRACE(c.stored);
+        storeVcnf(kPressureWord, c.stored);
+        f->LoadControls();
+        EXPECT_DOUBLE_EQ(f->FS_PRESSURE->Value(), c.shown);
+        f->FS_PRESSURE->SetValue(c.typed);
+        EXPECT_EQ(f->Config->GetVcnf(kPressureWord), c.written);
+    }
+    // Bits 4-11 as a signed byte; the bits around it stay.
+    const struct {
+        uint16_t stored;
+        int shown, typed;
+        uint16_t written;
+    } narrow[] = {
+        {0xAF6A, -10, 5, 0xA05A},
+        {0xA05A, 5, -10, 0xAF6A},
+        {0x5805, -128, 127, 0x57F5},
+    };
+    for (const auto& c : narrow) {
+        SCOPED_TRACE(c.stored);
+        storeVcnf(kSignedWord, int16_t(c.stored));
+        f->LoadControls();
+        EXPECT_EQ(f->SE_SIGNED->Value(), c.shown);
+        f->SE_SIGNED->SetValue(c.typed);
+        EXPECT_EQ(uint16_t(f->Config->GetVcnf(kSignedWord)), c.written);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceVcnf(kPressureWord), 65);
+    EXPECT_EQ(uint16_t(deviceVcnf(kSignedWord)), 0x57F5);
 }
 
 TEST_F(Frame, CancelRestoresTheSnapshotAsPendingInBothClosingStyles)

@@ -65,6 +65,51 @@ TEST_F(Diagnosis, LiveWordsAreScaledAsTheUnitMeansThem)
              EXPECT_EQ(text(f->GE_Sensor[6]), "-2");
              EXPECT_DOUBLE_EQ(f->SG_Sensor[6]->Position(), 0); // clamped at the bar's minimum
          }},
+        {"ECU temperature signed", true, 26, 0xFFF6, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GETMPA), "-10"); }},
+        {"supply 2 voltage", true, 28, 13800, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE12VELECTRO), "13.80"); }},
+        {"supply 2 current", true, 29, 2500, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_I_12VELECTRO), "2.50"); }},
+        {"supply 1 voltage", true, 30, 12100, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE12VPOSINY), "12.10"); }},
+        {"supply 1 current signed", true, 31, 0xFF38,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_I_12VPOSINY), "-0.20"); }},
+        {"injector 1 time unsigned", false, 42, 40000,
+         [](TFDiagnosis* f) {
+             EXPECT_EQ(text(f->GETIN[0]), "40.00");
+             EXPECT_DOUBLE_EQ(f->SGTIN[0]->Position(), 30); // held at the bar's maximum
+         }},
+        {"injector 6 time", false, 62, 12500,
+         [](TFDiagnosis* f) {
+             EXPECT_EQ(text(f->GETIN[5]), "12.50");
+             EXPECT_DOUBLE_EQ(f->SGTIN[5]->Position(), 12.5);
+         }},
+        {"injector 7 time", false, 66, 33000,
+         [](TFDiagnosis* f) {
+             EXPECT_EQ(text(f->GETIN[6]), "33.00");
+             EXPECT_DOUBLE_EQ(f->SGTIN[6]->Position(), 30);
+         }},
+        {"injector 8 time", false, 70, 7250,
+         [](TFDiagnosis* f) {
+             EXPECT_EQ(text(f->GETIN[7]), "7.25");
+             EXPECT_DOUBLE_EQ(f->SGTIN[7]->Position(), 7.25);
+         }},
+        {"injector 8 angle unsigned", false, 69, 50000,
+         [](TFDiagnosis* f) {
+             EXPECT_EQ(text(f->GEAIN[7]), "5000.00");
+             EXPECT_DOUBLE_EQ(f->SGAIN[7]->Position(), 720);
+         }},
+        {"speed of cylinder 1", true, 91, 912,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_RPM_CYLINDER[0]), "912"); }},
+        {"speed of cylinder 4 signed", true, 94, 0xFF9C,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_RPM_CYLINDER[3]), "-100"); }},
+        {"accelerometer x signed", true, 96, 0xFC18,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_accelerometer_data_x), "-1.0"); }},
+        {"accelerometer z", true, 98, 9810, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_accelerometer_data_z), "9.8"); }},
+        {"IAC position", true, 47, 120, [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_IAC_POSITION), "120"); }},
+        {"IAC regulating signed", true, 43, 0xFFF6,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_IAC_POSITION_IDLE), "-10"); }},
+        {"IAC starting", true, 35, 200,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_IAC_POSITION_STARTING), "200"); }},
+        {"IAC by temperature", true, 39, 75,
+         [](TFDiagnosis* f) { EXPECT_EQ(text(f->GE_VCID2_IAC_POSITION_TEMPERATURE), "75"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -88,6 +88,52 @@ TEST_F(EtcCalibration, StatusTextFollowsStateAndError)
     screenshot(*f, "etc_calibration");
 }
 
+TEST_F(EtcCalibration, EachStoredEndStopVoltageInItsOwnDisplay)
+{
+    using F = TFETCCalibracion;
+    struct Case {
+        int word;
+        int16_t mV;
+        TspSkinGEdit* F::*display;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {3, 4500, &F::GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED, "4.500"},
+        {4, 612, &F::GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE, "0.612"},
+        {5, 4388, &F::GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED, "4.388"},
+        {6, 733, &F::GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE, "0.733"},
+        {7, 480, &F::GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED, "0.480"},
+        {8, 4420, &F::GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE, "4.420"},
+        {9, 4510, &F::GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED, "4.510"},
+        {10, 530, &F::GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE, "0.530"},
+    };
+    for (const Case& c : cases)
+        storeEcnf(c.word, c.mV);
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ((f->*c.display)->Text(), c.shown) << "ECNF " << c.word;
+}
+
+TEST_F(EtcCalibration, ClosingLeavesTheTimerRefreshingTheHiddenWindow)
+{
+    auto* f = openForm();
+    ASSERT_NE(f, nullptr);
+    setLive2(2, 18, 620);
+    ASSERT_TRUE(runUntil([f] { return f->GE_EVID2_V_PEDAL_1->Text() == "0.620"; }));
+    EXPECT_TRUE(f->Close()); // the caption's close button: the window has no other
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->Timer1.Enabled());
+    setLive2(2, 18, 1234);
+    EXPECT_TRUE(runUntil([f] { return f->GE_EVID2_V_PEDAL_1->Text() == "1.234"; }));
+    storeEcnf(7, 999);
+    EXPECT_TRUE(runUntil([f] { return f->GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED->Text() == "0.999"; }));
+    // Shown again: blanked by the activation, then live again.
+    f = openForm();
+    EXPECT_EQ(f->GE_EVID2_V_PEDAL_1->Text(), " ");
+    EXPECT_TRUE(runUntil([f] { return f->GE_EVID2_V_PEDAL_1->Text() == "1.234"; }));
+}
+
 TEST_F(EtcCalibration, PedalCaptureReachesTheModule)
 {
     auto* f = openForm();

@@ -249,12 +249,22 @@ TEST_F(Bloqueo, AWrongCurrentKeyOrARefusedEditChangesNothing)
     storeRecord(keyed(1111, 2));
     TF* f = openForm();
     EXPECT_EQ(f->CB_settingsKeyMode->ItemIndex(), 2);
-    answers = {ok("1112")};
-    f->SB_settingsKey->Click();
-    EXPECT_EQ(prompts, std::vector<QString>{kCurrent});
-    EXPECT_EQ(messages(kWrong), 1);
-    EXPECT_EQ(record().settingsKey, 1111);
-    EXPECT_TRUE(f->Timer1.Enabled());
+    // Each one is not the key 1111: an empty or non-numeric entry reads as 0, and a key
+    // is compared whole, not by its last four digits.
+    for (const char* wrong : {"", "abc", "0", "1112", "21111", "66647"}) {
+        SCOPED_TRACE(wrong);
+        prompts.clear();
+        dialogs->shown.clear();
+        uint8_t before[16];
+        std::memcpy(before, imageMaps[slotStorageIndex(2)] + 12 * 16, 16);
+        answers = {ok(wrong), ok("4321"), ok("4321")};
+        f->SB_settingsKey->Click();
+        EXPECT_EQ(prompts, std::vector<QString>{kCurrent});
+        EXPECT_EQ(messages(kWrong), 1);
+        EXPECT_EQ(std::memcmp(before, imageMaps[slotStorageIndex(2)] + 12 * 16, 16), 0);
+        EXPECT_EQ(record().settingsKey, 1111);
+        EXPECT_TRUE(f->Timer1.Enabled());
+    }
 
     // Station 0 locked: the form asks nothing and writes nothing.
     prompts.clear();

@@ -237,6 +237,101 @@ TEST_F(VvtForm, SharedFieldsReachTheSecondChannelAndItsOwnStay)
     EXPECT_EQ(row[15], crc8J1850(row, 15));
 }
 
+TEST_F(VvtForm, TheSecondChannelsOutputOrInputComesWithTheFirstChannelsSharedFields)
+{
+    for (bool chooseOutput : {true, false}) {
+        SCOPED_TRACE(chooseOutput ? "output" : "input");
+        Vvt* f = openVvt();
+        ASSERT_NE(f, nullptr);
+        const auto [o1, o2] = outputs(f);
+        vvt_config_t a{};
+        a.output = uint16_t(o1);
+        a.mode = VVT_MODE_RPM;
+        a.pwm = 7;
+        a.reserved2 = 3;
+        a.rpm_min = 22;
+        a.reserved4 = 4;
+        a.rpm_max = 65;
+        a.input = 1;
+        a.pid_p = 11;
+        a.pid_i = 3;
+        a.pid_d = 6;
+        a.correction_limit = 30;
+        setRecord(0, a);
+        vvt_config_t b = defaults();
+        b.output = uint16_t(o2);
+        b.input = 2;
+        b.inputReserved = 0xA;
+        b.reserved11 = 0x77;
+        setRecord(1, b);
+        f = reopen(f);
+
+        // The second channel's own fields: the output or input chosen, byte 6's high bits
+        // and byte 11; everything else is the first channel's.
+        vvt_config_t expected{};
+        expected.output = uint16_t(o2);
+        expected.mode = VVT_MODE_RPM;
+        expected.pwm = 7;
+        expected.reserved2 = 3;
+        expected.rpm_min = 22;
+        expected.reserved4 = 4;
+        expected.rpm_max = 65;
+        expected.input = 2;
+        expected.inputReserved = 0xA;
+        expected.pid_p = 11;
+        expected.pid_i = 3;
+        expected.pid_d = 6;
+        expected.correction_limit = 30;
+        expected.reserved11 = 0x77;
+        if (chooseOutput) {
+            int item = 0;
+            for (size_t i = 0; i < f->vvt2Outputs.size() && !item; ++i)
+                if (int out = f->vvt2Outputs[i].first + 1; out != o1 && out != o2) {
+                    item = int(i) + 1;
+                    expected.output = uint16_t(out);
+                }
+            ASSERT_NE(item, 0) << "no third output on offer";
+            f->CB_VVTCONTROL2_output->SetItemIndex(item);
+        } else {
+            f->CB_VVTCONTROL2_input->SetItemIndex(3);
+            expected.input = 3;
+        }
+        EXPECT_EQ(bytes(record(1)), bytes(expected));
+        EXPECT_EQ(bytes(record(0)), bytes(a));
+    }
+}
+
+TEST_F(VvtForm, CancelAndDiscardPutBothChannelsBack)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Descartar Cambios");
+        Vvt* f = openPair(VVT_MODE_RPM);
+        ASSERT_NE(f, nullptr);
+        // What a settings file written now leaves as the state to go back to.
+        ASSERT_TRUE(settle());
+        markImageSaved();
+        const std::vector<uint8_t> a = bytes(record(0)), b = bytes(record(1));
+        ASSERT_EQ(record(0).rpm_max, 60);
+        ASSERT_EQ(record(1).input, 2);
+
+        f->SS_rpm_max->SetValue(7050);
+        f->CB_VVTCONTROL2_input->SetItemIndex(4);
+        ASSERT_EQ(record(1).rpm_max, 70);
+        ASSERT_EQ(record(1).input, 4);
+        (cancel ? f->SBCancelar : f->SBRestaurar)->Click();
+        EXPECT_EQ(bytes(record(0)), a);
+        EXPECT_EQ(bytes(record(1)), b);
+        EXPECT_EQ(f->isVisible(), !cancel);
+        if (!cancel) {
+            EXPECT_EQ(f->SS_rpm_max->Value(), 6000);
+            EXPECT_EQ(f->CB_VVTCONTROL2_input->ItemIndex(), 2);
+        }
+        ASSERT_TRUE(settle()); // the devices hold both records again
+        if (!cancel)
+            f->SBAceptar->Click();
+    }
+}
+
 TEST_F(VvtForm, ModeAndOutputChoices)
 {
     // Closed loop on the exhaust tab is the exhaust's closed-loop mode.
