@@ -266,22 +266,12 @@ TEST_F(VvtForm, TheSecondChannelsOutputOrInputComesWithTheFirstChannelsSharedFie
         setRecord(1, b);
         f = reopen(f);
 
-        // The second channel's own fields: the output or input chosen, byte 6's high bits
-        // and byte 11; everything else is the first channel's.
-        vvt_config_t expected{};
+        // The first channel's record with the second channel's own fields: its output and
+        // input (the one chosen), byte 6's high bits and byte 11.
+        vvt_config_t expected = a;
         expected.output = uint16_t(o2);
-        expected.mode = VVT_MODE_RPM;
-        expected.pwm = 7;
-        expected.reserved2 = 3;
-        expected.rpm_min = 22;
-        expected.reserved4 = 4;
-        expected.rpm_max = 65;
         expected.input = 2;
         expected.inputReserved = 0xA;
-        expected.pid_p = 11;
-        expected.pid_i = 3;
-        expected.pid_d = 6;
-        expected.correction_limit = 30;
         expected.reserved11 = 0x77;
         if (chooseOutput) {
             int item = 0;
