@@ -11,12 +11,10 @@ std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;
 
 void TFMain::CreateLink()
 {
-    if (!LinkFactory) {
+    if (!LinkFactory)
         seedSharedSimulatorOnce();
-        // The gearbox menu stays hidden before real hardware; the simulation offers it.
-        if (sharedSimulationHasGearbox())
-            MB_GBOX->Show();
-    }
+    if (simulationOffersGearbox())
+        MB_GBOX->Show();
     std::unique_ptr<TQxComm> link = LinkFactory ? LinkFactory() : std::make_unique<TQxComm>();
     comm_ = std::shared_ptr<TQxComm>(std::move(link));
     Comm = comm_.get();

@@ -120,11 +120,7 @@ void seedGearboxLiveWords(sim::Simulator& s)
         s.setSystemVar2(gbx, word, uint16_t(int16_t(value)));
 }
 
-SimulatedDevices& sharedDevices()
-{
-    static SimulatedDevices devices;
-    return devices;
-}
+bool gearboxOffered = false;
 
 } // namespace
 
@@ -141,6 +137,7 @@ void startSimulation(sim::Simulator& s, const SimulatedDevices& devices, const Q
     seedDevicesFromSettingsFile(s, settingsPath);
     seedGearboxLiveWords(s);
     s.setLiveEngine(true);
+    gearboxOffered = devices.station[3];
 }
 
 QString demonstrationSettingsPath() { return ProgramFolder + "simulation/Demostracion.vkran"; }
@@ -151,8 +148,8 @@ void seedSharedSimulatorOnce()
     if (seeded || !std::getenv("VELKORAN_SIMULATE"))
         return;
     seeded = true;
-    sharedDevices() = simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES"));
-    startSimulation(*sim::sharedSimulator(), sharedDevices(), demonstrationSettingsPath());
+    startSimulation(*sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
+                    demonstrationSettingsPath());
 }
 
-bool sharedSimulationHasGearbox() { return std::getenv("VELKORAN_SIMULATE") && sharedDevices().station[3]; }
+bool simulationOffersGearbox() { return gearboxOffered; }

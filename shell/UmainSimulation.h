@@ -30,5 +30,6 @@ void startSimulation(sim::Simulator& simulator, const SimulatedDevices& devices,
 QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
 void seedSharedSimulatorOnce();
-// The shared simulator was started with the gearbox controller.
-bool sharedSimulationHasGearbox();
+// The simulation was started with the gearbox controller: the main window then shows the
+// gearbox menu that it keeps hidden before real hardware.
+bool simulationOffersGearbox();

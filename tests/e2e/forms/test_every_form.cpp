@@ -4,7 +4,10 @@
 #include <QTest>
 
 #include "DemoFixture.h"
+#include <QRegularExpression>
+
 #include "components/GEdit.h"
+#include "ui/Gauges.h"
 #include "config/SyncGroups.h"
 
 namespace {
@@ -90,6 +93,89 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         ASSERT_TRUE(settle());
     }
     EXPECT_GE(opened, 60);
+}
+
+// One live display per form that shows the devices' live values; `engineModel`: the
+// display reads a word that only the simulated engine model fills (the rows to switch on
+// once it lands).
+struct LiveRow {
+    const char* form;
+    const char* display; // object name, a regular expression
+    bool engineModel = false;
+};
+const LiveRow kLiveRows[] = {
+    {"FDiagnosis", "GE12VPOSINY"},
+    {"FConfiguracionEncendido", "GEAVANCE"},
+    {"FConfiguracionSensorMAP", "GE_MAP"},
+    {"FConfiguracionSensorTemperaturaA", "GE_TEMP"},
+    {"FConfiguracionSensorTemperaturaG", "GE_TEMP"},
+    {"FGBXDiagnosis", "GE_GVID_RPM_INPUT"},
+    {"FRegistros", "GERegisterCap"},
+    {"FRegistros2", "GERegisterCap"},
+    {"FConfiguracionEncendidoTiempoDeCarga", "GE_VCID2_IGNITION_LOAD_TIME", true},
+    {"FConfiguracionSensoresDePresion", "GE_.*_SENSOR_VOLTAGE", true},
+    {"FConfiguracionTPS", "SG_VCID2_V_TPS", true},
+    {"FETCConfiguracion", "GE_EVID_TPS_POSITION", true},
+    {"FETCDiagnosis", "GE_EVID2_V_TPS_MOTOR_POWER", true},
+    {"FETCCalibracion", "GE_EVID2_V_PEDAL_1", true},
+};
+
+// What the display shows: a value display's number, a bar's position; NaN when the form
+// has no such display.
+double shownValue(const ui::Form& f, const QString& pattern)
+{
+    const QRegularExpression name("^" + pattern + "$");
+    for (QWidget* w : f.findChildren<QWidget*>(name)) {
+        if (auto* e = dynamic_cast<TGEditBase*>(w))
+            return e->Text().trimmed().replace(',', '.').toDouble();
+        if (auto* g = dynamic_cast<ui::GaugeBase*>(w))
+            return g->Position();
+    }
+    return std::nan("");
+}
+
+TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
+{
+    for (const LiveRow& row : kLiveRows) {
+        SCOPED_TRACE(row.form);
+        ui::Form* f = formInstance(row.form);
+        ASSERT_NE(f, nullptr);
+        TFMain::ShowFormNamed(row.form);
+        ASSERT_FALSE(std::isnan(shownValue(*f, row.display))) << row.display << " is not on the form";
+        const bool shown = runUntil([&] { return shownValue(*f, row.display) != 0; }, 3000);
+        if (row.engineModel && !shown)
+            std::printf("  %s %s: waits for the engine model\n", row.form, row.display);
+        else
+            EXPECT_TRUE(shown) << row.display << " stays at 0";
+        closeAsTheUserDoes(*f);
+        ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(EveryForm, TheSimulationOffersTheGearboxMenuAndItsForms)
+{
+    ASSERT_TRUE(main->MB_GBOX->isVisibleTo(main));
+    const std::pair<ui::MenuItem*, const char*> items[] = {
+        {main->MGBOX_ConfiguracionInicial, "FGBXConfiguracion"},
+        {main->MGBOX_Diagnosis, "FGBXDiagnosis"},
+    };
+    for (const auto& [item, form] : items) {
+        SCOPED_TRACE(form);
+        ui::Form* f = formInstance(form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(item->Visible() && item->Enabled());
+        clickMenu(item);
+        EXPECT_TRUE(f->isVisible());
+        closeAsTheUserDoes(*f);
+        EXPECT_FALSE(f->isVisible());
+    }
+    // The diagnosis form finds the controller on line and shows its state.
+    clickMenu(main->MGBOX_Diagnosis);
+    ui::Form* d = formInstance("FGBXDiagnosis");
+    auto* state = d->findChild<ui::Label*>("L_EVID_ETC_STATE");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(runUntil([&] { return state->Caption() == "Parking"; }, 3000)) << state->Caption().toStdString();
+    closeAsTheUserDoes(*d);
 }
 
 } // namespace
