@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <QStringList>
@@ -57,45 +58,46 @@ void seedSimulatedDevices(sim::Simulator& s)
     }
 }
 
+namespace {
+
+// A unit's stored (and factory) configuration: the banks given, and the maps `mapOf`
+// gives (null: the unit keeps that slot).
+void storeUnit(sim::Simulator& s, int station, const int16_t* bank1, const int16_t* bank2,
+               const std::function<const uint8_t*(size_t slot)>& mapOf)
+{
+    sim::Bank1 b1 = s.configuration1(station);
+    sim::Bank2 b2 = s.configuration2(station);
+    std::copy(bank1, bank1 + kBank1Words, b1.begin());
+    if (bank2)
+        std::copy(bank2, bank2 + kBank2Words, b2.begin());
+    std::vector<sim::Map> maps(size_t(s.mapCount(station)));
+    for (size_t slot = 0; slot < maps.size(); ++slot) {
+        maps[slot] = s.map(station, int(slot));
+        if (const uint8_t* m = mapOf(slot))
+            std::copy(m, m + kMapCells, maps[slot].begin());
+    }
+    s.setFactoryConfiguration(station, b1, b2, maps);
+    s.restoreFactory(station);
+}
+
+} // namespace
+
 bool seedDevicesFromSettingsFile(sim::Simulator& s, const QString& path)
 {
     auto file = std::make_unique<DeviceSettingsContents>();
     if (readDeviceSettingsContents(path.toStdString(), *file) != kSettingsOk || !file->vcnfRead)
         return false;
-    const int engine = 0;
-    sim::Bank1 bank1 = s.configuration1(engine);
-    sim::Bank2 bank2 = s.configuration2(engine);
-    std::copy(file->vcnf, file->vcnf + kBank1Words, bank1.begin());
-    if (file->vcnf2Read)
-        std::copy(file->vcnf2, file->vcnf2 + kBank2Words, bank2.begin());
-    std::vector<sim::Map> maps(size_t(s.mapCount(engine)));
-    for (size_t slot = 0; slot < maps.size(); ++slot) {
-        maps[slot] = s.map(engine, int(slot));
-        if (slot < size_t(kEngineSlots) && file->slotRead[slot])
-            std::copy(file->maps[slot], file->maps[slot] + kMapCells, maps[slot].begin());
-    }
     // A unit reports the model its configuration was made for; its outputs depend on it.
     constexpr int kModelWord = 34;
     if (isKnownModelCode(file->vcnf[kModelWord]))
-        s.setModelId(engine, uint16_t(file->vcnf[kModelWord]));
-    s.setFactoryConfiguration(engine, bank1, bank2, maps);
-    s.restoreFactory(engine);
-
-    if (file->ecnfRead) {
-        const int throttle = 2;
-        sim::Bank1 e1 = s.configuration1(throttle);
-        sim::Bank2 e2 = s.configuration2(throttle);
-        std::copy(file->ecnf, file->ecnf + kBank1Words, e1.begin());
-        if (file->ecnf2Read)
-            std::copy(file->ecnf2, file->ecnf2 + kBank2Words, e2.begin());
-        std::vector<sim::Map> etcMaps(size_t(s.mapCount(throttle)));
-        for (size_t slot = 0; slot < etcMaps.size(); ++slot)
-            etcMaps[slot] = s.map(throttle, int(slot));
-        if (file->etcMapRead && !etcMaps.empty())
-            std::copy(file->etcMap, file->etcMap + kMapCells, etcMaps[0].begin());
-        s.setFactoryConfiguration(throttle, e1, e2, etcMaps);
-        s.restoreFactory(throttle);
-    }
+        s.setModelId(0, uint16_t(file->vcnf[kModelWord]));
+    storeUnit(s, 0, file->vcnf, file->vcnf2Read ? file->vcnf2 : nullptr, [&](size_t slot) -> const uint8_t* {
+        return slot < size_t(kEngineSlots) && file->slotRead[slot] ? file->maps[slot] : nullptr;
+    });
+    if (file->ecnfRead)
+        storeUnit(s, 2, file->ecnf, file->ecnf2Read ? file->ecnf2 : nullptr, [&](size_t slot) -> const uint8_t* {
+            return slot == 0 && file->etcMapRead ? file->etcMap : nullptr;
+        });
     return true;
 }
 

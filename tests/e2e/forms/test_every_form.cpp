@@ -65,9 +65,11 @@ protected:
 
 TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
 {
-    ASSERT_FALSE(imageModified());
     // The main window's own sends after the connection are not the forms'.
     run(2500);
+    // The image as a download leaves it (a test that reconnected downloaded it again).
+    ASSERT_TRUE(settle());
+    markImageSaved();
     int opened = 0;
     for (const QString& name : formCreationOrder()) {
         ui::Form* f = formInstance(name);

@@ -66,6 +66,8 @@ protected:
     void SetUp() override
     {
         DemoFixture::SetUp();
+        // Keys entered by an earlier run of this test are remembered for the process.
+        rememberedEcuKey = rememberedEtcKey = 0;
         TFConfigKeyInput* dlg = FConfigKeyInput;
         ASSERT_NE(dlg, nullptr);
         // Each prompt is answered by typing the next key and pressing Enter.
@@ -88,6 +90,7 @@ protected:
     void TearDown() override
     {
         FConfigKeyInput->OnShow = nullptr;
+        rememberedEcuKey = rememberedEtcKey = 0;
         DemoFixture::TearDown();
     }
 
