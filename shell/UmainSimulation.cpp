@@ -139,6 +139,9 @@ void startSimulation(sim::Simulator& s, const SimulatedDevices& devices, const Q
     seedDevicesFromSettingsFile(s, settingsPath);
     seedGearboxLiveWords(s);
     s.setLiveEngine(true);
+    // The pedal goes slowly to the floor and back every few seconds, so the load changes
+    // show on every live display and the TPS end-stop learning sees both end stops.
+    s.setPedalSweep(true);
     gearboxOffered = devices.station[3];
 }
 
