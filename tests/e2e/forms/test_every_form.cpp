@@ -97,13 +97,10 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
     EXPECT_GE(opened, 60);
 }
 
-// One live display per form that shows the devices' live values; `engineModel`: the
-// display reads a word that only the simulated engine model fills (the rows to switch on
-// once it lands).
+// One live display per form that shows the devices' live values.
 struct LiveRow {
     const char* form;
     const char* display; // object name, a regular expression
-    bool engineModel = false;
 };
 const LiveRow kLiveRows[] = {
     {"FDiagnosis", "GE12VPOSINY"},
@@ -114,12 +111,12 @@ const LiveRow kLiveRows[] = {
     {"FGBXDiagnosis", "GE_GVID_RPM_INPUT"},
     {"FRegistros", "GERegisterCap"},
     {"FRegistros2", "GERegisterCap"},
-    {"FConfiguracionEncendidoTiempoDeCarga", "GE_VCID2_IGNITION_LOAD_TIME", true},
-    {"FConfiguracionSensoresDePresion", "GE_.*_SENSOR_VOLTAGE", true},
-    {"FConfiguracionTPS", "SG_VCID2_V_TPS", true},
-    {"FETCConfiguracion", "GE_EVID_TPS_POSITION", true},
-    {"FETCDiagnosis", "GE_EVID2_V_TPS_MOTOR_POWER", true},
-    {"FETCCalibracion", "GE_EVID2_V_PEDAL_1", true},
+    {"FConfiguracionEncendidoTiempoDeCarga", "GE_VCID2_IGNITION_LOAD_TIME"},
+    {"FConfiguracionSensoresDePresion", "GE_.*_SENSOR_VOLTAGE"},
+    {"FConfiguracionTPS", "SG_VCID2_V_TPS"},
+    {"FETCConfiguracion", "GE_EVID_TPS_POSITION"},
+    {"FETCDiagnosis", "GE_EVID2_V_TPS_MOTOR_POWER"},
+    {"FETCCalibracion", "GE_EVID2_V_PEDAL_1"},
 };
 
 // What the display shows: a value display's number, a bar's position; NaN when the form
@@ -144,11 +141,8 @@ TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
         ASSERT_NE(f, nullptr);
         TFMain::ShowFormNamed(row.form);
         ASSERT_FALSE(std::isnan(shownValue(*f, row.display))) << row.display << " is not on the form";
-        const bool shown = runUntil([&] { return shownValue(*f, row.display) != 0; }, 3000);
-        if (row.engineModel && !shown)
-            std::printf("  %s %s: waits for the engine model\n", row.form, row.display);
-        else
-            EXPECT_TRUE(shown) << row.display << " stays at 0";
+        EXPECT_TRUE(runUntil([&] { return shownValue(*f, row.display) != 0; }, 3000))
+            << row.display << " stays at 0";
         closeAsTheUserDoes(*f);
         ASSERT_TRUE(settle());
     }
