@@ -1134,15 +1134,6 @@ std::vector<DatalogSample> Simulator::recordDatalog(int samples)
     return taken;
 }
 
-void Simulator::resetSystemVars()
-{
-    std::lock_guard g(mutex_);
-    for (auto& s : stations_) {
-        s->vars = {};
-        s->vars2 = {};
-    }
-}
-
 void Simulator::injectFault(uint8_t opcode, Fault fault)
 {
     std::lock_guard g(mutex_);

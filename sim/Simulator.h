@@ -156,8 +156,6 @@ public:
     void setSystemVar2(int station, int index, uint16_t value);
     uint16_t systemVar(int station, int index) const;   // as the station reports it
     uint16_t systemVar2(int station, int index) const;  // as the station reports it
-    // Every station's live words of both blocks back to what they held at construction.
-    void resetSystemVars();
 
     // ---- stations: lock, key, host
     // Locks the station's configuration behind a four-digit key: writes are refused

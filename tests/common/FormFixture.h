@@ -63,7 +63,8 @@ protected:
         sim->clearFaults();
         sim->unlock(0);
         sim->unlock(2);
-        sim->resetSystemVars();
+        sim->setLiveEngine(false);
+        sim->resetLiveWords();
         // A test that locked a unit may have left a connection sequence running, and the
         // warning that follows a connection.
         ASSERT_TRUE(runUntil(

@@ -294,30 +294,3 @@ TEST_F(SimProtocol, LiveEngineIdlesUntilStopped)
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(SimProtocol, ResetLiveWordsReportAsAFreshDeviceKeepingItsState)
-{
-    sim->lock(0, 1234, 2);
-    for (int station : {0, 2}) {
-        for (int i = 0; i < kSystemVarsWords; ++i)
-            sim->setSystemVar(station, i, uint16_t(0x8000 + i));
-        for (int i = 0; i < kSystemVars2Words; ++i)
-            sim->setSystemVar2(station, i, uint16_t(0x9000 + i));
-    }
-    sim->resetSystemVars();
-    sim::Simulator fresh;
-    fresh.lock(0, 1234, 2);
-    for (int station : {0, 2}) {
-        SCOPED_TRACE(station);
-        for (int i = 0; i < kSystemVarsWords; ++i)
-            EXPECT_EQ(sim->systemVar(station, i), fresh.systemVar(station, i)) << i;
-        for (int i = 0; i < kSystemVars2Words; ++i)
-            EXPECT_EQ(sim->systemVar2(station, i), fresh.systemVar2(station, i)) << i;
-    }
-    // The lock is the station's state, not a live word: it is still reported.
-    EXPECT_EQ(sim->systemVar2(0, kVar2LockWord) & kLockStateMask, 2);
-}
-
-} // namespace
