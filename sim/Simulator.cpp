@@ -1044,6 +1044,12 @@ void Simulator::setPedalSweep(bool on)
     engine_.setPedalSweep(on);
 }
 
+bool Simulator::liveEngine() const
+{
+    std::lock_guard g(mutex_);
+    return liveEngine_;
+}
+
 EngineState Simulator::engineState() const
 {
     std::lock_guard g(mutex_);

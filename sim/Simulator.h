@@ -185,6 +185,7 @@ public:
     // engine, idling from now on (the program's simulation); off by default so tests see
     // exactly the words they set.
     void setLiveEngine(bool live);
+    bool liveEngine() const;
     // The accelerator pedal held at `percent` (0 by default), or swept slowly to the floor
     // and back over and over with the engine idling in between.
     void setPedal(double percent);

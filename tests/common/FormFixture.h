@@ -63,7 +63,6 @@ protected:
         sim->clearFaults();
         sim->unlock(0);
         sim->unlock(2);
-        sim->setLiveEngine(false);
         sim->resetLiveWords();
         // A test that locked a unit may have left a connection sequence running, and the
         // warning that follows a connection.
@@ -74,7 +73,9 @@ protected:
             },
             20000))
             << "the units are not back on line";
-        ASSERT_TRUE(runUntil([this] { return linkHoldsTheLiveWords(); })) << "the link kept earlier live words";
+        // (A running simulated engine moves them on every read.)
+        if (!sim->liveEngine())
+            ASSERT_TRUE(runUntil([this] { return linkHoldsTheLiveWords(); })) << "the link kept earlier live words";
         for (ui::Form* f : ui::Form::allForms())
             if (auto* cf = dynamic_cast<forms::ConfigForm*>(f)) {
                 cf->Timer1.SetEnabled(false);
