@@ -9,6 +9,7 @@
 #include "config/Settings.h"
 #include "shell/ProgramStrings.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 void seedSimulatedDevices(sim::Simulator& s)
 {
@@ -73,4 +74,12 @@ void seedSharedSimulatorOnce()
     seedSimulatedDevices(s);
     // A new user sees every gauge of a running engine; without the file, the defaults.
     seedEngineFromSettingsFile(s, demonstrationSettingsPath());
+}
+
+std::shared_ptr<usb::DeviceEnumerator> programEnumerator()
+{
+    const char* flag = std::getenv("VELKORAN_SIMULATE");
+    if (flag && *flag)
+        return usb::simulatedEnumerator(sim::sharedSimulator());
+    return usb::emptyEnumerator();
 }

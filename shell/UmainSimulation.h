@@ -3,10 +3,15 @@
 // configuration; this gives the engine unit and the throttle module the program's own
 // defaults as their stored (and factory) configuration, so they read like real units.
 
+#include <memory>
+
 #include <QString>
 
 namespace sim {
 class Simulator;
+}
+namespace usb {
+class DeviceEnumerator;
 }
 
 void seedSimulatedDevices(sim::Simulator& simulator);
@@ -17,3 +22,6 @@ bool seedEngineFromSettingsFile(sim::Simulator& simulator, const QString& path);
 QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
 void seedSharedSimulatorOnce();
+// The enumeration stage of the program's link: the shared simulator's interface when
+// VELKORAN_SIMULATE is set, nothing otherwise, so it never shadows real hardware.
+std::shared_ptr<usb::DeviceEnumerator> programEnumerator();
