@@ -73,9 +73,10 @@ const DeferredWarning kDeferredWarnings[] = {
 
 } // namespace
 
-TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
+TFMain::TFMain() : ui::Form("FMain")
 {
     FMain = this;
+    Host = this;
     resetMainWindowGlobals();
     KeyPreview = true;
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -112,6 +113,8 @@ TFMain::~TFMain()
     closeThreads();
     if (FMain == this)
         FMain = nullptr;
+    if (Host == this)
+        Host = nullptr;
 }
 
 void TFMain::buildWindow()

@@ -2,7 +2,7 @@
 // The frame every configuration and editor form is built on: its own edit context,
 // loading under `Loading`, the edit guard, OK / Cancel / "Descartar Cambios" /
 // "Valores por Defecto", the poll timer that follows the link and the image, key
-// preview into the main window, and the skin's colours on its charts.
+// preview into the host (FormHost), and the skin's colours on its charts.
 //
 // The forms differ only in a few points of this machinery; each states them in its
 // `FrameSettings`.  Most controls show and edit one field; a form declares those in a
@@ -50,7 +50,7 @@ enum class FrameStation {
 };
 
 enum class LiveGate {
-    HandshakeClear, // not while the main window identifies a device
+    HandshakeClear, // not while the host identifies a device
     Downloaded,     // once the station's whole configuration has been downloaded
     None,           // whenever the station is on line
 };
@@ -90,7 +90,7 @@ struct FrameSettings {
     ActivationOnLine activation = ActivationOnLine::Keep;
     // "Valores por Defecto" returns while loading or when the edit guard refuses.
     bool guardedDefaults = false;
-    // Enter is OK, Esc is Cancel, every other key goes to the main window's handler.
+    // Enter is OK, Esc is Cancel, every other key goes to the host's handler.
     bool keyPreview = false;
     // Any close (the caption's included) stops the timer.
     bool closeStopsTimer = false;
@@ -283,11 +283,11 @@ public:
     // ---- services for the forms' own handlers
     // The edit guard: false while loading or when the device refuses edits.
     bool EditAllowed();
-    // A Yes/No warning through the main window's message box; true for Yes.
+    // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
-    // The main window's link (null without a main window).
+    // The host's link (null without a host).
     static TQxComm* Comm();
-    // The link state of one station (0 without a main window).
+    // The link state of one station (0 without a host).
     static int LinkState(int station);
 
     // ---- the binding table

@@ -4,9 +4,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 
@@ -95,14 +95,14 @@ TFConfiguracion::TFConfiguracion() : ConfigForm("FConfiguracion", settings())
     ui::translator().TranslateComponent(this);
     FormCreate();
     FillChoiceLists();
-    if (FMain)
-        FMain->FillChoiceLists = [this] { FillChoiceLists(); };
+    if (Host)
+        Host->FillChoiceLists = [this] { FillChoiceLists(); };
 }
 
 TFConfiguracion::~TFConfiguracion()
 {
-    if (FMain)
-        FMain->FillChoiceLists = nullptr;
+    if (Host)
+        Host->FillChoiceLists = nullptr;
 }
 
 void TFConfiguracion::buildControls()
@@ -352,11 +352,11 @@ void TFConfiguracion::FillChoiceLists()
 
 // ---- device facts
 
-int TFConfiguracion::firmware() const { return FMain ? FMain->StationInfo[0].FirmwareVersion : 0; }
+int TFConfiguracion::firmware() const { return Host ? Host->StationInfo[0].FirmwareVersion : 0; }
 
 bool TFConfiguracion::lockBit(int bit) const
 {
-    return LinkState(0) == 2 && firmware() >= kFirmwareModules && FMain && (u16(FMain->EcuLockWord) >> bit) & 1;
+    return LinkState(0) == 2 && firmware() >= kFirmwareModules && Host && (u16(Host->EcuLockWord) >> bit) & 1;
 }
 
 bool TFConfiguracion::IgnitionModulePresent() const { return !lockBit(12); }
@@ -697,7 +697,8 @@ void TFConfiguracion::B_VCNF_ENGINE_CYLINDERSChange(QObject*)
             Config->SetVcnf(10, int16_t(coils == old ? cyl : cyl / 2));
     }
     // Through this form's context, so Cancel puts the old order back with the count.
-    TFMain::ApplyDefaultFiringOrder(cyl, *Config);
+    if (Host)
+        Host->ApplyDefaultFiringOrder(cyl, *Config);
     LoadFiringOrder();
     rebuildOutputs();
     LoadIgnition();
