@@ -4,9 +4,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 
@@ -336,13 +336,13 @@ void TFDiagnosis::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
         Close();
         return;
     }
-    if (FMain)
-        FMain->FormKeyDown(sender, key, shift);
+    if (Host)
+        Host->FormKeyDown(sender, key, shift);
 }
 
 void TFDiagnosis::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (online) {
@@ -350,7 +350,7 @@ void TFDiagnosis::Timer1Timer(QObject*)
             online = false;
         }
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking == 0) {
+        if (Host && Host->Handshaking == 0) {
             online = true;
             ShowLiveValues();
         } else {
@@ -380,7 +380,7 @@ void TFDiagnosis::CB_cmp_idChange(QObject*)
 
 void TFDiagnosis::SkinChanged()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* b : bars_) {
         b->SetBackGroundColor(c.cBtnFace);
         b->SetIndicatorBackGroundColor(c.cBtnHighLight);
@@ -401,7 +401,7 @@ void TFDiagnosis::SkinChanged()
 
 void TFDiagnosis::captionsForModel()
 {
-    const int code = FMain ? FMain->StationInfo[0].Platform : 0;
+    const int code = Host ? Host->StationInfo[0].Platform : 0;
     if (code == captionModelCode)
         return;
     captionModelCode = int16_t(code);

@@ -5,10 +5,10 @@
 #include "components/Gvar.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -192,7 +192,7 @@ void TFETCConfiguracion::SkinChanged() { colourBar(); }
 
 void TFETCConfiguracion::colourBar()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SG_EVID_TPS_POSITION->SetBackGroundColor(c.cBtnFace);
     SG_EVID_TPS_POSITION->SetIndicatorBackGroundColor(c.cBtnHighLight);
     SG_EVID_TPS_POSITION->SetTickMajorColor(c.cBtnText);

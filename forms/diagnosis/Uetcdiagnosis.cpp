@@ -2,9 +2,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -214,7 +214,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
 void TFETCDiagnosis::ApplySkinColors()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (Row& r : Rows) {
         r.bar->SetBackGroundColor(c.cBtnFace);
         r.bar->SetIndicatorBackGroundColor(c.cBtnHighLight);
@@ -226,7 +226,7 @@ void TFETCDiagnosis::ApplySkinColors()
 
 void TFETCDiagnosis::FormActivate(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -234,14 +234,14 @@ void TFETCDiagnosis::FormActivate(QObject*)
 
 void TFETCDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    TQxComm* link = Host ? Host->Comm : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {
             ShowNotConnected();
             LiveShown = false;
         }
-    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+    } else if (state == 2 && Host && Host->Handshaking == 0) {
         ShowLiveValues();
         LiveShown = true;
     }

@@ -4,9 +4,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 int gbxLastSelector = -10;
 int gbxLastOutputs = -1;
@@ -265,7 +265,7 @@ void TFGBXDiagnosis::SkinChanged()
 
 void TFGBXDiagnosis::FormActivate(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -273,14 +273,14 @@ void TFGBXDiagnosis::FormActivate(QObject*)
 
 void TFGBXDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    TQxComm* link = Host ? Host->Comm : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {
             ShowNotConnected();
             LiveShown = false;
         }
-    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+    } else if (state == 2 && Host && Host->Handshaking == 0) {
         ShowLiveValues();
         LiveShown = true;
     }

@@ -5,9 +5,9 @@
 
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ void TFTestActuadores::FormActivate(QObject*)
 
 void TFTestActuadores::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     if (Config->TakeRefreshNeeded())
         LoadOutputs();
     const int state = Comm ? Comm->GetLinkState(0) : 0;
