@@ -4,9 +4,9 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "config/Configuration.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Controls.h"
 
 namespace maps {
@@ -125,15 +125,15 @@ forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width,
     return p;
 }
 
-bool usesLogScale() { return FMain && FMain->Options && FMain->Options->GetUsaLOG(); }
+bool usesLogScale() { return Host && Host->Options && Host->Options->GetUsaLOG(); }
 
 void storeLogScale(bool on)
 {
-    if (FMain && FMain->Options)
-        FMain->Options->SetUsaLOG(on);
+    if (Host && Host->Options)
+        Host->Options->SetUsaLOG(on);
 }
 
-bool usesAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
 TspSkinGEdit* totalDisplay(QWidget* parent)
 {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "config/Image.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Keys.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
@@ -107,9 +107,9 @@ Binding fuelBinding(int mode, bool extra, bool secondRail)
     return b;
 }
 
-bool usesAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 void closeIfOpen(const QString& global)
 {
@@ -320,8 +320,8 @@ void TFMapeo::FormKeyDown(QObject*, int& key, ui::ShiftState)
         Close();
     } else if (key == ui::VK_F10) {
         key = 0;
-        if (FMain)
-            FMain->SendStop();
+        if (Host)
+            Host->SendStop();
     }
 }
 
@@ -362,7 +362,7 @@ void TFMapeo::SB_MODEClick(QObject*)
     case Instance::Advance:
         Config->CollapseToSimpleMap(0, 0);
         Config->SetVcnf(3, int16_t(word | kAdvanceField));
-        TFMain::ShowFormNamed("FMapeoCurva");
+        showForm("FMapeoCurva");
         break;
     case Instance::Fuel1:
         // Both rails are already in simple mode: collapsing again would flatten the curves.
@@ -371,20 +371,20 @@ void TFMapeo::SB_MODEClick(QObject*)
             Config->CollapseToSimpleMap(4, 1);
             Config->SetVcnf(3, int16_t(word | kFuelField));
             closeIfOpen("FMapeoVE2");
-            TFMain::ShowFormNamed("FMapeoCurvaVEDual");
+            showForm("FMapeoCurvaVEDual");
         }
         break;
     case Instance::Fuel2:
         Config->CollapseToSimpleMap(3, 1);
         Config->CollapseToSimpleMap(4, 1);
         Config->SetVcnf(3, int16_t(word | kFuelField));
-        TFMain::ShowFormNamed("FMapeoCurvaVEDual");
+        showForm("FMapeoCurvaVEDual");
         closeIfOpen("FMapeoVE");
         break;
     case Instance::Afr:
         Config->CollapseToSimpleMap(6, 2);
         Config->SetVcnf(3, int16_t(word | kAfrField));
-        TFMain::ShowFormNamed("FMapeoCurvaAFR");
+        showForm("FMapeoCurvaAFR");
         break;
     default: return;
     }

@@ -6,9 +6,9 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -59,7 +59,7 @@ forms::CurveChartLook loadLook()
     return l;
 }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 } // namespace
 
@@ -329,11 +329,11 @@ void TFMapeoCurva::SB_MODEClick(QObject*)
     if (instance_ == Instance::Advance) {
         Config->ExpandSimpleMap(0, kSimpleMapAdvance);
         Config->SetVcnf(3, int16_t((word & ~uint16_t(kAdvanceField)) | kAdvanceTable));
-        TFMain::ShowFormNamed("FMapeo");
+        showForm("FMapeo");
     } else {
         Config->ExpandSimpleMap(6, kSimpleMapAfr);
         Config->SetVcnf(3, int16_t((word & ~uint16_t(kAfrField)) | kAfrTable));
-        TFMain::ShowFormNamed("FMapeoAFR");
+        showForm("FMapeoAFR");
     }
     SetModalResult(ui::mrOk);
     Close();

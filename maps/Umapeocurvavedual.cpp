@@ -7,10 +7,10 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/RecordTypes.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -64,7 +64,7 @@ ui::TiThermometer* totalGauge(QWidget* parent)
     return g;
 }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 void copyMarks(TGSerie& to, TColor colour)
 {
@@ -729,7 +729,7 @@ void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
     Config->ExpandSimpleMap(kSlotRail1, kSimpleMapFuel);
     Config->ExpandSimpleMap(kSlotRail2, kSimpleMapFuel);
     Config->SetVcnf(3, int16_t((word & ~uint16_t(kFuelField)) | kFuelTable));
-    TFMain::ShowFormNamed("FMapeoVE");
+    showForm("FMapeoVE");
     SetModalResult(ui::mrOk);
     Close();
 }
