@@ -4,10 +4,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
@@ -65,7 +65,7 @@ constexpr int kSideX = 548;
 constexpr int kSideWidth = 148;
 constexpr int kDefaultRows[kOscPlots] = {1, 2, 3, 5, 7};
 
-bool usaAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usaAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
 } // namespace
 
@@ -140,14 +140,14 @@ void TFOscilloscope::FormActivate(QObject*)
 {
     Timer1.SetEnabled(true);
     LiveShown = false;
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
 }
 
 void TFOscilloscope::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(false); }
 
 void TFOscilloscope::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (LiveShown) {
@@ -155,7 +155,7 @@ void TFOscilloscope::Timer1Timer(QObject*)
             LiveShown = false;
         }
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking)
+        if (Host && Host->Handshaking)
             return;
         LiveShown = true;
         SampleAll();
@@ -292,7 +292,7 @@ void TFOscilloscope::SBPlayClick(QObject*)
 
 void TFOscilloscope::spDynamicSkinForm1ChangeSkinData(QObject*)
 {
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     const ui::SkinColorSet& c = skin.SkinColors;
     for (ui::TiPlot* p : Plot) {
         p->GetDataView(0)->SetGridLineColor(c.cBtnShadow);

@@ -14,12 +14,12 @@
 #include "components/GEdit.h"
 #include "components/GPlotXY.h"
 #include "config/Configuration.h"
+#include "forms/common/FormHost.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------
@@ -315,7 +315,7 @@ void TFRegistros::resizeEvent(QResizeEvent* event)
     Plot->SetBounds(4, kPlotTop, std::max(100, width() - 8), std::max(100, height() - kPlotTop - 4));
 }
 
-TQxComm* TFRegistros::comm() const { return FMain ? FMain->Comm : nullptr; }
+TQxComm* TFRegistros::comm() const { return Host ? Host->Comm : nullptr; }
 
 void TFRegistros::FormCreate()
 {
@@ -330,7 +330,7 @@ void TFRegistros::FormActivate(QObject*)
     pressure_sensor_config_t oil{}, fuel{};
     Config->GetOilPressureSensor(&oil);
     Config->GetFuelPressureSensor(&fuel);
-    const bool afr = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     if (afr != AfrShown || int(oil.unit) != OilPressureUnit || int(fuel.unit) != FuelPressureUnit) {
         SetupChannels();
         FillRecordingList();
@@ -344,7 +344,7 @@ void TFRegistros::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(fals
 
 void TFRegistros::spDynamicSkinForm1ChangeSkinData(QObject*)
 {
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     const TColor face = skin.Resolve(skin.SkinColors.cBtnFace);
     const TColor text = skin.Resolve(skin.SkinColors.cBtnText);
     Plot->SetBorderEnabled(true);
@@ -362,7 +362,7 @@ void TFRegistros::spDynamicSkinForm1ChangeSkinData(QObject*)
 
 void TFRegistros::SetupChannels()
 {
-    AfrShown = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    AfrShown = Host && Host->Options && Host->Options->GetUsaAFR();
     pressure_sensor_config_t oil{}, fuel{};
     Config->GetOilPressureSensor(&oil);
     Config->GetFuelPressureSensor(&fuel);
@@ -374,7 +374,7 @@ void TFRegistros::SetupChannels()
     channelInfo[19].Axis = FuelPressureUnit == 0 ? 16 : FuelPressureUnit == 1 ? 20 : 21;
     channelInfo[24].Axis = OilPressureUnit == 0 ? 16 : OilPressureUnit == 2 ? 21 : 20;
 
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     Plot->Lock();
     Plot->SetTitulo(1, "Tiempo [s]");
     Plot->SetHabilitado(0, true);
@@ -556,22 +556,22 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
 {
     SBLoadRegisters->SetEnabled(false);
     DAbrirRegister.ReportView = true;
-    DAbrirRegister.InitialDir = FMain && FMain->Options ? FMain->Options->PathEntrada() : QString();
+    DAbrirRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
     DAbrirRegister.Title = "Load Register File";
     LockControls();
     if (DAbrirRegister.Execute()) {
         const QString file = DAbrirRegister.FileName;
         ResetView();
-        if (FMain && FMain->Options)
-            FMain->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+        if (Host && Host->Options)
+            Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
         SetCaption("Leyendo archivo " + baseName(file));
         Logger.Clear();
         if (Logger.LoadFromFile(file)) {
             FillRecordingList();
             ShowRecording(CB_CAPTURAS->ItemIndex());
             SetCaption("Data Logger: " + baseName(file));
-        } else if (FMain) {
-            FMain->ShowError(FMain->TitleText, FMain->OpenErrorText);
+        } else if (Host) {
+            Host->ShowError(Host->TitleText, Host->OpenErrorText);
         }
     }
     UnlockControls();
@@ -667,7 +667,7 @@ void TFRegistros::SBDownloadClick(QObject*)
     DGuardarRegister.Title = "Seleccionar archivo de respaldo";
     DGuardarRegister.Filter = "QxLum Register Data Files (*.csv) |*.csv";
     DGuardarRegister.ReportView = true;
-    DGuardarRegister.InitialDir = FMain && FMain->Options ? FMain->Options->PathEntrada() : QString();
+    DGuardarRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
     if (!DGuardarRegister.Execute()) {
         UnlockControls();
         return;
@@ -676,15 +676,15 @@ void TFRegistros::SBDownloadClick(QObject*)
     if (QFileInfo(file).suffix().isEmpty())
         file += ".csv";
     if (QFileInfo::exists(file) &&
-        FMain->Message.MessageDlg2(FMain->OverwriteText, FMain->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != 6) {
+        Host->Message.MessageDlg2(Host->OverwriteText, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != 6) {
         UnlockControls();
         return;
     }
     SetCaption("Descargando Informacion");
     ResetView();
     Logger.Clear();
-    if (FMain->Options)
-        FMain->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+    if (Host->Options)
+        Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
     Logger.SetFileName(file);
 
     TQxComm* c = comm();
@@ -717,9 +717,9 @@ void TFRegistros::SBDownloadClick(QObject*)
     FillRecordingList();
     ShowRecording(CB_CAPTURAS->ItemIndex());
     if (!saved)
-        FMain->ShowError(FMain->TitleText, FMain->SaveErrorText);
+        Host->ShowError(Host->TitleText, Host->SaveErrorText);
     if (cut)
-        FMain->ShowError(FMain->TitleText,
+        Host->ShowError(Host->TitleText,
                          QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.",
                                            int(wanted - pending), int(wanted)));
     UnlockControls();
@@ -727,7 +727,7 @@ void TFRegistros::SBDownloadClick(QObject*)
 
 void TFRegistros::SBClearClick(QObject*)
 {
-    if (FMain->Message.MessageDlg2("Con esta operación se vana a eliminar todos los registros almacenados en el "
+    if (Host->Message.MessageDlg2("Con esta operación se vana a eliminar todos los registros almacenados en el "
                                    "Data Logger. ¿Está seguro de proceder?",
                                    "ELIMINAR INFORMACIÓN DATA-LOGGER", ui::mtWarning, ui::mbYes | ui::mbNo) == 6)
         if (TQxComm* c = comm())
