@@ -8,11 +8,11 @@
 #include "config/Configuration.h"
 #include "config/Leds.h"
 #include "config/Supervision.h"
+#include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -151,7 +151,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
 
 void TFConfiguracionAccion::BuildBindings()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     using TF = TFConfiguracionAccion;
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];
@@ -201,8 +201,8 @@ void TFConfiguracionAccion::BuildBindings()
 
 void TFConfiguracionAccion::ResetEditors()
 {
-    if (FMain)
-        loadOutputAvailability(FMain->StationInfo[0].Platform);
+    if (Host)
+        loadOutputAvailability(Host->StationInfo[0].Platform);
     ClearLiveValues();
 }
 

@@ -1,8 +1,8 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Uconfigkeyinput.h"
-#include "shell/Umain.h"
 
 
 namespace bloqueo {
@@ -166,11 +166,11 @@ void TFConfiguracionBloqueo::SB_settingsKeyClick(QObject*)
         record.settingsKey = uint16_t(key);
         Config->SetLockDataloggerConfig(&record);
         // The devices take the new key from the record; code 0 makes them apply it.
-        if (FMain) {
-            FMain->SendAccessCode(0, 0);
-            FMain->SendAccessCode(0, 0);
-            FMain->SendAccessCode(2, 0);
-            FMain->SendAccessCode(2, 0);
+        if (Host) {
+            Host->SendAccessCode(0, 0);
+            Host->SendAccessCode(0, 0);
+            Host->SendAccessCode(2, 0);
+            Host->SendAccessCode(2, 0);
         }
     }
     if (cancelled)

@@ -7,10 +7,10 @@
 #include "config/Configuration.h"
 #include "config/RecordTypes.h"
 #include "config/Register.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Grid.h"
 #include "ui/Skin.h"
 
@@ -418,7 +418,7 @@ void TFConfiguracionBoostControl::ResetEditors()
 
 void TFConfiguracionBoostControl::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     Plot->SetBorderEnabled(true);
     Plot->SetBorderColor(colors.cBtnFace);
     Plot->SetColor(colors.cBtnFace);

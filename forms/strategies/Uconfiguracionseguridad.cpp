@@ -7,10 +7,10 @@
 #include "components/GEdit.h"
 #include "config/Configuration.h"
 #include "config/Outputchannels.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 
 namespace seguridad {
 
@@ -491,7 +491,7 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
     const int16_t word = Config->GetVcnf2(23);
     const uint16_t w24 = uint16_t(Config->GetVcnf2(24));
     const uint16_t w25 = uint16_t(Config->GetVcnf2(25));
-    const bool afr = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     LL_SAFETY_LAMBDA_limit_lambda->SetVisible(!afr);
     LL_SAFETY_LAMBDA_limit_AFR->SetVisible(afr);
     const int lambda = w25 >> 8;

@@ -6,9 +6,9 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Outputchannels.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
@@ -251,7 +251,7 @@ void TFConfiguracionSensores::SetupInputs()
     QStringList names;
     for (int c = 0; c < kFunctions; ++c)
         names << inputFunctionNames[c];
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (int i = 0; i < kInputs; ++i) {
         {
             // Filling the list moves its shown item; the input counts as loading.
@@ -303,7 +303,7 @@ void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
 
 bool TFConfiguracionSensores::fullPinOut() const
 {
-    const int platform = FMain ? FMain->StationInfo[0].Platform : 0;
+    const int platform = Host ? Host->StationInfo[0].Platform : 0;
     const int configured = Config->GetVcnf(34);
     if ((online() && isIacModelCode(platform)) || isIacModelCode(configured))
         return true;

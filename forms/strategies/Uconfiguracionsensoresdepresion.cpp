@@ -4,10 +4,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
                                            [] { return new TFConfiguracionSensoresDePresion; });
@@ -274,7 +274,7 @@ void TFConfiguracionSensoresDePresion::Timer1Timer()
         StationOnLine = false;
         ClearLiveValues();
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking) {
+        if (Host && Host->Handshaking) {
             StationOnLine = false;
             return;
         }
@@ -291,7 +291,7 @@ void TFConfiguracionSensoresDePresion::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const int firmware = FMain ? FMain->StationInfo[0].FirmwareVersion : 0;
+    const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
     for (int k = 0; k < SensorCount; ++k) {
         const SensorText& t = kSensors[k];
         double scale = t.pressureScale;

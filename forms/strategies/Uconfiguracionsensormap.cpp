@@ -2,9 +2,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 static const FormRegistration registration("FConfiguracionSensorMAP", &FConfiguracionSensorMAP,
                                            [] { return new TFConfiguracionSensorMAP; });

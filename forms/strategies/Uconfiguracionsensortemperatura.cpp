@@ -6,10 +6,10 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/FloatFormat.h"
 #include "ui/Skin.h"
 
@@ -291,7 +291,7 @@ void TFConfiguracionSensorTemperaturaA::ClearLiveValues()
 
 void TFConfiguracionSensorTemperaturaA::SkinChanged()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SG_T_VS_V->SetDefaultRowHeight(20);
     SG_T_VS_V->SetHeight(168);
     for (TspSkinGEdit* e : {GE_TEMP, GE_VOLTAGE}) {

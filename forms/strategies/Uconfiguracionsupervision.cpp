@@ -4,11 +4,11 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Dialogs.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
@@ -158,7 +158,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
 
 void TFConfiguracionSupervision::SetupControls()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (int k = 0; k < 3; ++k) {
         TSupervisionSettingUI& s = settings[k];
         s.setting = {};

@@ -6,9 +6,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 static const FormRegistration registration("FConfiguracionTPS", &FConfiguracionTPS, [] { return new TFConfiguracionTPS; });
@@ -107,7 +107,7 @@ TFConfiguracionTPS::TFConfiguracionTPS() : ConfigForm("FConfiguracionTPS", setti
 
 void TFConfiguracionTPS::ApplySkinColors()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (TspSkinGEdit* e : {GE_VCNF_TPS_RANGES_LOWER_LIMIT, GE_VCNF_TPS_RANGES_UPPER_LIMIT}) {
         QFont f = e->font();
         f.setPointSize(12);

@@ -8,10 +8,10 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/Configuration.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -459,7 +459,7 @@ bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
     return true;
 }
 
-bool TFConfiguracionVVT::usaLog() const { return FMain && FMain->Options && FMain->Options->GetUsaLOG(); }
+bool TFConfiguracionVVT::usaLog() const { return Host && Host->Options && Host->Options->GetUsaLOG(); }
 
 bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
 {
@@ -658,7 +658,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
         blank(phaseDisplay, phaseBar);
         return;
     }
-    const int firmware = FMain ? FMain->StationInfo[0].FirmwareVersion : 0;
+    const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
     const double phase = phaseDegrees(phaseWord, firmware);
     phaseDisplay->SetVariable(TGVar(phase));
     phaseBar->SetPosition(std::trunc(phase));
@@ -733,7 +733,7 @@ void TFConfiguracionVVT::WriteDefaults()
 
 void TFConfiguracionVVT::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* b : {SG_PWM_1, SG_PWM_2, SG_PHASE_1, SG_PHASE_2}) {
         b->SetBackGroundColor(colors.cBtnFace);
         b->SetIndicatorBackGroundColor(colors.cBtnHighLight);
@@ -909,8 +909,8 @@ void TFConfiguracionVVT::RB_LOGClick(QObject*)
 {
     if (Loading)
         return;
-    if (FMain && FMain->Options)
-        FMain->Options->SetUsaLOG(RB_LOG->Checked());
+    if (Host && Host->Options)
+        Host->Options->SetUsaLOG(RB_LOG->Checked());
     LoadCurves();
 }
 
