@@ -1,9 +1,9 @@
 #include "forms/engine/Uconfiguracionadicional.h"
 
 #include "components/GEdit.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 #include "ui/Form.h"
 
 namespace {
@@ -579,9 +579,9 @@ void TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick(QObject*)
         (void)f->ShowModal();
 }
 
-void TFConfiguracionAdicional::SB_customMapClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorMAP"); }
-void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaG"); }
-void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaA"); }
+void TFConfiguracionAdicional::SB_customMapClick(QObject*) { showForm("FConfiguracionSensorMAP"); }
+void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { showForm("FConfiguracionSensorTemperaturaG"); }
+void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { showForm("FConfiguracionSensorTemperaturaA"); }
 
 // ---- fans
 

@@ -3,10 +3,10 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "forms/common/FormHost.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -216,7 +216,7 @@ void TFConfiguracionEncendido::SkinChanged()
     QFont f = GEAVANCE->font();
     f.setPointSize(22);
     GEAVANCE->setFont(f);
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SGAVANCE->SetBackGroundColor(colors.cBtnFace);
     SGAVANCE->SetLabel1FontColor(colors.cBtnText);
     SGAVANCE->SetLabel2FontColor(colors.cBtnText);

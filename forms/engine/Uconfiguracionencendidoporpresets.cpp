@@ -3,9 +3,9 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -257,7 +257,7 @@ void TFConfiguracionEncendidoPorPresets::HideLiveValues()
 
 void TFConfiguracionEncendidoPorPresets::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* g : gauges_) {
         g->SetBackGroundColor(colors.cBtnFace);
         g->SetIndicatorBackGroundColor(colors.cBtnHighLight);

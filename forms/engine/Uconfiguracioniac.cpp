@@ -3,9 +3,9 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Outputchannels.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -239,8 +239,8 @@ void TFConfiguracionIAC::SG_modeChange(QObject*)
     Config->GetIacConfig(&rec);
     rec.mode = uint8_t(chosen);
     auto refuse = [&](const char* caption, const char* text) {
-        if (FMain)
-            FMain->ShowError(caption, text);
+        if (Host)
+            Host->ShowError(caption, text);
         rec.mode = IAC_MODE_DISABLED;
     };
     if (!isIacModelCode(Configuration::ModelCode()) && chosen != IAC_MODE_DISABLED)

@@ -6,8 +6,8 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ void TFConfiguracionInyeccionAvanzada::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const bool negativeOffsets = FMain && FMain->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
+    const bool negativeOffsets = Host && Host->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
     LoadBindings();
     // The display keeps the register's value where the slider cannot go below 0.
     for (ui::Slider* s : SS_VCNF_INJECTION_OFFSET) {
