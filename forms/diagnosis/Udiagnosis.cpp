@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -32,18 +33,14 @@ int16_t s16(uint16_t v) { return int16_t(v); }
 ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH, bool wrap = false,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
+    ui::Label* l = forms::label(parent, text, x, y, w, h, wrap);
     l->setAlignment(align);
-    l->SetWordWrap(wrap);
     return l;
 }
 
 ui::Panel* panel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& heading)
 {
-    auto* p = new ui::Panel(parent);
-    p->setObjectName(name);
-    p->SetBounds(x, y, w, h);
+    ui::Panel* p = forms::panel(parent, name, x, y, w, h);
     if (!heading.isEmpty()) {
         ui::Label* l = label(p, heading, 2, 2, w - 4, 18, false, Qt::AlignCenter);
         QFont f = l->font();
@@ -68,23 +65,15 @@ QString numbered(const char* stem, int n) { return QString::fromLatin1(stem).arg
 TspSkinGEdit* TFDiagnosis::display(QWidget* parent, const char* name, int x, int y, int w, int decimals,
                                    bool centred, bool ownFont)
 {
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, kRowH);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->CheqRango = false;
-    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    TspSkinGEdit* e = forms::valueDisplay(
+        parent, name, x, y, w, kRowH,
+        {.digits = decimals, .align = centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter)});
     QFont f(ownFont ? QStringLiteral("Open Sans") : QStringLiteral("Arial"));
     // Where the face is not installed, a sans face of the same style stands in.
     f.setStyleHint(QFont::SansSerif);
     f.setItalic(ownFont);
     f.setPointSize(9);
     e->setFont(f);
-    e->SetText(QStringLiteral("E"));
     displays_.push_back(e);
     return e;
 }
@@ -92,12 +81,7 @@ TspSkinGEdit* TFDiagnosis::display(QWidget* parent, const char* name, int x, int
 ui::TiThermometer* TFDiagnosis::bar(QWidget* parent, const char* name, int x, int y, int w, int h, double max,
                                     uint32_t colour, bool ticks)
 {
-    auto* t = new ui::TiThermometer(parent, Qt::Horizontal);
-    t->setObjectName(QString::fromLatin1(name));
-    t->SetBounds(x, y, w, h);
-    t->SetPositionMax(max);
-    t->SetPositionMin(0);
-    t->SetPosition(0);
+    ui::TiThermometer* t = forms::thermometer(parent, name, x, y, w, h, 0, max);
     t->SetIndicatorColor(colour);
     t->SetShowTickLabels(ticks);
     t->SetTickMajorCount(ticks ? 7 : 0);

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -68,37 +69,11 @@ const char* const kSecondCaptions[] = {
     "Tensión en Pista 2 Cuerpo Acelerador [V]", "Tensión en Pedal - Pista 1 [V]", "Tensión en Pedal - Pista 2 [V]",
     "Temperatura Interna de la ECU [°C]"};
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision, int digits,
-                      bool centred)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, kRowH);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = precision;
-    e->Digitos = digits;
-    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
-    return e;
-}
-
+// A panel with its heading centred on top.
 ui::Panel* panel(QWidget* parent, const char* name, const QString& heading, int x, int y, int w, int h)
 {
-    auto* p = new ui::Panel(parent);
-    p->setObjectName(name);
-    p->SetBounds(x, y, w, h);
-    ui::Label* l = label(p, heading, 8, 4, w - 16, 34);
-    l->SetWordWrap(true);
-    l->setAlignment(Qt::AlignCenter);
+    ui::Panel* p = forms::panel(parent, name, x, y, w, h);
+    forms::label(p, heading, 8, 4, w - 16, 34, true)->setAlignment(Qt::AlignCenter);
     return p;
 }
 
@@ -154,9 +129,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
     // ---- state
     spSkinPanel3 = panel(this, "spSkinPanel3", "Estado", 4, 4, 312, 226);
-    L_EVID_ETC_STATE = new ui::Label(spSkinPanel3, "Estado");
-    L_EVID_ETC_STATE->setObjectName("L_EVID_ETC_STATE");
-    L_EVID_ETC_STATE->SetBounds(11, 60, 290, 92);
+    L_EVID_ETC_STATE = forms::label(spSkinPanel3, "L_EVID_ETC_STATE", "Estado", 11, 60, 290, 92);
     L_EVID_ETC_STATE->setAlignment(Qt::AlignCenter);
     L_EVID_ETC_STATE->SetWordWrap(true);
     L_EVID_ETC_STATE->SetColor(0xFFFFFF);
@@ -164,9 +137,9 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
     // ---- voltages and current
     spSkinPanel1 = panel(this, "spSkinPanel1", "Medición de Tensiones/Corrientes", 322, 4, 314, 226);
-    label(spSkinPanel1, "Voltage [V]", 180, 30, 66)->setAlignment(Qt::AlignCenter);
-    label(spSkinPanel1, "Current [A]", 246, 30, 66)->setAlignment(Qt::AlignCenter);
-    label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34)->SetWordWrap(true);
+    forms::label(spSkinPanel1, "Voltage [V]", 180, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Current [A]", 246, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34, true);
     for (int k = 0; k < kSecond; ++k) {
         const SecondInfo& s = kSecondInfo[k];
         int x = 252, y = 86 + 23 * (k - 2);
@@ -174,9 +147,11 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
             x = k == 0 ? 186 : 252;
             y = 54;
         } else {
-            label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244);
+            forms::label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244, kRowH);
         }
-        SecondBlock[k] = display(spSkinPanel1, s.name, x, y, 56, s.precision, s.digits, false);
+        SecondBlock[k] = forms::valueDisplay(
+            spSkinPanel1, s.name, x, y, 56, kRowH,
+            {.precision = s.precision, .digits = s.digits, .align = Qt::AlignRight | Qt::AlignVCenter});
     }
 
     // ---- rows of the first block
@@ -187,17 +162,12 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
         const RowInfo& r = kRowInfo[k];
         QWidget* p = k < 6 ? spSkinPanel4 : spSkinPanel2;
         const int y = 40 + 26 * (k < 6 ? k : k - 6);
-        label(p, QString::fromUtf8(r.caption), 8, y, 160);
-        auto* bar = new ui::TiThermometer(p, Qt::Horizontal);
-        bar->setObjectName(QString("SG_%1").arg(r.name));
-        bar->SetBounds(170, y + 5, 72, 12);
-        bar->SetPositionMax(r.max);
-        bar->SetPositionMin(r.min);
+        forms::label(p, QString::fromUtf8(r.caption), 8, y, 160, kRowH);
+        ui::TiThermometer* bar = forms::thermometer(p, QString("SG_%1").arg(r.name), 170, y + 5, 72, 12, r.min, r.max);
         bar->SetPosition(r.min);
-        bar->SetShowTickLabels(false);
         bar->SetTickMajorCount(0);
         bar->SetTickMinorCount(0);
-        Rows[k] = {bar, display(p, QString("GE_%1").arg(r.name), 246, y, 58, 4, 1, true)};
+        Rows[k] = {bar, forms::valueDisplay(p, QString("GE_%1").arg(r.name), 246, y, 58, kRowH, {.digits = 1})};
     }
 
     CreateButtons(btOk, 280, 494, 80, 28);
