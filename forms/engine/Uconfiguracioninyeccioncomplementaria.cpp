@@ -95,18 +95,11 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     initial.seriesTitle = "[%] Corrección en función de la Temperatura del Motor";
     initial.seriesColor = clNavy;
     const forms::CurvePanel p = forms::makeCurvePanel(this, 5, 5, 757, 190, initial);
-    spSkinPanel1 = p.panel;
-    GC_COOLANTTEMPERATURECORRECTION = p.chart;
-    UD_COOLANTTEMPERATURECORRECTION = p.selector;
-    SE_COOLANTTEMPERATURECORRECTION = p.spin;
-    BT_COOLANTTEMPERATURECORRECTION = p.interpolate;
+    p.into(spSkinPanel1, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+           SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = mapAxis();
     s.reloadAxis = [this](forms::CurveAxis& axis) {
         CurveAxis = AxisForLoadType((uint16_t(Config->GetVcnf(kLoadTypeWord)) >> 12) & 0xF);

@@ -1,5 +1,6 @@
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
+#include "forms/common/ControlBuilders.h"
 #include "forms/engine/RefusedEditReload.h"
 #include "shell/Forms.h"
 
@@ -22,8 +23,7 @@ forms::FrameSettings frameSettings()
 template <class S>
 S* labelledSpin(QWidget* parent, const QString& caption, int top, S* spin)
 {
-    auto* l = new ui::Label(parent, caption);
-    l->SetBounds(10, top, 200, 24);
+    forms::label(parent, caption, 10, top, 200, 24);
     spin->SetBounds(215, top, 104, 24);
     spin->SetEditorEnabled(true);
     return spin;

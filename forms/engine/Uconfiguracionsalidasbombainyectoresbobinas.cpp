@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "forms/common/ControlBuilders.h"
 #include "forms/engine/RefusedEditReload.h"
 #include "shell/Forms.h"
 
@@ -124,12 +125,10 @@ TFConfiguracionSalidasBombaInyectoresBobinas::TFConfiguracionSalidasBombaInyecto
                         ui::Image*& twelve, ui::Image*& ground) {
         auto* g = new ui::GroupBox(this, caption);
         g->SetBounds(left, 5, 273, 255);
-        auto* out = new ui::Label(g, "Salida");
-        out->SetBounds(12, 28, 110, 24);
+        forms::label(g, "Salida", 12, 28, 110, 24);
         combo = new ui::ComboBox(g);
         combo->SetBounds(130, 28, 130, 24);
-        auto* timer = new ui::Label(g, "Temporizado [s]");
-        timer->SetBounds(12, 62, 110, 24);
+        forms::label(g, "Temporizado [s]", 12, 62, 110, 24);
         spin = new ui::FloatSpinEdit(g, 0.2, 5.0, 0.2, 1);
         spin->SetIncrement(0.1);
         spin->SetEditorEnabled(true);
