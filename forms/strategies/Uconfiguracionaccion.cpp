@@ -8,6 +8,7 @@
 #include "config/Configuration.h"
 #include "config/Leds.h"
 #include "config/Supervision.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
@@ -104,7 +105,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
             TSignalRangeUI& s = a.ranges[r];
             const QString rn = QString::number(r + 1);
             const int y = 154 + r * 62;
-            s.label = label(g, QString("Opción Supervision %1").arg(QChar('A' + r)), 8, y, 200, 20);
+            s.label = forms::label(g, QString("Opción Supervision %1").arg(QChar('A' + r)), 8, y, 200, 20, true);
             s.combo = new ui::ComboBox(g);
             s.combo->setObjectName("CB_Action" + n + "_signalRange" + rn);
             s.combo->SetBounds(8, y + 22, 200, 24);

@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
@@ -104,7 +105,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         s.GB_Supervision->setObjectName(name("GB_Supervision%1"));
         s.GB_Supervision->SetBounds(6 + k * 346, 4, 340, 298);
         QWidget* g = s.GB_Supervision;
-        s.LL_varId = label(g, "Entrada a Supervisar", 8, 20, 200, 20);
+        s.LL_varId = forms::label(g, "Entrada a Supervisar", 8, 20, 200, 20, true);
         s.CB_varId = new ui::ComboBox(g);
         s.CB_varId->setObjectName(name("CB_Supervision%1_varId"));
         s.CB_varId->SetBounds(8, 40, 324, 24);
@@ -125,7 +126,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         };
         int y = 72;
         for (const Row& r : rows) {
-            r.label = label(g, r.caption, 8, y, 112, 26);
+            r.label = forms::label(g, r.caption, 8, y, 112, 26, true);
             const QByteArray sliderName = QString("SS_Supervision%1_%2").arg(n, r.field).toUtf8();
             const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
             r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);
