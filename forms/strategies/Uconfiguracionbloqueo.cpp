@@ -1,5 +1,6 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Uconfigkeyinput.h"
@@ -40,16 +41,13 @@ TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBlo
     SetClientSize(480, 132);
     setFixedSize(480, 132);
 
-    GB_settingsKey = new ui::GroupBox(this, "Seleccione el modo de protección de sus ajustes");
-    GB_settingsKey->setObjectName("GB_settingsKey");
-    GB_settingsKey->SetBounds(8, 6, 464, 76);
+    GB_settingsKey =
+        forms::groupBox(this, "GB_settingsKey", "Seleccione el modo de protección de sus ajustes", 8, 6, 464, 76);
     CB_settingsKeyMode = new ui::ComboBox(
         GB_settingsKey, {"Lectura/Escritura Habilitada", "Bloqueo de Escritura", "Bloqueo de Escritura y Lectura"});
     CB_settingsKeyMode->setObjectName("CB_settingsKeyMode");
     CB_settingsKeyMode->SetBounds(12, 32, 270, 28);
-    SB_settingsKey = new ui::Button(GB_settingsKey, "Modifcar Contraseña");
-    SB_settingsKey->setObjectName("SB_settingsKey");
-    SB_settingsKey->SetBounds(294, 32, 158, 28);
+    SB_settingsKey = forms::button(GB_settingsKey, "SB_settingsKey", "Modifcar Contraseña", 294, 32, 158, 28);
 
     RG_flagConfigurationAllowedOnStartup = new ui::RadioGroup(
         this, "Al poner en marcha/contacto el equipo:",

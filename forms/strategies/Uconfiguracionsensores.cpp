@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Outputchannels.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -152,22 +153,6 @@ QString groupCaption(int i)
     }
 }
 
-TspSkinGEdit* valueDisplay(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 2;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    e->SetText(QStringLiteral("E"));
-    return e;
-}
-
 template <typename C>
 void enable(C* c, bool on)
 {
@@ -209,21 +194,15 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         LL_Sensor_minRange[i]->setObjectName("LL_Sensor" + n + "_minRange");
         LL_Sensor_minRange[i]->SetWordWrap(true);
         LL_Sensor_minRange[i]->SetBounds(8, 50, 112, 28);
-        SS_Sensor_minRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
-        SS_Sensor_minRange[i]->setObjectName("SS_Sensor" + n + "_minRange");
-        SS_Sensor_minRange[i]->SetIncrement(250);
-        SS_Sensor_minRange[i]->SetBounds(122, 53, 138, 22);
-        GE_Sensor_minRange[i] = valueDisplay(g, "GE_Sensor" + n + "_minRange", 266, 52, 62, 22);
+        SS_Sensor_minRange[i] = forms::slider(g, "SS_Sensor" + n + "_minRange", 122, 53, 138, 22, 0, 16000, 250);
+        GE_Sensor_minRange[i] = forms::valueDisplay(g, "GE_Sensor" + n + "_minRange", 266, 52, 62, 22);
 
         LL_Sensor_maxRange[i] = new ui::Label(g, QStringLiteral("Tensión Máxima [V]"));
         LL_Sensor_maxRange[i]->setObjectName("LL_Sensor" + n + "_maxRange");
         LL_Sensor_maxRange[i]->SetWordWrap(true);
         LL_Sensor_maxRange[i]->SetBounds(8, 80, 112, 28);
-        SS_Sensor_maxRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
-        SS_Sensor_maxRange[i]->setObjectName("SS_Sensor" + n + "_maxRange");
-        SS_Sensor_maxRange[i]->SetIncrement(250);
-        SS_Sensor_maxRange[i]->SetBounds(122, 83, 138, 22);
-        GE_Sensor_maxRange[i] = valueDisplay(g, "GE_Sensor" + n + "_maxRange", 266, 82, 62, 22);
+        SS_Sensor_maxRange[i] = forms::slider(g, "SS_Sensor" + n + "_maxRange", 122, 83, 138, 22, 0, 16000, 250);
+        GE_Sensor_maxRange[i] = forms::valueDisplay(g, "GE_Sensor" + n + "_maxRange", 266, 82, 62, 22);
 
         SG_Sensor[i] = new ui::TiThermometer(g, Qt::Horizontal);
         SG_Sensor[i]->setObjectName("SG_Sensor" + n);
@@ -234,7 +213,7 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         SG_Sensor[i]->SetShowTickLabels(false);
         SG_Sensor[i]->SetTickMajorCount(0);
         SG_Sensor[i]->SetTickMinorCount(0);
-        GE_Sensor[i] = valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
+        GE_Sensor[i] = forms::valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
 
         CB_Sensor_type[i]->OnChange = [this, i](QObject*) { CB_Sensor_typeChange(i); };
         SS_Sensor_minRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_minRangeChange(i); };

@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
@@ -68,28 +69,6 @@ forms::FrameSettings settings()
     return s;
 }
 
-TspSkinGEdit* liveDisplay(QWidget* parent, const char* name, int x, int y, int w, int decimals)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 32);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-ui::Label* caption(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, 20);
-    return l;
-}
-
 } // namespace
 
 TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
@@ -112,8 +91,8 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
         SG_T_VS_VSetEditText(col, row, text);
     };
 
-    caption(this, QStringLiteral("Medición de Tensión [V]"), 8, 184, 164);
-    GE_VOLTAGE = liveDisplay(this, "GE_VOLTAGE", 8, 204, 163, 3);
+    forms::label(this, QStringLiteral("Medición de Tensión [V]"), 8, 184, 164, 20);
+    GE_VOLTAGE = forms::valueDisplay(this, "GE_VOLTAGE", 8, 204, 163, 32, {.digits = 3});
     SG_VOLTAGE = new ui::TiThermometer(this, Qt::Horizontal);
     SG_VOLTAGE->setObjectName("SG_VOLTAGE");
     SG_VOLTAGE->SetBounds(8, 242, 163, 40);
@@ -162,10 +141,10 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
     GC_T_VS_V->Unlock();
     AddSkinnedChart(GC_T_VS_V);
 
-    auto* tempLabel = caption(this, QStringLiteral("Medición de Temperatura [°C]"), 648, 8, 166);
+    auto* tempLabel = forms::label(this, QStringLiteral("Medición de Temperatura [°C]"), 648, 8, 166, 20);
     tempLabel->SetWordWrap(true);
     tempLabel->SetHeight(36);
-    GE_TEMP = liveDisplay(this, "GE_TEMP", 648, 46, 120, 2);
+    GE_TEMP = forms::valueDisplay(this, "GE_TEMP", 648, 46, 120, 32, {.digits = 2});
     SG_TEMP = new ui::TiThermometer(this, Qt::Vertical);
     SG_TEMP->setObjectName("SG_TEMP");
     SG_TEMP->SetBounds(648, 84, 80, 198);
