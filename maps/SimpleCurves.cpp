@@ -4,6 +4,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "shell/Opcionesavanzadas.h"
@@ -135,15 +136,17 @@ void storeLogScale(bool on)
 
 bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
-TspSkinGEdit* totalDisplay(QWidget* parent)
+void applySimpleRules(forms::CurveSpec& s)
 {
-    auto* d = new TspSkinGEdit(parent);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(4);
-    d->SetDigitos(2);
-    return d;
+    s.guarded = true;
+    s.stepInCounts = true;
+    s.bandEnablesInterpolate = false;
+    s.liveLookup = forms::CurveLiveLookup::Interpolate256;
+}
+
+TspSkinGEdit* totalDisplay(QWidget* parent, int x, int y, int w, int h)
+{
+    return forms::valueDisplay(parent, QString(), x, y, w, h, {.takesFocus = true});
 }
 
 } // namespace maps

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Image.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
@@ -135,12 +136,8 @@ TFMapeo::TFMapeo(const QString& globalName)
     SGMapeo->SetBounds(kMargin, kGridTop, kGridWidth, kGridHeight);
     SetClientSize(kMargin * 2 + kGridWidth, kRow3 + 28 + kMargin);
 
-    L_MAP_TPS = new ui::Label(this, "MAP [B]");
-    L_MAP_TPS->setObjectName("L_MAP_TPS");
-    L_MAP_TPS->SetBounds(kMargin, 4, 80, 18);
-    spSkinStdLabel1 = new ui::Label(this, "RPM");
-    spSkinStdLabel1->setObjectName("spSkinStdLabel1");
-    spSkinStdLabel1->SetBounds(kMargin + kGridWidth / 2 - 20, 4, 40, 18);
+    L_MAP_TPS = forms::label(this, "L_MAP_TPS", "MAP [B]", kMargin, 4, 80, 18);
+    spSkinStdLabel1 = forms::label(this, "spSkinStdLabel1", "RPM", kMargin + kGridWidth / 2 - 20, 4, 40, 18);
 
     int x = kMargin;
     auto stepButton = [&](ui::Button*& b, const char* name, int n) {
@@ -152,15 +149,12 @@ TFMapeo::TFMapeo(const QString& globalName)
     };
     stepButton(SBMapeoMenos5, "SBMapeoMenos5", -5);
     stepButton(SBMapeoMenos1, "SBMapeoMenos1", -1);
-    SE_MAPEO = new ui::FloatSpinEdit(this, 0, 50, 0, 1);
-    SE_MAPEO->setObjectName("SE_MAPEO");
-    SE_MAPEO->SetBounds(x, kRow1 + 1, 100, 26);
+    SE_MAPEO = forms::floatSpinEdit(this, "SE_MAPEO", x, kRow1 + 1, 100, 26, 0, 50, 1, 1);
     x += 106;
     stepButton(SBMapeoMas1, "SBMapeoMas1", 1);
     stepButton(SBMapeoMas5, "SBMapeoMas5", 5);
-    RBGradual = new ui::CheckBox(this, "Modifie Neighboor Cells Gradually");
-    RBGradual->setObjectName("RBGradual");
-    RBGradual->SetBounds(x + 10, kRow1 + 4, kMargin + kGridWidth - x - 10, 22);
+    RBGradual = forms::checkBox(this, "RBGradual", "Modifie Neighboor Cells Gradually", x + 10, kRow1 + 4,
+                                kMargin + kGridWidth - x - 10, 22);
 
     x = kMargin;
     auto button = [&](ui::Button*& b, const char* name, const QString& caption, int width,
@@ -175,9 +169,8 @@ TFMapeo::TFMapeo(const QString& globalName)
     button(SB_RESET, "SB_RESET", "Valores por Defecto", 140, &TFMapeo::SB_RESETClick);
     button(SBRestaurar, "SBRestaurar", "Descartar Cambios", 140, &TFMapeo::SBRestaurarClick);
     button(SB_MODE, "SB_MODE", "Cambiar a Modo Simple", 160, &TFMapeo::SB_MODEClick);
-    RBSumarLoAPrendido = new ui::CheckBox(this, "Sumar lo aprendido");
-    RBSumarLoAPrendido->setObjectName("RBSumarLoAPrendido");
-    RBSumarLoAPrendido->SetBounds(x + 6, kRow2 + 4, kMargin + kGridWidth - x - 6, 22);
+    RBSumarLoAPrendido = forms::checkBox(this, "RBSumarLoAPrendido", "Sumar lo aprendido", x + 6, kRow2 + 4,
+                                         kMargin + kGridWidth - x - 6, 22);
     RBSumarLoAPrendido->OnClick = [this](QObject* s) { RBSumarLoAPrendidoClick(s); };
 
     CreateButtons(btOk | btCancel, kMargin + kGridWidth - 2 * 120 - 8, kRow3, 120, 28);
