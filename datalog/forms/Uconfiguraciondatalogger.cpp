@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -24,9 +25,7 @@ constexpr int kHeight = 192;
 
 ui::CheckBox* box(QWidget* parent, const char* name, const QString& caption, int y)
 {
-    auto* b = new ui::CheckBox(parent, caption);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetBounds(10, y, kWidth - 20, 30);
+    ui::CheckBox* b = forms::checkBox(parent, name, caption, 10, y, kWidth - 20, 30);
     // The captions are long for the window: a size smaller than the form's.
     QFont f = b->font();
     f.setPointSize(7);
@@ -58,9 +57,8 @@ TFDataloggerConfiguration::TFDataloggerConfiguration() : ConfigForm("FDatalogger
         "Detener registro de datos cuando la velocidad del motor desciende del limite establecido");
 
     L_dataloggerRpmLimitLow =
-        new ui::Label(this, "Velocidad Límite de Motor para Iniciio/Detención del registro de Datos");
-    L_dataloggerRpmLimitLow->setObjectName("L_dataloggerRpmLimitLow");
-    L_dataloggerRpmLimitLow->SetBounds(10, 106, 236, 34);
+        forms::label(this, "L_dataloggerRpmLimitLow",
+                     "Velocidad Límite de Motor para Iniciio/Detención del registro de Datos", 10, 106, 236, 34);
     L_dataloggerRpmLimitLow->SetWordWrap(true);
     L_dataloggerRpmLimitLow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SE_dataloggerRpmLimitLow = new ui::SpinEdit(this, 0, 6000, 500);

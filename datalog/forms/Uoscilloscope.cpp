@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -106,15 +107,9 @@ TFOscilloscope::TFOscilloscope() : ui::Form("FOscilloscope")
         e->Digitos = 2;
         GEPlot[n] = e;
     }
-    SBPlotReset = new ui::Button(this, "Restart");
-    SBPlotReset->setObjectName("SBPlotReset");
-    SBPlotReset->SetBounds(kSideX, 541, kSideWidth, 24);
-    SBPausa = new ui::Button(this, "Pause");
-    SBPausa->setObjectName("SBPausa");
-    SBPausa->SetBounds(kSideX, 569, 72, 24);
-    SBPlay = new ui::Button(this, "Continue");
-    SBPlay->setObjectName("SBPlay");
-    SBPlay->SetBounds(kSideX + 76, 569, 72, 24);
+    SBPlotReset = forms::button(this, "SBPlotReset", "Restart", kSideX, 541, kSideWidth, 24);
+    SBPausa = forms::button(this, "SBPausa", "Pause", kSideX, 569, 72, 24);
+    SBPlay = forms::button(this, "SBPlay", "Continue", kSideX + 76, 569, 72, 24);
 
     SBPlotReset->OnClick = [this](QObject* s) { SBPlotResetClick(s); };
     SBPausa->OnClick = [this](QObject* s) { SBPausaClick(s); };

@@ -14,6 +14,7 @@
 #include "components/GEdit.h"
 #include "components/GPlotXY.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
@@ -145,32 +146,8 @@ QString baseName(const QString& path) { return QFileInfo(path).fileName(); }
 
 void pumpMessages() { platform::mainLoop().pumpPending(); }
 
-ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h = 24)
-{
-    auto* b = new ui::Button(parent, caption);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetBounds(x, y, w, h);
-    return b;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 22)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
-    return l;
-}
-
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 22);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->SetText(QStringLiteral("E"));
-    return e;
-}
+// The interface's status texts, right-aligned.
+const forms::DisplayLook kStatusLook{.fixed = false, .align = Qt::AlignRight | Qt::AlignVCenter};
 
 int32_t statusWord(const uint8_t* status, int word)
 {
@@ -195,36 +172,28 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     setMinimumSize(1053, 500);
 
     // The load button of an older layout sits under the interface group, out of sight.
-    SBLoadRegisters = button(this, "SBLoadRegisters", "Load", 10, 10, 60);
+    SBLoadRegisters = forms::button(this, "SBLoadRegisters", "Load", 10, 10, 60, 24);
 
-    GB_VELKOCONNECT = new ui::GroupBox(this, "Información en VELKO-CONNECT");
-    GB_VELKOCONNECT->setObjectName("GB_VELKOCONNECT");
-    GB_VELKOCONNECT->SetBounds(4, 4, 296, 138);
+    GB_VELKOCONNECT = forms::groupBox(this, "GB_VELKOCONNECT", "Información en VELKO-CONNECT", 4, 4, 296, 138);
     GB_VELKOCONNECT->setAutoFillBackground(true);
-    label(GB_VELKOCONNECT, "Registros en Uso", 8, 20, 150);
-    GERegisterQueue = display(GB_VELKOCONNECT, "GERegisterQueue", 160, 20, 128);
-    label(GB_VELKOCONNECT, "Capacidad de Regisrtros", 8, 46, 150);
-    GERegisterCap = display(GB_VELKOCONNECT, "GERegisterCap", 160, 46, 128);
-    label(GB_VELKOCONNECT, "Fecha y Hora en Connect", 8, 72, 150);
-    GETime = display(GB_VELKOCONNECT, "GETime", 160, 72, 128);
-    SBDownload = button(GB_VELKOCONNECT, "SBDownload", "Descargar Información", 8, 104, 132, 26);
-    SBSyncTime = button(GB_VELKOCONNECT, "SBSyncTime", "Poner en Hora", 144, 104, 80, 26);
-    SBClear = button(GB_VELKOCONNECT, "SBClear", "BORRAR", 228, 104, 60, 26);
+    forms::label(GB_VELKOCONNECT, "Registros en Uso", 8, 20, 150, 22);
+    GERegisterQueue = forms::valueDisplay(GB_VELKOCONNECT, "GERegisterQueue", 160, 20, 128, 22, kStatusLook);
+    forms::label(GB_VELKOCONNECT, "Capacidad de Regisrtros", 8, 46, 150, 22);
+    GERegisterCap = forms::valueDisplay(GB_VELKOCONNECT, "GERegisterCap", 160, 46, 128, 22, kStatusLook);
+    forms::label(GB_VELKOCONNECT, "Fecha y Hora en Connect", 8, 72, 150, 22);
+    GETime = forms::valueDisplay(GB_VELKOCONNECT, "GETime", 160, 72, 128, 22, kStatusLook);
+    SBDownload = forms::button(GB_VELKOCONNECT, "SBDownload", "Descargar Información", 8, 104, 132, 26);
+    SBSyncTime = forms::button(GB_VELKOCONNECT, "SBSyncTime", "Poner en Hora", 144, 104, 80, 26);
+    SBClear = forms::button(GB_VELKOCONNECT, "SBClear", "BORRAR", 228, 104, 60, 26);
 
-    spSkinGroupBox1 = new ui::GroupBox(this, "Traer Log desde Archivo");
-    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
-    spSkinGroupBox1->SetBounds(4, 146, 296, 58);
-    SB_LOG_LOAD = button(spSkinGroupBox1, "SB_LOG_LOAD", "Abrir Archivo de Log", 8, 22, 280, 26);
+    spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1", "Traer Log desde Archivo", 4, 146, 296, 58);
+    SB_LOG_LOAD = forms::button(spSkinGroupBox1, "SB_LOG_LOAD", "Abrir Archivo de Log", 8, 22, 280, 26);
 
-    LCapturas = label(this, "Capturas", 6, 212, 60);
-    CB_CAPTURAS = new ui::ComboBox(this);
-    CB_CAPTURAS->setObjectName("CB_CAPTURAS");
-    CB_CAPTURAS->SetBounds(70, 211, 230, 24);
+    LCapturas = forms::label(this, "Capturas", 6, 212, 60, 22);
+    CB_CAPTURAS = forms::comboBox(this, "CB_CAPTURAS", 70, 211, 230, 24);
     CB_CAPTURAS->setMaxVisibleItems(8);
 
-    GBCurves = new ui::GroupBox(this, "Información en VELKO-CONNECT");
-    GBCurves->setObjectName("GBCurves");
-    GBCurves->SetBounds(306, 4, 749, 249);
+    GBCurves = forms::groupBox(this, "GBCurves", "Información en VELKO-CONNECT", 306, 4, 749, 249);
     for (int c = 0; c < kDatalogChannels; ++c) {
         auto* box = new ui::CheckBox(GBCurves);
         box->setObjectName(QStringLiteral("CB_CURVE_%1").arg(c));
@@ -241,18 +210,18 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
         CB_CURVE[c]->Hide();
 
     const int navY = 258;
-    B_LEFTX10 = button(this, "B_LEFTX10", "<<", 6, navY, 40);
-    B_LEFT = button(this, "B_LEFT", "<", 50, navY, 40);
-    B_RIGHT = button(this, "B_RIGHT", ">", 94, navY, 40);
-    B_RIGHTX10 = button(this, "B_RIGHTX10", ">>", 138, navY, 40);
-    B_ZOUT = button(this, "B_ZOUT", "> <", 192, navY, 40);
-    B_ZIN = button(this, "B_ZIN", "< >", 236, navY, 40);
-    B_COMPLETE = button(this, "B_COMPLETE", "[  ]", 280, navY, 40);
+    B_LEFTX10 = forms::button(this, "B_LEFTX10", "<<", 6, navY, 40, 24);
+    B_LEFT = forms::button(this, "B_LEFT", "<", 50, navY, 40, 24);
+    B_RIGHT = forms::button(this, "B_RIGHT", ">", 94, navY, 40, 24);
+    B_RIGHTX10 = forms::button(this, "B_RIGHTX10", ">>", 138, navY, 40, 24);
+    B_ZOUT = forms::button(this, "B_ZOUT", "> <", 192, navY, 40, 24);
+    B_ZIN = forms::button(this, "B_ZIN", "< >", 236, navY, 40, 24);
+    B_COMPLETE = forms::button(this, "B_COMPLETE", "[  ]", 280, navY, 40, 24);
     SE_TiempoEnMarca = new ui::FloatSpinEdit(this, -1000, 1000, 0, 3);
     SE_TiempoEnMarca->setObjectName("SE_TiempoEnMarca");
     SE_TiempoEnMarca->SetIncrement(0.05);
     SE_TiempoEnMarca->SetBounds(334, navY, 100, 24);
-    LTiempo = label(this, "[s]", 438, navY + 1, 30);
+    LTiempo = forms::label(this, "[s]", 438, navY + 1, 30, 22);
 
     Plot = new TGPlotXY(this);
     Plot->setObjectName("Plot");

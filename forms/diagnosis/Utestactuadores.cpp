@@ -75,10 +75,7 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     SE_QTY->setObjectName("SE_QTY");
     SE_QTY->SetBounds(134, 24, 80, 24);
     forms::label(GBLaunchControl, "Velocidad [RPM]", 240, 24, 110, 24);
-    spSkinSpinEdit1 = new ui::SpinEdit(GBLaunchControl, 1000, 5000, 1000);
-    spSkinSpinEdit1->setObjectName("spSkinSpinEdit1");
-    spSkinSpinEdit1->SetIncrement(100);
-    spSkinSpinEdit1->SetBounds(354, 24, 80, 24);
+    spSkinSpinEdit1 = forms::spinEdit(GBLaunchControl, "spSkinSpinEdit1", 354, 24, 80, 24, 1000, 5000, 100);
     forms::label(GBLaunchControl, "Tiempo de Inyección [ms]", 460, 24, 170, 24);
     spSkinSpinEdit2 = new ui::FloatSpinEdit(GBLaunchControl, 0.5, 25.0, 5.0, 1);
     spSkinSpinEdit2->setObjectName("spSkinSpinEdit2");
