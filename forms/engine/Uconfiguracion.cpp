@@ -17,16 +17,14 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.timerMs = 200;
-    s.liveGate = forms::LiveGate::Downloaded;
-    // The form is edited while active; a refresh there would undo the user's pending
-    // choice in a list, so it reloads on the flag only from behind another window.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    s.keyPreview = true;
-    return s;
+    return {.timerMs = 200,
+            .liveGate = forms::LiveGate::Downloaded,
+            // The form is edited while active; a refresh there would undo the user's pending
+            // choice in a list, so it reloads on the flag only from behind another window.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            .keyPreview = true};
 }
 
 struct wheel_config_t {

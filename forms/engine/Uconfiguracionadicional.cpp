@@ -14,11 +14,9 @@ const FormRegistration registration("FConfiguracionAdicional", &FConfiguracionAd
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kMapWord = 0, kAirSensorWord = 1, kCoolantSensorWord = 2, kTpsWord = 4;

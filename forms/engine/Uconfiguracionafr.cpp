@@ -9,14 +9,12 @@ const FormRegistration registration("FConfiguracionAFR", &FConfiguracionAFR, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // The form's own writes flag a refresh; reloading under the user's hands would
-    // undo the enabling they see.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // The form's own writes flag a refresh; reloading under the user's hands would
+            // undo the enabling they see.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 // Error cut-out on: limit 50 %, time 10 s.

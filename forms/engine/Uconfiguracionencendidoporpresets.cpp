@@ -17,13 +17,11 @@ const FormRegistration registration("FConfiguracionEncendidoPorPresets", &FConfi
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            .activation = forms::ActivationOnLine::Set};
 }
 
 constexpr int kFirstWord = 72;

@@ -14,14 +14,12 @@ const FormRegistration registration("FConfiguracionIAC", &FConfiguracionIAC, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    // The actuator's outputs and its record are only known once the unit's whole
-    // configuration is in.
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::Direct;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            // The actuator's outputs and its record are only known once the unit's whole
+            // configuration is in.
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::Direct,
+            .guardedDefaults = true};
 }
 
 constexpr int kCrankingOffset = 17, kRunningOffset = 33;

@@ -13,12 +13,7 @@ constexpr int kRpmWord = 59, kLimitsWord = 77, kReductionWord = 38;
 // 2000-5000 RPM, -0.70 bar, 2 %.
 constexpr int16_t kRpmWhenEnabled = 12820, kLimitsWhenEnabled = 542;
 
-forms::FrameSettings frameSettings()
-{
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    return s;
-}
+forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Drop}; }
 
 template <class S>
 S* labelledSpin(QWidget* parent, const QString& caption, int top, S* spin)

@@ -14,12 +14,7 @@ constexpr double kLimit = 50;
 constexpr int kCellWidth = 70;
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10;
 
-forms::FrameSettings frameSettings()
-{
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Defer;
-    return s;
-}
+forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Defer}; }
 
 forms::GridAxes afterStartAxes()
 {

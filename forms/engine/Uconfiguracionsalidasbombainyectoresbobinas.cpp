@@ -22,11 +22,9 @@ constexpr int kPictureWidth = 220, kPictureHeight = 125;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    // Activation loads: the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.refreshWhileActive = forms::RefreshWhileActive::Drop,
+            // Activation loads: the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 void terminal(QPainter& p, QPointF at, const QString& name)
