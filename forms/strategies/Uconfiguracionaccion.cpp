@@ -48,13 +48,11 @@ using namespace drag;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::Once;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::Once};
 }
 
 int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : 0; }

@@ -24,13 +24,11 @@ const QString kInvalidKeys = QStringLiteral("Las contraseñas ingresadas son inv
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::EcuAndEtc;
-    s.liveGate = forms::LiveGate::None;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    // OK and Cancel are the form's own: they close and leave the timer running.
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::EcuAndEtc,
+            .liveGate = forms::LiveGate::None,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            // OK and Cancel are the form's own: they close and leave the timer running.
+            .closing = forms::ClosingStyle::Direct};
 }
 
 } // namespace

@@ -58,13 +58,11 @@ const QStringList kGearTabs = {"Primera", "Segunda", "Tercera", "Cuarta", "Quint
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // Typing must not be undone by reloads that other forms' writes ask for.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // Typing must not be undone by reloads that other forms' writes ask for.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 // The default floating-point text of a number.

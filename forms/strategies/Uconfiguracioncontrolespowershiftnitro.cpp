@@ -31,11 +31,9 @@ using namespace powershift;
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 const char* const kGearCaptions[kGears] = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta", "Sexta", "Séptima"};

@@ -126,15 +126,13 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    // Cancel reverts in the close, by the modal result the buttons leave.
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::Once;
-    s.activation = forms::ActivationOnLine::Keep;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            // Cancel reverts in the close, by the modal result the buttons leave.
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::Once,
+            .activation = forms::ActivationOnLine::Keep};
 }
 
 constexpr int kGroupW = 337, kGroupH = 142;

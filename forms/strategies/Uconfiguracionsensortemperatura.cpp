@@ -58,15 +58,13 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    s.activation = forms::ActivationOnLine::Keep;
-    s.hideLive = forms::HideLive::Once;
-    // "Valores por Defecto" asks the edit guard first.
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::Once,
+            .activation = forms::ActivationOnLine::Keep,
+            // "Valores por Defecto" asks the edit guard first.
+            .guardedDefaults = true};
 }
 
 } // namespace

@@ -31,12 +31,10 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::None;
-    s.closing = forms::ClosingStyle::Direct;
-    s.closeStopsTimer = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::None,
+            .closing = forms::ClosingStyle::Direct,
+            .closeStopsTimer = true};
 }
 
 } // namespace
