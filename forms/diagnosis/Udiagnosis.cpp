@@ -13,14 +13,10 @@
 
 namespace {
 
-const forms::FrameSettings kSettings = [] {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.keyPreview = true;
-    s.closeStopsTimer = true;
-    s.activation = forms::ActivationOnLine::Clear;
-    return s;
-}();
+const forms::FrameSettings kSettings{.station = forms::FrameStation::Ecu,
+                                     .activation = forms::ActivationOnLine::Clear,
+                                     .keyPreview = true,
+                                     .closeStopsTimer = true};
 
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kRed = 0x0000FF;

@@ -13,14 +13,10 @@
 
 namespace {
 
-const forms::FrameSettings kSettings = [] {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.activation = forms::ActivationOnLine::Keep;
-    s.hideLive = forms::HideLive::Once;
-    return s;
-}();
+const forms::FrameSettings kSettings{.station = forms::FrameStation::Etc,
+                                     .liveGate = forms::LiveGate::HandshakeClear,
+                                     .hideLive = forms::HideLive::Once,
+                                     .activation = forms::ActivationOnLine::Keep};
 
 constexpr int kStation = 2;
 constexpr uint32_t kGreen = 0x00C000;

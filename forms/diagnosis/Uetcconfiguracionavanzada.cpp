@@ -10,11 +10,7 @@ const FormRegistration registration("FETCConfiguracionAvanzada", &FETCConfigurac
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
 // A caption and its spin edit on one row.

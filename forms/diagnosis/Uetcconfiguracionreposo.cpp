@@ -13,11 +13,7 @@ const FormRegistration registration("FETCConfiguracionReposo", &FETCConfiguracio
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
 constexpr int kStation = 2;

@@ -17,10 +17,7 @@ constexpr int kRowH = 22;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Etc, .closing = forms::ClosingStyle::Direct};
 }
 
 struct RowInfo {

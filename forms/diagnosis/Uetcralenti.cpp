@@ -12,11 +12,7 @@ const FormRegistration registration("FETCRalenti", &FETCRalenti, [] { return new
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::HandshakeClear, .guardedDefaults = true};
 }
 
 constexpr int kStation = 2;

@@ -11,12 +11,10 @@ const FormRegistration registration("FGBXConfiguracion", &FGBXConfiguracion, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Gbx;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::Direct;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Gbx,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::Direct,
+            .guardedDefaults = true};
 }
 
 struct Row {

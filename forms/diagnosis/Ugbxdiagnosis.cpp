@@ -23,10 +23,7 @@ constexpr uint8_t kGbxTest = 170, kOutputTest = 159;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Gbx;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Gbx, .closing = forms::ClosingStyle::Direct};
 }
 
 QString selectorText(int word)

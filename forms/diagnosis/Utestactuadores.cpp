@@ -16,12 +16,10 @@ const FormRegistration registration("FTestActuadores", &FTestActuadores, [] { re
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::None;
-    s.closing = forms::ClosingStyle::Direct;
-    s.closeStopsTimer = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::None,
+            .closing = forms::ClosingStyle::Direct,
+            .closeStopsTimer = true};
 }
 
 constexpr uint8_t kRailExchange = 156, kInjectorTest = 157, kCoilTest = 158, kOutputTest = 159;
