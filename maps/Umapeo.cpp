@@ -17,13 +17,11 @@ namespace {
 
 forms::FrameSettings mapEditorFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.keyPreview = false;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::ModalResult,
+            .keyPreview = false};
 }
 
 TFMapeo::Instance instanceOf(const QString& global)

@@ -16,12 +16,10 @@ namespace {
 
 forms::FrameSettings curveEditorFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kPanelWidth = 673, kPanelHeight = 249;

@@ -20,12 +20,10 @@ const FormRegistration registration("FMapeoCurvaVEDual", &FMapeoCurvaVEDual, [] 
 
 forms::FrameSettings dualFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10, kKeyLeft = 37, kKeyRight = 39;

@@ -10,14 +10,12 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // The user's own edit stays on screen while the form is in front.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    // Activation loads, so the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // The user's own edit stays on screen while the form is in front.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            // Activation loads, so the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 constexpr int kWidth = 361;
