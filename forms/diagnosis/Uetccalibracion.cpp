@@ -6,6 +6,7 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/diagnosis/EtcStateText.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -37,45 +38,35 @@ ui::TiThermometer* bar(QWidget* parent, const char* name, int x, int y, int w, d
 
 const wchar_t kBlank[] = L" ";
 
+const EtcStateRow kStatusRows[] = {
+    {0, 0, 1, "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 2, "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 3, "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 4, "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 5,
+     "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 6,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+     "Reparar el conjunto."},
+    {0, 0, 7,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal Acelerador\nRevisar "
+     "Conexiones o Reparar el conjunto."},
+    {0, 0, 8, "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 9, "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, kAnyError, "Sistema desconectado:\nError desconocido"},
+    {1, 1, 6,
+     "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+     "Reparar el conjunto."},
+    {1, 1, 7,
+     "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal Acelerador\nRevisar "
+     "Conexiones o Reparar el conjunto."},
+    {1, 1, kAnyError, "Sistema conectado. Sin problemas."},
+    {2, 4, kAnyError, "Autocalibración en Progreso"},
+};
+
 } // namespace
 
-QString etcCalibrationStatusText(int s, int e)
-{
-    if (s == 0) {
-        switch (e) {
-        case 1: return "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración";
-        case 2: return "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración";
-        case 3: return "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración";
-        case 4:
-            return "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de "
-                   "Calibración";
-        case 5:
-            return "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar "
-                   "el conjunto.";
-        case 6:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del "
-                   "TPS\nRevisar Conexiones o Reparar el conjunto.";
-        case 7:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
-                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
-        case 8: return "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto.";
-        case 9: return "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto.";
-        default: return "Sistema desconectado:\nError desconocido";
-        }
-    }
-    if (s == 1) {
-        if (e == 6)
-            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar "
-                   "Conexiones o Reparar el conjunto.";
-        if (e == 7)
-            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
-                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
-        return "Sistema conectado. Sin problemas.";
-    }
-    if (s >= 2 && s <= 4)
-        return "Autocalibración en Progreso";
-    return QString();
-}
+QString etcCalibrationStatusText(int s, int e) { return etcStateText(kStatusRows, s, e); }
 
 TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
 {
