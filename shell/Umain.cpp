@@ -76,6 +76,7 @@ const DeferredWarning kDeferredWarnings[] = {
 TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
 {
     FMain = this;
+    ui::Form::SetMainForm(this);
     resetMainWindowGlobals();
     KeyPreview = true;
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);

@@ -29,6 +29,13 @@ enum ModalResultCode : int {
 };
 
 enum class CloseAction { caNone, caHide, caFree, caMinimize };
+// Where a form opens the first time it is shown; it always opens inside the screen's
+// available area.
+enum class FormPosition {
+    MainFormCenter, // centred on the main form (on the screen for the main form itself)
+    ScreenCenter,   // centred on the screen
+};
+
 using CloseQueryEvent = std::function<void(QObject* sender, bool& canClose)>;
 using CloseEvent = std::function<void(QObject* sender, CloseAction& action)>;
 
@@ -46,6 +53,7 @@ public:
     void SetClientSize(int width, int height);
 
     bool KeyPreview = false;
+    FormPosition Position = FormPosition::MainFormCenter;
 
     int ModalResult() const { return modalResult_; }
     // A non-zero result ends a modal showing (after OnCloseQuery agrees).
@@ -64,6 +72,12 @@ public:
     // rule above.  The platform's activation calls it too.
     void Activate();
     static Form* activeForm();
+
+    // The program's main window, on which the other forms centre.
+    static void SetMainForm(Form* form);
+    static Form* mainForm();
+
+    void setVisible(bool visible) override;
 
     // Every form alive, in creation order.
     static const std::vector<Form*>& allForms();
@@ -93,6 +107,9 @@ protected:
 
 private:
     bool queryClose();
+    void place();
+    void keepOnScreen();
+    bool placed_ = false;
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
     bool closing_ = false;
