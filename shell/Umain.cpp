@@ -709,6 +709,11 @@ void TFMain::FormClose(QObject*, ui::CloseAction&)
     Timer2.SetEnabled(false);
     // Its tick would claim stations on a link that is closing.
     Timer3.SetEnabled(false);
+    // The program ends with its main window: no other window stays on the screen
+    // while the threads end and the loop winds down.
+    for (ui::Form* f : ui::Form::allForms())
+        if (f != this && f->isVisible())
+            f->hide();
     closeThreads();
 }
 

@@ -260,11 +260,14 @@ void Form::setVisible(bool visible)
     // The native window first, so that its frame is known where the platform tells it.
     if (!testAttribute(Qt::WA_WState_Created))
         create();
-    if (!placed_)
+    if (!placedAt_)
         place();
     keepOnScreen();
+    const bool wherePlaced = placedAt_ == pos();
     QWidget::setVisible(true);
-    // Some platforms give the frame only once the window is shown.
+    // Some platforms nudge a window for its frame, or give the frame only once shown.
+    if (wherePlaced)
+        placedAt_ = pos();
     keepOnScreen();
 }
 
@@ -287,7 +290,6 @@ QMargins frameMarginsOf(const QWidget* w)
 
 void Form::place()
 {
-    placed_ = true;
     QScreen* screen = screenFor(this);
     if (!screen)
         return;
@@ -297,6 +299,7 @@ void Form::place()
     const bool onMain = Position == FormPosition::MainFormCenter && m && m != this && m->isVisible();
     const QPoint centre = onMain ? m->frameGeometry().center() : area.center();
     move(placedCorner(centre, frame, area));
+    placedAt_ = pos();
 }
 
 void Form::keepOnScreen()
@@ -306,9 +309,11 @@ void Form::keepOnScreen()
         return;
     const QRect area = screen->availableGeometry();
     const QRect frame(pos(), size().grownBy(frameMarginsOf(this)));
-    if (area.contains(frame))
-        return;
-    move(placedCorner(frame.center(), frame.size(), area));
+    const bool wherePlaced = placedAt_ == pos();
+    if (!area.contains(frame))
+        move(placedCorner(frame.center(), frame.size(), area));
+    if (wherePlaced)
+        placedAt_ = pos();
 }
 
 Form* Form::findForm(const QString& name)
@@ -467,6 +472,14 @@ void Form::changeEvent(QEvent* event)
 void Form::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A form that sizes itself to what it shows stays centred until it is moved, and
+    // inside the screen always.
+    if (isVisible()) {
+        if (placedAt_ == pos())
+            place();
+        else
+            keepOnScreen();
+    }
     if (OnResize)
         OnResize(this);
 }

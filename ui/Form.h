@@ -9,6 +9,9 @@
 // - ShowModal returns the modal result: 1 OK, 2 Cancel (also when the window is
 //   closed through its frame), 6 Yes, 7 No; setting ModalResult ends it.
 
+#include <optional>
+
+#include <QPoint>
 #include <QWidget>
 
 #include "ui/Control.h"
@@ -109,7 +112,7 @@ private:
     bool queryClose();
     void place();
     void keepOnScreen();
-    bool placed_ = false;
+    std::optional<QPoint> placedAt_; // where it was placed, until it moves
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
     bool closing_ = false;
