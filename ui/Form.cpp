@@ -473,8 +473,8 @@ void Form::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // A form that sizes itself to what it shows stays centred until it is moved, and
-    // inside the screen always.
-    if (isVisible()) {
+    // inside the screen; a size the user gives it is left alone.
+    if (isVisible() && !event->spontaneous()) {
         if (placedAt_ == pos())
             place();
         else

@@ -162,14 +162,20 @@ TEST_F(Forms, FormsOpenCentredAndInsideTheScreen)
             const QPoint want = k.position == ui::FormPosition::MainFormCenter ? main.frameGeometry().center()
                                                                                 : k.expectedCentre;
             EXPECT_LE((frame.center() - want).manhattanLength(), 2);
+            // A form that sizes itself to what it shows stays centred.
+            form.resize(k.size + QSize(40, 30));
+            EXPECT_LE((form.frameGeometry().center() - want).manhattanLength(), 2);
         }
-        // Moved by the user and shown again: it stays where it was put.
+        // Moved by the user and shown again: it stays where it was put, also when it
+        // sizes itself again.
         form.hide();
         form.move(area.topLeft() + QPoint(7, 9));
         form.Show();
+        form.resize(k.size);
         if (!k.clamped) {
             EXPECT_EQ(form.frameGeometry().topLeft(), area.topLeft() + QPoint(7, 9));
         }
+        EXPECT_TRUE(k.size.width() > area.width() || area.contains(form.frameGeometry()));
         ui::Form::SetMainForm(nullptr);
     }
 }
