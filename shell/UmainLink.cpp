@@ -14,6 +14,8 @@ void TFMain::CreateLink()
 {
     if (!LinkFactory)
         seedSharedSimulatorOnce();
+    if (simulationOffersGearbox())
+        MB_GBOX->Show();
     std::unique_ptr<TQxComm> link =
         LinkFactory ? LinkFactory()
                     : std::make_unique<TQxComm>(

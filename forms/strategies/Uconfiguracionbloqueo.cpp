@@ -37,6 +37,7 @@ TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBlo
 {
     SetCaption("Ajustes de Acceso a la Configuración del Equipo");
     SetClientSize(480, 132);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(480, 132);
 
     GB_settingsKey =

@@ -101,6 +101,7 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
 {
     SetCaption("Nitro");
     SetClientSize(771, 286);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(771, 286);
     GBNitroControl = forms::groupBox(this, "GBNitroControl", "Nitro", 6, 4, 759, 236);
     QWidget* g = GBNitroControl;

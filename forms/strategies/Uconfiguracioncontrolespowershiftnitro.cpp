@@ -63,6 +63,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
 {
     SetCaption("Configuración Gear Controller");
     SetClientSize(770, 560);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 560);
     GBPowerShiftControl = forms::groupBox(this, "GBPowerShiftControl", "Gear Controller", 6, 4, 757, 508);
     QWidget* g = GBPowerShiftControl;

@@ -39,6 +39,7 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 {
     SetCaption(QStringLiteral("Sensor MAP Personalizado (Custom)"));
     SetClientSize(830, 144);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(830, 144);
 
     GB_MAP = forms::groupBox(this, "GB_MAP", QStringLiteral("Calibración del Sensor MAP"), 8, 6, 814, 94);
