@@ -69,6 +69,10 @@ forms::CurveSpec spec(const forms::CurvePanel& p, int row, double hi, double spi
     s.spinMax = spinMax;
     s.spinIncrement = increment;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     return s;
 }
 
