@@ -157,9 +157,11 @@ public:
     void SetEgtSafety(const egt_safety_config_t* cfg);
     void GetInputFilters(input_filter_config_t* cfg) const;
     void SetInputFilters(const input_filter_config_t* cfg);
-    void GetCrankingConfig(cranking_config_t* cfg) const;
+    // Both return whether the stored record is intact: its check byte (and the nitro
+    // timers' own check byte) matched, so writing what was read back changes nothing.
+    bool GetCrankingConfig(cranking_config_t* cfg) const;
     void SetCrankingConfig(const cranking_config_t* cfg);
-    void GetNitroConfig(nitro_config_t* cfg) const;
+    bool GetNitroConfig(nitro_config_t* cfg) const;
     void SetNitroConfig(const nitro_config_t* cfg);
     void GetTractionTimingBlock(traction_timing_block_t* block) const;
     void SetTractionTimingBlock(const traction_timing_block_t* block);
