@@ -121,6 +121,9 @@ public:
     // advance, 1 volumetric efficiency, 2 air-fuel ratio.
     void ExpandSimpleMap(int slot, int kind);
     void CollapseToSimpleMap(int slot, int kind);
+    // Whether collapsing the slot and expanding it again gives back every cell, so the
+    // switch to simple mode loses nothing (false for a slot or kind outside the ranges).
+    bool SimpleMapHoldsExactly(int slot, int kind) const;
     // ---- end of model code and simple-mode maps
 
     // ---- settings records (checksummed records in map rows and registers, register
