@@ -268,6 +268,13 @@ void readSlot(const Configuration& cfg, int slot, SimpleGrid& out)
             out[r][c] = cfg.GetMapCell(slot, r, c);
 }
 
+void writeSlot(Configuration& cfg, int slot, const SimpleGrid& in)
+{
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c)
+            cfg.SetMapCell(slot, r, c, in[r][c]);
+}
+
 } // namespace
 
 void Configuration::ExpandSimpleMap(int slot, int kind)
@@ -279,9 +286,7 @@ void Configuration::ExpandSimpleMap(int slot, int kind)
     SimpleGrid in, out;
     readSlot(*this, slot, in);
     expandSimple(in, kind, out);
-    for (int r = 0; r < kMapSide; ++r)
-        for (int c = 0; c < kMapSide; ++c)
-            SetMapCell(slot, r, c, out[r][c]);
+    writeSlot(*this, slot, out);
 }
 
 void Configuration::CollapseToSimpleMap(int slot, int kind)
@@ -291,9 +296,7 @@ void Configuration::CollapseToSimpleMap(int slot, int kind)
     SimpleGrid in, out;
     readSlot(*this, slot, in);
     collapseSimple(in, kind, out);
-    for (int r = 0; r < kMapSide; ++r)
-        for (int c = 0; c < kMapSide; ++c)
-            SetMapCell(slot, r, c, out[r][c]);
+    writeSlot(*this, slot, out);
 }
 
 bool Configuration::SimpleMapHoldsExactly(int slot, int kind) const
