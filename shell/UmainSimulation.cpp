@@ -73,4 +73,7 @@ void seedSharedSimulatorOnce()
     seedSimulatedDevices(s);
     // A new user sees every gauge of a running engine; without the file, the defaults.
     seedEngineFromSettingsFile(s, demonstrationSettingsPath());
+    // The pedal goes slowly to the floor and back every few seconds, so the load changes
+    // show on every live display and the TPS end-stop learning sees both end stops.
+    s.setPedalSweep(true);
 }

@@ -1,6 +1,5 @@
 #include "sim/Station.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace sim {
@@ -229,40 +228,6 @@ void Station::mailbox(const uint8_t* command)
     default:
         break;  // kept in the history; the station has nothing to show for it
     }
-}
-
-void Station::animate(int64_t nowMs)
-{
-    if (number_ != kStationEngine)
-        return;
-    const double t = double(nowMs) / 1000.0;
-    const double wobble = std::sin(t * 1.7);
-    const bool on = engineRunning;
-    const int rpm = on ? int(850 + 25 * wobble) : 0;
-    const int injectionUs = on ? int(2500 + 100 * std::sin(t * 0.9)) : 0;
-    // % x 10 of a four-stroke cycle, which lasts 120e6 / rpm microseconds.
-    const int duty = on ? int(int64_t(injectionUs) * rpm / 120000) : 0;
-    auto set = [this](int i, int v) { vars[size_t(i)] = uint16_t(int16_t(v)); };
-    set(0, on ? int(120 + 10 * wobble) : 0);    // advance, degrees x 10
-    set(1, injectionUs);                        // injection time, microseconds
-    set(7, injectionUs);
-    set(8, rpm);
-    set(9, on ? int(450 + 10 * wobble) : 1000); // manifold pressure, bar x 1000 absolute
-    set(10, 28);                                // intake air, degrees C
-    set(11, 85);                                // coolant, degrees C
-    set(12, duty);
-    set(13, duty);
-    set(14, on ? 20 : 0);                       // throttle, % x 10
-    set(15, on ? 250 : 0);                      // oil pressure x 10
-    set(16, on ? int(1000 + 15 * std::sin(t * 2.3)) : 0);  // lambda x 1000
-    set(17, on ? int(1000 + 15 * std::cos(t * 2.1)) : 0);
-    set(22, on ? 30 : 0);                       // fuel pressure x 10
-    vars2[30] = uint16_t(on ? int(13800 + 50 * wobble) : 12500);  // battery, millivolts
-    vars2[2] = on ? 0xFE00 : 0;                                  // closed loop holding
-    vars2[3] = uint16_t(int16_t(on ? int(15 * std::sin(t * 0.7)) : 0));  // correction, % x 10
-    const uint16_t egt = on ? 90 : 5;           // exhaust temperature / 5
-    for (int i = kVar2ExhaustFirst; i < kVar2ExhaustFirst + 4; ++i)
-        vars2[size_t(i)] = uint16_t(egt | (egt << 8));
 }
 
 Answer Station::firmwareRecord(const uint8_t* record)

@@ -90,9 +90,6 @@ public:
 
     void restoreFactory();
     void setFirmwareVersion(uint16_t version);
-    // Moves the live words of an engine unit as an idling engine would (or a stopped one
-    // after NFH_STOP); used when the program runs against the simulation.
-    void animate(int64_t nowMs);
 
 private:
     void resizeMaps();
