@@ -381,8 +381,10 @@ void Form::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 void Form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Coming back from another application re-activates the same form: no event.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Coming back from another application re-activates the same form: no event.  A
+    // hidden form that the window system makes active again (the window that was
+    // active before a modal dialog) is not the user's: it runs no activation.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         Activate();
 }
 
