@@ -398,8 +398,14 @@ void Form::resizeEvent(QResizeEvent* event)
 void Form::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && OnShow)
+    if (event->spontaneous())
+        return;
+    if (OnShow)
         OnShow(this);
+    // The window system may have made the form active while it was hidden; that
+    // activation counts once the form is shown, as no other comes.
+    if (isActiveWindow() && lastActive != this)
+        Activate();
 }
 
 void Form::hideEvent(QHideEvent* event)

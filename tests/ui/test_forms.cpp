@@ -159,6 +159,11 @@ TEST_F(Forms, AHiddenFormTheWindowSystemMakesActiveRunsNoActivation)
     QApplication::setActiveWindow(&b);
     EXPECT_EQ(events, (std::vector<std::string>{"A+"}));
     EXPECT_TRUE(a.IsActive());
+    // Shown later, while the window system still holds it active: its activation runs.
+    b.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(events.back(), "B+");
+    EXPECT_TRUE(b.IsActive());
 }
 
 TEST_F(Forms, TimerRunsOnTheMainLoopAndIsNeverReentered)
