@@ -125,6 +125,7 @@ uint64_t Simulator::connect()
     if (!plugged_)
         return 0;
     phase_ = Phase{};
+    takeLockRecords();
     return generation_;
 }
 
@@ -617,7 +618,17 @@ void Simulator::reEnumerate()
 void Simulator::plugStation(int k)
 {
     std::lock_guard g(mutex_);
-    station(k).present = true;
+    Station& s = station(k);
+    if (!s.present)
+        s.takeLockRecord();
+    s.present = true;
+}
+
+void Simulator::takeLockRecords()
+{
+    for (auto& s : stations_)
+        if (s->present && !s->inBootLoader)
+            s->takeLockRecord();
 }
 
 void Simulator::unplugStation(int k)

@@ -159,7 +159,9 @@ public:
 
     // ---- stations: lock, key, host
     // Locks the station's configuration behind a four-digit key: writes are refused
-    // (word 39 bit 0) and the lock state reads `lockState` until the key is sent.
+    // (word 39 bit 0) and the lock state reads `lockState` until the key is sent.  A
+    // station also locks itself when it comes on line (plugged, or the interface opened)
+    // with a key in its lock record: the key mode is then its lock state.
     void lock(int station, uint16_t key, uint8_t lockState = 0);
     void unlock(int station);  // removes the key too
     bool locked(int station) const;
@@ -235,6 +237,8 @@ private:
     std::vector<uint8_t> takeDatalogRecords(uint32_t count);
     void appendRecordLocked(const DatalogRecord& record);
     void dropSessions();
+    // A host opening the interface is every present station's next connection.
+    void takeLockRecords();
     void animateLocked(int station);
     void recordDueSamplesLocked();
     double clockSecondsAt(int64_t steadyMs) const;

@@ -83,6 +83,29 @@ uint16_t Station::lockWord() const
     return w;
 }
 
+void Station::takeLockRecord()
+{
+    int slot = 0, row = 0;
+    if (number_ == kStationEngine) {
+        slot = kEngineLockRecordSlot;
+        row = kEngineLockRecordRow;
+    } else if (number_ == kStationThrottle) {
+        row = kThrottleLockRecordRow;
+    } else {
+        return;
+    }
+    if (size_t(slot) >= maps.size())
+        return;
+    const uint8_t* r = maps[size_t(slot)].data() + row * 16;
+    if (crc8J1850Bits(r, kLockRecordBytes - 1) != r[kLockRecordBytes - 1])
+        return;
+    key = getLe16(r + kLockRecordKeyOffset);
+    hasKey = key != 0;
+    const uint8_t flags = r[kLockRecordFlagsOffset];
+    writeLocked = hasKey && !(flags & kLockOpenAtPowerUp);
+    lockState = hasKey ? uint8_t((flags >> kLockKeyModeShift) & kLockStateMask) : 0;
+}
+
 uint32_t Station::nextPerturbation(Block b)
 {
     if (!unstable[int(b)])
@@ -198,10 +221,13 @@ void Station::mailbox(const uint8_t* command)
         if (firmwareVersion >= kActiveHostFirmwareMin && !otherHostHolds)
             activeHost = command[1] & kActiveHostMask;
         break;
-    case NFH_ACCESS_CODE:
-        if (hasKey)
-            writeLocked = uint16_t((command[1] << 8) | command[2]) != key;
+    case NFH_ACCESS_CODE: {
+        // 0 is "no code": the host sends it before its own key, which must not lock.
+        const uint16_t code = uint16_t((command[1] << 8) | command[2]);
+        if (hasKey && code != 0)
+            writeLocked = code != key;
         break;
+    }
     case NFH_GET_SERIAL_NUMBER:
         serialAnswersPending = 1;
         break;

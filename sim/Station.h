@@ -56,6 +56,9 @@ public:
     uint8_t activeHost = 0;
     bool otherHostHolds = false;
     std::set<int> refused1, refused2;
+    // On coming on line the station takes its key and lock from the lock record in its
+    // maps, as the host last wrote it; a record that does not check leaves them as they are.
+    void takeLockRecord();
 
     // ---- behaviour
     bool datalogging = false;

@@ -157,8 +157,11 @@ TEST_F(SimProtocol, LockedStationRefusesWritesUntilItsKeyArrives)
     write(COMM_WRITE_CONFIGURATION_1, changed);
     EXPECT_EQ(read(COMM_READ_CONFIGURATION_1, kConfiguration1Bytes), changed);
 
-    // Code 0 (what the host sends first when it re-sends its codes) locks again.
+    // Code 0 (what the host sends first when it re-sends its codes) is no code: the unit
+    // stays open; a wrong key locks it again.
     command(0, {NFH_ACCESS_CODE, 0, 0});
+    EXPECT_FALSE(sim->locked(0));
+    command(0, {NFH_ACCESS_CODE, 0x99, 0x99});
     EXPECT_TRUE(sim->locked(0));
 }
 

@@ -84,7 +84,14 @@ TEST_F(RegistrosEngine, DownloadedSavedAndLoadedSamplesAreTheEnginesOwn)
         // the marks around them.
         if (taken[i].type == sim::kSampleSecondMark) {
             EXPECT_EQ(uint32_t(loaded[i].timeStamp), taken[i].timeStamp);
-            EXPECT_DOUBLE_EQ(loaded[i].seconds, double(taken[i].timeStamp - taken[0].timeStamp));
+            // Seconds count from the opening mark of the sample's recording (a recording
+            // started just before a second turns over opens a lone-sample one, dropped).
+            const auto in = std::find_if(f->Logger.marks.begin(), f->Logger.marks.end(), [&](const auto& m) {
+                return int(i) >= m.firstSample && int(i) < m.lastSample;
+            });
+            if (in != f->Logger.marks.end()) {
+                EXPECT_DOUBLE_EQ(loaded[i].seconds, double(taken[i].timeStamp - taken[size_t(in->firstSample)].timeStamp));
+            }
         }
         EXPECT_EQ(loaded[i].channel[0], std::round(taken[i].rpm)) << "engine speed";
         EXPECT_EQ(loaded[i].channel[5], std::floor(taken[i].throttle + 1e-6)) << "throttle, whole per cent";
