@@ -464,8 +464,10 @@ void Form::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 void Form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Coming back from another application re-activates the same form: no event.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Coming back from another application re-activates the same form: no event.  A
+    // hidden form that the window system makes active again (the window that was
+    // active before a modal dialog) is not the user's: it runs no activation.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         Activate();
 }
 
@@ -487,8 +489,14 @@ void Form::resizeEvent(QResizeEvent* event)
 void Form::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && OnShow)
+    if (event->spontaneous())
+        return;
+    if (OnShow)
         OnShow(this);
+    // The window system may have made the form active while it was hidden; that
+    // activation counts once the form is shown, as no other comes.
+    if (isActiveWindow() && lastActive != this)
+        Activate();
 }
 
 void Form::hideEvent(QHideEvent* event)

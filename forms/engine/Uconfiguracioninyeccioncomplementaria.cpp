@@ -115,6 +115,8 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     s.spinMin = -kLimit;
     s.spinMax = kLimit;
     s.spinIncrement = 1;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     Curves->add(s);
 
     CreateButtons(btAll, 0, 202);

@@ -45,6 +45,8 @@ forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
     s.spinMin = 0;
     s.spinMax = 50;
     s.spinIncrement = 0.25;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     return s;
 }
 

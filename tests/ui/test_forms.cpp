@@ -2,6 +2,7 @@
 // main loop, and the scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -210,6 +211,26 @@ TEST_F(Forms, ActivateFiresOnlyWhenActivationMovesBetweenTheProgramsForms)
     EXPECT_EQ(events, (std::vector<std::string>{"A+", "A-", "B+", "A+"}));
     EXPECT_TRUE(a.IsActive());
     EXPECT_FALSE(b.IsActive());
+}
+
+TEST_F(Forms, AHiddenFormTheWindowSystemMakesActiveRunsNoActivation)
+{
+    ui::Form a("A"), b("B");
+    std::vector<std::string> events;
+    a.OnActivate = [&](QObject*) { events.push_back("A+"); };
+    b.OnActivate = [&](QObject*) { events.push_back("B+"); };
+    a.Show();
+    QApplication::setActiveWindow(&a);
+    // As after a modal dialog closes: the window that was active before gets it back,
+    // shown or not.
+    QApplication::setActiveWindow(&b);
+    EXPECT_EQ(events, (std::vector<std::string>{"A+"}));
+    EXPECT_TRUE(a.IsActive());
+    // Shown later, while the window system still holds it active: its activation runs.
+    b.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(events.back(), "B+");
+    EXPECT_TRUE(b.IsActive());
 }
 
 TEST_F(Forms, TimerRunsOnTheMainLoopAndIsNeverReentered)
