@@ -2,7 +2,7 @@
 // of 100,000 samples into the 64 series (with the peak memory of the process) and one
 // repaint of it at the narrowest and the widest usual windows; and a download of
 // 50,000 records from the simulated interface, with the requests it took.
-#include "tests/common/FormWorld.h"
+#include "bench/FormBench.h"
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
 #include "link/Protocol.h"
@@ -22,19 +22,21 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded.
 // Built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFRegistros* form = nullptr;
+    formbench::PaintCounter plotPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         TFMain::ShowFormNamed(QStringLiteral("FRegistros"));
         form = dynamic_cast<TFRegistros*>(formInstance(QStringLiteral("FRegistros")));
-        ready = form && form->isVisible();
+        ready = form && form->isVisible() && expose(form);
         if (!ready)
             return;
+        plotPaints.watch(form->Plot);
         formtest::stopFormTimers();
         dialogs->answers.clear();
         dialogs->shown.clear();
@@ -104,9 +106,14 @@ void repaint(benchmark::State& state, int zoomIndex)
     f.ZoomIndex = zoomIndex;
     f.ViewStart = 1000;
     f.CentreView();
-    for (auto _ : state)
-        f.Plot->Repaint();
+    w->drain();
+    const long before = w->plotPaints.count();
+    for (auto _ : state) {
+        f.Plot->Invalidate();
+        f.Plot->repaint();
+    }
     state.counters["window_s"] = zoomWidths[zoomIndex];
+    formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
 }
 void BM_RepaintWindow10s(benchmark::State& state) { repaint(state, 3); }
 void BM_RepaintWindow5000s(benchmark::State& state) { repaint(state, 11); }
