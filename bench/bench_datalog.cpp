@@ -2,7 +2,8 @@
 // same file: a plain one-pass C++ reader (std::from_chars over every field) and pandas
 // (Debian's python3-pandas, installed by scripts/bench).  Every figure runs in a process
 // of its own, so each peak resident memory is that figure's alone; the last table gives
-// the ratios.
+// the ratios.  The files of a run live in a temporary folder of its own, so runs at the
+// same time never meet.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -54,10 +55,11 @@ double peakRssMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-std::string pathFor(int count)
-{
-    return (std::filesystem::temp_directory_path() / ("velkoran-bench-" + std::to_string(count) + ".csv")).string();
-}
+// The folder of this run, made by the parent and handed to every child, so that runs
+// at the same time never share a file.
+std::string runFolder;
+
+std::string pathFor(int count) { return runFolder + "/datalog-" + std::to_string(count) + ".csv"; }
 
 void writeFile(int count)
 {
@@ -226,27 +228,17 @@ int repetitionsIn(int argc, char** argv)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Runs the figures in children and prints the table; the files live in the run folder.
+int runAll(const std::string& self, int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
-        // --child <what> <count> <result file> [benchmark flags]
-        std::vector<char*> rest = {argv[0]};
-        for (int i = 5; i < argc; ++i)
-            rest.push_back(argv[i]);
-        int n = int(rest.size());
-        return runChild(argv[2], std::atoi(argv[3]), argv[4], n, rest.data());
-    }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string result = (std::filesystem::temp_directory_path() / "velkoran-bench-result").string();
+    const std::string result = runFolder + "/result";
     const int reps = repetitionsIn(argc, argv);
     std::map<std::string, std::pair<double, double>> figures;
     for (int count : kSizes) {
-        if (!spawnAndWait({self, "--child", "write", std::to_string(count), result}))
+        if (!spawnAndWait({self, "--child", "write", std::to_string(count), runFolder}))
             return 1;
         for (const char* what : {"save", "load", "plain"}) {
-            std::vector<std::string> args = {self, "--child", what, std::to_string(count), result};
+            std::vector<std::string> args = {self, "--child", what, std::to_string(count), runFolder};
             for (int i = 1; i < argc; ++i)
                 args.push_back(argv[i]);
             std::remove(result.c_str());
@@ -291,6 +283,31 @@ int main(int argc, char** argv)
                     cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(), ratio("load", "plain"),
                     ratio("pandas", "load"), ratio("pandas", "plain"), mbps);
     }
-    std::remove(result.c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
+        // --child <what> <count> <run folder> [benchmark flags]
+        runFolder = argv[4];
+        std::vector<char*> rest = {argv[0]};
+        for (int i = 5; i < argc; ++i)
+            rest.push_back(argv[i]);
+        int n = int(rest.size());
+        return runChild(argv[2], std::atoi(argv[3]), runFolder + "/result", n, rest.data());
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("bench_datalog: temporary folder");
+        return 1;
+    }
+    runFolder = pattern;
+    const int status = runAll(self, argc, argv);
+    std::error_code ignored;
+    std::filesystem::remove_all(runFolder, ignored);
+    return status;
 }
