@@ -159,8 +159,8 @@ void BM_PlainReader(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
-// Passes the console output on and keeps the median (or the only) time of the run and
-// its peak memory for the parent's table.
+// Passes the console output on and keeps the median (or the only) wall and CPU time of
+// the run and its peak memory for the parent's table.
 class Keeper : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -170,13 +170,14 @@ public:
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (median || (r.run_type == Run::RT_Iteration && !haveMedian)) {
                 ms = r.GetAdjustedRealTime();
+                cpu = r.GetAdjustedCPUTime();
                 auto it = r.counters.find("peak_rss_MiB");
                 rss = it != r.counters.end() ? double(it->second) : 0;
                 haveMedian = haveMedian || median;
             }
         }
     }
-    double ms = 0, rss = 0;
+    double ms = 0, rss = 0, cpu = 0;
     bool haveMedian = false;
 };
 
@@ -193,7 +194,7 @@ int runChild(const std::string& what, int count, const std::string& resultPath, 
     benchmark::Initialize(&argc, argv);
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
-    std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << '\n';
+    std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << ' ' << keeper.cpu << '\n';
     return 0;
 }
 
@@ -213,10 +214,12 @@ bool spawnAndWait(std::vector<std::string> args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::pair<double, double> readResult(const std::string& path)
+std::pair<double, double> readResult(const std::string& path, double* cpu = nullptr)
 {
-    double ms = 0, rss = 0;
-    std::ifstream(path) >> ms >> rss;
+    double ms = 0, rss = 0, third = 0;
+    std::ifstream(path) >> ms >> rss >> third;
+    if (cpu)
+        *cpu = third;
     return {ms, rss};
 }
 
@@ -234,6 +237,7 @@ int runAll(const std::string& self, int argc, char** argv)
     const std::string result = runFolder + "/result";
     const int reps = repetitionsIn(argc, argv);
     std::map<std::string, std::pair<double, double>> figures;
+    std::map<std::string, double> cpu;
     for (int count : kSizes) {
         if (!spawnAndWait({self, "--child", "write", std::to_string(count), runFolder}))
             return 1;
@@ -244,7 +248,8 @@ int runAll(const std::string& self, int argc, char** argv)
             std::remove(result.c_str());
             if (!spawnAndWait(args))
                 return 1;
-            figures[std::string(what) + std::to_string(count)] = readResult(result);
+            const std::string key = std::string(what) + std::to_string(count);
+            figures[key] = readResult(result, &cpu[key]);
         }
         // pandas, in its own interpreter; prints "<median ms> <peak RSS MiB> <rows>".
         const std::string out = result + "-pandas";
@@ -282,6 +287,14 @@ int runAll(const std::string& self, int argc, char** argv)
         std::printf("%9d %18s %18s %18s %18s %11.2fx %11.2fx %11.2fx %10.0f\n", count, cell("save").c_str(),
                     cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(), ratio("load", "plain"),
                     ratio("pandas", "load"), ratio("pandas", "plain"), mbps);
+    }
+    // Wall time suffers most on a loaded machine.
+    std::printf("\nCPU time (ms):\n%9s %12s %12s %12s %12s\n", "samples", "save", "load", "plain reader", "load/plain");
+    for (int count : kSizes) {
+        const std::string k = std::to_string(count);
+        const double plain = cpu["plain" + k];
+        std::printf("%9d %12.0f %12.0f %12.0f %11.2fx\n", count, cpu["save" + k], cpu["load" + k], plain,
+                    plain > 0 ? cpu["load" + k] / plain : 0.0);
     }
     return 0;
 }
