@@ -70,6 +70,14 @@ private:
     long paints = 0;
 };
 
+// Lets the loop deliver what is pending, paints included; the paints of `counter` it made.
+inline long drainPaints(platform::MainLoop& loop, const PaintCounter& counter)
+{
+    const long before = counter.count();
+    loop.waitWhilePumping([] { return false; }, 0);
+    return counter.count() - before;
+}
+
 enum class Paints { Required, Counted };
 
 // Reports `paints` as a count per iteration.  A figure of a repaint that drew nothing

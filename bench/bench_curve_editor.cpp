@@ -175,9 +175,7 @@ void BM_DragMoveToPendingCells(benchmark::State& state)
         for (int i = 0; i < 16; ++i)
             pendingCells += pendingMaps[slotStorageIndex(2)][2 * 16 + i] != 0;
         // The invalidated chart paints after the figure, as the loop gets to it.
-        const long before = f.chartPaints.count();
-        drain();
-        paints += f.chartPaints.count() - before;
+        paints += formbench::drainPaints(programLoop(), f.chartPaints);
         state.ResumeTiming();
     }
     formbench::reportPaints(state, paints, formbench::Paints::Counted);

@@ -96,9 +96,7 @@ void BM_DiagnosisShowLiveValues(benchmark::State& state)
         reads += liveReads.load(std::memory_order_relaxed) - before;
         ++calls;
         state.PauseTiming();
-        const long painted = w.formPaints.count();
-        w.drain();
-        paints += w.formPaints.count() - painted;
+        paints += formbench::drainPaints(w.loop, w.formPaints);
         state.ResumeTiming();
     }
     state.counters["reads_per_call"] = calls ? double(reads) / double(calls) : 0.0;

@@ -125,7 +125,6 @@ void BM_ShowRecording(benchmark::State& state)
     state.counters["peak_per_container"] = peakRssMiB() / containerMiB(f.Logger);
     formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
 }
-BENCHMARK(BM_ShowRecording)->ArgName("samples")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One repaint of the plot, with the window of zoom step `zoom` about the log's middle.
 void BM_RepaintWindow(benchmark::State& state)
@@ -155,14 +154,18 @@ void BM_RepaintWindow(benchmark::State& state)
     state.counters["peak_per_container"] = peakRssMiB() / containerMiB(f.Logger);
     formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
 }
+// Each size whole before the next, so the peak memory of the smaller is its own.
+template <int Count>
 void repaintArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"samples", "zoom"});
-    for (int count : {100000, 1000000})
-        for (int zoom = 0; zoom < kZoomSteps; ++zoom)
-            b->Args({count, zoom});
+    for (int zoom = 0; zoom < kZoomSteps; ++zoom)
+        b->Args({Count, zoom});
 }
-BENCHMARK(BM_RepaintWindow)->Apply(repaintArgs)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShowRecording)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RepaintWindow)->Apply(repaintArgs<100000>)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShowRecording)->ArgName("samples")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RepaintWindow)->Apply(repaintArgs<1000000>)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 constexpr int kRecords = 50000;
 

@@ -51,9 +51,7 @@ void BM_SafetyFormLoad(benchmark::State& state)
         f->LoadControls();
         benchmark::ClobberMemory();
         state.PauseTiming();
-        const long before = w->formPaints.count();
-        w->drain();
-        paints += w->formPaints.count() - before;
+        paints += formbench::drainPaints(w->loop, w->formPaints);
         state.ResumeTiming();
     }
     formbench::reportPaints(state, paints, formbench::Paints::Counted);

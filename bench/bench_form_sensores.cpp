@@ -91,9 +91,7 @@ void BM_GeneralInputsSteadyTick(benchmark::State& state)
                 colours[i] = w.form->SG_Sensor[i]->IndicatorColor();
                 ++colourChanges;
             }
-        const long before = w.formPaints.count();
-        w.drain();
-        paints += w.formPaints.count() - before;
+        paints += formbench::drainPaints(w.loop, w.formPaints);
         state.ResumeTiming();
     }
     state.counters["enabled_changes"] = double(w.counter.changes - enabledBefore);

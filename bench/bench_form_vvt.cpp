@@ -89,9 +89,7 @@ void BM_TickSteadyLiveValues(benchmark::State& state)
         moves += (f.GC_RPM->BallPosition.x != r.x || f.GC_RPM->BallPosition.y != r.y) +
                  (f.GC_MAP->BallPosition.x != m.x || f.GC_MAP->BallPosition.y != m.y);
         // Whatever the tick invalidated is painted now, and counted.
-        const long before = w->formPaints.count();
-        w->drain();
-        paints += w->formPaints.count() - before;
+        paints += formbench::drainPaints(w->loop, w->formPaints);
         state.ResumeTiming();
     }
     state.counters["cursor_moves"] = double(moves);
@@ -111,9 +109,7 @@ void BM_LoadAll(benchmark::State& state)
     for (auto _ : state) {
         f.LoadAll();
         state.PauseTiming();
-        const long before = w->formPaints.count();
-        w->drain();
-        paints += w->formPaints.count() - before;
+        paints += formbench::drainPaints(w->loop, w->formPaints);
         state.ResumeTiming();
     }
     formbench::reportPaints(state, paints, formbench::Paints::Counted);
