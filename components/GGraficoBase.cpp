@@ -1001,6 +1001,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
     const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
     CanvasToolsSaver saved(c);
     c->Lock();
+    gatherShared(rect);
     for (TGSerieBase* sp : series_) {
         TGSerieBase& s = *sp;
         VK_SERIES_SETUP(s)
@@ -1088,6 +1089,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
     }
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CairoAntiAlias);
+    gatherShared(rect);
     for (TGSerieBase* sp : series_) {
         TGSerieBase& s = *sp;
         VK_SERIES_SETUP(s)
@@ -1257,8 +1259,9 @@ void TGGraficoBase::fillBoxes(cairo_surface_t* surface, const std::vector<Column
 bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range,
                                  int n, DenseMapping* d) const {
     if (EscalaLogaritmica || EscalaLogaritmicaTPS) return false;
-    const SeriesPoints pts = s.BulkPoints();
-    if (pts.count < n) return false;
+    const SeriesPoints* shared = gathered(s);
+    const SeriesPoints pts = shared ? *shared : s.BulkPoints();
+    if (!shared && pts.count < n) return false;
     const int L = MargenIzquierdoReal, T = MargenSuperiorReal;
     d->pts = pts;
     d->series = &s;
@@ -1279,6 +1282,70 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     d->innerFrom = std::floor(d->left) + 2;
     d->innerTo = std::floor(d->left + Ws) - 3;
     return std::isfinite(d->sx) && std::isfinite(d->sy) && d->sx > 0;
+}
+
+// Dense series that show the same records, at a density the block extents do not serve,
+// have the y values of their window read together, record by record: records far apart
+// in memory then cost one visit for all of them, not one for each.
+void TGGraficoBase::gatherShared(TRect rect) {
+    for (Gathered& g : gathered_) g.series = nullptr;
+    if (EscalaLogaritmica || EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return;
+    const int RW = rect.Width(), RH = rect.Height();
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    struct Member {
+        const TGSerieBase* series;
+        SeriesPoints points;
+        int from, to;
+    };
+    std::vector<Member> members;
+    for (const TGSerieBase* s : series_) {
+        const int pw = s->Pen.Width(), n = s->CantidadPuntos;
+        const double Ws = RW - L - R - pw, Hs = RH - T - B - pw;
+        const int start = std::max(0, s->CantidadPuntosDibujados);
+        if (!s->Habilitada || !(Ws > 0) || !(Hs > 0) || s->BitsModeActive() || n - start <= Ws) continue;
+        const SeriesPoints p = s->BulkPoints();
+        if (!p.index || !p.xAscending || p.count != n) continue;
+        const auto [from, to] = candidates(*s, start, n, Ws);
+        if (to - from > Ws && to - from < kExtentRun * Ws) members.push_back({s, p, from, to});
+    }
+    size_t used = 0;
+    for (size_t a = 0; a < members.size(); ++a) {
+        if (!members[a].series) continue;
+        std::vector<Member*> group{&members[a]};
+        for (size_t b = a + 1; b < members.size(); ++b)
+            if (members[b].series && members[b].points.index == members[a].points.index &&
+                members[b].points.x == members[a].points.x)
+                group.push_back(&members[b]);
+        if (group.size() < 2) continue;
+        int lo = members[a].points.count, hi = 0;
+        for (Member* m : group) {
+            lo = std::min(lo, std::max(0, m->from - 1));
+            hi = std::max(hi, std::min(m->points.count, m->to + 1));
+        }
+        const size_t first = used;
+        for (Member* m : group) {
+            if (gathered_.size() <= used) gathered_.emplace_back();
+            Gathered& g = gathered_[used++];
+            g.series = m->series;
+            g.y.resize(size_t(hi - lo));
+            g.points = m->points;
+            g.points.y = reinterpret_cast<const char*>(g.y.data());
+            g.points.yStride = sizeof(double);
+            g.points.index = nullptr;
+            g.points.yScale = 1.0;
+            g.points.first = lo;
+            g.points.count = hi;
+            m->series = nullptr;
+        }
+        for (int k = lo; k < hi; ++k)
+            for (size_t i = 0; i < group.size(); ++i) gathered_[first + i].y[size_t(k - lo)] = group[i]->points.Y(k);
+    }
+}
+
+const SeriesPoints* TGGraficoBase::gathered(const TGSerieBase& s) const {
+    for (const Gathered& g : gathered_)
+        if (g.series == &s) return &g.points;
+    return nullptr;
 }
 
 std::pair<int, int> TGGraficoBase::candidates(const TGSerieBase& s, int start, int n, double Ws) const {

@@ -133,6 +133,8 @@ private:
     // The points start .. n - 1 that may lie over a plot Ws wide: with x ascending, those
     // left and right of it are passed over.  [from, to).
     std::pair<int, int> candidates(const TGSerieBase& s, int start, int n, double Ws) const;
+    void gatherShared(TRect rect);
+    const SeriesPoints* gathered(const TGSerieBase& s) const;
 
     ChartTraits traits_;
     std::vector<TGSerieBase*> series_;
@@ -146,4 +148,11 @@ private:
         std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface;
     };
     std::vector<MarkSprite> markSprites_;
+    // y values of the window gathered for the series pass, with the series they are of.
+    struct Gathered {
+        const TGSerieBase* series;
+        std::vector<double> y;
+        SeriesPoints points;
+    };
+    std::vector<Gathered> gathered_;
 };

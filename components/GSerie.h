@@ -19,8 +19,9 @@ struct TPunto {
 class BlockExtents;
 
 // The points of a series as arrays that the series pass reads in bulk: x of point k is
-// the double at x + k * xStride bytes; its y is the double at y + r * yStride bytes,
-// times yScale, where r is k, or index[k] when there is an index.
+// the double at x + k * xStride bytes; its y is the double at y + (r - first) * yStride
+// bytes, times yScale, where r is k, or index[k] when there is an index.  Points
+// before `first` and from `count` on are not there.
 struct SeriesPoints {
     const char* x = nullptr;
     size_t xStride = 0;
@@ -28,20 +29,20 @@ struct SeriesPoints {
     size_t yStride = 0;
     const int32_t* index = nullptr;
     double yScale = 1.0;
+    int first = 0;
     int count = 0;
     // x never falls from one point to the next and is never NaN.
     bool xAscending = false;
 
     double X(int k) const { return *reinterpret_cast<const double*>(x + size_t(k) * xStride); }
-    double Y(int k) const
-    {
-        const size_t r = index ? size_t(index[k]) : size_t(k);
-        return *reinterpret_cast<const double*>(y + r * yStride) * yScale;
-    }
+    double Y(int k) const { return *reinterpret_cast<const double*>(y + offsetOf(k)) * yScale; }
     void Prefetch(int k) const
     {
-        if (k < count) __builtin_prefetch(y + (index ? size_t(index[k]) : size_t(k)) * yStride);
+        if (k < count) __builtin_prefetch(y + offsetOf(k));
     }
+
+private:
+    size_t offsetOf(int k) const { return size_t((index ? index[k] : k) - first) * yStride; }
 };
 
 class TGSerieBase : public TObject {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <functional>
 #include <limits>
 #include <string>
@@ -203,6 +204,54 @@ TEST_F(Density, RecordsShownInPlaceDrawAsTheSamePointsOwned) {
     owned.bits = inPlace.bits = true;
     inPlace.inPlace = true;
     EXPECT_EQ(drawPlot(bits, true, true, inPlace).image, drawPlot(bits, true, true, owned).image);
+}
+
+TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
+    // Three channels of the same records, at every density from a few points a pixel
+    // column to hundreds; against the same three series with points of their own.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40000; ++i)
+        samples.push_back({0, i * 0.25, {5 + 4 * std::sin(i * 0.003), 1 + 8 * noise(i), (i / 700) % 2 ? 7.0 : 3.0}});
+    auto draw = [&](bool cairo, bool inPlace, double x0, double x1) {
+        TGPlotXY p;
+        p.SetBounds(0, 0, 400, 300);
+        p.SetHabilitado(7, cairo);
+        p.SetCairoAntiAlias(CAIRO_ANTIALIAS_NONE);
+        p.SetEjes(1, x1);
+        p.SetEjes(0, x0);
+        auto records = std::make_shared<TGPlotXYRecords>(
+            [&samples](size_t* count) {
+                *count = samples.size();
+                return reinterpret_cast<const char*>(samples.data());
+            },
+            sizeof(Sample));
+        for (size_t i = 0; i < samples.size(); ++i) records->Add(int32_t(i), samples[i].seconds);
+        p.Lock();
+        const TColor colours[] = {clRed, clBlue, clGreen};
+        for (int c = 0; c < 3; ++c) {
+            TGPlotXYData* d = p.GetPlotXYData(c);
+            d->Pen.SetColor(colours[c]);
+            d->Pen.SetWidth(1 + c % 2);
+            d->SetHabilitacion(3, true);
+            const double scale = c == 1 ? 0.5 : 1.0;
+            if (inPlace) {
+                d->ShowRecords(records, offsetof(Sample, channel) + size_t(c) * sizeof(double), scale);
+            } else {
+                for (const Sample& q : samples) d->AgregarPunto({q.seconds, q.channel[c] * scale});
+            }
+        }
+        p.Unlock();
+        TCanvas canvas;
+        canvas.SetSize(400, 300);
+        p.Imprimir(&canvas, Rect(0, 0, 400, 300), false, 1.0, 1.0);
+        return canvas.Image().copy();
+    };
+    for (bool cairo : {true, false})
+        for (const auto& [x0, x1] : std::vector<std::pair<double, double>>{
+                 {0, 10000}, {1000, 2000}, {1000, 3000}, {4000, 4300}, {2500, 2510}}) {
+            SCOPED_TRACE(std::to_string(x1 - x0) + (cairo ? " cairo" : " canvas"));
+            EXPECT_EQ(draw(cairo, true, x0, x1), draw(cairo, false, x0, x1));
+        }
 }
 
 TEST_F(Density, PointsOutsideTheWindowChangeNothing) {
