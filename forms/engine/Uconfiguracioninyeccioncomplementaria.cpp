@@ -86,6 +86,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
 {
     SetCaption("Compensación complementaria p/Inyección");
     SetClientSize(768, 236);
+    Position = ui::FormPosition::ScreenCenter;
 
     // The first load replaces these texts with the axis' own.
     forms::CurveChartLook initial;

@@ -36,6 +36,7 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
 {
     SetCaption("Cut-off");
     SetClientSize(329, 245);
+    Position = ui::FormPosition::ScreenCenter;
 
     CB_ENABLE = new ui::CheckBox(this, "Habilitar Cut-off");
     CB_ENABLE->SetBounds(10, 8, 300, 24);

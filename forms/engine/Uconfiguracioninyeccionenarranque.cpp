@@ -68,6 +68,7 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
 {
     SetCaption("Ajustes para el arranque del motor.");
     SetClientSize(768, 513);
+    Position = ui::FormPosition::ScreenCenter;
 
     GBEquipamiento = new ui::GroupBox(this, "Ajustes para el Arranque del Motor");
     GBEquipamiento->SetBounds(5, 2, 757, 112);

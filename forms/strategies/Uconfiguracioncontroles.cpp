@@ -59,6 +59,7 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SetCaption("Configuraciones para Carreras de Aceleración (Drag Racing)");
     // Taller than the original window: the skinned controls need more room per row here.
     SetClientSize(770, 706);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 706);
 
     // ---- launch limiter: speeds on the left, corrections on the right

@@ -103,6 +103,7 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
 {
     SetCaption("Nitro");
     SetClientSize(771, 286);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(771, 286);
     GBNitroControl = new ui::GroupBox(this, "Nitro");
     GBNitroControl->setObjectName("GBNitroControl");
