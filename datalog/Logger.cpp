@@ -298,10 +298,16 @@ int LoggerT::GetRecordingLength(int a) const
 
 vk::register_t LoggerT::GetSample(int a, int b) const
 {
+    const int index = SampleIndex(a, b);
+    return index >= 0 ? samples[size_t(index)] : emptyRegister();
+}
+
+int LoggerT::SampleIndex(int a, int b) const
+{
     if (!validRecording(a) || b < 0 || b >= marks[a].lastSample - marks[a].firstSample)
-        return emptyRegister();
-    size_t index = static_cast<size_t>(marks[a].firstSample) + b;
-    return index < samples.size() ? samples[index] : emptyRegister();
+        return -1;
+    const int64_t index = int64_t{marks[a].firstSample} + b;
+    return index >= 0 && index < static_cast<int64_t>(samples.size()) ? static_cast<int>(index) : -1;
 }
 
 std::string LoggerT::DateText(int32_t timeStamp)

@@ -50,6 +50,8 @@ public:
     int GetRecordingCount() const;
     int GetRecordingLength(int a) const;
     vk::register_t GetSample(int a, int b) const;
+    // Where sample b of recording a is in `samples`, or -1 when there is none.
+    int SampleIndex(int a, int b) const;
     QString GetRecordingDateText(int a) const;
     bool Divide(int a, double x);
     bool DiscardFromStart(int a, double x);

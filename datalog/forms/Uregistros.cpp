@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <QFileInfo>
 #include <QFont>
@@ -447,22 +449,35 @@ void TFRegistros::ShowRecording(int r)
     CB_CAPTURAS->SetItemIndex(r);
     ResetView();
     Plot->Lock();
+    // The 64 series show the container's samples where they are: the samples plotted
+    // and their times are listed once for all of them.
+    auto shown = std::make_shared<TGPlotXYRecords>(
+        [this](size_t* count) {
+            *count = Logger.samples.size();
+            return reinterpret_cast<const char*>(Logger.samples.data());
+        },
+        sizeof(vk::register_t));
     const int n = Logger.GetRecordingLength(r);
+    shown->Reserve(size_t(n));
     for (int j = 0; j < n; ++j) {
-        const vk::register_t sample = Logger.GetSample(r, j);
-        if (sample.seconds > 0) {
-            RecordingEnd = sample.seconds;
-            for (int c = 0; c < kDatalogChannels; ++c) {
-                double v = sample.channel[c];
-                if (AfrShown && c >= 10 && c <= 12)
-                    v *= kAfrFactor;
-                else if (c == 19 && FuelPressureUnit == 2)
-                    v *= 0.1;
-                Plot->GetPlotXYData(c)->AgregarPunto({sample.seconds, v});
-            }
+        // Looked up again after every pump, which may have run anything.
+        const int index = Logger.SampleIndex(r, j);
+        const double seconds = index >= 0 ? Logger.samples[size_t(index)].seconds : 0.0;
+        if (seconds > 0) {
+            RecordingEnd = seconds;
+            shown->Add(index, seconds);
         }
         if ((j + 1) % 1001 == 0)
             pumpMessages();
+    }
+    for (int c = 0; c < kDatalogChannels; ++c) {
+        double factor = 1.0;
+        if (AfrShown && c >= 10 && c <= 12)
+            factor = kAfrFactor;
+        else if (c == 19 && FuelPressureUnit == 2)
+            factor = 0.1;
+        Plot->GetPlotXYData(c)->ShowRecords(shown, offsetof(vk::register_t, channel) + size_t(c) * sizeof(double),
+                                            factor);
     }
     FitRecording();
     Plot->Unlock();
@@ -784,12 +799,7 @@ void TFRegistros::CentreView()
 int TFRegistros::ObtenerPuntoSegunCoordenadas(int serie, TPunto p) const
 {
     const TGPlotXYData* s = Plot->GetPlotXYData(serie);
-    if (!s)
-        return -1;
-    for (int i = 0; i < s->CantidadPuntos; ++i)
-        if (s->LeerPunto(i).x > p.x)
-            return i;
-    return -1;
+    return s ? s->FirstPointAfter(p.x) : -1;
 }
 
 int TFRegistros::SampleIndexAfter(double t) const
@@ -798,10 +808,10 @@ int TFRegistros::SampleIndexAfter(double t) const
     const int count = s->CantidadPuntos;
     if (count <= 1)
         return 0;
-    for (int i = 0; i <= count - 2; ++i)
-        if (s->LeerPunto(i).x > t)
-            return i;
-    return count - 1;
+    // The first after t among all but the last is the first after t, unless that is the
+    // last or none.
+    const int after = s->FirstPointAfter(t);
+    return after < 0 ? count - 1 : after;
 }
 
 void TFRegistros::PlotMouseMove(TObject*, TShiftState, int X, int Y)

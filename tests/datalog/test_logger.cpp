@@ -514,6 +514,100 @@ TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)
     }
 }
 
+namespace {
+
+// What a field reads as: blanks skipped, either separator taken for a point, a leading
+// '+' dropped, then the longest number std::from_chars takes from it.
+int referenceNumber(std::string_view field, double& out)
+{
+    size_t i = field.find_first_not_of(" \t\v\f\r\n");
+    if (i == std::string_view::npos)
+        return -1;
+    std::string text(field.substr(i, 127));
+    std::replace(text.begin(), text.end(), ',', '.');
+    const char* p = text.data();
+    if (*p == '+')
+        ++p;
+    double v = 0;
+    auto r = std::from_chars(p, text.data() + text.size(), v);
+    if (r.ec == std::errc::invalid_argument)
+        return 0;
+    if (r.ec == std::errc::result_out_of_range)
+        v = *p == '-' ? -HUGE_VAL : HUGE_VAL;
+    out = v;
+    return 1;
+}
+
+uint64_t bitsOf(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+} // namespace
+
+TEST(LoggerFile, NumbersReadExactlyAsTheirDecimalText)
+{
+    const std::vector<std::string> fields = {
+        "", "   ", "12", " 12.5", "12,5 ", "-0", "-0.000", "+7", "+-5", "-+5", "-", "+", ".", ",", ".5", "-.25",
+        "5.", "5,", "1.2.3", "1,2,3", "1,,2", "0007.50", "1e3", "2.5E-2", "1.5e", "inf", "-nan", "0x1p3", "12abc",
+        "999999999999999", "9999999999999999", "0.000000000000001", "123456.789012345", "1234567890123456.5",
+        "4.35", "0.1", "0.3", "2.675", "1.005", "8.9999999999999995", "1.7976931348623157e308", "1e400", "-1e400",
+        " \t-3.25;", "65535", "-32768.5"};
+    for (const std::string& f : fields) {
+        SCOPED_TRACE(f);
+        double want = -123, got = -123;
+        const int wantCode = referenceNumber(f, want);
+        EXPECT_EQ(LoggerT::ParseNumber(f, got), wantCode);
+        EXPECT_EQ(bitsOf(got), bitsOf(want)) << got << " vs " << want;
+    }
+    // Every shape the writer makes, at every precision it uses, with either separator.
+    uint64_t seed = 12345;
+    auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(next() >> 60) % 15;
+        std::string text;
+        if (next() >> 63)
+            text += '-';
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + (next() >> 33) % 10);
+        const int decimals = int(next() >> 61) % std::min(digits, 5);
+        if (decimals > 0)
+            text.insert(text.size() - size_t(decimals), 1, (next() >> 63) ? ',' : '.');
+        text.insert(0, size_t(next() >> 62), ' ');
+        double want = 0, got = 0;
+        ASSERT_EQ(LoggerT::ParseNumber(text, got), referenceNumber(text, want)) << text;
+        ASSERT_EQ(bitsOf(got), bitsOf(want)) << text;
+    }
+}
+
+TEST(LoggerFile, FieldsAreCutAtEverySeparatorWhereverItFalls)
+{
+    // The same 67 fields with ever longer values, so the separators fall at every place
+    // within the words the line is searched in, and with blanks and commas around them.
+    for (int width = 1; width <= 12; ++width) {
+        SCOPED_TRACE(width);
+        auto value = [&](int c) {
+            std::string v = std::to_string(c + 1);
+            return std::string(size_t(std::max(0, width - int(v.size()))), ' ') + v;
+        };
+        LoggerT log = readLines({valueLine(67, value)});
+        ASSERT_EQ(log.samples.size(), 1u);
+        const vk::register_t& s = log.samples[0];
+        for (int c = 0; c < 64; ++c) {
+            double want = c + 1;
+            if (c == 10 || c == 11)
+                want *= 0.01;
+            else if (c == 12)
+                want *= 1.0 / 150.0;
+            else if (c >= 21 && c <= 23)
+                want *= 0.001;
+            EXPECT_EQ(s.channel[c], want) << c;
+        }
+    }
+}
+
 TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
 {
     LoggerT log;
