@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QTest>
+
 #include "tests/maps/SimpleCurvesFixture.h"
 #include "components/GEdit.h"
 
@@ -152,6 +154,14 @@ TEST_F(DualRail, BothRailsOnOneChart)
     storeRow(3, 0, filled(40));
     storeRow(4, 0, filled(40));
     Dual* f = openDual();
+
+    // With nothing selected only the shared RPM curve's "Interpolar" is enabled, as in
+    // the single-rail editor, and a click on it changes nothing.
+    EXPECT_TRUE(f->BT_INTERPOLATE_RPM_1->isEnabled());
+    EXPECT_FALSE(f->BT_INTERPOLATE_MAP_1->isEnabled());
+    EXPECT_FALSE(f->BT_INTERPOLATE_MAP_2->isEnabled());
+    QTest::mouseClick(f->BT_INTERPOLATE_RPM_1, Qt::LeftButton);
+    EXPECT_FALSE(anyPending()) << "nothing written";
 
     // Where the rails overlap the press takes rail 1.
     selectRail(*f, Dual::cRail1, {5});
