@@ -172,6 +172,7 @@ void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
     auto sim = std::make_shared<sim::Simulator>();
     seedSimulatedDevices(*sim);
     sim->setLiveEngine(true);
+    sim->setPedalSweep(true);  // the load changes too, as under the program's simulation
     TFMain::LinkFactory = [sim] {
         return std::make_unique<TQxComm>(false,
                                          std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));

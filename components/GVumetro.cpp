@@ -1,5 +1,7 @@
 #include "components/GVumetro.h"
 
+#include <algorithm>
+
 TGVumetro::TGVumetro(QWidget* parent) : TGBase(parent) {}
 
 void TGVumetro::Paint() {
@@ -30,6 +32,16 @@ int TGVumetro::CalcularCantidadLeds() {
     return n;
 }
 
+int TGVumetro::LedEncendidoActual() {
+    const int n = CalcularCantidadLeds();
+    const int d = LedCentrado ? n / 2 : n;
+    const double span = double(Maximo) - double(Minimo);
+    // A scale without extent has no position to show: nothing is lit.
+    if (span == 0.0) return -1;
+    const int m = LedCentrado ? d + 1 : d;
+    return std::clamp(TruncToInt(Position / span * m - 1.0), -1, d);
+}
+
 void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
     const int n = CalcularCantidadLeds();
     if (i > n - 1) i = n - 1;
@@ -45,19 +57,11 @@ void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
         p = i;
     }
     const double span = double(Maximo) - double(Minimo);
-    // A scale without extent has no position to show: nothing is lit.
     const bool scale = span != 0.0;
     int v = 0;
-    if (scale) {
-        const int m = LedCentrado ? d + 1 : d;
-        LedEncendido = TruncToInt(Position / span * m - 1.0);
-        if (LedEncendido < -1) LedEncendido = -1;
-        if (LedEncendido > d) LedEncendido = d;
-        // A centred single LED is its own centre: no distance to scale.
-        if (d > 0) v = TruncToInt(p * span / d);
-    } else {
-        LedEncendido = -1;
-    }
+    LedEncendido = LedEncendidoActual();
+    // A centred single LED is its own centre: no distance to scale.
+    if (scale && d > 0) v = TruncToInt(p * span / d);
     TColor brush = Color(), pen = Color();
     for (int k = 0; k < 8; ++k) {
         if (v <= MaxColor[k]) {
@@ -149,9 +153,15 @@ void TGVumetro::AjustarPropiedad(int index, int value) {
         }
     }
     if (*target == value) return;
+    if (index == 22) {
+        // The LEDs change only when another one lights or goes out; the live values move
+        // the position on every tick.
+        const int before = LedEncendidoActual();
+        *target = value;
+        if (LedEncendidoActual() != before)
+            Refresh();
+        return;
+    }
     *target = value;
-    if (index == 22)
-        Refresh();
-    else
-        Paint();
+    Paint();
 }

@@ -16,6 +16,8 @@ public:
     void ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale);
     int CalcularCantidadLeds();
     void AjustarPropiedadesLed(TCanvas* canvas, int i);
+    // The last LED lit at the present position (-1 none), counted from the first.
+    int LedEncendidoActual();
 
     void AjustarBool(int index, bool value);
     void AjustarColor(int index, TColor value);

@@ -540,7 +540,7 @@ bool Configuration::LoadSettingsFile(const char* path)
     return true;
 }
 
-int readEngineSettingsContents(const std::string& path, EngineSettingsContents& out)
+int readDeviceSettingsContents(const std::string& path, DeviceSettingsContents& out)
 {
     ManarchFileSource source(path);
     if (!source.isOpen())
@@ -556,5 +556,11 @@ int readEngineSettingsContents(const std::string& path, EngineSettingsContents& 
     out.vcnfRead = parsed->vcnfRead;
     out.vcnf2Read = parsed->vcnf2Read;
     std::copy(std::begin(parsed->slotRead), std::end(parsed->slotRead), out.slotRead);
+    std::copy(std::begin(parsed->ecnf), std::end(parsed->ecnf), out.ecnf);
+    std::copy(std::begin(parsed->ecnf2), std::end(parsed->ecnf2), out.ecnf2);
+    std::memcpy(out.etcMap, parsed->etcMap, sizeof(out.etcMap));
+    out.ecnfRead = parsed->ecnfRead;
+    out.ecnf2Read = parsed->ecnf2Read;
+    out.etcMapRead = parsed->etcMapRead;
     return kSettingsOk;
 }

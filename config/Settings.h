@@ -34,13 +34,17 @@ int readSettingsData(Configuration& c, const void* data, size_t size, const std:
 // the header comment (any CR or LF in it is replaced).
 std::string settingsFileText(std::string_view fileName, bool station0, bool station2);
 
-// The engine unit's part of a settings file, read without touching the image (a
-// simulated unit's stored configuration comes from one).
-struct EngineSettingsContents {
+// The devices' part of a settings file, read without touching the image (a simulated
+// unit's stored configuration comes from one).
+struct DeviceSettingsContents {
     int16_t vcnf[kBank1Words] = {};
     int16_t vcnf2[kBank2Words] = {};
     uint8_t maps[kEngineSlots][kMapCells] = {};
+    int16_t ecnf[kBank1Words] = {};
+    int16_t ecnf2[kBank2Words] = {};
+    uint8_t etcMap[kMapCells] = {};
     bool vcnfRead = false, vcnf2Read = false;
     bool slotRead[kEngineSlots] = {};
+    bool ecnfRead = false, ecnf2Read = false, etcMapRead = false;
 };
-int readEngineSettingsContents(const std::string& path, EngineSettingsContents& out);
+int readDeviceSettingsContents(const std::string& path, DeviceSettingsContents& out);

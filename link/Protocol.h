@@ -290,6 +290,32 @@ inline void makeBootAnswer(uint8_t* reply, const uint8_t* answer8, uint32_t seri
 }
 
 // ---------------------------------------------------------------------------------------
+// The configuration lock as a station keeps it: a 16-byte record in one row of its maps,
+// closed by a CRC-8/SAE-J1850 of the bytes before it.  A station takes its key from it
+// when it comes on line.
+
+constexpr int kLockRecordBytes = 16;
+constexpr int kEngineLockRecordSlot = 2;
+constexpr int kEngineLockRecordRow = 12;
+constexpr int kThrottleLockRecordRow = 5;  // of the throttle module's only map
+constexpr int kLockRecordKeyOffset = 6;    // uint16, 0 = no key
+constexpr int kLockRecordFlagsOffset = 8;  // bit 0 open at power-up, bits 2-5 key mode
+constexpr uint8_t kLockOpenAtPowerUp = 0x01;
+constexpr int kLockKeyModeShift = 2;
+
+// CRC-8/SAE-J1850 (polynomial 0x1D, initial and final XOR 0xFF).
+constexpr uint8_t crc8J1850Bits(const uint8_t* bytes, size_t count)
+{
+    uint8_t crc = 0xFF;
+    for (size_t i = 0; i < count; ++i) {
+        crc = uint8_t(crc ^ bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80) ? uint8_t((crc << 1) ^ 0x1D) : uint8_t(crc << 1);
+    }
+    return uint8_t(crc ^ 0xFF);
+}
+
+// ---------------------------------------------------------------------------------------
 // Station commands (8 bytes through a station's mailbox; byte 0 the code, unlisted bytes 0)
 
 constexpr uint8_t NFH_STOP = 0;

@@ -13,6 +13,8 @@ void TFMain::CreateLink()
 {
     if (!LinkFactory)
         seedSharedSimulatorOnce();
+    if (simulationOffersGearbox())
+        MB_GBOX->Show();
     std::unique_ptr<TQxComm> link = LinkFactory ? LinkFactory() : std::make_unique<TQxComm>();
     comm_ = std::shared_ptr<TQxComm>(std::move(link));
     Comm = comm_.get();

@@ -1,14 +1,37 @@
 #include "shell/UmainSimulation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+
+#include <QStringList>
 
 #include "config/Image.h"
 #include "config/Outputchannels.h"
 #include "config/Settings.h"
 #include "shell/ProgramStrings.h"
 #include "sim/Simulator.h"
+
+SimulatedDevices simulatedDevices(const char* list)
+{
+    SimulatedDevices d;
+    if (!list)
+        return d;
+    static const char* const names[4] = {"ecu", "panel", "etc", "gbx"};
+    std::fill(std::begin(d.station), std::end(d.station), false);
+    for (const QString& part : QString::fromUtf8(list).split(',', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed().toLower();
+        const auto at = std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+        if (at == std::end(names))
+            std::fprintf(stderr, "VELKORAN_SIM_DEVICES: no simulated device \"%s\" (ecu, panel, etc, gbx)\n",
+                         name.toUtf8().constData());
+        else
+            d.station[at - std::begin(names)] = true;
+    }
+    return d;
+}
 
 void seedSimulatedDevices(sim::Simulator& s)
 {
@@ -35,30 +58,91 @@ void seedSimulatedDevices(sim::Simulator& s)
     }
 }
 
-bool seedEngineFromSettingsFile(sim::Simulator& s, const QString& path)
+namespace {
+
+// A unit's stored (and factory) configuration: the banks given, and the maps `mapOf`
+// gives (null: the unit keeps that slot).
+void storeUnit(sim::Simulator& s, int station, const int16_t* bank1, const int16_t* bank2,
+               const std::function<const uint8_t*(size_t slot)>& mapOf)
 {
-    auto file = std::make_unique<EngineSettingsContents>();
-    if (readEngineSettingsContents(path.toStdString(), *file) != kSettingsOk || !file->vcnfRead)
-        return false;
-    const int station = 0;
-    sim::Bank1 bank1 = s.configuration1(station);
-    sim::Bank2 bank2 = s.configuration2(station);
-    std::copy(file->vcnf, file->vcnf + kBank1Words, bank1.begin());
-    if (file->vcnf2Read)
-        std::copy(file->vcnf2, file->vcnf2 + kBank2Words, bank2.begin());
+    sim::Bank1 b1 = s.configuration1(station);
+    sim::Bank2 b2 = s.configuration2(station);
+    std::copy(bank1, bank1 + kBank1Words, b1.begin());
+    if (bank2)
+        std::copy(bank2, bank2 + kBank2Words, b2.begin());
     std::vector<sim::Map> maps(size_t(s.mapCount(station)));
     for (size_t slot = 0; slot < maps.size(); ++slot) {
         maps[slot] = s.map(station, int(slot));
-        if (slot < size_t(kEngineSlots) && file->slotRead[slot])
-            std::copy(file->maps[slot], file->maps[slot] + kMapCells, maps[slot].begin());
+        if (const uint8_t* m = mapOf(slot))
+            std::copy(m, m + kMapCells, maps[slot].begin());
     }
+    s.setFactoryConfiguration(station, b1, b2, maps);
+    s.restoreFactory(station);
+}
+
+} // namespace
+
+bool seedDevicesFromSettingsFile(sim::Simulator& s, const QString& path)
+{
+    auto file = std::make_unique<DeviceSettingsContents>();
+    if (readDeviceSettingsContents(path.toStdString(), *file) != kSettingsOk || !file->vcnfRead)
+        return false;
     // A unit reports the model its configuration was made for; its outputs depend on it.
     constexpr int kModelWord = 34;
     if (isKnownModelCode(file->vcnf[kModelWord]))
-        s.setModelId(station, uint16_t(file->vcnf[kModelWord]));
-    s.setFactoryConfiguration(station, bank1, bank2, maps);
-    s.restoreFactory(station);
+        s.setModelId(0, uint16_t(file->vcnf[kModelWord]));
+    storeUnit(s, 0, file->vcnf, file->vcnf2Read ? file->vcnf2 : nullptr, [&](size_t slot) -> const uint8_t* {
+        return slot < size_t(kEngineSlots) && file->slotRead[slot] ? file->maps[slot] : nullptr;
+    });
+    if (file->ecnfRead)
+        storeUnit(s, 2, file->ecnf, file->ecnf2Read ? file->ecnf2 : nullptr, [&](size_t slot) -> const uint8_t* {
+            return slot == 0 && file->etcMapRead ? file->etcMap : nullptr;
+        });
     return true;
+}
+
+namespace {
+
+// A gearbox controller in Parking beside an idling engine: its live words as its
+// diagnosis form reads them (speeds in RPM, volts and amperes x 1000, PWM % x 10).
+void seedGearboxLiveWords(sim::Simulator& s)
+{
+    constexpr int gbx = 3;
+    const std::pair<int, int> vars[] = {
+        {0, 1},    {1, 1},     {2, 0},    {3, 0x0002}, {4, 850},  {5, 0},    {6, 0},   {7, 0},
+        {8, 0},    {9, 350},   {10, 0},   {11, 0},     {12, 0},   {13, 0},   {14, 0},  {15, 0},
+        {22, 2480}, {24, 510}, {26, 68},  {27, 1},     {28, 0},   {29, 2},   {30, 35}, {31, 0},
+    };
+    for (const auto& [word, value] : vars)
+        s.setSystemVar(gbx, word, uint16_t(int16_t(value)));
+    const std::pair<int, int> vars2[] = {
+        {14, 1720}, {15, 480}, {16, 450}, {20, 2510}, {21, 2490}, {24, 1230}, {26, 41}, {28, 13750}, {29, 420},
+    };
+    for (const auto& [word, value] : vars2)
+        s.setSystemVar2(gbx, word, uint16_t(int16_t(value)));
+}
+
+bool gearboxOffered = false;
+
+} // namespace
+
+void startSimulation(sim::Simulator& s, const SimulatedDevices& devices, const QString& settingsPath)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (devices.station[k])
+            s.plugStation(k);
+        else
+            s.unplugStation(k);
+    }
+    seedSimulatedDevices(s);
+    // A new user sees every gauge of a running engine; without the file, the defaults.
+    seedDevicesFromSettingsFile(s, settingsPath);
+    seedGearboxLiveWords(s);
+    s.setLiveEngine(true);
+    // The pedal goes slowly to the floor and back every few seconds, so the load changes
+    // show on every live display and the TPS end-stop learning sees both end stops.
+    s.setPedalSweep(true);
+    gearboxOffered = devices.station[3];
 }
 
 QString demonstrationSettingsPath() { return ProgramFolder + "simulation/Demostracion.vkran"; }
@@ -69,8 +153,8 @@ void seedSharedSimulatorOnce()
     if (seeded || !std::getenv("VELKORAN_SIMULATE"))
         return;
     seeded = true;
-    sim::Simulator& s = *sim::sharedSimulator();
-    seedSimulatedDevices(s);
-    // A new user sees every gauge of a running engine; without the file, the defaults.
-    seedEngineFromSettingsFile(s, demonstrationSettingsPath());
+    startSimulation(*sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
+                    demonstrationSettingsPath());
 }
+
+bool simulationOffersGearbox() { return gearboxOffered; }

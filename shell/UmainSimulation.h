@@ -1,7 +1,8 @@
 #pragma once
-// The simulated devices of a program started without hardware hold an empty
-// configuration; this gives the engine unit and the throttle module the program's own
-// defaults as their stored (and factory) configuration, so they read like real units.
+// The simulated devices of a program started without hardware: which of them start, and
+// what they hold.  The engine unit and the throttle module get the program's own defaults
+// as their stored (and factory) configuration, so they read like real units; the program's
+// simulation then gives them the demonstration configuration.
 
 #include <QString>
 
@@ -9,11 +10,26 @@ namespace sim {
 class Simulator;
 }
 
+// The stations that start behind the simulated interface, from a comma-separated list of
+// "ecu", "panel", "etc" and "gbx" (the value of VELKORAN_SIM_DEVICES); null, the program's
+// choice: the engine unit, the throttle module and the gearbox controller.
+struct SimulatedDevices {
+    bool station[4] = {true, false, true, true};
+};
+SimulatedDevices simulatedDevices(const char* list);
+
 void seedSimulatedDevices(sim::Simulator& simulator);
-// Gives the engine unit the stored configuration of a settings file instead (its stored
-// and factory configuration); false, with the unit untouched, when the file does not read.
-bool seedEngineFromSettingsFile(sim::Simulator& simulator, const QString& path);
+// Gives the engine unit and, when the file holds its part, the throttle module the stored
+// configuration of a settings file instead (stored and factory); false, with the units
+// untouched, when the file does not read.
+bool seedDevicesFromSettingsFile(sim::Simulator& simulator, const QString& path);
+// What the program's simulation starts: the chosen stations, the devices' defaults, then
+// the settings file in them, the engine idling and a gearbox in Parking.
+void startSimulation(sim::Simulator& simulator, const SimulatedDevices& devices, const QString& settingsPath);
 // The settings file of the program's simulation: a running four-cylinder engine.
 QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
 void seedSharedSimulatorOnce();
+// The simulation was started with the gearbox controller: the main window then shows the
+// gearbox menu that it keeps hidden before real hardware.
+bool simulationOffersGearbox();

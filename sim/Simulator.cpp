@@ -1,6 +1,7 @@
 #include "sim/Simulator.h"
 
 #include "sim/BootLoaderDevices.h"
+#include "sim/LiveWords.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +125,7 @@ uint64_t Simulator::connect()
     if (!plugged_)
         return 0;
     phase_ = Phase{};
+    takeLockRecords();
     return generation_;
 }
 
@@ -274,8 +276,7 @@ bool Simulator::beginRequest(uint8_t op, uint16_t value, uint32_t length)
         std::vector<uint8_t> d(size_t(r.bytes), 0);
         Station& s = station(k);
         if (s.present) {
-            if (liveEngine_)
-                s.animate(steadyMs());
+            animateLocked(k);
             (s.*r.reply)(d.data());
         }
         beginIn(op, k, std::move(d));
@@ -328,19 +329,7 @@ bool Simulator::beginRequest(uint8_t op, uint16_t value, uint32_t length)
         beginOut(op, kStationUsb, kClockBytes);
         return true;
     case COMM_READ_QXCONNECT_STATS: {
-        // The datalogger records one line per interface poll while a station logs.
-        const bool logging = std::any_of(stations_.begin(), stations_.end(),
-                                         [](const auto& s) { return s->present && s->datalogging; });
-        if (logging && !interfaceInBoot_) {
-            DatalogRecord r{};
-            putLe32(r.data(), recordCounter_++);
-            if (r[2] == 0xFF && r[3] == 0xFF)
-                r[3] = 0;  // never looks like a placeholder
-            const Station& e = station(kStationEngine);
-            for (int i = 0; i < 6; ++i)
-                putLe16(r.data() + 4 + 2 * i, e.vars[size_t(i)]);
-            appendRecordLocked(r);
-        }
+        recordDueSamplesLocked();
         beginIn(op, kStationUsb, statsBytes());
         return true;
     }
@@ -400,6 +389,8 @@ void Simulator::completeOut()
         station(k).writeMap(d);
     } else if (stationOf(op, COMM_SEND_NEW) >= 0) {
         station(k).mailbox(d);
+        if (!station(k).inBootLoader)
+            engine_.command(k, d);
     } else if (firmwareSendTarget(op) >= 0) {
         blockTarget_ = k;
         blockAnswers_.assign(phase_.data.size(), 0);
@@ -627,7 +618,17 @@ void Simulator::reEnumerate()
 void Simulator::plugStation(int k)
 {
     std::lock_guard g(mutex_);
-    station(k).present = true;
+    Station& s = station(k);
+    if (!s.present)
+        s.takeLockRecord();
+    s.present = true;
+}
+
+void Simulator::takeLockRecords()
+{
+    for (auto& s : stations_)
+        if (s->present && !s->inBootLoader)
+            s->takeLockRecord();
 }
 
 void Simulator::unplugStation(int k)
@@ -1025,6 +1026,112 @@ void Simulator::setLiveEngine(bool live)
     std::lock_guard g(mutex_);
     liveEngine_ = live;
     station(kStationEngine).engineRunning = live;
+    if (live) {
+        engine_.setRunning(true);
+        engine_.reset(steadyMs());
+    }
+}
+
+void Simulator::setPedal(double percent)
+{
+    std::lock_guard g(mutex_);
+    engine_.setPedal(percent);
+}
+
+void Simulator::setPedalSweep(bool on)
+{
+    std::lock_guard g(mutex_);
+    engine_.setPedalSweep(on);
+}
+
+EngineState Simulator::engineState() const
+{
+    std::lock_guard g(mutex_);
+    return engine_.state();
+}
+
+void Simulator::resetLiveWords()
+{
+    std::lock_guard g(mutex_);
+    for (auto& s : stations_) {
+        s->vars.fill(0);
+        s->vars2.fill(0);
+    }
+}
+
+void Simulator::animateLocked(int k)
+{
+    if (!liveEngine_ || (k != kStationEngine && k != kStationThrottle))
+        return;
+    Station& e = station(kStationEngine);
+    engine_.setSetup(EngineSetup::fromBank(e.bank1));
+    engine_.setRunning(e.engineRunning);
+    engine_.advanceTo(steadyMs());
+    Station& s = station(k);
+    writeLiveWords(engine_.state(), k, s.vars.data(), s.vars2.data());
+}
+
+double Simulator::clockSecondsAt(int64_t ms) const
+{
+    if (clockFrozen_)
+        return double(clockBase_);
+    return double(clockBase_) + double(ms - clockSetAtMs_) / 1000.0;
+}
+
+// While a station records, the interface samples the engine unit at its own pace, whatever
+// the host's poll rate; a sample it could not take in time (a stalled poll) is lost.
+void Simulator::recordDueSamplesLocked()
+{
+    const bool logging = !interfaceInBoot_ && std::any_of(stations_.begin(), stations_.end(),
+                                                          [](const auto& s) { return s->present && s->datalogging; });
+    const int64_t now = steadyMs();
+    if (!logging) {
+        lastSampleMs_ = -1;
+        return;
+    }
+    if (lastSampleMs_ < 0) {
+        datalogWriter_.restart();
+        lastSampleMs_ = now - kDatalogSampleMs;
+    }
+    constexpr int64_t kCatchUp = 20;
+    lastSampleMs_ = std::max(lastSampleMs_, now - kCatchUp * kDatalogSampleMs);
+    std::vector<DatalogRecord> records;
+    Station& e = station(kStationEngine);
+    while (lastSampleMs_ + kDatalogSampleMs <= now) {
+        lastSampleMs_ += kDatalogSampleMs;
+        if (liveEngine_ && e.present) {
+            engine_.advanceTo(lastSampleMs_);
+            writeLiveWords(engine_.state(), kStationEngine, e.vars.data(), e.vars2.data());
+        }
+        datalogWriter_.sample(e.vars.data(), e.vars2.data(), uint32_t(clockSecondsAt(lastSampleMs_)), records);
+    }
+    for (const DatalogRecord& r : records)
+        appendRecordLocked(r);
+}
+
+std::vector<DatalogSample> Simulator::recordDatalog(int samples)
+{
+    std::lock_guard g(mutex_);
+    // The engine as it will run, taken on in simulated time without moving the live one.
+    Engine engine = engine_;
+    const int64_t start = steadyMs();
+    Station& e = station(kStationEngine);
+    auto first = e.vars;
+    auto second = e.vars2;
+    DatalogWriter writer;
+    std::vector<DatalogRecord> records;
+    std::vector<DatalogSample> taken;
+    for (int i = 0; i < samples; ++i) {
+        const int64_t at = start + int64_t(i) * kDatalogSampleMs;
+        if (liveEngine_) {
+            engine.advanceTo(at);
+            writeLiveWords(engine.state(), kStationEngine, first.data(), second.data());
+        }
+        taken.push_back(writer.sample(first.data(), second.data(), uint32_t(clockSecondsAt(at)), records));
+    }
+    for (const DatalogRecord& r : records)
+        appendRecordLocked(r);
+    return taken;
 }
 
 void Simulator::injectFault(uint8_t opcode, Fault fault)

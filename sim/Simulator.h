@@ -24,6 +24,8 @@
 
 #include "link/Protocol.h"
 #include "sim/BootLoader.h"
+#include "sim/DatalogWriter.h"
+#include "sim/Engine.h"
 #include "sim/Station.h"
 
 namespace sim {
@@ -70,8 +72,6 @@ struct TransferRecord {
     int result = 0;  // bytes moved, or a negative error
     std::vector<uint8_t> data;  // the bytes moved
 };
-
-using DatalogRecord = std::array<uint8_t, kDatalogRecordBytes>;
 
 class Simulator {
 public:
@@ -159,7 +159,9 @@ public:
 
     // ---- stations: lock, key, host
     // Locks the station's configuration behind a four-digit key: writes are refused
-    // (word 39 bit 0) and the lock state reads `lockState` until the key is sent.
+    // (word 39 bit 0) and the lock state reads `lockState` until the key is sent.  A
+    // station also locks itself when it comes on line (plugged, or the interface opened)
+    // with a key in its lock record: the key mode is then its lock state.
     void lock(int station, uint16_t key, uint8_t lockState = 0);
     void unlock(int station);  // removes the key too
     bool locked(int station) const;
@@ -179,9 +181,21 @@ public:
     // form (as the serial-number answer does), with the application still running.
     void setStrayBootAnswers(int station, int answers);
 
-    // Engine unit's live words move like an idling engine (the program's simulation); off
-    // by default so tests see exactly the words they set.
+    // The live words of the engine unit and the throttle module come from one simulated
+    // engine, idling from now on (the program's simulation); off by default so tests see
+    // exactly the words they set.
     void setLiveEngine(bool live);
+    // The accelerator pedal held at `percent` (0 by default), or swept slowly to the floor
+    // and back over and over with the engine idling in between.
+    void setPedal(double percent);
+    void setPedalSweep(bool on);
+    EngineState engineState() const;
+    // Every station's live words back to their start values (all zero).
+    void resetLiveWords();
+    // The interface's datalogger records `samples` samples of the engine unit, one every
+    // kDatalogSampleMs of the interface's clock from now (without waiting for them), into
+    // the ring, as a new recording; returns what it recorded.
+    std::vector<DatalogSample> recordDatalog(int samples);
 
     // ---- transfers
     void injectFault(uint8_t opcode, Fault fault);
@@ -223,6 +237,11 @@ private:
     std::vector<uint8_t> takeDatalogRecords(uint32_t count);
     void appendRecordLocked(const DatalogRecord& record);
     void dropSessions();
+    // A host opening the interface is every present station's next connection.
+    void takeLockRecords();
+    void animateLocked(int station);
+    void recordDueSamplesLocked();
+    double clockSecondsAt(int64_t steadyMs) const;
 
     mutable std::mutex mutex_;
 
@@ -246,7 +265,6 @@ private:
     std::vector<DatalogRecord> ring_;
     uint32_t ringWrite_ = 0;
     uint32_t ringRead_ = 0;
-    uint32_t recordCounter_ = 0;
     int placeholderReads_ = 0;
 
     std::unique_ptr<InterfaceBootLoader> interfaceBootLoader_;
@@ -258,6 +276,9 @@ private:
 
     std::vector<std::unique_ptr<Station>> stations_;
     bool liveEngine_ = false;
+    Engine engine_;
+    DatalogWriter datalogWriter_;
+    int64_t lastSampleMs_ = -1;  // the datalogger's last sample while recording, else -1
 
     struct FaultEntry {
         uint8_t opcode;

@@ -1,6 +1,5 @@
 #include "sim/Station.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace sim {
@@ -82,6 +81,29 @@ uint16_t Station::lockWord() const
     const uint8_t host = otherHostHolds ? HOST_OTHER : activeHost;
     w |= uint16_t((host & kActiveHostMask) << kActiveHostShift);
     return w;
+}
+
+void Station::takeLockRecord()
+{
+    int slot = 0, row = 0;
+    if (number_ == kStationEngine) {
+        slot = kEngineLockRecordSlot;
+        row = kEngineLockRecordRow;
+    } else if (number_ == kStationThrottle) {
+        row = kThrottleLockRecordRow;
+    } else {
+        return;
+    }
+    if (size_t(slot) >= maps.size())
+        return;
+    const uint8_t* r = maps[size_t(slot)].data() + row * 16;
+    if (crc8J1850Bits(r, kLockRecordBytes - 1) != r[kLockRecordBytes - 1])
+        return;
+    key = getLe16(r + kLockRecordKeyOffset);
+    hasKey = key != 0;
+    const uint8_t flags = r[kLockRecordFlagsOffset];
+    writeLocked = hasKey && !(flags & kLockOpenAtPowerUp);
+    lockState = hasKey ? uint8_t((flags >> kLockKeyModeShift) & kLockStateMask) : 0;
 }
 
 uint32_t Station::nextPerturbation(Block b)
@@ -199,10 +221,13 @@ void Station::mailbox(const uint8_t* command)
         if (firmwareVersion >= kActiveHostFirmwareMin && !otherHostHolds)
             activeHost = command[1] & kActiveHostMask;
         break;
-    case NFH_ACCESS_CODE:
-        if (hasKey)
-            writeLocked = uint16_t((command[1] << 8) | command[2]) != key;
+    case NFH_ACCESS_CODE: {
+        // 0 is "no code": the host sends it before its own key, which must not lock.
+        const uint16_t code = uint16_t((command[1] << 8) | command[2]);
+        if (hasKey && code != 0)
+            writeLocked = code != key;
         break;
+    }
     case NFH_GET_SERIAL_NUMBER:
         serialAnswersPending = 1;
         break;
@@ -229,40 +254,6 @@ void Station::mailbox(const uint8_t* command)
     default:
         break;  // kept in the history; the station has nothing to show for it
     }
-}
-
-void Station::animate(int64_t nowMs)
-{
-    if (number_ != kStationEngine)
-        return;
-    const double t = double(nowMs) / 1000.0;
-    const double wobble = std::sin(t * 1.7);
-    const bool on = engineRunning;
-    const int rpm = on ? int(850 + 25 * wobble) : 0;
-    const int injectionUs = on ? int(2500 + 100 * std::sin(t * 0.9)) : 0;
-    // % x 10 of a four-stroke cycle, which lasts 120e6 / rpm microseconds.
-    const int duty = on ? int(int64_t(injectionUs) * rpm / 120000) : 0;
-    auto set = [this](int i, int v) { vars[size_t(i)] = uint16_t(int16_t(v)); };
-    set(0, on ? int(120 + 10 * wobble) : 0);    // advance, degrees x 10
-    set(1, injectionUs);                        // injection time, microseconds
-    set(7, injectionUs);
-    set(8, rpm);
-    set(9, on ? int(450 + 10 * wobble) : 1000); // manifold pressure, bar x 1000 absolute
-    set(10, 28);                                // intake air, degrees C
-    set(11, 85);                                // coolant, degrees C
-    set(12, duty);
-    set(13, duty);
-    set(14, on ? 20 : 0);                       // throttle, % x 10
-    set(15, on ? 250 : 0);                      // oil pressure x 10
-    set(16, on ? int(1000 + 15 * std::sin(t * 2.3)) : 0);  // lambda x 1000
-    set(17, on ? int(1000 + 15 * std::cos(t * 2.1)) : 0);
-    set(22, on ? 30 : 0);                       // fuel pressure x 10
-    vars2[30] = uint16_t(on ? int(13800 + 50 * wobble) : 12500);  // battery, millivolts
-    vars2[2] = on ? 0xFE00 : 0;                                  // closed loop holding
-    vars2[3] = uint16_t(int16_t(on ? int(15 * std::sin(t * 0.7)) : 0));  // correction, % x 10
-    const uint16_t egt = on ? 90 : 5;           // exhaust temperature / 5
-    for (int i = kVar2ExhaustFirst; i < kVar2ExhaustFirst + 4; ++i)
-        vars2[size_t(i)] = uint16_t(egt | (egt << 8));
 }
 
 Answer Station::firmwareRecord(const uint8_t* record)

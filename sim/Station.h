@@ -56,6 +56,9 @@ public:
     uint8_t activeHost = 0;
     bool otherHostHolds = false;
     std::set<int> refused1, refused2;
+    // On coming on line the station takes its key and lock from the lock record in its
+    // maps, as the host last wrote it; a record that does not check leaves them as they are.
+    void takeLockRecord();
 
     // ---- behaviour
     bool datalogging = false;
@@ -90,9 +93,6 @@ public:
 
     void restoreFactory();
     void setFirmwareVersion(uint16_t version);
-    // Moves the live words of an engine unit as an idling engine would (or a stopped one
-    // after NFH_STOP); used when the program runs against the simulation.
-    void animate(int64_t nowMs);
 
 private:
     void resizeMaps();

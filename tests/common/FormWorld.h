@@ -53,6 +53,14 @@ struct Baseline {
     uint8_t etcMap[kMapCells];
 };
 
+// What a test program's simulated devices hold before the main window connects; unset,
+// the program's defaults in both units.
+inline std::function<void(sim::Simulator&)>& worldSeed()
+{
+    static std::function<void(sim::Simulator&)> seed;
+    return seed;
+}
+
 // The one main window of the test program.
 struct World {
     QTemporaryDir dir;
@@ -82,7 +90,10 @@ struct World {
         platform::setMainLoop(&loop);
         dialogs = std::make_unique<ui::ScriptedDialogs>();
         sim = std::make_shared<sim::Simulator>();
-        seedSimulatedDevices(*sim);
+        if (worldSeed())
+            worldSeed()(*sim);
+        else
+            seedSimulatedDevices(*sim);
         auto s = sim;
         TFMain::LinkFactory = [s, makeLink]() -> std::unique_ptr<TQxComm> {
             if (makeLink)

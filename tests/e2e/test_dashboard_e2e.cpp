@@ -115,7 +115,7 @@ IMLogoVelkoran visible enabled (empty)
 // What `scripts/run` starts: the shipped settings file in the simulated engine unit.
 TEST_F(Dashboard, TheDemonstrationEngineFillsEveryGaugeAndDisplay)
 {
-    ASSERT_TRUE(seedEngineFromSettingsFile(*sim, VELKORAN_DEMO_SETTINGS));
+    ASSERT_TRUE(seedDevicesFromSettingsFile(*sim, VELKORAN_DEMO_SETTINGS));
     const sim::Bank1 bank = sim->configuration1(0);
     EXPECT_EQ(bank[6], 4) << "cylinders";
     EXPECT_NE(bank[9] & 0xFF, 0) << "injectors";

@@ -157,8 +157,11 @@ TEST_F(SimProtocol, LockedStationRefusesWritesUntilItsKeyArrives)
     write(COMM_WRITE_CONFIGURATION_1, changed);
     EXPECT_EQ(read(COMM_READ_CONFIGURATION_1, kConfiguration1Bytes), changed);
 
-    // Code 0 (what the host sends first when it re-sends its codes) locks again.
+    // Code 0 (what the host sends first when it re-sends its codes) is no code: the unit
+    // stays open; a wrong key locks it again.
     command(0, {NFH_ACCESS_CODE, 0, 0});
+    EXPECT_FALSE(sim->locked(0));
+    command(0, {NFH_ACCESS_CODE, 0x99, 0x99});
     EXPECT_TRUE(sim->locked(0));
 }
 
@@ -237,13 +240,12 @@ TEST_F(SimProtocol, DatalogRingRecordsReadsAndErases)
     EXPECT_EQ(buf[32], 3);
     EXPECT_EQ(sim->datalogWaiting(), 0u);
 
-    // The datalogger command records one line per interface poll.
+    // The datalogger command starts recording: the first interface poll finds a sample.
     command(0, {NFH_DATALOGGER, 1});
     auto vars = read(COMM_READ_SYSTEM_VARS, kSystemVarsBytes);
     EXPECT_TRUE(word(vars, kVarStatus) & kStatusDataloggerBit);
     read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
-    read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
-    EXPECT_EQ(sim->datalogWaiting(), 2u);
+    EXPECT_GT(sim->datalogWaiting(), 0u);
     command(0, {NFH_DATALOGGER, 0});
 
     EXPECT_TRUE(request(COMM_ERASE_REGISTERS));

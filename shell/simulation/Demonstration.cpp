@@ -1,0 +1,45 @@
+#include "shell/simulation/Demonstration.h"
+
+#include "config/Configuration.h"
+#include "config/Settings.h"
+
+namespace {
+
+constexpr int kWheelWord = 11;        // teeth bits 0-6, missing teeth bits 12-13
+constexpr unsigned kWheelBits = 0x307F;
+constexpr unsigned kWheel60Minus2 = 60 | (2u << 12);
+
+} // namespace
+
+void applyDemonstration(Configuration& c)
+{
+    // Engine unit: a 60 - 2 wheel, one of the twelve the engine set-up lists.
+    const unsigned wheel = uint16_t(c.GetVcnf(kWheelWord));
+    c.SetVcnf(kWheelWord, int16_t((wheel & ~kWheelBits) | kWheel60Minus2));
+    // Closed loop: PID terms, a +/- 15 % correction limit, and where it works: from
+    // 1200 RPM and -0.5 bar up to 6500 RPM and 1.0 bar, giving up after 10 s of a lambda
+    // error.
+    c.SetVcnf(53, 200);
+    c.SetVcnf(54, 10);
+    c.SetVcnf(55, 50);
+    c.SetVcnf(56, 150);
+    c.SetVcnf(39, int16_t((12 << 8) | 5));
+    c.SetVcnf2(49, int16_t((65 << 8) | 20));
+    c.SetVcnf(40, int16_t((uint16_t(c.GetVcnf(40)) & 0xFF00) | 10));
+
+    // Throttle module: engine temperature and speed from the engine unit over CAN, the
+    // start and running rest-position curves and closed-loop idle control in use.
+    c.SetEcnf(2, 126);
+    c.SetEcnf(11, 127);
+    c.SetEcnf(25, 0x0001 | 0x0004 | 0x0008);
+}
+
+int rewriteDemonstration(const std::string& path)
+{
+    Configuration c;
+    const int read = readSettingsFileFrom(c, path);
+    if (read != kSettingsOk)
+        return read;
+    applyDemonstration(c);
+    return writeSettingsFileTo(c, path, true, true);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The one simulated engine behind the engine unit and the throttle module: what they
+// measure and drive, moved on in time.  The live words of both stations and the
+// interface's datalog records are all derived from this state (sim/LiveWords.h,
+// sim/DatalogWriter.h), so every reader sees the same engine.
+//
+// Not locked itself: the Simulator owns it and calls it under its own lock.
+
+#include <array>
+#include <cstdint>
+
+#include "sim/Station.h"
+
+namespace sim {
+
+// What the engine unit's stored configuration says about the engine it runs.
+struct EngineSetup {
+    int cylinders = 4;
+    int injectorsRail1 = 4;
+    int injectorsRail2 = 0;
+    int coils = 4;
+    bool probe1 = true;
+    bool probe2 = true;
+    bool closedLoop = true;
+    bool loadByThrottle = false;  // the fuel map's load axis is the throttle, not the MAP
+    std::array<int, 8> inputFunction{};  // the general inputs' functions (0 not connected)
+    // The engine unit's first bank: cylinders in word 6, injectors per rail in the two low
+    // nibbles of word 9, coils in the low byte of word 10, lambda probe types in words 17
+    // and 18 (0 none; -1 too for the second), the load type in the low nibble of word 26,
+    // the functions of general inputs 1-6 in bits 0-3 of words 61-66 (inputs 7 and 8 keep
+    // theirs in a settings record and count as not connected), closed loop in word 58.
+    static EngineSetup fromBank(const Bank1& bank);
+};
+
+struct EngineState {
+    bool running = true;
+    double timeS = 0;           // engine model time
+    // driver and throttle
+    double pedal = 0;           // %
+    double throttle = 2.0;      // %, the throttle module's opening
+    // engine
+    double rpm = 850;
+    double mapMbar = 420;       // absolute
+    double advanceDeg = 12;
+    double injectionMs = 2.5;   // applied, both rails
+    double dutyPercent = 1.8;   // of the four-stroke cycle
+    double coolantC = 85;
+    double airC = 28;
+    double batteryV = 13.8;
+    double lambda1 = 1.0;
+    double lambda2 = 1.0;
+    bool closedLoopHolding = true;
+    double correctionPercent = 0;
+    double oilPressure = 25;    // PSI
+    double fuelPressure = 3.0;  // bar
+    double dwellMs = 3.0;
+    double egtC = 450;
+    double ecuTempC = 42;
+    double mapRate = 0;         // mbar per 0.1 s, as the accelerator pump sees it
+    double tpsRate = 0;         // % per 0.1 s
+    int gear = 0;
+    // engine unit's own reports
+    int camSensor = 0;          // the cam input it analyses (0-3)
+    bool railsExchanged = false;
+    // throttle module
+    int etcState = 1;           // 1 connected; 2-4 calibrating
+    int etcError = 0;
+    int etcProgress = 0;        // 0.1 %
+    double etcStartedS = 0;     // when the engine last started, for the start condition
+    double etcCalibrationStartS = -1;
+    EngineSetup setup;
+
+    // Derived quantities, shared by the live words and the datalog.
+    double mapBarRelative() const { return mapMbar * 0.001 - 1.0; }
+    double fuelMassMg() const;
+    double airMassMg() const;
+    double afr() const { return 14.7 * lambda1; }
+    double volumetricEfficiency() const;
+};
+
+class Engine {
+public:
+    Engine();
+
+    // Back to a warm engine idling at `nowMs`.
+    void reset(int64_t nowMs);
+    // Moves the state on to `nowMs` (earlier times change nothing).
+    void advanceTo(int64_t nowMs);
+    const EngineState& state() const { return s_; }
+
+    void setRunning(bool running);
+    void setSetup(const EngineSetup& setup) { s_.setup = setup; }
+    // The pedal held where it is put; ends a sweep.
+    void setPedal(double percent);
+    // The pedal pressed slowly to the floor and released again, over and over, with the
+    // engine idling in between (the load changes of the program's simulation).
+    void setPedalSweep(bool on);
+    bool pedalSweep() const { return sweep_; }
+    // The pedal position of the sweep `secondsIn` after it began.
+    static double sweepPedal(double secondsIn);
+
+    // Station commands that change what the engine unit or the throttle module report.
+    void command(int station, const uint8_t* command);
+
+private:
+    double pedalAt(double t) const;
+
+    void settle();
+
+    EngineState s_;
+    // the slow parts of the state, before the small wobble of a real engine
+    double rpmBase_ = 850;
+    double mapBase_ = 420;
+    double egtBase_ = 450;
+    int64_t lastMs_ = -1;
+    bool sweep_ = false;
+    double sweepStartS_ = 0;
+    double fixedPedal_ = 0;
+};
+
+} // namespace sim

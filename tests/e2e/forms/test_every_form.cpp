@@ -1,0 +1,177 @@
+// Every registered form opened on the demonstration, as the program's simulation starts
+// it, and closed again.
+
+#include <QTest>
+
+#include "DemoFixture.h"
+#include <QRegularExpression>
+
+#include "components/GEdit.h"
+#include "ui/Gauges.h"
+#include "config/SyncGroups.h"
+
+namespace {
+
+struct ImageCopy {
+    std::vector<int16_t> words;
+    std::vector<uint8_t> cells;
+    static ImageCopy take()
+    {
+        ImageCopy c;
+        c.words.insert(c.words.end(), imageVcnf, imageVcnf + kBank1Words);
+        c.words.insert(c.words.end(), imageVcnf2, imageVcnf2 + kBank2Words);
+        c.words.insert(c.words.end(), imageEcnf, imageEcnf + kBank1Words);
+        c.words.insert(c.words.end(), imageEcnf2, imageEcnf2 + kBank2Words);
+        c.words.insert(c.words.end(), imageGcnf, imageGcnf + kBank1Words);
+        c.cells.insert(c.cells.end(), &imageMaps[0][0], &imageMaps[0][0] + kEngineMapCount * kMapCells);
+        c.cells.insert(c.cells.end(), imageEtcMap, imageEtcMap + kMapCells);
+        return c;
+    }
+    bool operator==(const ImageCopy&) const = default;
+};
+
+// Writes to the devices: register banks, maps and station commands other than the main
+// window's own claim of the active host.
+std::string writesSent(const sim::Simulator& s)
+{
+    std::string sent;
+    for (const sim::TransferRecord& r : s.transferLog()) {
+        if (r.kind != sim::TransferRecord::Kind::Control)
+            continue;
+        for (uint8_t base : {COMM_WRITE_CONFIGURATION_1, COMM_WRITE_CONFIGURATION_2, COMM_WRITE_MAP})
+            if (r.request >= base && r.request < base + kStationCount)
+                sent += "request " + std::to_string(r.request) + "; ";
+    }
+    for (int k = 0; k < kStationCount; ++k)
+        for (const StationCommand& c : s.commands(k))
+            if (c[0] != NFH_SET_ACTIVE_HOST)
+                sent += "station " + std::to_string(k) + " command " + std::to_string(c[0]) + "; ";
+    return sent;
+}
+
+class EveryForm : public DemoFixture {
+protected:
+    // Cancel where the form has one, else its OK, else the window's own close.
+    static void closeAsTheUserDoes(ui::Form& f)
+    {
+        for (const char* name : {"SBCancelar", "SBAceptar"})
+            if (auto* b = f.findChild<ui::Button*>(name); b && b->isVisible() && b->isEnabled()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        f.Close();
+    }
+};
+
+TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
+{
+    // The main window's own sends after the connection are not the forms'.
+    run(2500);
+    // The image as a download leaves it (a test that reconnected downloaded it again).
+    ASSERT_TRUE(settle());
+    markImageSaved();
+    int opened = 0;
+    for (const QString& name : formCreationOrder()) {
+        ui::Form* f = formInstance(name);
+        if (name == "FMain" || !f)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        ++opened;
+        const ImageCopy before = ImageCopy::take();
+        sim->clearTransferLog();
+        for (int k = 0; k < kStationCount; ++k)
+            sim->clearCommands(k);
+        TFMain::ShowFormNamed(name);
+        EXPECT_TRUE(f->isVisible());
+        // Long enough for its timer to load it and show the devices' values.
+        run(700);
+        closeAsTheUserDoes(*f);
+        mainTicks(3);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(ImageCopy::take() == before) << "the image changed";
+        EXPECT_FALSE(anyPending());
+        EXPECT_FALSE(imageModified()) << "the configuration reads as unsaved";
+        EXPECT_EQ(writesSent(*sim), "");
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_GE(opened, 60);
+}
+
+// One live display per form that shows the devices' live values.
+struct LiveRow {
+    const char* form;
+    const char* display; // object name, a regular expression
+};
+const LiveRow kLiveRows[] = {
+    {"FDiagnosis", "GE12VPOSINY"},
+    {"FConfiguracionEncendido", "GEAVANCE"},
+    {"FConfiguracionSensorMAP", "GE_MAP"},
+    {"FConfiguracionSensorTemperaturaA", "GE_TEMP"},
+    {"FConfiguracionSensorTemperaturaG", "GE_TEMP"},
+    {"FGBXDiagnosis", "GE_GVID_RPM_INPUT"},
+    {"FRegistros", "GERegisterCap"},
+    {"FRegistros2", "GERegisterCap"},
+    {"FConfiguracionEncendidoTiempoDeCarga", "GE_VCID2_IGNITION_LOAD_TIME"},
+    {"FConfiguracionSensoresDePresion", "GE_.*_SENSOR_VOLTAGE"},
+    {"FConfiguracionTPS", "SG_VCID2_V_TPS"},
+    {"FETCConfiguracion", "GE_EVID_TPS_POSITION"},
+    {"FETCDiagnosis", "GE_EVID2_V_TPS_MOTOR_POWER"},
+    {"FETCCalibracion", "GE_EVID2_V_PEDAL_1"},
+};
+
+// What the display shows: a value display's number, a bar's position; NaN when the form
+// has no such display.
+double shownValue(const ui::Form& f, const QString& pattern)
+{
+    const QRegularExpression name("^" + pattern + "$");
+    for (QWidget* w : f.findChildren<QWidget*>(name)) {
+        if (auto* e = dynamic_cast<TGEditBase*>(w))
+            return e->Text().trimmed().replace(',', '.').toDouble();
+        if (auto* g = dynamic_cast<ui::GaugeBase*>(w))
+            return g->Position();
+    }
+    return std::nan("");
+}
+
+TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
+{
+    for (const LiveRow& row : kLiveRows) {
+        SCOPED_TRACE(row.form);
+        ui::Form* f = formInstance(row.form);
+        ASSERT_NE(f, nullptr);
+        TFMain::ShowFormNamed(row.form);
+        ASSERT_FALSE(std::isnan(shownValue(*f, row.display))) << row.display << " is not on the form";
+        EXPECT_TRUE(runUntil([&] { return shownValue(*f, row.display) != 0; }, 3000))
+            << row.display << " stays at 0";
+        closeAsTheUserDoes(*f);
+        ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(EveryForm, TheSimulationOffersTheGearboxMenuAndItsForms)
+{
+    ASSERT_TRUE(main->MB_GBOX->isVisibleTo(main));
+    const std::pair<ui::MenuItem*, const char*> items[] = {
+        {main->MGBOX_ConfiguracionInicial, "FGBXConfiguracion"},
+        {main->MGBOX_Diagnosis, "FGBXDiagnosis"},
+    };
+    for (const auto& [item, form] : items) {
+        SCOPED_TRACE(form);
+        ui::Form* f = formInstance(form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(item->Visible() && item->Enabled());
+        clickMenu(item);
+        EXPECT_TRUE(f->isVisible());
+        closeAsTheUserDoes(*f);
+        EXPECT_FALSE(f->isVisible());
+    }
+    // The diagnosis form finds the controller on line and shows its state.
+    clickMenu(main->MGBOX_Diagnosis);
+    ui::Form* d = formInstance("FGBXDiagnosis");
+    auto* state = d->findChild<ui::Label*>("L_EVID_ETC_STATE");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(runUntil([&] { return state->Caption() == "Parking"; }, 3000)) << state->Caption().toStdString();
+    closeAsTheUserDoes(*d);
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// The live words of the engine unit and the throttle module from the one simulated engine,
+// through the table of what each word means.
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "SimHost.h"
+#include "sim/Engine.h"
+#include "sim/LiveWords.h"
+
+namespace {
+
+using sim::LiveBlock;
+using sim::LiveField;
+
+// The engine of the demonstration: four cylinders, four injectors on rail 1, four coils,
+// two probes, closed loop, switches on the general inputs.
+sim::Bank1 demoBank()
+{
+    sim::Bank1 b{};
+    b[6] = 4;
+    b[9] = 4;
+    b[10] = 4;
+    b[17] = 1;
+    b[18] = 1;
+    b[26] = 0x1111;
+    b[58] = 1;
+    for (int i = 61; i <= 66; ++i)
+        b[size_t(i)] = 3;
+    return b;
+}
+
+class LiveWords : public ::testing::Test, public SimHost {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(open());
+        sim->setConfiguration1(0, demoBank());
+    }
+
+    struct Blocks {
+        std::vector<uint16_t> first, second;
+    };
+    Blocks readStation(int station)
+    {
+        const auto a = read(uint8_t(COMM_READ_SYSTEM_VARS + station), kSystemVarsBytes);
+        const auto b = read(uint8_t(COMM_READ_SYSTEM_VARS_2 + station), kSystemVars2Bytes);
+        Blocks out{std::vector<uint16_t>(kSystemVarsWords), std::vector<uint16_t>(kSystemVars2Words)};
+        if (a.size() == size_t(kSystemVarsBytes) && b.size() == size_t(kSystemVars2Bytes)) {
+            for (int i = 0; i < kSystemVarsWords; ++i)
+                out.first[size_t(i)] = word(a, i);
+            for (int i = 0; i < kSystemVars2Words; ++i)
+                out.second[size_t(i)] = word(b, i);
+        }
+        return out;
+    }
+    double shown(int station, LiveBlock block, int w, int shift = 0)
+    {
+        const LiveField* f = sim::findLiveField(station, block, w, shift);
+        EXPECT_NE(f, nullptr) << w;
+        if (!f)
+            return 0;
+        const Blocks b = readStation(station);
+        return sim::readLiveField(*f, b.first.data(), b.second.data());
+    }
+};
+
+// Two meanings in one bit would make one reader see the other's value.
+TEST(LiveWordTable, FieldsLieInTheirBlockAndNeverShareABit)
+{
+    std::map<std::tuple<int, LiveBlock, int>, uint16_t> used;
+    std::set<int> stations;
+    for (const LiveField& f : sim::liveFields()) {
+        SCOPED_TRACE(testing::Message() << f.station << (f.block == LiveBlock::First ? " first " : " second ") << f.word
+                                        << " bit " << f.shift << ": " << f.meaning);
+        stations.insert(f.station);
+        EXPECT_GE(f.word, 0);
+        EXPECT_LT(f.word, f.block == LiveBlock::First ? kSystemVarsWords : kSystemVars2Words);
+        EXPECT_GT(f.bits, 0);
+        EXPECT_LE(f.shift + f.bits, 16);
+        EXPECT_NE(f.scale, 0.0);
+        EXPECT_LE(f.idleMin, f.idleMax);
+        uint16_t& bits = used[{f.station, f.block, f.word}];
+        EXPECT_EQ(bits & f.mask(), 0) << "overlaps another field";
+        bits |= f.mask();
+        // What the stations report themselves stays theirs.
+        if (f.block == LiveBlock::First) {
+            EXPECT_NE(f.word, kVarStatus);
+        } else {
+            EXPECT_TRUE(f.word < kVar2LockWord || f.word > kVar2SerialHigh);
+        }
+    }
+    EXPECT_EQ(stations, (std::set<int>{kStationEngine, kStationThrottle}));
+}
+
+TEST_F(LiveWords, EveryLiveWordIsPlausibleWhileTheEngineIdles)
+{
+    sim->setLiveEngine(true);
+    // A few polls apart, so the small wobble of the idle is seen at several points.
+    for (int poll = 0; poll < 4; ++poll) {
+        std::map<int, Blocks> blocks;
+        for (int station : {kStationEngine, kStationThrottle})
+            blocks[station] = readStation(station);
+        for (const LiveField& f : sim::liveFields()) {
+            const Blocks& b = blocks[f.station];
+            const double v = sim::readLiveField(f, b.first.data(), b.second.data());
+            EXPECT_GE(v, f.idleMin - 1e-9) << f.station << "/" << f.word << " " << f.meaning;
+            EXPECT_LE(v, f.idleMax + 1e-9) << f.station << "/" << f.word << " " << f.meaning;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    // The windows that read them show a connected, healthy throttle module and the same
+    // throttle as the engine unit.
+    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 29), 1);
+    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 31), 0);
+    EXPECT_NEAR(shown(kStationThrottle, LiveBlock::First, 23), shown(kStationEngine, LiveBlock::First, 14), 0.2);
+    EXPECT_NEAR(shown(kStationThrottle, LiveBlock::First, 8), shown(kStationEngine, LiveBlock::First, 8), 60);
+}
+
+TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
+{
+    struct Case {
+        const char* name;
+        int cylinders, injectors, coils;
+    };
+    const Case cases[] = {{"four", 4, 4, 4}, {"six", 6, 6, 6}, {"eight on two rails", 8, 0x44, 8}, {"two coils", 4, 4, 2}};
+    sim->setLiveEngine(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Bank1 b = demoBank();
+        b[6] = int16_t(c.cylinders);
+        b[9] = int16_t(c.injectors);
+        b[10] = int16_t(c.coils);
+        sim->setConfiguration1(0, b);
+        const int injectors = (c.injectors & 0xF) + (c.injectors >> 4);
+        const Blocks blk = readStation(kStationEngine);
+        for (int n = 1; n <= 8; ++n) {
+            const double time = sim::findLiveField(0, LiveBlock::First, 42 + 4 * (n - 1))->decode(blk.first[size_t(38 + 4 * n)]);
+            const double peak = sim::findLiveField(0, LiveBlock::Second, 32 + 4 * (n - 1))->decode(blk.second[size_t(28 + 4 * n)]);
+            if (n <= injectors) {
+                EXPECT_GT(time, 1.0) << "injector " << n;
+            } else {
+                EXPECT_EQ(time, 0) << "injector " << n;
+            }
+            if (n <= c.coils) {
+                EXPECT_GT(peak, 100) << "coil " << n;
+            } else {
+                EXPECT_EQ(peak, 0) << "coil " << n;
+            }
+        }
+    }
+    // A general input reports what its function measures: an additional RPM sensor the
+    // engine speed, a switch at rest nothing.
+    sim::Bank1 b = demoBank();
+    b[61] = 9;
+    sim->setConfiguration1(0, b);
+    EXPECT_NEAR(shown(0, LiveBlock::First, 18), shown(0, LiveBlock::First, 8), 60);
+    EXPECT_EQ(shown(0, LiveBlock::First, 19), 0);
+}
+
+TEST_F(LiveWords, StationCommandsShowInWhatTheStationsReport)
+{
+    sim->setLiveEngine(true);
+    // The cam sensor analysed follows the selection, so the diagnosis stops asking.
+    ASSERT_TRUE(command(0, {NFH_CMP_SELECT, 2}));
+    EXPECT_EQ(shown(0, LiveBlock::Second, 110), 2);
+    ASSERT_TRUE(command(0, {NFH_RAIL_EXCHANGE, 1}));
+    EXPECT_EQ(shown(0, LiveBlock::First, 38, 14), 1);
+    ASSERT_TRUE(command(0, {NFH_RAIL_EXCHANGE, 0}));
+    EXPECT_EQ(shown(0, LiveBlock::First, 38, 14), 0);
+    // A stopped engine reports no speed and no injection; the module stays connected.
+    ASSERT_TRUE(command(0, {NFH_STOP}));
+    EXPECT_EQ(shown(0, LiveBlock::First, 8), 0);
+    EXPECT_EQ(shown(0, LiveBlock::First, 42), 0);
+    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 29), 1);
+}
+
+// The module's automatic calibration, in the engine's own time.
+TEST(SimEngine, ThrottleCalibrationRunsItsStatesAndEndsConnected)
+{
+    sim::Engine e;
+    e.reset(0);
+    const uint8_t start[8] = {NFH_ETC_CALIBRATE, 1, 0, 0, 0, 0, 0, 0};
+    e.command(kStationThrottle, start);
+    std::set<int> states;
+    int lastProgress = -1;
+    for (int64_t ms = 50; ms <= 10000; ms += 50) {
+        e.advanceTo(ms);
+        if (e.state().etcState != 1) {
+            states.insert(e.state().etcState);
+            EXPECT_GE(e.state().etcProgress, lastProgress);
+            lastProgress = e.state().etcProgress;
+        }
+    }
+    EXPECT_EQ(states, (std::set<int>{2, 3, 4}));
+    EXPECT_EQ(e.state().etcState, 1);
+    EXPECT_EQ(e.state().etcProgress, 1000);
+}
+
+// What the TPS end-stop learning and the map cursors meet under the program's simulation.
+TEST(SimEngine, PedalSweepTakesTheEngineThroughItsLoadsAndBackToIdle)
+{
+    sim::Engine e;
+    e.reset(0);
+    e.setPedalSweep(true);
+    const LiveField* tpsVolts = sim::findLiveField(0, LiveBlock::Second, 15);
+    ASSERT_NE(tpsVolts, nullptr);
+    double lowV = 5, highV = 0, topRpm = 0, topMap = 0;
+    std::vector<uint16_t> first(kSystemVarsWords), second(kSystemVars2Words);
+    for (int64_t ms = 50; ms <= 15000; ms += 50) {
+        e.advanceTo(ms);
+        sim::writeLiveWords(e.state(), 0, first.data(), second.data());
+        const double v = sim::readLiveField(*tpsVolts, first.data(), second.data());
+        lowV = std::min(lowV, v);
+        highV = std::max(highV, v);
+        topRpm = std::max(topRpm, e.state().rpm);
+        topMap = std::max(topMap, e.state().mapMbar);
+    }
+    EXPECT_LT(lowV, 0.7);
+    EXPECT_GT(highV, 4.3);
+    EXPECT_GT(highV - lowV, 0.5) << "the learning form's OK needs a span above 500 mV";
+    EXPECT_GT(topRpm, 4000);
+    EXPECT_GT(topMap, 900);
+    // One period later the pedal is up and the engine idles again.
+    for (int64_t ms = 15050; ms <= 16500; ms += 50)
+        e.advanceTo(ms);
+    EXPECT_EQ(e.state().pedal, 0);
+    EXPECT_NEAR(e.state().rpm, 850, 60);
+    // A held pedal ends the sweep.
+    e.setPedal(30);
+    for (int64_t ms = 17050; ms <= 40000; ms += 50)
+        e.advanceTo(ms);
+    EXPECT_EQ(e.state().pedal, 30);
+}
+
+TEST_F(LiveWords, WithoutTheLiveEngineWordsStayAsSetAndResetToZero)
+{
+    sim->setLiveEngine(true);
+    EXPECT_GT(shown(0, LiveBlock::First, 8), 0);
+    sim->setLiveEngine(false);
+    sim->resetLiveWords();
+    for (int station : {kStationEngine, kStationThrottle}) {
+        const Blocks b = readStation(station);
+        for (int i = 0; i < kSystemVarsWords; ++i) {
+            if (i != kVarStatus) {
+                EXPECT_EQ(b.first[size_t(i)], 0) << station << "/" << i;
+            }
+        }
+        for (int i = 0; i < kVar2LockWord; ++i)
+            EXPECT_EQ(b.second[size_t(i)], 0) << station << "/" << i;
+    }
+    sim->setSystemVar(0, 8, 1234);
+    sim->setSystemVar2(2, 16, 777);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(readStation(0).first[8], 1234);
+    EXPECT_EQ(readStation(2).second[16], 777);
+}
+
+// The interface's ring while the datalogger records: typed records, each sample closed by
+// its base record, at the interface's pace however seldom it is polled.
+TEST_F(LiveWords, DatalogRingHoldsTypedSamplesOfTheEngine)
+{
+    sim->setLiveEngine(true);
+    ASSERT_TRUE(command(0, {NFH_DATALOGGER, 1}));
+    read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    read(COMM_READ_QXCONNECT_STATS, kStatsBytes);
+    ASSERT_TRUE(command(0, {NFH_DATALOGGER, 0}));
+    const uint32_t waiting = sim->datalogWaiting();
+    const auto data = read(COMM_READ_REGISTERS, int(waiting) * kDatalogRecordBytes, waiting * kDatalogRecordBytes,
+                           uint16_t(waiting));
+    ASSERT_EQ(data.size(), size_t(waiting) * kDatalogRecordBytes);
+    int samples = 0, marks = 0;
+    bool open = false;
+    for (size_t at = 0; at < data.size(); at += kDatalogRecordBytes) {
+        const int16_t type = int16_t(getLe16(&data[at + 2]));
+        EXPECT_TRUE(type == 0 || (type >= 6 && type <= 14)) << type;
+        if (type == 6) {
+            open = true;
+            EXPECT_NEAR(getLe16(&data[at + 4]), 850, 60) << "engine speed";
+            EXPECT_EQ(data[at + 14], 2) << "throttle, whole per cent";
+        }
+        if (type == 0) {
+            EXPECT_TRUE(open) << "a base record closes the groups of its sample";
+            open = false;
+            ++samples;
+            const int16_t sampleType = int16_t(getLe16(&data[at + 4]));
+            marks += sampleType == 1;
+            EXPECT_TRUE(sampleType == 1 || sampleType == -1);
+            EXPECT_NEAR(double(getLe32(&data[at + 8])), double(sim->clock()), 2);
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_GE(samples, 6) << "one sample every 50 ms";
+    EXPECT_GE(marks, 1);
+}
+
+} // namespace
