@@ -1,5 +1,6 @@
 #include "datalog/Logger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -279,6 +280,13 @@ void LoggerT::InterpolateTimes()
         if (previous >= 0)
             spread(previous, m.lastSample - previous);
     }
+}
+
+bool LoggerT::HoldsData() const
+{
+    return std::any_of(samples.begin(), samples.end(), [](const vk::register_t& s) {
+        return !registerIsEmpty(s) || (s.type != -1 && s.timeStamp != 0);
+    });
 }
 
 int LoggerT::GetRecordingCount() const { return static_cast<int>(marks.size()); }

@@ -44,6 +44,9 @@ public:
     void createMarks();
     void InterpolateTimes();
 
+    // Whether any sample shows something in its file line: a channel value, or a
+    // marker with its date and time.
+    bool HoldsData() const;
     int GetRecordingCount() const;
     int GetRecordingLength(int a) const;
     vk::register_t GetSample(int a, int b) const;

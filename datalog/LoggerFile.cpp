@@ -19,6 +19,7 @@
 
 #include "datalog/Logger.h"
 #include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -185,14 +186,14 @@ int LoggerT::WriteFile()
 {
     createMarks();
     InterpolateTimes();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(fileName).constData(), "wb"));
-    if (!file)
+    // The previous file stays whole until the new one is on the disk.
+    platform::ReplacingFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.isOpen())
         return -1;
     std::string buffer;
     buffer.reserve(1 << 20);
     buffer += kHeader;
     buffer += "\r\n";
-    bool ok = true;
     for (const vk::register_t& s : samples) {
         if (s.type != -1 && s.timeStamp != 0)
             WriteMarkerAndDate(buffer, s);
@@ -204,15 +205,13 @@ int LoggerT::WriteFile()
             WriteValues(buffer, s);
         buffer += "\r\n";
         if (buffer.size() > (1 << 20) - 2048) {
-            ok = ok && std::fwrite(buffer.data(), 1, buffer.size(), file.get()) == buffer.size();
+            if (!file.write(buffer))
+                return -1;
             buffer.clear();
         }
     }
-    ok = ok && std::fwrite(buffer.data(), 1, buffer.size(), file.get()) == buffer.size();
-    ok = std::fflush(file.get()) == 0 && ok;
-    ok = std::fclose(file.release()) == 0 && ok;
-    // A full disk or a failed close must not pass for a saved datalog.
-    return ok ? 200 : -1;
+    // A full disk or a failed flush must not pass for a saved datalog.
+    return file.write(buffer) && file.commit() ? 200 : -1;
 }
 
 int LoggerT::ReadFile()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Image.h"
+#include "config/Register.h"
 #include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
 #include "shell/Forms.h"
@@ -116,6 +117,11 @@ void closeIfOpen(const QString& global)
     if (ui::Form* f = formInstance(global); f && f->isVisible())
         f->Close();
 }
+
+const char* const kSimpleModeQuestion =
+    "Las curvas del Modo Simple no pueden reproducir exactamente esta tabla: al cambiar de modo, la tabla se "
+    "reemplaza por la que describen las curvas y sus valores actuales se pierden.\n\n¿Está seguro de querer "
+    "proceder?";
 
 // Layout: the grid, then two rows of controls and the closing buttons.
 constexpr int kMargin = 8, kGridTop = 26, kCell = 43;
@@ -358,6 +364,21 @@ void TFMapeo::SB_MODEClick(QObject*)
         return;
     int16_t word = Config->GetVcnf(3);
     constexpr int16_t kAdvanceField = 0x0600, kAfrField = 0x1800, kFuelField = 0x6000;
+    // A table the curves cannot hold is lost by the switch: the user says so first, and
+    // No keeps the table and the table mode.
+    bool exact = true;
+    switch (instance_) {
+    case Instance::Advance: exact = Config->SimpleMapHoldsExactly(0, kSimpleMapAdvance); break;
+    case Instance::Fuel1:
+    case Instance::Fuel2:
+        if (instance_ == Instance::Fuel2 || (word & kFuelField) != kFuelField)
+            exact = Config->SimpleMapHoldsExactly(3, kSimpleMapFuel) && Config->SimpleMapHoldsExactly(4, kSimpleMapFuel);
+        break;
+    case Instance::Afr: exact = Config->SimpleMapHoldsExactly(6, kSimpleMapAfr); break;
+    default: return;
+    }
+    if (!exact && !AskYesNo(QString::fromUtf8(kSimpleModeQuestion), "Cambiar a Modo Simple"))
+        return;
     switch (instance_) {
     case Instance::Advance:
         Config->CollapseToSimpleMap(0, 0);

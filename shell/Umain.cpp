@@ -76,6 +76,7 @@ const DeferredWarning kDeferredWarnings[] = {
 TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
 {
     FMain = this;
+    ui::Form::SetMainForm(this);
     resetMainWindowGlobals();
     KeyPreview = true;
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -708,6 +709,11 @@ void TFMain::FormClose(QObject*, ui::CloseAction&)
     Timer2.SetEnabled(false);
     // Its tick would claim stations on a link that is closing.
     Timer3.SetEnabled(false);
+    // The program ends with its main window: no other window stays on the screen
+    // while the threads end and the loop winds down.
+    for (ui::Form* f : ui::Form::allForms())
+        if (f != this && f->isVisible())
+            f->hide();
     closeThreads();
 }
 

@@ -5,9 +5,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -353,6 +355,28 @@ void Slider::mouseReleaseEvent(QMouseEvent* event)
     QSlider::mouseReleaseEvent(event);
     if (OnChanged)
         OnChanged(this);
+}
+
+void Slider::paintEvent(QPaintEvent* event)
+{
+    if (isEnabled()) {
+        QSlider::paintEvent(event);
+        return;
+    }
+    // Disabled: a flat channel and thumb in the skin's greys, as the skin greys a
+    // disabled button's text; styles draw a disabled slider much as an enabled one.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QRect channel = orientation() == Qt::Horizontal
+                              ? QRect(groove.left(), groove.center().y() - 2, groove.width(), 4)
+                              : QRect(groove.center().x() - 2, groove.top(), 4, groove.height());
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.setBrush(palette().color(QPalette::Disabled, QPalette::Window));
+    p.drawRect(channel.adjusted(0, 0, -1, -1));
+    p.drawRect(handle.adjusted(0, 0, -1, -1));
 }
 
 // ---- UpDown

@@ -175,8 +175,12 @@ double TFOscilloscope::ChannelValue(int row) const
     case 4: v = word2(index) * r.Scale; break;
     case 8:
         switch (index) {
-        case 1: case 3: case 6: case 8: v = ((word2(101 + index) >> 4) & 0xFF) * 0.2; break;
-        case 2: case 4: case 7: case 9: v = (word2(101 + index) >> 8) * 0.4; break;
+        // The cam angles (bits 4-11) and duties (high byte) of the four actuators:
+        // formulas 1-4 read words 102-105, formulas 6-9 words 106-109.
+        case 1: case 3: v = ((word2(101 + index) >> 4) & 0xFF) * 0.2; break;
+        case 6: case 8: v = ((word2(100 + index) >> 4) & 0xFF) * 0.2; break;
+        case 2: case 4: v = (word2(101 + index) >> 8) * 0.4; break;
+        case 7: case 9: v = (word2(100 + index) >> 8) * 0.4; break;
         case 10: v = int16_t(word2(66)) * 0.1; break;
         case 11: v = int16_t(word2(67)) * 0.1; break;
         default: break;

@@ -715,17 +715,31 @@ void TFRegistros::SBDownloadClick(QObject*)
         pumpMessages();
     }
 
-    SetCaption("Guardando Informacion en " + baseName(file));
-    const bool saved = Logger.Save();
-    SetCaption("Data Logger: " + baseName(file));
-    FillRecordingList();
-    ShowRecording(CB_CAPTURAS->ItemIndex());
-    if (!saved)
-        FMain->ShowError(FMain->TitleText, FMain->SaveErrorText);
+    const int32_t received = wanted - pending;
+    if (received > 0 && !Logger.HoldsData()) {
+        // Records that decode into nothing make no datalog: no file of blank lines,
+        // and a file chosen to be replaced stays as it was.
+        Logger.Clear();
+        SetCaption("Data Logger");
+        FillRecordingList();
+        ShowRecording(CB_CAPTURAS->ItemIndex());
+        FMain->ShowError(FMain->TitleText,
+                         QString::asprintf("Ninguno de los %d registros descargados contiene datos: no se guardó "
+                                           "el archivo.",
+                                           int(received)));
+    } else {
+        SetCaption("Guardando Informacion en " + baseName(file));
+        const bool saved = Logger.Save();
+        SetCaption("Data Logger: " + baseName(file));
+        FillRecordingList();
+        ShowRecording(CB_CAPTURAS->ItemIndex());
+        if (!saved)
+            FMain->ShowError(FMain->TitleText, FMain->SaveErrorText);
+    }
     if (cut)
         FMain->ShowError(FMain->TitleText,
                          QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.",
-                                           int(wanted - pending), int(wanted)));
+                                           int(received), int(wanted)));
     UnlockControls();
 }
 

@@ -179,11 +179,17 @@ void ConfigForm::FormClose(QObject*, ui::CloseAction&)
 {
     if (Settings.closing == ClosingStyle::ModalResult) {
         Timer1.SetEnabled(false);
-        if (ModalResult() == ui::mrCancel)
+        if (ModalResult() == ui::mrCancel) {
             Config->RevertChanges();
+            return;
+        }
     } else if (Settings.closeStopsTimer) {
         Timer1.SetEnabled(false);
     }
+    // Every close that keeps the changes confirms them: a later Cancel or "Descartar
+    // Cambios" returns here, never behind an OK.  (A direct Cancel reverted before its
+    // close, so its snapshot is what the image holds again.)
+    Config->TakeSnapshot();
 }
 
 void ConfigForm::SBAceptarClick(QObject*)

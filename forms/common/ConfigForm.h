@@ -123,8 +123,9 @@ struct Field {
     static Field etcMapCell(int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
     // A byte (or two) of a record read and written whole through its getter and setter:
     //   Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 1)
-    template <typename R>
-    static Field record(void (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
+    // (A getter may also tell whether the record was intact; the field ignores it.)
+    template <typename R, typename G>
+    static Field record(G (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
                         int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
     {
         Field f;

@@ -294,6 +294,7 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     ownFontDisplays_.insert(ownFontDisplays_.end(), {GE_CMPEngaged, GE_CKP_ERROR_NOISE, GE_CKP_ERROR_SYNC});
 
     SetClientSize(984, 624);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedHeight(624);
     SetWidth(kNarrow);
     online = true;

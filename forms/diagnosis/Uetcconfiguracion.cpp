@@ -153,6 +153,10 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     s.spinMax = 100;
     s.spinIncrement = 0.1;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     Curves->add(s);
 
     Bind(CB_VCNF_TSTG, forms::Field::ecnf(2)).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});

@@ -69,6 +69,10 @@ forms::CurveSpec spec(const forms::CurvePanel& p, int row, double hi, double spi
     s.spinMax = spinMax;
     s.spinIncrement = increment;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     return s;
 }
 
@@ -110,7 +114,8 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     LL_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 4, 230, 22);
     SS_ECNF_RPM_MAX_IN_START_CONDITION = new ui::FloatSpinEdit(bottom, 100, 1000, 400, 0);
     SS_ECNF_RPM_MAX_IN_START_CONDITION->setObjectName("SS_ECNF_RPM_MAX_IN_START_CONDITION");
-    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetIncrement(0.1);
+    // Whole RPM are stored: a step of a tenth would never move the value.
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetIncrement(1);
     SS_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 28, 100, 24);
     auto* lTime = new ui::Label(bottom, QString::fromUtf8("Duración de la transición de la posición de reposo del "
                                                           "TPS en arranque a la posición de reposo final"));

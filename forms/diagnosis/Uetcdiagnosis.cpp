@@ -150,6 +150,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 {
     SetCaption("Diagnostico RAN-180 ETC");
     SetClientSize(640, 529);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(640, 529);
 
     // ---- state

@@ -131,6 +131,10 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     s.spinMax = 100;
     s.spinIncrement = 1.0;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     Curves->add(s);
 
     Bind(SS_ECNF_TARGET_IDLE, forms::Field::ecnf(17));

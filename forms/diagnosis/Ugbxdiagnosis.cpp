@@ -89,6 +89,7 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
 {
     SetCaption("FGBXDiagnosis");
     SetClientSize(638, 610);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(638, 610);
 
     // ---- state and speeds

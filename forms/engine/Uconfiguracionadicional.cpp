@@ -1,6 +1,7 @@
 #include "forms/engine/Uconfiguracionadicional.h"
 
 #include "components/GEdit.h"
+#include "config/Image.h"
 #include "shell/Forms.h"
 #include "shell/Resources.h"
 #include "shell/Umain.h"
@@ -447,13 +448,16 @@ void TFConfiguracionAdicional::starterDisplay()
     Loading = true;
     fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
     cranking_config_t c{};
-    Config->GetCrankingConfig(&c);
+    const bool intact = Config->GetCrankingConfig(&c);
     const int item = itemOfOutput(StarterSequences, c.crank_output);
-    // A record that already names no output is not rewritten on a reload.
-    if (item == 0 && c.crank_output != 0) {
+    const bool changed = item == 0 && c.crank_output != 0;
+    if (changed)
         c.crank_output = 0;
+    // Written back when it changes or its check failed (then as it read, the defaults),
+    // never otherwise: every reload after a download would send it.  A damaged record
+    // waits while the unit refuses edits, or each refusal's reload would ask again.
+    if (changed || (!intact && editAllowedStation0))
         Config->SetCrankingConfig(&c);
-    }
     CB_crank_output->SetItemIndex(item);
     const bool set = item != 0;
     SE_cranking_rpm_limit->SetEnabled(set);

@@ -179,9 +179,10 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_PEAK[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_PEAK[r]->SetBounds(190, 42, 76, 24);
         label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28);
-        // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap.
+        // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap, and a
+        // step below 0.1 ms would never move it.
         SE_VCNF2_RAIL_RELEASE[r] = new ui::FloatSpinEdit(g, 0, 25.5, 0, 2);
-        SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.05);
+        SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_RELEASE[r]->SetBounds(190, 68, 76, 24);
         label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24);
         SE_VCNF2_RAIL_PWM[r] = new ui::SpinEdit(g, 25, 75, 25);

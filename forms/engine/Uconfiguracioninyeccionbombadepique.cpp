@@ -60,6 +60,7 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
 {
     SetCaption("Configuración para la Bomba de Pique");
     SetClientSize(623, 509);
+    Position = ui::FormPosition::ScreenCenter;
 
     CB_ENABLE = new ui::CheckBox(this, "Habilitar Bomba de Pique");
     CB_ENABLE->SetBounds(10, 6, 300, 22);

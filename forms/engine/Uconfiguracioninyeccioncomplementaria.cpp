@@ -86,6 +86,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
 {
     SetCaption("Compensación complementaria p/Inyección");
     SetClientSize(768, 236);
+    Position = ui::FormPosition::ScreenCenter;
 
     // The first load replaces these texts with the axis' own.
     forms::CurveChartLook initial;
@@ -121,6 +122,8 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     s.spinMin = -kLimit;
     s.spinMax = kLimit;
     s.spinIncrement = 1;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     Curves->add(s);
 
     CreateButtons(btAll, 0, 202);

@@ -36,13 +36,15 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
 {
     SetCaption("Cut-off");
     SetClientSize(329, 245);
+    Position = ui::FormPosition::ScreenCenter;
 
     CB_ENABLE = new ui::CheckBox(this, "Habilitar Cut-off");
     CB_ENABLE->SetBounds(10, 8, 300, 24);
+    // The limits are kept in hundreds of RPM: a finer step would never move them.
     SE_rpmLowerLimit = labelledSpin(this, "Limite Inferior [RPM]", 40, new ui::SpinEdit(this, 0, 10000));
-    SE_rpmLowerLimit->SetIncrement(2);
+    SE_rpmLowerLimit->SetIncrement(100);
     SE_rpmUpperLimit = labelledSpin(this, "Limite Superior [RPM]", 72, new ui::SpinEdit(this, 0, 10000));
-    SE_rpmUpperLimit->SetIncrement(2);
+    SE_rpmUpperLimit->SetIncrement(100);
     SE_mapLimit = labelledSpin(this, "Limite Superior de MAP [b]", 104, new ui::FloatSpinEdit(this, -1.0, 0.0, 0, 2));
     SE_mapLimit->SetIncrement(0.01);
     SE_tpsLimit = labelledSpin(this, "Limite Superior de TPS [%]", 136, new ui::SpinEdit(this, 0, 100));

@@ -40,6 +40,7 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
 {
     SetCaption("Compensación adicional post arranque del motor");
     SetClientSize(600, 290);
+    Position = ui::FormPosition::ScreenCenter;
 
     spSkinStdLabel2 = new ui::Label(this,
                                     "Ajuste porcentual adicional del tiempo de inyección de combustible post arranque "

@@ -48,6 +48,8 @@ forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
     s.spinMin = 0;
     s.spinMax = 50;
     s.spinIncrement = 0.25;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     return s;
 }
 
@@ -68,6 +70,7 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
 {
     SetCaption("Ajustes para el arranque del motor.");
     SetClientSize(768, 513);
+    Position = ui::FormPosition::ScreenCenter;
 
     GBEquipamiento = new ui::GroupBox(this, "Ajustes para el Arranque del Motor");
     GBEquipamiento->SetBounds(5, 2, 757, 112);

@@ -52,6 +52,7 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
 {
     SetCaption("Configuración Ralentí");
     SetClientSize(640, 462);
+    Position = ui::FormPosition::ScreenCenter;
 
     GB_IDLE_LIMITS = new ui::GroupBox(this, "Limites para determinar si el motor está en condición de Ralentí.");
     GB_IDLE_LIMITS->SetBounds(5, 5, 630, 160);

@@ -119,6 +119,7 @@ TFConfiguracionSalidasBombaInyectoresBobinas::TFConfiguracionSalidasBombaInyecto
 {
     SetCaption("Salidas Control Alimentación Bomba de Nafta y Bobinas/Inyectores");
     SetClientSize(562, 303);
+    Position = ui::FormPosition::ScreenCenter;
 
     auto group = [this](const QString& caption, int left, ui::ComboBox*& combo, ui::FloatSpinEdit*& spin,
                         ui::Image*& twelve, ui::Image*& ground) {

@@ -82,6 +82,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
 {
     SetCaption("Acciones");
     SetClientSize(1000, 628);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(1000, 628);
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];

@@ -44,6 +44,7 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
 {
     SetCaption("Configuración Avanzada - Filtros Señales de Entrada");
     SetClientSize(740, 300);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(740, 300);
     struct Row {
         ui::SpinEdit** spin;

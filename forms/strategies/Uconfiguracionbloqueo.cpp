@@ -38,6 +38,7 @@ TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBlo
 {
     SetCaption("Ajustes de Acceso a la Configuración del Equipo");
     SetClientSize(480, 132);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(480, 132);
 
     GB_settingsKey = new ui::GroupBox(this, "Seleccione el modo de protección de sus ajustes");

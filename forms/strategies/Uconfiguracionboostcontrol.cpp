@@ -135,6 +135,7 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
 {
     SetCaption("Configuración Boost Control");
     SetClientSize(kFormWidth, kFormHeight);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(kFormWidth, kFormHeight);
     buildSettings();
     buildPages();

@@ -58,6 +58,7 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
 {
     SetCaption("Configuración Calentamiento de Gomas (Burnout)");
     SetClientSize(766, 430);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(766, 430);
     CB_BURNOUT_inputSelector = new ui::ComboBox(
         this, {"Burnout Desabilitado", "Habilita Burnout en Sensor 4 (Pin A4 DOVOZ GRIS)",

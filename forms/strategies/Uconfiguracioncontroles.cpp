@@ -59,6 +59,7 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SetCaption("Configuraciones para Carreras de Aceleración (Drag Racing)");
     // Taller than the original window: the skinned controls need more room per row here.
     SetClientSize(770, 706);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 706);
 
     // ---- launch limiter: speeds on the left, corrections on the right
@@ -117,27 +118,28 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     GE_TRACTION_rpmStart = display(t, "GE_TRACTION_rpmStart", 74, 164, 66, 6, 0);
     GC_TRACTION = new TGGraficoXYBMP(t);
     GC_TRACTION->setObjectName("GC_TRACTION");
-    GC_TRACTION->SetBounds(146, 4, 190, 132);
-    label(t, "Tiempo de Aceleración [s]", 146, 140, 190, 20);
-    SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 124, 22, 1, 250, 1, 100);
-    GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 274, 164, 62, 6, 2);
-    label(t, "Velocidad Final [RPM]", 342, 2, 68, 48);
-    SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 364, 60, 22, 84, 50, 1200, 5, 1000, true);
-    GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 342, 164, 66, 6, 0);
+    // Wide enough for a label every half second.
+    GC_TRACTION->SetBounds(146, 4, 217, 132);
+    label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20);
+    SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
+    GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
+    label(t, "Velocidad Final [RPM]", 366, 2, 58, 58);
+    SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
+    GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
 
-    const int tx = 416, tsx = 568, tdx = 672;
+    const int tx = 426, tsx = 568, tdx = 672;
     RG_TRACTION_advanceMode =
-        advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx, 0, 318, 50);
-    label(t, "Avance [°]", tx, 54, 150, 36);
+        advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx, 0, 308, 50);
+    label(t, "Avance [°]", tx, 54, 140, 36);
     SS_TRACTION_advanceLimit = slider(t, "SS_TRACTION_advanceLimit", tsx, 61, 100, 22, -40, 100, 1, 10);
     GE_TRACTION_advanceLimit = display(t, "GE_TRACTION_advanceLimit", tdx, 61, 60, 6, 1);
-    label(t, "Compensación Combustible [%]", tx, 92, 150, 36);
+    label(t, "Compensación Combustible [%]", tx, 92, 140, 36);
     SS_TRACTION_fuelCompensation = slider(t, "SS_TRACTION_fuelCompensation", tsx, 99, 100, 22, -100, 100, 5, 0);
     GE_TRACTION_fuelCompensation = display(t, "GE_TRACTION_fuelCompensation", tdx, 99, 60, 6, 1);
-    label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 150, 46);
+    label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 140, 46);
     SS_TRACTION_powerReduction = slider(t, "SS_TRACTION_powerReduction", tsx, 142, 100, 22, 0, 50, 5, 7);
     GE_TRACTION_powerReduction = display(t, "GE_TRACTION_powerReduction", tdx, 142, 60, 6, 0);
-    label(t, "Reducción de Boost Control [%]", tx, 178, 150, 36);
+    label(t, "Reducción de Boost Control [%]", tx, 178, 140, 36);
     SS_TRACTION_boostReduction = slider(t, "SS_TRACTION_boostReduction", tsx, 185, 100, 22, 0, 100, 5, 7);
     GE_TRACTION_boostReduction = display(t, "GE_TRACTION_boostReduction", tdx, 185, 60, 6, 0);
 
@@ -211,7 +213,7 @@ void TFConfiguracionControles::InitControls()
     c.SetEjes(0, 0.0);
     c.SetEjes(3, 6000.0);
     c.SetEjes(2, 0.0);
-    c.SetEjeXDivisiones(4);
+    c.SetEjeXDivisiones(8);
     c.SetEjeYDivisiones(5);
     c.SetColor(0, 4715499);
     c.SetEjes(4, 0.0);
@@ -510,8 +512,8 @@ void TFConfiguracionControles::LoadTractionControl()
     applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit, true);
 
     const bool first = selectedGear == 0;
-    // One label per second: the chart is too narrow for a label every half second.
-    chart.SetEjeXDivisiones(first ? 4 : 6);
+    // Gear 0's four seconds in half seconds, the other gears' six in seconds.
+    chart.SetEjeXDivisiones(first ? 8 : 6);
     chart.SetEjes(1, first ? 4.0 : 6.0);
     showDouble(GE_TRACTION_startingTime, tm.startingTime * 0.02);
     showInt(GE_TRACTION_rpmStart, tm.rpmStart * 10);

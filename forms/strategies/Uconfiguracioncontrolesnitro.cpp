@@ -5,6 +5,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/Image.h"
 #include "forms/common/Scale.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
@@ -103,6 +104,7 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
 {
     SetCaption("Nitro");
     SetClientSize(771, 286);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(771, 286);
     GBNitroControl = new ui::GroupBox(this, "Nitro");
     GBNitroControl->setObjectName("GBNitroControl");
@@ -185,14 +187,17 @@ void TFConfiguracionControlesNitro::LoadControls()
     BuildOutputChoices();
     const uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
     nitro_config_t r{};
-    Config->GetNitroConfig(&r);
+    const bool intact = Config->GetNitroConfig(&r);
     const int item = itemOfOutputNumber(nitroOutputs, r.nitro_output);
-    if (item == 0 && r.nitro_output != 0) {
-        // An output the list does not offer is not the solenoid's any more.  (A record that
-        // already names none is not rewritten: every reload after a download would send it.)
+    // An output the list does not offer is not the solenoid's any more.
+    const bool changed = item == 0 && r.nitro_output != 0;
+    if (changed)
         r.nitro_output = 0;
+    // Written back when it changes or a check failed (then as it read: zeros, or both
+    // times 0), never otherwise: every reload after a download would send it.  A damaged
+    // record waits while the unit refuses edits, or each refusal's reload would ask again.
+    if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
-    }
     CB_nitro_output->SetItemIndex(item);
     const bool input = (w26 & 0xF) != 0;
     if (!input && r.nitro_output == 0) {

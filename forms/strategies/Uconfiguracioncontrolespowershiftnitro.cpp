@@ -67,6 +67,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
 {
     SetCaption("Configuración Gear Controller");
     SetClientSize(770, 560);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 560);
     GBPowerShiftControl = new ui::GroupBox(this, "Gear Controller");
     GBPowerShiftControl->setObjectName("GBPowerShiftControl");

@@ -198,6 +198,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
 {
     SetCaption("Configuración de Seguridad");
     SetClientSize(772, 576);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(772, 576);
     const int left = 8, right = 8 + kGroupWidth + 6;
     int y;

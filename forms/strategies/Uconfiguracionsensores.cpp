@@ -188,6 +188,7 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
 {
     SetCaption(QStringLiteral("Configuración de las Entradas Generales"));
     SetClientSize(696, 634);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(696, 634);
 
     for (int i = 0; i < kInputs; ++i) {

@@ -134,6 +134,7 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
     SetCaption(QStringLiteral("Configuración de los sensores de Presión"));
     const int width = kGroupW + 16, height = 8 + SensorCount * (kGroupH + 6) + 36;
     SetClientSize(width, height);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(width, height);
 
     for (int k = 0; k < SensorCount; ++k) {

@@ -70,6 +70,7 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 {
     SetCaption(QStringLiteral("Sensor MAP Personalizado (Custom)"));
     SetClientSize(830, 144);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(830, 144);
 
     GB_MAP = new ui::GroupBox(this, QStringLiteral("Calibración del Sensor MAP"));

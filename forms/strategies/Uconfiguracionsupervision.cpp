@@ -1,5 +1,7 @@
 #include "forms/strategies/Uconfiguracionsupervision.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "components/GEdit.h"
@@ -15,14 +17,43 @@
 
 namespace supervisionform {
 
+// Limits that are on brought into [lowest, highest] steps, two steps apart when both
+// are on: the upper one rises when it can, else the lower one gives way (a range too
+// narrow for the gap keeps the lower one at its end).
+static void fitLimits(supervision_config_t& s, int lowest, int highest)
+{
+    const bool loOn = s.loLimit != kOff, hiOn = s.hiLimit != kOff;
+    int lo = int(s.loLimit), hi = int(s.hiLimit);
+    if (loOn)
+        lo = std::clamp(lo, lowest, std::max(lowest, highest));
+    if (hiOn)
+        hi = std::clamp(hi, lowest, std::max(lowest, highest));
+    if (loOn && hiOn && hi < lo + 2) {
+        if (lo + 2 <= highest) {
+            hi = lo + 2;
+        } else {
+            hi = std::max(highest, lowest);
+            lo = std::max(hi - 2, lowest);
+        }
+    }
+    if (loOn)
+        s.loLimit = uint64_t(lo & 0xFFF);
+    if (hiOn)
+        s.hiLimit = uint64_t(hi & 0xFFF);
+}
+
 void applyVariableChoice(supervision_config_t& s, const supervision_variable_t& row, int maximum)
 {
     s.varId = uint64_t((row.liveIndex + 1) & 0xFF);
     // The limits are kept in steps of 25 raw units; an off limit stays off.
-    if (s.loLimit != kOff && int(s.loLimit) * 25 < row.min)
-        s.loLimit = uint64_t(((row.min + 24) / 25) & 0xFFF);
-    if (s.hiLimit != kOff && int(s.hiLimit) * 25 > maximum)
-        s.hiLimit = uint64_t((maximum / 25) & 0xFFF);
+    const int lowest = (row.min + 24) / 25, highest = maximum / 25;
+    if (row.liveIndex < 0) {
+        // Not in use: the limits wait, as they were, for the next variable.
+        if (s.hiLimit != kOff && int(s.hiLimit) * 25 > maximum)
+            s.hiLimit = uint64_t(highest & 0xFFF);
+    } else {
+        fitLimits(s, lowest, highest);
+    }
     if (maximum / 20 < int(s.hysteresis))
         s.hysteresis = uint64_t((maximum / 20) & 0xFFF);
     else if (int(s.hysteresis) < row.min / 20)

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <functional>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -600,6 +603,72 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
     missing.samples = Seq().ord(3).s;
     EXPECT_FALSE(missing.LoadFromFile(QStringLiteral("/nonexistent-folder/x.csv")));
     EXPECT_EQ(missing.samples.size(), 3u); // left as it was
+}
+
+// A save that cannot finish (here the process's file size limit stops it part-way, in
+// the first block written or after several) keeps the previous datalog whole.
+TEST(LoggerFile, FailedSaveLeavesThePreviousFileByteForByte)
+{
+    char folderTemplate[] = "/tmp/velkoran-logger-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder(folderTemplate);
+    const std::string path = (folder / "run.csv").string();
+    LoggerT old;
+    old.samples = Seq().seconds(T0, 2, 10).s;
+    old.SetFileName(QString::fromStdString(path));
+    ASSERT_TRUE(old.Save());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    const std::string previous = readAll(path);
+    auto folderEntries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+
+    struct Case {
+        const char* name;
+        int seconds; // of 50 samples each, about 20 kB a second in the file
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"limit within the first block", 10, 64 * 1024},
+        {"limit after several blocks", 200, 2 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerT log;
+        log.samples = Seq().seconds(T0 + 100, c.seconds, 50).s;
+        log.SetFileName(QString::fromStdString(path));
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = c.limit;
+        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved = log.Save();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(log.lastResult, -1);
+        EXPECT_EQ(log.GetRecordingCount(), 1); // the recordings are rebuilt all the same
+        EXPECT_TRUE(readAll(path) == previous) << "the previous datalog changed";
+        EXPECT_EQ(folderEntries(), std::set<std::string>{"run.csv"}) << "no temporary file stays";
+    }
+
+    // Once it can be written, the new datalog takes the old one's place and permissions.
+    LoggerT log;
+    log.samples = Seq().seconds(T0 + 100, 3, 50).s;
+    log.SetFileName(QString::fromStdString(path));
+    ASSERT_TRUE(log.Save());
+    LoggerT back;
+    ASSERT_TRUE(back.LoadFromFile(QString::fromStdString(path)));
+    EXPECT_EQ(back.samples.size(), 150u);
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"run.csv"});
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)

@@ -281,6 +281,7 @@ TEST_F(SimpleCurves, TheTableAndTheCurvesHandTheMapOverBothWays)
         clickMapMenu(c.shift);
         auto* table = dynamic_cast<TFMapeo*>(formInstance(c.table));
         ASSERT_TRUE(table && table->isVisible());
+        dialogs->answer(ui::mrYes); // the air-fuel rows vary: the curves do not hold them
         table->SB_MODE->Click();
         ASSERT_TRUE(settle());
         EXPECT_EQ(modeField(c.shift), 3);
