@@ -12,7 +12,7 @@
 class Configuration {
 public:
     Configuration();
-    // The program never destroys one; a destroyed context leaves configurationList.
+    // A destroyed context leaves configurationList.
     ~Configuration();
     Configuration(const Configuration&) = delete;
     Configuration& operator=(const Configuration&) = delete;

@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -263,6 +264,17 @@ void ComboBox::SetItemIndex(int index)
 
 // ---- SpinEdit, FloatSpinEdit
 
+namespace {
+// An edit that code gives the focus selects its whole text, so what the user types next
+// replaces the value shown; a click puts the caret where it lands, and Tab selects
+// already.
+void selectOnFocusFromCode(QAbstractSpinBox& box, const QFocusEvent& event)
+{
+    if (event.reason() == Qt::OtherFocusReason)
+        box.selectAll();
+}
+} // namespace
+
 SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
 {
     attachControl();
@@ -275,6 +287,12 @@ SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSp
 }
 
 void SpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QSpinBox::focusInEvent(event);
+    selectOnFocusFromCode(*this, *event);
+}
 
 void SpinEdit::stepBy(int steps)
 {
@@ -301,6 +319,12 @@ FloatSpinEdit::FloatSpinEdit(QWidget* parent, double minValue, double maxValue, 
 }
 
 void FloatSpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void FloatSpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QDoubleSpinBox::focusInEvent(event);
+    selectOnFocusFromCode(*this, *event);
+}
 
 void FloatSpinEdit::stepBy(int steps)
 {

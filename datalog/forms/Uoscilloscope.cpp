@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32_t kWord = 0x0000;
-constexpr uint32_t kWord2 = 0x4000;
 constexpr uint32_t kFormula = 0x8000;
 constexpr uint32_t kGreyText = 0x808080;
 constexpr double kAfrFactor = 14.7;

@@ -278,7 +278,11 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     FormCreate();
 }
 
-TFRegistros::~TFRegistros() { Timer1.SetEnabled(false); }
+TFRegistros::~TFRegistros()
+{
+    Timer1.SetEnabled(false);
+    delete Config;
+}
 
 void TFRegistros::resizeEvent(QResizeEvent* event)
 {

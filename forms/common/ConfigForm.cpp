@@ -142,7 +142,7 @@ ConfigForm::~ConfigForm()
 {
     Timer1.SetEnabled(false);
     releaseRpmConfigs(RpmConfigs);
-    // Config stays: it is listed among the image's edit contexts until the end.
+    delete Config; // it leaves the image's list of edit contexts
 }
 
 void ConfigForm::FormCreate()

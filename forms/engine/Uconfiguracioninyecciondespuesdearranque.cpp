@@ -61,7 +61,7 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     SE_CORRECTION->SetIncrement(1);
     SE_CORRECTION->SetEditorEnabled(true);
     SE_CORRECTION->SetBounds(side, gridTop, 590 - side, 26);
-    auto stepButton = [this, side](int top, double n) {
+    auto stepButton = [this](int top, double n) {
         auto* b = new ui::Button(this, QString());
         b->SetBounds(side, top, 590 - side, 26);
         b->OnClick = [this, n](QObject*) { StepSelectedCells(n); };

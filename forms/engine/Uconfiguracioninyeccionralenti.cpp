@@ -14,7 +14,7 @@ const FormRegistration registration("FConfiguracionInyeccionRalenti", &FConfigur
 
 constexpr int kInjectionTimeWord = 8, kRpmLowWord = 9, kRpmHighWord = 10, kMapTpsWord = 11;
 constexpr int kCylindersWord = 6, kInjectorsWord = 9;
-constexpr int kRecordSlot = 2, kRecordRow = 9, kRecordSize = 16;
+constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
 constexpr int kInjectionWhenEnabled = 2000;

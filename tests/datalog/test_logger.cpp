@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <clocale>
 #include <cstring>
 #include <functional>
@@ -74,9 +75,35 @@ std::vector<logger_mark_t> marksOf(const Seq& q)
 
 const int32_t T0 = 1700000000;
 
+// This run's own temporary folder, with a folder of its own for each test: two runs of
+// the program at once never share a file.
+const std::filesystem::path& runFolder()
+{
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-datalog-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+class RemoveRunFolder : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(runFolder(), ec);
+    }
+};
+::testing::Environment* const removeRunFolder = ::testing::AddGlobalTestEnvironment(new RemoveRunFolder);
+
 std::string tempPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("velkoran-") + name)).string();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = runFolder() / (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
 }
 
 std::string readAll(const std::string& path)
@@ -479,7 +506,7 @@ TEST(LoggerFile, EmptyFilesSeparatorsAndLineEnds)
 
 TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
 {
-    const std::string fifo = tempPath(("pipe-" + std::to_string(::getpid()) + ".csv").c_str());
+    const std::string fifo = tempPath("pipe.csv");
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& p : {fifo, std::string("/dev/zero")}) {

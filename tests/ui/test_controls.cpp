@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QKeyEvent>
 #include <QMenu>
@@ -65,6 +68,33 @@ TEST_F(Controls, SpinEditsClampAndReportArrowClicksAfterTheMove)
     f.SetValue(7.0);
     EXPECT_DOUBLE_EQ(f.Value(), 1.0);
     EXPECT_EQ(events, 4);
+}
+
+// A form that moves the focus to a value box lets the user type over the value shown.
+TEST_F(Controls, SpinEditsGivenTheFocusByCodeSelectTheirText)
+{
+    ui::SpinEdit whole(&form, 0, 100, 10);
+    ui::FloatSpinEdit decimal(&form, 0, 100, 97.5, 2);
+    struct Case {
+        QAbstractSpinBox* box;
+        Qt::FocusReason reason;
+        bool selected;
+    } cases[] = {
+        {&whole, Qt::OtherFocusReason, true},     {&decimal, Qt::OtherFocusReason, true},
+        {&whole, Qt::MouseFocusReason, false},    {&decimal, Qt::MouseFocusReason, false},
+        {&decimal, Qt::TabFocusReason, true},     {&decimal, Qt::ActiveWindowFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        auto* edit = c.box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->deselect();
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(c.box, &in);
+        EXPECT_EQ(edit->selectedText(), c.selected ? c.box->text() : QString());
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(c.box, &out);
+    }
 }
 
 TEST_F(Controls, ComboBoxReportsEverySetAndOutOfRangeSelectsNothing)

@@ -1,6 +1,8 @@
 // The supervisions form against the simulated engine unit: choosing a variable, the
 // limit and hysteresis sliders with their off ends, the four words of each supervision,
 // the lamps for the reported states, and the lamp pictures of the program folder.
+#include <memory>
+
 #include <QDir>
 #include <QImage>
 
@@ -264,7 +266,9 @@ TEST_F(Supervision, LampPicturesComeFromTheProgramFolder)
     png.fill(Qt::green);
     for (const char* name : {"ACV.png", "ACR.png", "ACROff.png"}) // "ACA.png" missing
         ASSERT_TRUE(png.save(folder + "/" + name));
-    auto* f = new TFConfiguracionSupervision;
+    // A second form beside the program's own, gone with the test.
+    const auto form = std::make_unique<TFConfiguracionSupervision>();
+    TFConfiguracionSupervision* f = form.get();
     EXPECT_FALSE(f->settings[0].IM_green->Empty());
     EXPECT_FALSE(f->settings[1].IM_redOff->Empty());
     EXPECT_TRUE(f->settings[2].IM_yellow->Empty());
