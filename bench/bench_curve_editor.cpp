@@ -1,6 +1,8 @@
 // The curve editor on a form of three curves (fuel corrections over battery voltage,
-// air and coolant temperature): 200 timer ticks of steady live values, which must
-// repaint nothing, and one drag move from the mouse event to the pending cells.
+// air and coolant temperature), on the program's main loop with the form's window
+// exposed: 200 timer ticks of steady live values, which must paint nothing, and one
+// drag move from the mouse event to the pending cells, with the paints it causes.
+#include "bench/FormBench.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Configuration.h"
 #include "config/Image.h"
@@ -29,30 +31,32 @@ void ensureApp()
     new QApplication(argc, argv);
 }
 
-// Counts full redraws; a moved ball shows as a changed BallPosition.
-class CountingChart : public TGGraficoXYBMP {
-public:
-    using TGGraficoXYBMP::TGGraficoXYBMP;
-    void Paint() override
-    {
-        ++paints;
-        TGGraficoXYBMP::Paint();
-    }
-    int paints = 0;
-};
+// The program's loop for the editor's timers and the window's events.
+platform::QtMainLoop& programLoop()
+{
+    ensureApp();
+    static platform::QtMainLoop loop;
+    platform::setMainLoop(&loop);
+    return loop;
+}
+
+void drain() { programLoop().waitWhilePumping([] { return false; }, 0); }
 
 struct CurveForm {
     ui::Form form{QStringLiteral("FBenchCurves")};
     Configuration config;
     bool loading = false;
     forms::CurveEditor editor{form, config, loading};
-    CountingChart* charts[3];
+    TGGraficoXYBMP* charts[3];
+    formbench::PaintCounter chartPaints;
+    bool exposed = false;
 
     CurveForm()
     {
         const int16_t temps[16] = {0, 10, 20, 30, 40, 50, 60, 70, 75, 80, 85, 90, 95, 100, 110, 120};
         for (int c = 0; c < 3; ++c) {
-            auto* chart = new CountingChart(&form);
+            auto* chart = new TGGraficoXYBMP(&form);
+            chartPaints.watch(chart);
             chart->SetBounds(4, 4 + 180 * c, 661, 170);
             chart->SetEjes(0, c == 0 ? 7 : -10);
             chart->SetEjes(1, c == 0 ? 16 : 130);
@@ -79,27 +83,31 @@ struct CurveForm {
         }
         form.SetClientSize(760, 560);
         form.Show();
+        exposed = formbench::World::expose(&form);
         editor.resetEditing();
         editor.loadAll();
         editor.shadeAll();
-        QCoreApplication::processEvents();
+        drain();
     }
 };
 
 void BM_SteadyLiveTicks(benchmark::State& state)
 {
-    ensureApp();
+    programLoop();
     configurationResetForTests();
     CurveForm f;
+    if (!f.exposed) {
+        state.SkipWithError("the form's window was not exposed");
+        return;
+    }
     f.editor.placeBall(0, 12000, 12.0);
     f.editor.placeBall(1, 25, 25.0);
     f.editor.placeBall(2, 85, 85.0);
     f.editor.showBalls();
-    QCoreApplication::processEvents();
-    int paints = 0, moves = 0;
+    drain();
+    const long paintsBefore = f.chartPaints.count();
+    int moves = 0;
     for (auto _ : state) {
-        for (auto* c : f.charts)
-            c->paints = 0;
         const TPunto before[3] = {f.charts[0]->BallPosition, f.charts[1]->BallPosition, f.charts[2]->BallPosition};
         for (int tick = 0; tick < 200; ++tick) {
             // Sensor noise well inside the thresholds.
@@ -108,14 +116,13 @@ void BM_SteadyLiveTicks(benchmark::State& state)
             f.editor.placeBall(1, 25, 25.0);
             f.editor.placeBall(2, 85, 85.0);
             f.editor.showBalls();
-            QCoreApplication::processEvents();
+            drain();
         }
-        for (int c = 0; c < 3; ++c) {
-            paints += f.charts[c]->paints;
+        for (int c = 0; c < 3; ++c)
             moves += f.charts[c]->BallPosition.x != before[c].x || f.charts[c]->BallPosition.y != before[c].y;
-        }
     }
-    state.counters["repaints_per_200_ticks"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints_per_200_ticks"] =
+        benchmark::Counter(double(f.chartPaints.count() - paintsBefore), benchmark::Counter::kAvgIterations);
     state.counters["ball_moves_per_200_ticks"] = benchmark::Counter(moves, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SteadyLiveTicks)->Unit(benchmark::kMicrosecond);
@@ -124,9 +131,13 @@ BENCHMARK(BM_SteadyLiveTicks)->Unit(benchmark::kMicrosecond);
 // clamped move, the mean, the write-back of 16 cells and the chart invalidation.
 void BM_DragMoveToPendingCells(benchmark::State& state)
 {
-    ensureApp();
+    programLoop();
     configurationResetForTests();
     CurveForm f;
+    if (!f.exposed) {
+        state.SkipWithError("the form's window was not exposed");
+        return;
+    }
     TGGraficoXYBMP* chart = f.charts[0];
     chart->Repaint();
     auto px = [&](double x, double y) {
@@ -151,8 +162,9 @@ void BM_DragMoveToPendingCells(benchmark::State& state)
     const double x0 = f.editor.points(0)[0].x;
     send(QEvent::MouseMove, px(x0, 0), Qt::NoButton);
     send(QEvent::MouseButtonPress, px(x0, 0), Qt::LeftButton);
-    long pendingCells = 0;
+    long pendingCells = 0, paints = 0;
     int flip = 0;
+    drain();
     for (auto _ : state) {
         state.PauseTiming();
         std::fill(std::begin(pendingMaps[slotStorageIndex(2)]), std::end(pendingMaps[slotStorageIndex(2)]), 0);
@@ -162,8 +174,11 @@ void BM_DragMoveToPendingCells(benchmark::State& state)
         state.PauseTiming();
         for (int i = 0; i < 16; ++i)
             pendingCells += pendingMaps[slotStorageIndex(2)][2 * 16 + i] != 0;
+        // The invalidated chart paints after the figure, as the loop gets to it.
+        paints += formbench::drainPaints(programLoop(), f.chartPaints);
         state.ResumeTiming();
     }
+    formbench::reportPaints(state, paints, formbench::Paints::Counted);
     send(QEvent::MouseButtonRelease, px(x0, 0), Qt::NoButton);
     state.counters["pending_cells_per_move"] = benchmark::Counter(double(pendingCells), benchmark::Counter::kAvgIterations);
 }

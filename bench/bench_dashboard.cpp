@@ -23,6 +23,7 @@
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 #include "ui/Dialogs.h"
 #include "ui/FloatFormat.h"
 

@@ -2,7 +2,8 @@
 // same file: a plain one-pass C++ reader (std::from_chars over every field) and pandas
 // (Debian's python3-pandas, installed by scripts/bench).  Every figure runs in a process
 // of its own, so each peak resident memory is that figure's alone; the last table gives
-// the ratios.
+// the ratios.  The files of a run live in a temporary folder of its own, so runs at the
+// same time never meet.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -54,10 +55,11 @@ double peakRssMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-std::string pathFor(int count)
-{
-    return (std::filesystem::temp_directory_path() / ("velkoran-bench-" + std::to_string(count) + ".csv")).string();
-}
+// The folder of this run, made by the parent and handed to every child, so that runs
+// at the same time never share a file.
+std::string runFolder;
+
+std::string pathFor(int count) { return runFolder + "/datalog-" + std::to_string(count) + ".csv"; }
 
 void writeFile(int count)
 {
@@ -157,8 +159,8 @@ void BM_PlainReader(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
-// Passes the console output on and keeps the median (or the only) time of the run and
-// its peak memory for the parent's table.
+// Passes the console output on and keeps the median (or the only) wall and CPU time of
+// the run and its peak memory for the parent's table.
 class Keeper : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -168,13 +170,14 @@ public:
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (median || (r.run_type == Run::RT_Iteration && !haveMedian)) {
                 ms = r.GetAdjustedRealTime();
+                cpu = r.GetAdjustedCPUTime();
                 auto it = r.counters.find("peak_rss_MiB");
                 rss = it != r.counters.end() ? double(it->second) : 0;
                 haveMedian = haveMedian || median;
             }
         }
     }
-    double ms = 0, rss = 0;
+    double ms = 0, rss = 0, cpu = 0;
     bool haveMedian = false;
 };
 
@@ -191,7 +194,7 @@ int runChild(const std::string& what, int count, const std::string& resultPath, 
     benchmark::Initialize(&argc, argv);
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
-    std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << '\n';
+    std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << ' ' << keeper.cpu << '\n';
     return 0;
 }
 
@@ -211,10 +214,12 @@ bool spawnAndWait(std::vector<std::string> args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::pair<double, double> readResult(const std::string& path)
+std::pair<double, double> readResult(const std::string& path, double* cpu = nullptr)
 {
-    double ms = 0, rss = 0;
-    std::ifstream(path) >> ms >> rss;
+    double ms = 0, rss = 0, third = 0;
+    std::ifstream(path) >> ms >> rss >> third;
+    if (cpu)
+        *cpu = third;
     return {ms, rss};
 }
 
@@ -226,33 +231,25 @@ int repetitionsIn(int argc, char** argv)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Runs the figures in children and prints the table; the files live in the run folder.
+int runAll(const std::string& self, int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
-        // --child <what> <count> <result file> [benchmark flags]
-        std::vector<char*> rest = {argv[0]};
-        for (int i = 5; i < argc; ++i)
-            rest.push_back(argv[i]);
-        int n = int(rest.size());
-        return runChild(argv[2], std::atoi(argv[3]), argv[4], n, rest.data());
-    }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string result = (std::filesystem::temp_directory_path() / "velkoran-bench-result").string();
+    const std::string result = runFolder + "/result";
     const int reps = repetitionsIn(argc, argv);
     std::map<std::string, std::pair<double, double>> figures;
+    std::map<std::string, double> cpu;
     for (int count : kSizes) {
-        if (!spawnAndWait({self, "--child", "write", std::to_string(count), result}))
+        if (!spawnAndWait({self, "--child", "write", std::to_string(count), runFolder}))
             return 1;
         for (const char* what : {"save", "load", "plain"}) {
-            std::vector<std::string> args = {self, "--child", what, std::to_string(count), result};
+            std::vector<std::string> args = {self, "--child", what, std::to_string(count), runFolder};
             for (int i = 1; i < argc; ++i)
                 args.push_back(argv[i]);
             std::remove(result.c_str());
             if (!spawnAndWait(args))
                 return 1;
-            figures[std::string(what) + std::to_string(count)] = readResult(result);
+            const std::string key = std::string(what) + std::to_string(count);
+            figures[key] = readResult(result, &cpu[key]);
         }
         // pandas, in its own interpreter; prints "<median ms> <peak RSS MiB> <rows>".
         const std::string out = result + "-pandas";
@@ -291,6 +288,39 @@ int main(int argc, char** argv)
                     cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(), ratio("load", "plain"),
                     ratio("pandas", "load"), ratio("pandas", "plain"), mbps);
     }
-    std::remove(result.c_str());
+    // Wall time suffers most on a loaded machine.
+    std::printf("\nCPU time (ms):\n%9s %12s %12s %12s %12s\n", "samples", "save", "load", "plain reader", "load/plain");
+    for (int count : kSizes) {
+        const std::string k = std::to_string(count);
+        const double plain = cpu["plain" + k];
+        std::printf("%9d %12.0f %12.0f %12.0f %11.2fx\n", count, cpu["save" + k], cpu["load" + k], plain,
+                    plain > 0 ? cpu["load" + k] / plain : 0.0);
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
+        // --child <what> <count> <run folder> [benchmark flags]
+        runFolder = argv[4];
+        std::vector<char*> rest = {argv[0]};
+        for (int i = 5; i < argc; ++i)
+            rest.push_back(argv[i]);
+        int n = int(rest.size());
+        return runChild(argv[2], std::atoi(argv[3]), runFolder + "/result", n, rest.data());
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("bench_datalog: temporary folder");
+        return 1;
+    }
+    runFolder = pattern;
+    const int status = runAll(self, argc, argv);
+    std::error_code ignored;
+    std::filesystem::remove_all(runFolder, ignored);
+    return status;
 }

@@ -1,11 +1,12 @@
 // One on-line tick of the actions form with all six ranges fed by supervisions: the
-// frame's poll, the live values and lamps of every range and a render of the whole form,
-// with the main window on line against simulated devices, offscreen.
+// frame's poll, the live values and lamps of every range and the paints of the form
+// that follow, with the main window on line against simulated devices, on the
+// program's main loop with the form's window exposed (offscreen).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "tests/common/FormWorld.h"
+#include "bench/FormBench.h"
 
 #include "forms/strategies/Uconfiguracionaccion.h"
 #include "ui/Menus.h"
@@ -14,12 +15,13 @@ namespace {
 
 // The main window with the engine unit and the throttle module on line and downloaded,
 // every registered form created; built once, as the form tests do.
-struct World : formtest::World {
+struct World : formbench::World {
     TFConfiguracionAccion* form = nullptr;
+    formbench::PaintCounter formPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         // Three supervisions on live values, both actions watching all three.
@@ -43,35 +45,47 @@ struct World : formtest::World {
         }
         main->ConfigurarAcciones1->Click();
         form = FConfiguracionAccion;
-        ready = form != nullptr && form->isVisible();
+        ready = form != nullptr && form->isVisible() && expose(form);
         // Nothing else runs between loads.
         formtest::stopFormTimers();
         main->Timer1.SetEnabled(false);
+        if (form)
+            formPaints.watch(form);
         loop.waitWhilePumping([] { return false; }, 50);
     }
 };
 
 World* world() { return formtest::keptWorld<World>(); }
 
-void BM_ActionsFormOnLineTick(benchmark::State& state)
+void BM_ActionsFormOnLineTickRepainted(benchmark::State& state)
 {
-    if (!world()->ready) {
+    World* w = world();
+    if (!w->ready) {
         state.SkipWithError("the simulated units did not come on line or the form did not open");
         return;
     }
-    TFConfiguracionAccion* f = world()->form;
+    TFConfiguracionAccion* f = w->form;
     f->Timer1Timer(nullptr); // the first on-line tick also reloads
-    int tick = 0;
+    w->drain();
+    // Each repetition is one iteration: the value keeps moving from one to the next.
+    static int tick = 0;
+    const long before = w->formPaints.count();
     for (auto _ : state) {
-        // A moving value, so every gauge and display really changes.
-        world()->sim->setSystemVar(0, 8, uint16_t(1000 + (++tick % 50) * 100));
-        world()->sim->setSystemVar(0, 14, uint16_t((tick % 100) * 10));
+        // A moving value, so every gauge and display really changes; the link brings it
+        // in before the tick reads it.
+        state.PauseTiming();
+        const auto rpm = uint16_t(1000 + (++tick % 50) * 100), tps = uint16_t((tick % 100) * 10);
+        w->sim->setSystemVar(0, 8, rpm);
+        w->sim->setSystemVar(0, 14, tps);
+        w->runUntil([&] { return f->Comm()->GetSystemVar(8) == rpm && f->Comm()->GetSystemVar(14) == tps; }, 2000);
+        state.ResumeTiming();
         f->Timer1Timer(nullptr);
-        benchmark::DoNotOptimize(f->grab());
-        benchmark::ClobberMemory();
+        // What the tick changed reaches the screen.
+        w->drain();
     }
+    formbench::reportPaints(state, w->formPaints.count() - before, formbench::Paints::Required, "the form");
 }
-BENCHMARK(BM_ActionsFormOnLineTick)
+BENCHMARK(BM_ActionsFormOnLineTickRepainted)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1)
     ->Repetitions(100)

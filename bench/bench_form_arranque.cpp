@@ -1,9 +1,10 @@
 // The cranking form against the simulated engine unit, in the main window with every
-// form created: a drag of all sixteen points of the injection-time chart, one mouse
-// move every 1/60 s.  Each move writes the whole row back into the image and repaints
-// the chart; the main loop runs between moves as it would while the user drags.
+// form created, on the program's main loop with the form's window exposed: a drag of
+// all sixteen points of the injection-time chart, one mouse move every 1/60 s.  Each
+// move writes the whole row back into the image and repaints the chart; the main loop
+// runs between moves as it would while the user drags.
+#include "bench/FormBench.h"
 #include "components/GGraficoXYBMP.h"
-#include "tests/common/FormWorld.h"
 #include "forms/engine/Uconfiguracioninyeccionenarranque.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,13 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded,
 // the cranking form shown with its settings on.  Built once and kept.
-struct World : formtest::World {
+struct World : formbench::World {
     TFConfiguracionEnArranque* form = nullptr;
+    formbench::PaintCounter chartPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         // Settings on, a flat curve in the middle of the chart so a drag has room both ways.
@@ -34,9 +36,10 @@ struct World : formtest::World {
             main->Config->SetMapCell(2, 3, i, 100);
         main->Arranque2->Click();
         form = dynamic_cast<TFConfiguracionEnArranque*>(formInstance(QStringLiteral("FConfiguracionEnArranque")));
-        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000) && expose(form);
         if (!ready)
             return;
+        chartPaints.watch(form->GC_AIRTEMPERATURECORRECTION);
         runUntil([] { return false; }, 200);
         dialogs->answers.clear();
         dialogs->shown.clear();
@@ -60,7 +63,7 @@ void send(TGGraficoXYBMP* chart, QEvent::Type type, QPoint at, Qt::MouseButton b
     QCoreApplication::sendEvent(chart, &e);
 }
 
-void BM_DragFullSelection(benchmark::State& state)
+void BM_DragMoveToRepaintedChart(benchmark::State& state)
 {
     World* w = world();
     if (!w->ready) {
@@ -97,6 +100,7 @@ void BM_DragFullSelection(benchmark::State& state)
     qint64 next = 0;
     int k = 0;
     bool moved = false;
+    long paints = 0;
     for (auto _ : state) {
         // The user's hand: one move every 1/60 s, the program idle in between.
         state.PauseTiming();
@@ -104,15 +108,23 @@ void BM_DragFullSelection(benchmark::State& state)
         next += 1000 / 60;
         w->runUntil([&] { return clock.elapsed() >= next; }, 1000);
         const QPoint to(from.x(), from.y() - 20 + (k++ % 40));
+        const long before = w->chartPaints.count();
         state.ResumeTiming();
         send(chart, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        // The chart drawn and on screen, as the window system paints it.
         chart->repaint();
+        state.PauseTiming();
+        paints += w->chartPaints.count() - before;
+        state.ResumeTiming();
     }
     send(chart, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
-    if (!moved && k > 1)
+    if (!moved && k > 1) {
         state.SkipWithError("the drag did not reach the image");
+        return;
+    }
     state.counters["cells"] = 16;
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the chart");
 }
-BENCHMARK(BM_DragFullSelection)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_DragMoveToRepaintedChart)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace

@@ -1,8 +1,9 @@
 // The boost control form against the simulated engine unit, in the main window with
-// every form created: one mouse move while a whole 50-point selection is dragged (50
-// cell writes, the curve read back, the plot repainted).
+// every form created, on the program's main loop with the form's window exposed: one
+// mouse move while a whole 50-point selection is dragged (50 cell writes, the curve
+// read back, the plot repainted).
+#include "bench/FormBench.h"
 #include "components/GPlotXY.h"
-#include "tests/common/FormWorld.h"
 #include "forms/strategies/Uconfiguracionboostcontrol.h"
 
 #include <QPoint>
@@ -17,19 +18,21 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded.
 // Built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFConfiguracionBoostControl* form = nullptr;
+    formbench::PaintCounter plotPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         form = showForm<TFConfiguracionBoostControl>(QStringLiteral("FConfiguracionBoostControl"));
-        ready = form != nullptr;
+        ready = form != nullptr && expose(form);
         if (!ready)
             return;
         formtest::stopFormTimers();
+        plotPaints.watch(form->Plot);
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
@@ -46,7 +49,7 @@ QPoint pixel(TGPlotXY* p, double x, double y)
                   int(std::lround(T + H - (y - p->EjeYOrigen) * H / (p->EjeYFin - p->EjeYOrigen))));
 }
 
-void BM_DragWholeSelection(benchmark::State& state)
+void BM_DragWholeSelectionRepainted(benchmark::State& state)
 {
     World* w = world();
     if (!w->ready) {
@@ -69,16 +72,24 @@ void BM_DragWholeSelection(benchmark::State& state)
     const int offsets[2] = {-30, 30};
     int which = 0;
     const uint8_t before = w->main->Config->GetMapCell(8, 0, 0);
+    w->drain();
+    const long paintsBefore = w->plotPaints.count();
     for (auto _ : state) {
         which ^= 1;
         plot->MouseMove(0, press.x(), press.y() + offsets[which]);
+        // The plot drawn and on screen, as the window system paints it.
+        plot->repaint();
     }
+    const long paints = w->plotPaints.count() - paintsBefore;
     const bool changed = w->main->Config->GetMapCell(8, 0, 0) != before;
     plot->MouseUp(TMouseButton::Left, 0, press.x(), press.y());
-    if (!changed)
+    if (!changed) {
         state.SkipWithError("the drag left the curve as it was");
+        return;
+    }
     state.counters["cells"] = 50;
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the plot");
 }
-BENCHMARK(BM_DragWholeSelection)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_DragWholeSelectionRepainted)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 } // namespace

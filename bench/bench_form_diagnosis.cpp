@@ -1,9 +1,10 @@
 // The engine diagnosis window showing the live values once, offscreen: the time of one
-// ShowLiveValues call and how many live words it takes from the link per call.
+// ShowLiveValues call, how many live words it takes from the link per call and the
+// paints it causes once the main loop runs.
 //
 // The world is built as the form tests build it: the main window against a simulator
 // of its own, the engine unit and the throttle module on line, every registered form
-// created.  The link is a subclass that counts the calls of its live-value getters
+// created; here on the program's main loop, with the window exposed.  The link is a subclass that counts the calls of its live-value getters
 // made on the main thread (the ones the form makes through GetSystemVar and
 // GetSystemVar2 land there too).
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "tests/common/FormWorld.h"
+#include "bench/FormBench.h"
 
 #include "forms/diagnosis/Udiagnosis.h"
 
@@ -44,8 +45,9 @@ private:
 };
 
 // The form tests' world on a counting link, with the diagnosis window open.
-struct World : formtest::World {
+struct World : formbench::World {
     TFDiagnosis* form = nullptr;
+    formbench::PaintCounter formPaints;
 
     World()
     {
@@ -66,7 +68,9 @@ struct World : formtest::World {
         form->Timer1.SetEnabled(false);
         // One tick takes the link and shows the values once.
         form->Timer1Timer(form);
-        ready = form->Comm != nullptr;
+        ready = form->Comm != nullptr && expose(form);
+        formPaints.watch(form);
+        drain();
     }
 };
 
@@ -85,13 +89,18 @@ void BM_DiagnosisShowLiveValues(benchmark::State& state)
     }
     long reads = 0;
     long calls = 0;
+    long paints = 0;
     for (auto _ : state) {
         const long before = liveReads.load(std::memory_order_relaxed);
         w.form->ShowLiveValues();
         reads += liveReads.load(std::memory_order_relaxed) - before;
         ++calls;
+        state.PauseTiming();
+        paints += formbench::drainPaints(w.loop, w.formPaints);
+        state.ResumeTiming();
     }
     state.counters["reads_per_call"] = calls ? double(reads) / double(calls) : 0.0;
+    formbench::reportPaints(state, paints, formbench::Paints::Counted);
 }
 BENCHMARK(BM_DiagnosisShowLiveValues)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,9 @@
 // The map table editor against the simulated engine unit, in the main window with
-// every form created: a +1 step with spreading on all 256 cells, from the button click
-// to the repainted grid, and a timer tick that moves the cursor to another cell.
-#include "tests/common/FormWorld.h"
+// every form created, on the program's main loop with the form's window exposed: a +1
+// step with spreading on all 256 cells, from the button click to the repainted grid,
+// and a timer tick that moves the cursor to another cell, alone and with the grid's
+// repaint.  Each figure counts the grid paints its work caused.
+#include "bench/FormBench.h"
 #include "forms/common/GridEditor.h"
 #include "maps/Umapeo.h"
 
@@ -13,20 +15,23 @@
 namespace {
 
 // The form tests' world with the map form open; built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFMapeo* form = nullptr;
+    formbench::PaintCounter gridPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         form = showForm<TFMapeo>(QStringLiteral("FMapeo"));
-        ready = form != nullptr;
+        ready = form != nullptr && expose(form);
         if (!ready)
             return;
         // The benchmarks run the form's timer themselves.
         formtest::stopFormTimers();
+        gridPaints.watch(form->SGMapeo);
+        drain();
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
@@ -40,7 +45,7 @@ struct World : formtest::World {
 
 World* world() { return formtest::keptWorld<World>(); }
 
-void BM_StepAllCellsSpreading(benchmark::State& state)
+void BM_StepAllCellsToRepaintedGrid(benchmark::State& state)
 {
     World* w = world();
     if (!w->ready) {
@@ -60,22 +65,29 @@ void BM_StepAllCellsSpreading(benchmark::State& state)
         state.SkipWithError("the +1 step left the cells as they were");
         return;
     }
+    w->drain();
+    long paints = 0;
     for (auto _ : state) {
+        const long before = w->gridPaints.count();
         f.SBMapeoMas1->Click();
         f.SGMapeo->repaint();
         // Step back outside the figure so the cells never reach their limit.
         state.PauseTiming();
+        paints += w->gridPaints.count() - before;
         f.applyStep(-1);
+        w->drain();
         state.ResumeTiming();
     }
     f.RBGradual->SetChecked(false);
-    f.SGMapeo->repaint();
+    w->drain();
     state.counters["cells"] = 256;
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the grid");
 }
-BENCHMARK(BM_StepAllCellsSpreading)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_StepAllCellsToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // One tick of the form's timer after the live words moved the operating point to
-// another cell; with_repaint also paints the grid the tick marked for update.
+// another cell; withRepaint also paints the grid the tick marked for update.  Without
+// it, the paints the tick asked for come after the figure, and are counted.
 void tick(benchmark::State& state, bool withRepaint)
 {
     World* w = world();
@@ -89,6 +101,8 @@ void tick(benchmark::State& state, bool withRepaint)
     const int cells[2][2] = {{3, 4}, {10, 12}};
     int which = 0;
     int64_t moved = 0;
+    long paints = 0;
+    w->drain();
     for (auto _ : state) {
         state.PauseTiming();
         which ^= 1;
@@ -104,16 +118,21 @@ void tick(benchmark::State& state, bool withRepaint)
                 return c && c->GetSystemVar(8) == rpm && c->GetSystemVar(load) == mapLoad;
             },
             2000);
+        const long before = w->gridPaints.count();
         state.ResumeTiming();
         f.Timer1Timer(&f);
         if (withRepaint)
             f.SGMapeo->repaint();
         state.PauseTiming();
+        w->drain();
+        paints += w->gridPaints.count() - before;
         if (f.cursorRow() == row && f.cursorCol() == col)
             ++moved;
         state.ResumeTiming();
     }
     state.counters["moved_fraction"] = state.iterations() ? double(moved) / double(state.iterations()) : 0.0;
+    formbench::reportPaints(state, paints, withRepaint ? formbench::Paints::Required : formbench::Paints::Counted,
+                            "the grid");
 }
 
 void BM_TickMovingCursor(benchmark::State& state) { tick(state, false); }

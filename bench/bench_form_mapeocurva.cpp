@@ -1,7 +1,8 @@
 // The dual-rail fuel curve editor against the simulated engine unit, in the main
-// window with every form created: one pointer move of a drag on the shared RPM curve,
-// which rewrites both fuel slots (512 cell writes) and repaints the charts.
-#include "tests/common/FormWorld.h"
+// window with every form created, on the program's main loop with the form's window
+// exposed: one pointer move of a drag on the shared RPM curve, which rewrites both fuel
+// slots (512 cell writes) and repaints the charts.
+#include "bench/FormBench.h"
 #include "maps/Umapeocurvavedual.h"
 
 #include "components/GGraficoXYBMP.h"
@@ -16,12 +17,13 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded,
 // the fuel maps in simple mode.  Built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFMapeoCurvaVEDual* form = nullptr;
+    formbench::PaintCounter chartPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         // Both fuel maps in simple mode with two rails, as the menu item then shows them.
@@ -31,10 +33,13 @@ struct World : formtest::World {
         main->Config->SetVcnf(9, 0x0044);
         main->TablaCombustibleRampas1y2Click(nullptr);
         form = FMapeoCurvaVEDual;
-        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000);
+        ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000) && expose(form);
         if (!ready)
             return;
         formtest::stopFormTimers();
+        chartPaints.watch(form->GC_RPM);
+        chartPaints.watch(form->GC_MAP);
+        drain();
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
@@ -51,7 +56,7 @@ QPoint pixel(TGGraficoXYBMP& chart, double x, double y)
                   int(std::lround(T + H - (y - chart.EjeYOrigen) * H / (chart.EjeYFin - chart.EjeYOrigen))));
 }
 
-void BM_DualRailRpmDragMove(benchmark::State& state)
+void BM_DualRailRpmDragMoveRepainted(benchmark::State& state)
 {
     World* w = world();
     if (!w->ready) {
@@ -81,16 +86,20 @@ void BM_DualRailRpmDragMove(benchmark::State& state)
         return;
     }
     int flip = 0;
+    w->drain();
+    const long paintsBefore = w->chartPaints.count();
     for (auto _ : state) {
         flip ^= 1;
         curves.mouseMove(c, at.x(), at.y() - (flip ? 12 : 0));
-        // Both charts drawn now, as the window system would at the next paint.
-        f.GC_RPM->Repaint();
-        f.GC_MAP->Repaint();
+        // Both charts drawn and on screen now, as the window system paints them.
+        f.GC_RPM->repaint();
+        f.GC_MAP->repaint();
     }
+    const long paints = w->chartPaints.count() - paintsBefore;
     curves.mouseUp(c);
     state.counters["cell_writes"] = 512;
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the charts");
 }
-BENCHMARK(BM_DualRailRpmDragMove)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_DualRailRpmDragMoveRepainted)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 } // namespace

@@ -1,8 +1,10 @@
-// The datalog viewer in the main window with every form created: plotting a recording
-// of 100,000 samples into the 64 series (with the peak memory of the process) and one
-// repaint of it at the narrowest and the widest usual windows; and a download of
-// 50,000 records from the simulated interface, with the requests it took.
-#include "tests/common/FormWorld.h"
+// The datalog viewer in the main window with every form created, on the program's main
+// loop with the window exposed: showing a recording of 100,000 and of 1,000,000 samples
+// (20 a second, every channel moving) until the plot is on screen, with the peak memory
+// of the process beside the container's own; one repaint of the plot at every window
+// width from 1 s to the widest; and a download of 50,000 records from the simulated
+// interface, with the requests it took.  The channels shown are the viewer's defaults.
+#include "bench/FormBench.h"
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
 #include "link/Protocol.h"
@@ -13,7 +15,6 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -22,22 +23,32 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded.
 // Built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFRegistros* form = nullptr;
+    formbench::PaintCounter plotPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         TFMain::ShowFormNamed(QStringLiteral("FRegistros"));
         form = dynamic_cast<TFRegistros*>(formInstance(QStringLiteral("FRegistros")));
-        ready = form && form->isVisible();
+        ready = form && form->isVisible() && expose(form);
         if (!ready)
             return;
+        plotPaints.watch(form->Plot);
         formtest::stopFormTimers();
         dialogs->answers.clear();
         dialogs->shown.clear();
+    }
+
+    // Shows recording 0 and waits until the plot has painted it.
+    bool showAndPaint()
+    {
+        const long before = plotPaints.count();
+        form->ShowRecording(0);
+        return runUntil([&] { return plotPaints.count() > before; }, 10000);
     }
 };
 
@@ -50,14 +61,23 @@ double peakRssMiB()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-constexpr int kSamples = 100000;
-
-// One recording of kSamples samples, 20 per second, every channel moving.
-void fillLogger(LoggerT& log)
+double containerMiB(const LoggerT& log)
 {
+    return double(log.samples.capacity() * sizeof(vk::register_t) + log.marks.capacity() * sizeof(logger_mark_t)) /
+           1048576.0;
+}
+
+// One recording of `count` samples, 20 per second, every channel moving.  The view is
+// reset first, as the viewer does before its container changes, and the old samples'
+// memory goes back before the new ones take theirs.
+void fillLogger(TFRegistros& f, int count)
+{
+    f.ResetView();
+    LoggerT& log = f.Logger;
     log.Clear();
-    log.samples.reserve(kSamples);
-    for (int i = 0; i < kSamples; ++i) {
+    std::vector<vk::register_t>().swap(log.samples);
+    log.samples.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
         vk::register_t r = emptyRegister();
         r.type = i == 0 ? 1 : -1;
         r.timeStamp = 1700000000;
@@ -66,29 +86,21 @@ void fillLogger(LoggerT& log)
             r.channel[c] = (i * (c + 1)) % 100;
         log.samples.push_back(r);
     }
-    log.marks = {{1700000000, 0, kSamples}};
-}
-
-void BM_ShowRecording100k(benchmark::State& state)
-{
-    World* w = world();
-    if (!w->ready) {
-        state.SkipWithError("the simulated units or the viewer did not come up");
-        return;
-    }
-    TFRegistros& f = *w->form;
-    fillLogger(f.Logger);
+    log.marks = {{1700000000, 0, count}};
     f.FillRecordingList();
-    for (auto _ : state)
-        f.ShowRecording(0);
-    state.counters["samples"] = kSamples;
-    state.counters["points_per_series"] = f.Plot->GetPlotXYData(0)->CantidadPuntos;
-    state.counters["peak_rss_MiB"] = peakRssMiB();
 }
-BENCHMARK(BM_ShowRecording100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One repaint of the plot holding the 100,000 samples, with a window of `width` seconds.
-void repaint(benchmark::State& state, int zoomIndex)
+// The viewer holding `count` samples, shown and painted.
+bool holding(World* w, int count)
+{
+    TFRegistros& f = *w->form;
+    if (int(f.Logger.samples.size()) == count && f.Plot->GetPlotXYData(0)->CantidadPuntos == count)
+        return true;
+    fillLogger(f, count);
+    return w->showAndPaint();
+}
+
+void BM_ShowRecording(benchmark::State& state)
 {
     World* w = world();
     if (!w->ready) {
@@ -96,22 +108,64 @@ void repaint(benchmark::State& state, int zoomIndex)
         return;
     }
     TFRegistros& f = *w->form;
-    if (f.Plot->GetPlotXYData(0)->CantidadPuntos != kSamples) {
-        fillLogger(f.Logger);
-        f.FillRecordingList();
-        f.ShowRecording(0);
+    const int count = int(state.range(0));
+    if (!holding(w, count)) {
+        state.SkipWithError("the plot did not paint the recording");
+        return;
     }
-    f.ZoomIndex = zoomIndex;
-    f.ViewStart = 1000;
-    f.CentreView();
+    const long before = w->plotPaints.count();
     for (auto _ : state)
-        f.Plot->Repaint();
-    state.counters["window_s"] = zoomWidths[zoomIndex];
+        if (!w->showAndPaint()) {
+            state.SkipWithError("the plot did not paint the recording");
+            return;
+        }
+    state.counters["points_per_series"] = f.Plot->GetPlotXYData(0)->CantidadPuntos;
+    state.counters["container_MiB"] = containerMiB(f.Logger);
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.counters["peak_per_container"] = peakRssMiB() / containerMiB(f.Logger);
+    formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
 }
-void BM_RepaintWindow10s(benchmark::State& state) { repaint(state, 3); }
-void BM_RepaintWindow5000s(benchmark::State& state) { repaint(state, 11); }
-BENCHMARK(BM_RepaintWindow10s)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_RepaintWindow5000s)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One repaint of the plot, with the window of zoom step `zoom` about the log's middle.
+void BM_RepaintWindow(benchmark::State& state)
+{
+    World* w = world();
+    if (!w->ready) {
+        state.SkipWithError("the simulated units or the viewer did not come up");
+        return;
+    }
+    TFRegistros& f = *w->form;
+    const int count = int(state.range(0)), zoom = int(state.range(1));
+    if (!holding(w, count)) {
+        state.SkipWithError("the plot did not paint the recording");
+        return;
+    }
+    f.FitRecording();
+    f.ZoomIndex = zoom;
+    f.CentreView();
+    w->drain();
+    const long before = w->plotPaints.count();
+    for (auto _ : state) {
+        f.Plot->Invalidate();
+        f.Plot->repaint();
+    }
+    state.counters["window_s"] = f.Plot->EjeXFin - f.Plot->EjeXOrigen;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.counters["peak_per_container"] = peakRssMiB() / containerMiB(f.Logger);
+    formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
+}
+// Each size whole before the next, so the peak memory of the smaller is its own.
+template <int Count>
+void repaintArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"samples", "zoom"});
+    for (int zoom = 0; zoom < kZoomSteps; ++zoom)
+        b->Args({Count, zoom});
+}
+BENCHMARK(BM_ShowRecording)->ArgName("samples")->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RepaintWindow)->Apply(repaintArgs<100000>)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShowRecording)->ArgName("samples")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RepaintWindow)->Apply(repaintArgs<1000000>)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 constexpr int kRecords = 50000;
 

@@ -1,12 +1,13 @@
 // One timer tick of the general inputs form with eight steady inputs, offscreen, with
-// the main window on line against simulated devices: the time per tick, and how many
-// enabled-state and indicator-colour changes the ticks made (both must stay 0: a
-// steady input costs one gauge position and one display update).
+// the main window on line against simulated devices, on the program's main loop with
+// the form's window exposed: the time per tick, and how many enabled-state changes,
+// indicator-colour changes and paints the ticks made (all must stay 0: a steady input
+// costs one gauge position and one display update, and changes nothing on screen).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "tests/common/FormWorld.h"
+#include "bench/FormBench.h"
 #include <QEvent>
 
 #include "forms/strategies/Uconfiguracionsensores.h"
@@ -27,9 +28,10 @@ protected:
     }
 };
 
-struct World : formtest::World {
+struct World : formbench::World {
     TFConfiguracionSensores* form = nullptr;
     EnabledCounter counter;
+    formbench::PaintCounter formPaints;
 
     World()
     {
@@ -56,7 +58,10 @@ struct World : formtest::World {
         form->Timer1Timer(form);
         for (QWidget* w : form->findChildren<QWidget*>())
             w->installEventFilter(&counter);
-        ready = form->online();
+        ready = form->online() && expose(form);
+        formPaints.watch(form);
+        // What the first tick changed is on screen before the figure.
+        drain();
     }
 };
 
@@ -76,18 +81,22 @@ void BM_GeneralInputsSteadyTick(benchmark::State& state)
     uint32_t colours[sensores::kInputs];
     for (int i = 0; i < sensores::kInputs; ++i)
         colours[i] = w.form->SG_Sensor[i]->IndicatorColor();
-    long colourChanges = 0;
+    long colourChanges = 0, paints = 0;
     const long enabledBefore = w.counter.changes;
     for (auto _ : state) {
         w.form->Timer1Timer(w.form);
+        state.PauseTiming();
         for (int i = 0; i < sensores::kInputs; ++i)
             if (w.form->SG_Sensor[i]->IndicatorColor() != colours[i]) {
                 colours[i] = w.form->SG_Sensor[i]->IndicatorColor();
                 ++colourChanges;
             }
+        paints += formbench::drainPaints(w.loop, w.formPaints);
+        state.ResumeTiming();
     }
     state.counters["enabled_changes"] = double(w.counter.changes - enabledBefore);
     state.counters["colour_changes"] = double(colourChanges);
+    formbench::reportPaints(state, paints, formbench::Paints::Counted);
 }
 BENCHMARK(BM_GeneralInputsSteadyTick)->Unit(benchmark::kMicrosecond);
 

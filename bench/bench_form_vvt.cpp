@@ -1,8 +1,9 @@
 // The variable valve timing form against the simulated engine unit, in the main window
-// with every form created: timer ticks while the live values stand still (the cursors
-// should neither move nor repaint a chart) and one whole reload of the tab.
+// with every form created, on the program's main loop with the form's window exposed:
+// timer ticks while the live values stand still (the cursors should neither move nor
+// paint anything) and one whole reload of the tab.
+#include "bench/FormBench.h"
 #include "components/GGraficoXYBMP.h"
-#include "tests/common/FormWorld.h"
 #include "forms/strategies/Uconfiguracionvvt.h"
 
 #include <benchmark/benchmark.h>
@@ -15,16 +16,17 @@ namespace {
 
 // The main window against a simulator of its own, both units on line and downloaded.
 // Built once and kept for the whole program.
-struct World : formtest::World {
+struct World : formbench::World {
     TFConfiguracionVVT* form = nullptr;
+    formbench::PaintCounter formPaints;
 
     void build()
     {
-        formtest::World::build();
+        formbench::World::build();
         if (!ready)
             return;
         form = showForm<TFConfiguracionVVT>(QStringLiteral("FConfiguracionVVT"));
-        ready = form != nullptr;
+        ready = form != nullptr && expose(form);
         if (!ready)
             return;
         formtest::stopFormTimers();
@@ -53,6 +55,7 @@ struct World : formtest::World {
         sim->setSystemVar2(0, 103, 150 << 8);
         runUntil([] { return forms::ConfigForm::Comm() && forms::ConfigForm::Comm()->GetSystemVar(8) == 3100; },
                  2000);
+        formPaints.watch(form);
         dialogs->answers.clear();
         dialogs->shown.clear();
     }
@@ -74,22 +77,23 @@ void BM_TickSteadyLiveValues(benchmark::State& state)
         state.SkipWithError("the cursors are not shown");
         return;
     }
-    int64_t moves = 0, repaints = 0;
+    w->drain();
+    int64_t moves = 0;
+    long paints = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        f.GC_RPM->Update();
-        f.GC_MAP->Update();
         const TPunto r = f.GC_RPM->BallPosition, m = f.GC_MAP->BallPosition;
         state.ResumeTiming();
         f.Timer1Timer(&f);
         state.PauseTiming();
         moves += (f.GC_RPM->BallPosition.x != r.x || f.GC_RPM->BallPosition.y != r.y) +
                  (f.GC_MAP->BallPosition.x != m.x || f.GC_MAP->BallPosition.y != m.y);
-        repaints += f.GC_RPM->PaintPending() + f.GC_MAP->PaintPending();
+        // Whatever the tick invalidated is painted now, and counted.
+        paints += formbench::drainPaints(w->loop, w->formPaints);
         state.ResumeTiming();
     }
     state.counters["cursor_moves"] = double(moves);
-    state.counters["chart_repaints"] = double(repaints);
+    formbench::reportPaints(state, paints, formbench::Paints::Counted);
 }
 BENCHMARK(BM_TickSteadyLiveValues)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
@@ -101,8 +105,14 @@ void BM_LoadAll(benchmark::State& state)
         return;
     }
     TFConfiguracionVVT& f = *w->form;
-    for (auto _ : state)
+    long paints = 0;
+    for (auto _ : state) {
         f.LoadAll();
+        state.PauseTiming();
+        paints += formbench::drainPaints(w->loop, w->formPaints);
+        state.ResumeTiming();
+    }
+    formbench::reportPaints(state, paints, formbench::Paints::Counted);
     state.counters["points"] = double(f.GC_RPM->Serie00->CantidadPuntos + f.GC_MAP->Serie00->CantidadPuntos);
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -18,6 +18,7 @@
 #include "platform/MainLoop.h"
 #include "platform/qt/QtMainLoop.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 #include <QCoreApplication>
 

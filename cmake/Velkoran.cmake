@@ -2,9 +2,20 @@
 # and one helper per kind of target so every folder is declared the same way.
 
 set(VELKORAN_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports a false overlap in "literal" + std::string&& once it inlines the string
+# code (at -O2 and above); later releases do not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VELKORAN_WARNINGS -Wno-restrict)
+endif()
 if(VELKORAN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-divide-by-zero -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined,float-divide-by-zero)
+  # What every test of this build runs with: leaks at exit fail the test, as any report does.
+  set(VELKORAN_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
 # velkoran_library(<name> [QT] DEPS <libs...>)
@@ -53,7 +64,12 @@ function(velkoran_test name)
   if("all_forms" IN_LIST ARG_DEPS)
     velkoran_link_forms_whole(${name})
   endif()
-  target_compile_definitions(${name} PRIVATE VELKORAN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_compile_definitions(${name} PRIVATE VELKORAN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VELKORAN_TEST_OUTPUT_DEFAULT="${PROJECT_BINARY_DIR}/Testing/output")
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELKORAN_OFFLINE=1" TIMEOUT 900)
+  set(env "QT_QPA_PLATFORM=offscreen;VELKORAN_OFFLINE=1")
+  if(VELKORAN_SANITIZE)
+    list(APPEND env ${VELKORAN_SANITIZER_ENV})
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()

@@ -125,6 +125,10 @@ void ColumnEnvelope::segment(P a, P b) {
 // past its limit.  The canvas draws each segment on its own, without joins.
 void ColumnEnvelope::miter(P before, P at, P after) {
     double ix = at.x - before.x, iy = at.y - before.y, ox = after.x - at.x, oy = after.y - at.y;
+    // Most turns of a dense line are far too sharp or too blunt for a miter: told apart
+    // without roots, with a margin where the exact test below decides.
+    const double dot = ix * ox + iy * oy, squares = (ix * ix + iy * iy) * (ox * ox + oy * oy);
+    if (canvasSegments_ || dot > 0 || dot * dot > 0.9605 * squares) return;
     const double il = std::hypot(ix, iy), ol = std::hypot(ox, oy);
     if (!(il > 0) || !(ol > 0)) return;
     ix /= il, iy /= il, ox /= ol, oy /= ol;

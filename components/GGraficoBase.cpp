@@ -1,5 +1,6 @@
 #include "components/GGraficoBase.h"
 
+#include "components/BlockExtents.h"
 #include "components/ChartEnvelope.h"
 #include "components/TablaEscalaTPS.h"
 
@@ -681,20 +682,24 @@ void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieB
 // division per point.  A point within a hair of the right edge is mapped with the
 // division, so inside and outside fall exactly as they do point by point.
 struct DenseMapping {
-    const TPunto* pts;
+    SeriesPoints pts;
+    const TGSerieBase* series;
     double x0, x1, W, sx;
     double y0, sy, clampLo, clampHi;
     double left, top;  // X = left + xo, Y = top - yo
+    double half;       // half the pen's width
     bool rightExclusive;
+    // Pixel columns whose neighbours both lie well inside the plot.
+    double innerFrom, innerTo;
 };
 
 namespace {
 // Maps one point of a dense series; false when it lies outside.  A comparison with NaN
 // fails, and an infinite y is clamped.
-inline bool mapDense(const DenseMapping& d, TPunto p, double edge, double& xo, double& yo) {
-    xo = (p.x - d.x0) * d.sx;
-    if (std::fabs(xo - d.W) <= edge) xo = (p.x - d.x0) * d.W / (d.x1 - d.x0);
-    yo = (p.y - d.y0) * d.sy;
+inline bool mapDense(const DenseMapping& d, double x, double y, double edge, double& xo, double& yo) {
+    xo = (x - d.x0) * d.sx;
+    if (std::fabs(xo - d.W) <= edge) xo = (x - d.x0) * d.W / (d.x1 - d.x0);
+    yo = (y - d.y0) * d.sy;
     if (yo < d.clampLo)
         yo = d.clampLo;
     else if (yo > d.clampHi)
@@ -702,12 +707,147 @@ inline bool mapDense(const DenseMapping& d, TPunto p, double edge, double& xo, d
     return xo >= 0 && (d.rightExclusive ? xo < d.W : xo <= d.W) && yo == yo;
 }
 
+inline double denseY(const DenseMapping& d, double y) {
+    double yo = (y - d.y0) * d.sy;
+    if (yo < d.clampLo)
+        yo = d.clampLo;
+    else if (yo > d.clampHi)
+        yo = d.clampHi;
+    return d.top - yo;
+}
+
+// A pixel column holding more points than this after its first is drawn as their
+// vertical extent; from kExtentRun on, the extent is taken from the series' block extents
+// rather than read point by point.
+constexpr int kColumnRun = 3;
+constexpr int kExtentRun = 64;
+
+// The points after j that lie in j's pixel column of a series with x ascending, all
+// inside, as one run: they end at `end` (exclusive), their Y extent is lo .. hi, held
+// at the points `extreme`.
+struct ColumnRun {
+    int end;
+    double lo, hi;
+    int extreme[2];       // the points of the lowest and the highest y
+    double extremeY[2];   // their Y
+    double lastY;         // Y of the run's last point
+    bool fromBlocks;      // taken from the series' block extents, not read point by point
+    double around[2][2];  // with blocks: y of the points either side of each extreme
+};
+
+// The run after j, whose pixel is (X, Y), in its column; false when the column is short,
+// near the plot's edges or holds a NaN.  A short run is read point by point, and each
+// point where it turns back is handed to turn(before, at, after) as pixels, the points
+// before and after it included.  A long run takes the whole blocks of the series'
+// extents that hold it: with `exact`, only those inside the run, the points either
+// side read one by one; otherwise all that hold a point of it, which may reach a few
+// points into the neighbouring columns but no further.
+template <class Turn>
+bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool exact, ColumnRun& run, Turn&& turn) {
+    const int column = int(std::floor(X));
+    if (!d.pts.xAscending || column < d.innerFrom || column + 1 > d.innerTo) return false;
+    auto columnOf = [&](int k) { return std::floor(d.left + (d.pts.X(k) - d.x0) * d.sx); };
+    if (j + kColumnRun >= to || columnOf(j + kColumnRun) > column) return false;
+    // The first point past the column: galloping, then halving.
+    int low = j + kColumnRun + 1, high = low, step = 1;
+    while (high < to && columnOf(high) <= column) {
+        low = high + 1;
+        high = std::min(to, high + step);
+        step *= 2;
+    }
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (columnOf(mid) > column)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int b = low, count = b - (j + 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto yAt = [&](int k) { return k >= 0 && k < d.pts.count ? d.pts.Y(k) : nan; };
+    BlockExtents::Extent e{d.pts.Y(j + 1), d.pts.Y(j + 1), j + 1, j + 1};
+    auto scan = [&](int from, int end) {
+        for (int k = from; k < end; ++k) {
+            const double y = d.pts.Y(k);
+            if (y != y) return false;
+            if (y < e.lo) e.lo = y, e.lowest = k;
+            if (y > e.hi) e.hi = y, e.highest = k;
+        }
+        return true;
+    };
+    const BlockExtents* extents = count >= kExtentRun ? d.series->Extents() : nullptr;
+    run.fromBlocks = extents != nullptr;
+    if (extents) {
+        int level = 0;
+        while (level + 1 < extents->Levels() && BlockExtents::BlockSize(level + 1) * 2 <= count) ++level;
+        const int size = BlockExtents::BlockSize(level);
+        int from = j + 1, end = b;
+        if (exact) {
+            from = (j + size) / size * size;
+            end = std::max(from, b / size * size);
+        } else {
+            const int first = (j + 1) / size * size, last = std::min(to, ((b - 1) / size + 1) * size) - 1;
+            if (columnOf(first) < column - 1 || columnOf(last) > column + 1) return false;
+        }
+        BlockExtents::Extent blocks;
+        if (from < end) {
+            if (!extents->Range(level, from, end, blocks)) return false;
+            if (blocks.lo < e.lo) e.lo = blocks.lo, e.lowest = blocks.lowest;
+            if (blocks.hi > e.hi) e.hi = blocks.hi, e.highest = blocks.highest;
+        }
+        if (!scan(j + 1, from) || !scan(end, b)) return false;
+        // The joins at the extremes need their neighbours: four reads that do not wait
+        // for one another.
+        if (!exact) {
+            run.around[0][0] = yAt(e.lowest - 1);
+            run.around[0][1] = yAt(e.lowest + 1);
+            run.around[1][0] = yAt(e.highest - 1);
+            run.around[1][1] = yAt(e.highest + 1);
+        }
+    } else {
+        // Pixels of the points before the one read: (bx, by), then (ax, ay).
+        const double before = yAt(j - 1);
+        double bx = j > 0 ? d.left + (d.pts.X(j - 1) - d.x0) * d.sx : 0, by = denseY(d, before);
+        double ax = X, ay = Y;
+        bool have = before == before && j > 0;
+        for (int k = j + 1; k <= b && k < d.pts.count; ++k) {
+            // Points far apart in memory: asked for a few pages ahead.
+            d.pts.Prefetch(k + 16);
+            const double y = d.pts.Y(k);
+            if (y != y) {
+                if (k < b) return false;
+                break;
+            }
+            if (k < b) {
+                if (y < e.lo) e.lo = y, e.lowest = k;
+                if (y > e.hi) e.hi = y, e.highest = k;
+            }
+            const double cx = d.left + (d.pts.X(k) - d.x0) * d.sx, cy = denseY(d, y);
+            if (have && (ay - by) * (cy - ay) < 0) turn(bx, by, ax, ay, cx, cy);
+            bx = ax, by = ay, ax = cx, ay = cy;
+            have = true;
+        }
+    }
+    const double ya = denseY(d, e.lo), yb = denseY(d, e.hi);
+    run.end = b;
+    run.lo = std::min(ya, yb);
+    run.hi = std::max(ya, yb);
+    run.extreme[0] = e.lowest;
+    run.extreme[1] = e.highest;
+    run.extremeY[0] = ya;
+    run.extremeY[1] = yb;
+    run.lastY = denseY(d, d.pts.Y(b - 1));
+    return true;
+}
+
 // The inside points of a dense series into its envelope, as cairo strokes them:
 // points that keep to one column and one vertical direction lengthen one stretch, kept
 // here; a turn or a new column hands the stretch over, with the miter of the turn taken
-// from the points as given.  mark(xo, yo, X, Y) sees every inside point.
+// from the points as given.  mark(xo, yo, X, Y) sees every inside point; without marks,
+// a long run of points in one column is drawn as its vertical extent.
 template <class Mark>
-void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env, Mark&& mark) {
+void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, ColumnEnvelope& env, bool marking,
+                     Mark&& mark) {
     const double edge = 1e-9 * std::fabs(d.W) + 1e-12;
     bool was = s.EstabaAdentro, in = s.EstoyAdentro;
     bool open = env.IsOpen(), hasBefore = false;
@@ -718,7 +858,7 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
     };
     for (int j = start; j < n; ++j) {
         double xo, yo;
-        in = mapDense(d, d.pts[j], edge, xo, yo);
+        in = mapDense(d, d.pts.X(j), d.pts.Y(j), edge, xo, yo);
         const bool joined = was;
         was = in;
         if (!in) continue;
@@ -733,35 +873,66 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
             left = std::floor(X);
             direction = 0;
             hasBefore = false;
+        } else {
+            if (X < lx) {
+                // A line that turns back can cross a column twice with a hole between;
+                // runs are only sound per forward stretch.
+                handOver();
+                env.Flush();
+                sx = lx;
+                sy = ly;
+                left = std::floor(lx);
+                direction = 0;
+                hasBefore = false;
+            }
+            const int dir = (Y > ly) - (Y < ly);
+            const bool turn = dir != 0 && direction != 0 && dir != direction;
+            if (!turn && X >= left && X < left + 1) {
+                bx = lx, by = ly, hasBefore = true;
+                lx = X, ly = Y;
+                if (dir) direction = dir;
+            } else {
+                handOver();
+                if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
+                env.Segment(lx, ly, X, Y);
+                bx = lx, by = ly, hasBefore = true;
+                sx = lx = X;
+                sy = ly = Y;
+                left = std::floor(X);
+                direction = dir;
+            }
+        }
+        ColumnRun run;
+        if (marking || !columnExtent(d, j, n, X, Y, false, run, [&](double px, double py, double qx, double qy,
+                                                                     double cx, double cy) {
+                env.Miter(px, py, qx, qy, cx, cy);
+            }))
             continue;
-        }
-        if (X < lx) {
-            // A line that turns back can cross a column twice with a hole between; runs
-            // are only sound per forward stretch.
-            handOver();
-            env.Flush();
-            sx = lx;
-            sy = ly;
-            left = std::floor(lx);
-            direction = 0;
-            hasBefore = false;
-        }
-        const int dir = (Y > ly) - (Y < ly);
-        const bool turn = dir != 0 && direction != 0 && dir != direction;
-        if (!turn && X >= left && X < left + 1) {
-            bx = lx, by = ly, hasBefore = true;
-            lx = X, ly = Y;
-            if (dir) direction = dir;
-            continue;
-        }
+        // The column as one vertical run, as wide as the pen where the line lies about
+        // level, with the joins where it turns back: every one of a run read point by
+        // point, those at the highest and lowest points of one taken from blocks, whose
+        // miters may stand out; then the line goes on from the column's last point.
         handOver();
-        if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
-        env.Segment(lx, ly, X, Y);
-        bx = lx, by = ly, hasBefore = true;
-        sx = lx = X;
-        sy = ly = Y;
-        left = std::floor(X);
-        direction = dir;
+        const double top = std::min(run.lo, ly), bottom = std::max(run.hi, ly);
+        const double rise = bottom - top < 2 * d.half ? d.half : std::min(d.half, 0.5);
+        env.Run(std::floor(X) + 0.5, top - rise, bottom + rise);
+        for (int e = 0; e < 2 && run.fromBlocks; ++e) {
+            const int v = run.extreme[e];
+            if (e == 1 && v == run.extreme[0]) continue;
+            // The point before and after the extreme, when both are drawn.
+            double bxo, byo, axo, ayo;
+            if (v < 1 || v + 1 >= d.pts.count || !mapDense(d, d.pts.X(v - 1), run.around[e][0], edge, bxo, byo) ||
+                !mapDense(d, d.pts.X(v + 1), run.around[e][1], edge, axo, ayo))
+                continue;
+            env.Miter(d.left + bxo, d.top - byo, d.left + (d.pts.X(v) - d.x0) * d.sx, run.extremeY[e], d.left + axo,
+                      d.top - ayo);
+        }
+        j = run.end - 1;
+        sx = lx = d.left + (d.pts.X(j) - d.x0) * d.sx;
+        sy = ly = run.lastY;
+        left = std::floor(lx);
+        direction = 0;
+        hasBefore = false;
     }
     if (open) {
         handOver();
@@ -781,7 +952,7 @@ void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
     int lo = lastY, hi = lastY - 1;  // the run so far; empty
     for (int j = start; j < n; ++j) {
         double xo, yo;
-        in = mapDense(d, d.pts[j], edge, xo, yo);
+        in = mapDense(d, d.pts.X(j), d.pts.Y(j), edge, xo, yo);
         const bool joined = was;
         was = in;
         if (!in) continue;
@@ -792,19 +963,28 @@ void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
             lo = std::min(lo, Y);
             hi = std::max(hi, Y);
             lastY = Y;
-            continue;
-        }
-        if (open && lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
-        if (joined && open) {
-            env.Segment(column + 0.5, lastY + 0.5, X + 0.5, Y + 0.5);
         } else {
-            env.Flush();
-            open = true;
+            if (open && lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
+            if (joined && open) {
+                env.Segment(column + 0.5, lastY + 0.5, X + 0.5, Y + 0.5);
+            } else {
+                env.Flush();
+                open = true;
+            }
+            column = X;
+            lastY = Y;
+            lo = Y;
+            hi = Y - 1;
         }
-        column = X;
-        lastY = Y;
-        lo = Y;
-        hi = Y - 1;
+        ColumnRun run;
+        if (!columnExtent(d, j, n, X + 0.5, Y + 0.5, true, run, [](double, double, double, double, double, double) {}))
+            continue;
+        // The rest of the column at once: its extent joins the run.
+        if (lo > hi) lo = hi = lastY;
+        lo = std::min(lo, int(run.lo));
+        hi = std::max(hi, int(run.hi));
+        j = run.end - 1;
+        lastY = int(run.lastY);
     }
     if (open) {
         if (lo <= hi) env.Run(column + 0.5, lo + 0.5, hi + 0.5);
@@ -821,6 +1001,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
     const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
     CanvasToolsSaver saved(c);
     c->Lock();
+    gatherShared(rect);
     for (TGSerieBase* sp : series_) {
         TGSerieBase& s = *sp;
         VK_SERIES_SETUP(s)
@@ -835,6 +1016,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             // A series denser than the plot is wide draws its envelope; marks and
             // patterned pens keep the line drawn segment by segment.
             const int start = std::max(0, s.CantidadPuntosDibujados);
+            const auto [from, to] = candidates(s, start, n, Ws);
             const TPenStyle style = c->Pen()->Style();
             ColumnEnvelope* env = nullptr;
             if (gChartDenseEnvelope && n - start > Ws && s.UnirPuntos && !s.MarcarPuntos &&
@@ -854,11 +1036,11 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
             } else {
                 s.EstabaAdentro = false;
             }
+            if (from > start) s.EstabaAdentro = false;
             DenseMapping dense{};
-            if (env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
-                feedDensePixels(dense, s, start, n, *env);
-            }
-            for (int j = dense.pts ? n : start; j < n; ++j) {
+            const bool fed = env && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense);
+            if (fed) feedDensePixels(dense, s, from, to, *env);
+            for (int j = fed ? to : from; j < to; ++j) {
                 const PointPx q = at(s.LeerPunto(j), true);
                 s.EstoyAdentro = inside(q, false);
                 if (s.EstoyAdentro) {
@@ -881,6 +1063,7 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
             }
+            if (to < n) s.EstoyAdentro = s.EstabaAdentro = false;
             if (env) {
                 c->Brush()->SetColor(c->Pen()->Color());
                 c->Brush()->SetStyle(bsSolid);
@@ -906,6 +1089,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
     }
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CairoAntiAlias);
+    gatherShared(rect);
     for (TGSerieBase* sp : series_) {
         TGSerieBase& s = *sp;
         VK_SERIES_SETUP(s)
@@ -928,6 +1112,7 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
             };
             const int n = s.CantidadPuntos;
             const int start = std::max(0, s.CantidadPuntosDibujados);
+            const auto [from, to] = candidates(s, start, n, Ws);
             // Denser than the plot is wide: the envelope, without anti-aliasing.
             ColumnEnvelope* env = nullptr;
             if (gChartDenseEnvelope && n - start > Ws) {
@@ -949,14 +1134,16 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
             } else {
                 s.EstabaAdentro = false;
             }
+            if (from > start) s.EstabaAdentro = false;
             DenseMapping dense{};
-            if (env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense)) {
+            const bool fed = env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense);
+            if (fed) {
                 const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
-                feedDensePoints(dense, s, start, n, *env, [&](double xo, double yo, double X, double Y) {
+                feedDensePoints(dense, s, from, to, *env, marking, [&](double xo, double yo, double X, double Y) {
                     if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
                 });
             }
-            for (int j = dense.pts ? n : start; j < n; ++j) {
+            for (int j = fed ? to : from; j < to; ++j) {
                 double bit = 1;
                 const PointPx q = pointAt(j, &bit);
                 bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
@@ -982,15 +1169,13 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
             }
+            if (to < n) s.EstoyAdentro = s.EstabaAdentro = false;
             s.CantidadPuntosDibujados = n;
             if (env) {
-                // A stroke of no width draws nothing; neither does its envelope.
-                if (pw > 0)
-                    for (const ColumnEnvelope::Box& b : env->Boxes())
-                        cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
-                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-                cairo_fill(cr);
-                cairo_set_antialias(cr, CairoAntiAlias);
+                // A stroke of no width draws nothing; neither does its envelope.  The
+                // boxes never overlap, so they go straight into the pixels.
+                cairo_new_path(cr);
+                if (pw > 0) fillBoxes(surface, env->Boxes(), mono ? 0 : col, alpha);
             } else {
                 cairo_stroke(cr);
             }
@@ -1023,14 +1208,63 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
 
 #undef VK_SERIES_SETUP
 
+namespace {
+// cairo's 8-bit premultiplied channel of a colour component at an opacity.
+uint32_t premultiplied(double component, double alpha) {
+    const double v = std::clamp(component * alpha, 0.0, 1.0);
+    return uint32_t(int(v * 65535.0 + 0.5) >> 8);
+}
+}  // namespace
+
+// The boxes filled with the colour at the opacity, as cairo fills them without
+// anti-aliasing (source over destination), on its 32-bit premultiplied pixels.
+void TGGraficoBase::fillBoxes(cairo_surface_t* surface, const std::vector<ColumnEnvelope::Box>& boxes, TColor color,
+                              double alpha) {
+    if (boxes.empty()) return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    const uint32_t a = premultiplied(1.0, alpha), r = premultiplied(get_red(color), alpha),
+                   g = premultiplied(get_green(color), alpha), b = premultiplied(get_blue(color), alpha);
+    if (a == 0) return;
+    const uint32_t source = a << 24 | r << 16 | g << 8 | b;
+    const uint32_t keep = 255 - a;
+    // x * keep / 255, rounded as pixman rounds.
+    auto scale = [keep](uint32_t x) {
+        const uint32_t t = x * keep + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (const ColumnEnvelope::Box& box : boxes) {
+        const int x0 = std::max(box.left, 0), x1 = std::min(box.right, width);
+        const int y0 = std::max(box.top, 0), y1 = std::min(box.bottom, height);
+        for (int y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+            if (keep == 0) {
+                std::fill(row + x0, row + x1, source);
+                continue;
+            }
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t d = row[x];
+                row[x] = source + (scale(d >> 24) << 24 | scale((d >> 16) & 255) << 16 | scale((d >> 8) & 255) << 8 |
+                                   scale(d & 255));
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range,
                                  int n, DenseMapping* d) const {
     if (EscalaLogaritmica || EscalaLogaritmicaTPS) return false;
-    int stored = 0;
-    const TPunto* pts = s.StoredPoints(&stored);
-    if (!pts || stored < n) return false;
+    const SeriesPoints* shared = gathered(s);
+    const SeriesPoints pts = shared ? *shared : s.BulkPoints();
+    if (!shared && pts.count < n) return false;
     const int L = MargenIzquierdoReal, T = MargenSuperiorReal;
     d->pts = pts;
+    d->series = &s;
     d->x0 = EjeXOrigen;
     d->x1 = EjeXFin;
     d->W = Ws;
@@ -1042,7 +1276,97 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     d->left = rect.Left + L + pw / 2;
     d->top = rect.Top + Hs + T + 1;
     d->rightExclusive = traits_.plotRules;
-    return std::isfinite(d->sx) && std::isfinite(d->sy);
+    d->half = std::max(pw, 1) / 2.0;
+    // Neighbours of a column that lie inside too, with room for the miters of the
+    // columns either side.
+    d->innerFrom = std::floor(d->left) + 2;
+    d->innerTo = std::floor(d->left + Ws) - 3;
+    return std::isfinite(d->sx) && std::isfinite(d->sy) && d->sx > 0;
+}
+
+// Dense series that show the same records, at a density the block extents do not serve,
+// have the y values of their window read together, record by record: records far apart
+// in memory then cost one visit for all of them, not one for each.
+void TGGraficoBase::gatherShared(TRect rect) {
+    for (Gathered& g : gathered_) g.series = nullptr;
+    if (EscalaLogaritmica || EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return;
+    const int RW = rect.Width(), RH = rect.Height();
+    const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    struct Member {
+        const TGSerieBase* series;
+        SeriesPoints points;
+        int from, to;
+    };
+    std::vector<Member> members;
+    for (const TGSerieBase* s : series_) {
+        const int pw = s->Pen.Width(), n = s->CantidadPuntos;
+        const double Ws = RW - L - R - pw, Hs = RH - T - B - pw;
+        const int start = std::max(0, s->CantidadPuntosDibujados);
+        if (!s->Habilitada || !(Ws > 0) || !(Hs > 0) || s->BitsModeActive() || n - start <= Ws) continue;
+        const SeriesPoints p = s->BulkPoints();
+        if (!p.index || !p.xAscending || p.count != n) continue;
+        const auto [from, to] = candidates(*s, start, n, Ws);
+        if (to - from > Ws && to - from < kExtentRun * Ws) members.push_back({s, p, from, to});
+    }
+    size_t used = 0;
+    for (size_t a = 0; a < members.size(); ++a) {
+        if (!members[a].series) continue;
+        std::vector<Member*> group{&members[a]};
+        for (size_t b = a + 1; b < members.size(); ++b)
+            if (members[b].series && members[b].points.index == members[a].points.index &&
+                members[b].points.x == members[a].points.x)
+                group.push_back(&members[b]);
+        if (group.size() < 2) continue;
+        int lo = members[a].points.count, hi = 0;
+        for (Member* m : group) {
+            lo = std::min(lo, std::max(0, m->from - 1));
+            hi = std::max(hi, std::min(m->points.count, m->to + 1));
+        }
+        const size_t first = used;
+        for (Member* m : group) {
+            if (gathered_.size() <= used) gathered_.emplace_back();
+            Gathered& g = gathered_[used++];
+            g.series = m->series;
+            g.y.resize(size_t(hi - lo));
+            g.points = m->points;
+            g.points.y = reinterpret_cast<const char*>(g.y.data());
+            g.points.yStride = sizeof(double);
+            g.points.index = nullptr;
+            g.points.yScale = 1.0;
+            g.points.first = lo;
+            g.points.count = hi;
+            m->series = nullptr;
+        }
+        for (int k = lo; k < hi; ++k)
+            for (size_t i = 0; i < group.size(); ++i) gathered_[first + i].y[size_t(k - lo)] = group[i]->points.Y(k);
+    }
+}
+
+const SeriesPoints* TGGraficoBase::gathered(const TGSerieBase& s) const {
+    for (const Gathered& g : gathered_)
+        if (g.series == &s) return &g.points;
+    return nullptr;
+}
+
+std::pair<int, int> TGGraficoBase::candidates(const TGSerieBase& s, int start, int n, double Ws) const {
+    if (EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return {start, n};
+    const SeriesPoints p = s.BulkPoints();
+    if (!p.xAscending || p.count < n) return {start, n};
+    // The horizontal mapping never falls where x does not.
+    auto firstWhere = [&](int lo, int hi, auto&& holds) {
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (holds(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const int from = firstWhere(start, n, [&](int k) { return MapX(p.X(k), Ws) >= 0; });
+    // One pixel of room past the right edge, where every rule has the point outside.
+    const int to = firstWhere(from, n, [&](int k) { return MapX(p.X(k), Ws) > Ws + 1; });
+    return {from, to};
 }
 
 // One stroked mark per style, painted wherever a point carries it: the circle and the

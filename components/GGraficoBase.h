@@ -126,8 +126,15 @@ private:
     void drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieBase& s, bool bits);
 
     cairo_surface_t* markSprite(int r, int width, TColor color, double alpha);
+    static void fillBoxes(cairo_surface_t* surface, const std::vector<ColumnEnvelope::Box>& boxes, TColor color,
+                          double alpha);
     bool denseMapping(const TGSerieBase& s, TRect rect, double Ws, double Hs, int pw, int gw, double range, int n,
                       DenseMapping* d) const;
+    // The points start .. n - 1 that may lie over a plot Ws wide: with x ascending, those
+    // left and right of it are passed over.  [from, to).
+    std::pair<int, int> candidates(const TGSerieBase& s, int start, int n, double Ws) const;
+    void gatherShared(TRect rect);
+    const SeriesPoints* gathered(const TGSerieBase& s) const;
 
     ChartTraits traits_;
     std::vector<TGSerieBase*> series_;
@@ -141,4 +148,11 @@ private:
         std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface;
     };
     std::vector<MarkSprite> markSprites_;
+    // y values of the window gathered for the series pass, with the series they are of.
+    struct Gathered {
+        const TGSerieBase* series;
+        std::vector<double> y;
+        SeriesPoints points;
+    };
+    std::vector<Gathered> gathered_;
 };

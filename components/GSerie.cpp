@@ -134,6 +134,16 @@ void TGSerie::AgregarPunto(TPunto p) {
     raiseNewPoint();
 }
 
+SeriesPoints TGSerie::BulkPoints() const {
+    SeriesPoints p;
+    if (!puntos_) return p;
+    p.x = reinterpret_cast<const char*>(&puntos_[0].x);
+    p.y = reinterpret_cast<const char*>(&puntos_[0].y);
+    p.xStride = p.yStride = sizeof(TPunto);
+    p.count = std::max(0, std::min(CantidadPuntos, capacidad_));
+    return p;
+}
+
 TPunto TGSerie::LeerPunto(int i) const {
     if (!puntos_ || i < 0 || i >= CantidadPuntos || i >= capacidad_) return {};
     return puntos_[i];

@@ -9,10 +9,40 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 struct TPunto {
     double x = 0.0;
     double y = 0.0;
+};
+
+class BlockExtents;
+
+// The points of a series as arrays that the series pass reads in bulk: x of point k is
+// the double at x + k * xStride bytes; its y is the double at y + (r - first) * yStride
+// bytes, times yScale, where r is k, or index[k] when there is an index.  Points
+// before `first` and from `count` on are not there.
+struct SeriesPoints {
+    const char* x = nullptr;
+    size_t xStride = 0;
+    const char* y = nullptr;
+    size_t yStride = 0;
+    const int32_t* index = nullptr;
+    double yScale = 1.0;
+    int first = 0;
+    int count = 0;
+    // x never falls from one point to the next and is never NaN.
+    bool xAscending = false;
+
+    double X(int k) const { return *reinterpret_cast<const double*>(x + size_t(k) * xStride); }
+    double Y(int k) const { return *reinterpret_cast<const double*>(y + offsetOf(k)) * yScale; }
+    void Prefetch(int k) const
+    {
+        if (k < count) __builtin_prefetch(y + offsetOf(k));
+    }
+
+private:
+    size_t offsetOf(int k) const { return size_t((index ? index[k] : k) - first) * yStride; }
 };
 
 class TGSerieBase : public TObject {
@@ -23,8 +53,10 @@ public:
 
     // Point i, or (0, 0) for an index outside 0..CantidadPuntos - 1.
     virtual TPunto LeerPunto(int i) const = 0;
-    // The points LeerPunto reads, in one array: how many are stored and where.
-    virtual const TPunto* StoredPoints(int* count) const = 0;
+    // The points LeerPunto reads, as arrays; none (count 0) when they cannot be read so.
+    virtual SeriesPoints BulkPoints() const = 0;
+    // The extents of blocks of the points as they stand, for a series that keeps them.
+    virtual const BlockExtents* Extents() const { return nullptr; }
     virtual void LimpiarSerie();
     virtual bool BitsModeActive() const { return false; }
 
@@ -106,10 +138,7 @@ public:
     // Writes p at index CantidadPuntos; ignored (no event) when the array is full.
     void AgregarPunto(TPunto p);
     TPunto LeerPunto(int i) const override;
-    const TPunto* StoredPoints(int* count) const override {
-        *count = puntos_ ? std::min(CantidadPuntos, capacidad_) : 0;
-        return puntos_;
-    }
+    SeriesPoints BulkPoints() const override;
     // Copies the settings and shares the source's point array (not RadioMarca,
     // Opacidad and the label format).
     void Assign(TObject* source);

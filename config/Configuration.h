@@ -12,7 +12,7 @@
 class Configuration {
 public:
     Configuration();
-    // The program never destroys one; a destroyed context leaves configurationList.
+    // A destroyed context leaves configurationList.
     ~Configuration();
     Configuration(const Configuration&) = delete;
     Configuration& operator=(const Configuration&) = delete;
@@ -121,6 +121,9 @@ public:
     // advance, 1 volumetric efficiency, 2 air-fuel ratio.
     void ExpandSimpleMap(int slot, int kind);
     void CollapseToSimpleMap(int slot, int kind);
+    // Whether collapsing the slot and expanding it again gives back every cell, so the
+    // switch to simple mode loses nothing (false for a slot or kind outside the ranges).
+    bool SimpleMapHoldsExactly(int slot, int kind) const;
     // ---- end of model code and simple-mode maps
 
     // ---- settings records (checksummed records in map rows and registers, register
@@ -157,9 +160,11 @@ public:
     void SetEgtSafety(const egt_safety_config_t* cfg);
     void GetInputFilters(input_filter_config_t* cfg) const;
     void SetInputFilters(const input_filter_config_t* cfg);
-    void GetCrankingConfig(cranking_config_t* cfg) const;
+    // Both return whether the stored record is intact: its check byte (and the nitro
+    // timers' own check byte) matched, so writing what was read back changes nothing.
+    bool GetCrankingConfig(cranking_config_t* cfg) const;
     void SetCrankingConfig(const cranking_config_t* cfg);
-    void GetNitroConfig(nitro_config_t* cfg) const;
+    bool GetNitroConfig(nitro_config_t* cfg) const;
     void SetNitroConfig(const nitro_config_t* cfg);
     void GetTractionTimingBlock(traction_timing_block_t* block) const;
     void SetTractionTimingBlock(const traction_timing_block_t* block);

@@ -497,9 +497,17 @@ void Configuration::GetEgtSafety(egt_safety_config_t* cfg) const { getRecord(*th
 void Configuration::SetEgtSafety(const egt_safety_config_t* cfg) { setRecord(*this, records::egtSafety, cfg); }
 void Configuration::GetInputFilters(input_filter_config_t* cfg) const { getRecord(*this, records::inputFilters, cfg); }
 void Configuration::SetInputFilters(const input_filter_config_t* cfg) { setRecord(*this, records::inputFilters, cfg); }
-void Configuration::GetCrankingConfig(cranking_config_t* cfg) const { getRecord(*this, records::cranking, cfg); }
+bool Configuration::GetCrankingConfig(cranking_config_t* cfg) const { return getRecord(*this, records::cranking, cfg); }
 void Configuration::SetCrankingConfig(const cranking_config_t* cfg) { setRecord(*this, records::cranking, cfg); }
-void Configuration::GetNitroConfig(nitro_config_t* cfg) const { getRecord(*this, records::nitro, cfg); }
+bool Configuration::GetNitroConfig(nitro_config_t* cfg) const
+{
+    uint8_t bytes[kMaxRecordLength];
+    const bool valid = readRecord(*this, records::nitro, bytes);
+    if (cfg)
+        std::memcpy(cfg, bytes, sizeof(*cfg));
+    // The read rule cleared the timers and their check byte when that byte did not match.
+    return valid && bytes[9] == nitroTimersCheck(bytes);
+}
 void Configuration::SetNitroConfig(const nitro_config_t* cfg) { setRecord(*this, records::nitro, cfg); }
 
 void Configuration::GetTractionTimingBlock(traction_timing_block_t* block) const

@@ -207,53 +207,43 @@ bool simpleSlot(int slot) { return slot >= 0 && slot <= 8; }
 
 int signedByte(uint8_t b) { return static_cast<int8_t>(b); }
 
-} // namespace
+using SimpleGrid = uint8_t[kMapSide][kMapSide];
 
-void Configuration::ExpandSimpleMap(int slot, int kind)
+bool simpleKind(int kind) { return kind >= kSimpleMapAdvance && kind <= kSimpleMapAfr; }
+
+// The full table the two curves in rows 0 and 1 of `in` stand for.
+void expandSimple(const SimpleGrid& in, int kind, SimpleGrid& out)
 {
-    if (!simpleSlot(slot) || kind < kSimpleMapAdvance || kind > kSimpleMapAfr)
-        return;
-    uint8_t rows[2][kMapSide];
-    for (int c = 0; c < kMapSide; ++c) {
-        rows[0][c] = GetMapCell(slot, 0, c);
-        rows[1][c] = GetMapCell(slot, 1, c);
-    }
-    // Every cell is worked out from the two curves before any is written, since the
-    // curves themselves live in rows 0 and 1.
-    uint8_t out[kMapSide][kMapSide];
     for (int r = 0; r < kMapSide; ++r)
         for (int c = 0; c < kMapSide; ++c) {
             int v;
             if (kind == kSimpleMapAfr)
-                v = rows[0][r];
+                v = in[0][r];
             else if (kind == kSimpleMapFuel)
-                v = rows[0][r] + signedByte(rows[1][c]);
+                v = in[0][r] + signedByte(in[1][c]);
             else
-                v = signedByte(rows[0][r]) + rows[1][c];
+                v = signedByte(in[0][r]) + in[1][c];
             out[r][c] = static_cast<uint8_t>(std::clamp(v, 0, kSimpleMax));
         }
-    for (int r = 0; r < kMapSide; ++r)
-        for (int c = 0; c < kMapSide; ++c)
-            SetMapCell(slot, r, c, out[r][c]);
 }
 
-void Configuration::CollapseToSimpleMap(int slot, int kind)
+// The simple-mode layout built from the full table `in`.
+void collapseSimple(const SimpleGrid& in, int kind, SimpleGrid& out)
 {
-    if (!simpleSlot(slot) || kind < kSimpleMapAdvance || kind > kSimpleMapAfr)
-        return;
     int rowMin[kMapSide], colMin[kMapSide], rowSum[kMapSide] = {};
     std::fill(std::begin(rowMin), std::end(rowMin), 255);
     std::fill(std::begin(colMin), std::end(colMin), 255);
     int allMin = 255;
     for (int r = 0; r < kMapSide; ++r)
         for (int c = 0; c < kMapSide; ++c) {
-            int v = GetMapCell(slot, r, c);
+            const int v = in[r][c];
             rowMin[r] = std::min(rowMin[r], v);
             colMin[c] = std::min(colMin[c], v);
             rowSum[r] += v;
             allMin = std::min(allMin, v);
         }
-    uint8_t out[kMapSide][kMapSide] = {};
+    for (auto& row : out)
+        std::fill(std::begin(row), std::end(row), uint8_t(0));
     for (int i = 0; i < kMapSide; ++i) {
         switch (kind) {
         case kSimpleMapAfr:
@@ -269,7 +259,57 @@ void Configuration::CollapseToSimpleMap(int slot, int kind)
             break;
         }
     }
+}
+
+void readSlot(const Configuration& cfg, int slot, SimpleGrid& out)
+{
     for (int r = 0; r < kMapSide; ++r)
         for (int c = 0; c < kMapSide; ++c)
-            SetMapCell(slot, r, c, out[r][c]);
+            out[r][c] = cfg.GetMapCell(slot, r, c);
+}
+
+void writeSlot(Configuration& cfg, int slot, const SimpleGrid& in)
+{
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c)
+            cfg.SetMapCell(slot, r, c, in[r][c]);
+}
+
+} // namespace
+
+void Configuration::ExpandSimpleMap(int slot, int kind)
+{
+    if (!simpleSlot(slot) || !simpleKind(kind))
+        return;
+    // Every cell is worked out from the two curves before any is written, since the
+    // curves themselves live in rows 0 and 1.
+    SimpleGrid in, out;
+    readSlot(*this, slot, in);
+    expandSimple(in, kind, out);
+    writeSlot(*this, slot, out);
+}
+
+void Configuration::CollapseToSimpleMap(int slot, int kind)
+{
+    if (!simpleSlot(slot) || !simpleKind(kind))
+        return;
+    SimpleGrid in, out;
+    readSlot(*this, slot, in);
+    collapseSimple(in, kind, out);
+    writeSlot(*this, slot, out);
+}
+
+bool Configuration::SimpleMapHoldsExactly(int slot, int kind) const
+{
+    if (!simpleSlot(slot) || !simpleKind(kind))
+        return false;
+    SimpleGrid table, curves, back;
+    readSlot(*this, slot, table);
+    collapseSimple(table, kind, curves);
+    expandSimple(curves, kind, back);
+    for (int r = 0; r < kMapSide; ++r)
+        for (int c = 0; c < kMapSide; ++c)
+            if (back[r][c] != table[r][c])
+                return false;
+    return true;
 }

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/Configuration.h"
+#include "platform/ReplacingFile.h"
 
 using namespace manarch;
 
@@ -96,56 +92,14 @@ void nextSection(std::string& out, int section)
     openSection(out, section);
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes text to path through a temporary file in the same folder, renamed over the
-// target only once complete, so a failed save leaves the previous file intact.
+// Writes text to path through a temporary file, so a failed save leaves the previous
+// file intact.  The text is made only once the file is open.
 bool replaceFile(const std::string& path, const std::function<std::string()>& makeText)
 {
-    static std::atomic<unsigned> serial{0};
-    const std::string folder = folderOf(path);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/.vkran-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
+    platform::ReplacingFile file(path);
+    if (!file.isOpen())
         return false;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777);
-    // The text is made only once the file is open.
-    bool ok = writeAll(fd, makeText()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return file.write(makeText()) && file.commit();
 }
 
 // ---- reader

@@ -1,5 +1,6 @@
 #include "datalog/Logger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -281,6 +282,13 @@ void LoggerT::InterpolateTimes()
     }
 }
 
+bool LoggerT::HoldsData() const
+{
+    return std::any_of(samples.begin(), samples.end(), [](const vk::register_t& s) {
+        return !registerIsEmpty(s) || (s.type != -1 && s.timeStamp != 0);
+    });
+}
+
 int LoggerT::GetRecordingCount() const { return static_cast<int>(marks.size()); }
 
 int LoggerT::GetRecordingLength(int a) const
@@ -290,10 +298,16 @@ int LoggerT::GetRecordingLength(int a) const
 
 vk::register_t LoggerT::GetSample(int a, int b) const
 {
+    const int index = SampleIndex(a, b);
+    return index >= 0 ? samples[size_t(index)] : emptyRegister();
+}
+
+int LoggerT::SampleIndex(int a, int b) const
+{
     if (!validRecording(a) || b < 0 || b >= marks[a].lastSample - marks[a].firstSample)
-        return emptyRegister();
-    size_t index = static_cast<size_t>(marks[a].firstSample) + b;
-    return index < samples.size() ? samples[index] : emptyRegister();
+        return -1;
+    const int64_t index = int64_t{marks[a].firstSample} + b;
+    return index >= 0 && index < static_cast<int64_t>(samples.size()) ? static_cast<int>(index) : -1;
 }
 
 std::string LoggerT::DateText(int32_t timeStamp)

@@ -44,9 +44,14 @@ public:
     void createMarks();
     void InterpolateTimes();
 
+    // Whether any sample shows something in its file line: a channel value, or a
+    // marker with its date and time.
+    bool HoldsData() const;
     int GetRecordingCount() const;
     int GetRecordingLength(int a) const;
     vk::register_t GetSample(int a, int b) const;
+    // Where sample b of recording a is in `samples`, or -1 when there is none.
+    int SampleIndex(int a, int b) const;
     QString GetRecordingDateText(int a) const;
     bool Divide(int a, double x);
     bool DiscardFromStart(int a, double x);

@@ -3,6 +3,7 @@
 // locale, so a file reads the same whatever the desktop's regional settings.
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "datalog/Logger.h"
 #include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -185,14 +187,14 @@ int LoggerT::WriteFile()
 {
     createMarks();
     InterpolateTimes();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(fileName).constData(), "wb"));
-    if (!file)
+    // The previous file stays whole until the new one is on the disk.
+    platform::ReplacingFile file(QFile::encodeName(fileName).toStdString());
+    if (!file.isOpen())
         return -1;
     std::string buffer;
     buffer.reserve(1 << 20);
     buffer += kHeader;
     buffer += "\r\n";
-    bool ok = true;
     for (const vk::register_t& s : samples) {
         if (s.type != -1 && s.timeStamp != 0)
             WriteMarkerAndDate(buffer, s);
@@ -204,15 +206,13 @@ int LoggerT::WriteFile()
             WriteValues(buffer, s);
         buffer += "\r\n";
         if (buffer.size() > (1 << 20) - 2048) {
-            ok = ok && std::fwrite(buffer.data(), 1, buffer.size(), file.get()) == buffer.size();
+            if (!file.write(buffer))
+                return -1;
             buffer.clear();
         }
     }
-    ok = ok && std::fwrite(buffer.data(), 1, buffer.size(), file.get()) == buffer.size();
-    ok = std::fflush(file.get()) == 0 && ok;
-    ok = std::fclose(file.release()) == 0 && ok;
-    // A full disk or a failed close must not pass for a saved datalog.
-    return ok ? 200 : -1;
+    // A full disk or a failed flush must not pass for a saved datalog.
+    return file.write(buffer) && file.commit() ? 200 : -1;
 }
 
 int LoggerT::ReadFile()
@@ -296,6 +296,38 @@ int LoggerT::ReadFile()
     return readError ? -1 : 200;
 }
 
+namespace {
+
+// The numbers the writer makes: an optional sign, at most 15 digits and one separator.
+// Their value is the digits as an integer over a power of ten, both exact in a double,
+// so the one rounding of the division gives the correctly rounded value, as
+// std::from_chars does.  Anything else is left to it (false).
+bool parsePlainDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (p < end && *p == '+')
+        ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+        m = m * 10 + uint64_t(*p - '0');
+    if (p < end && (*p == '.' || *p == ',')) {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+            m = m * 10 + uint64_t(*p - '0');
+    }
+    if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E')))
+        return false;
+    const double v = double(m) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 int LoggerT::ParseNumber(std::string_view field, double& channel)
 {
     const char* p = field.data();
@@ -304,6 +336,8 @@ int LoggerT::ParseNumber(std::string_view field, double& channel)
         ++p;
     if (p == end)
         return -1;
+    if (parsePlainDecimal(p, end, channel))
+        return 1;
     // Either separator reads, so files move between desktops with different settings.
     // Only a field with a comma is copied; the rest parse where they stand.
     char buf[128];
@@ -384,21 +418,36 @@ void LoggerT::ParseLine(std::string_view line)
     constexpr int kKept = 68;
     std::string_view fields[kKept];
     int count = 0;
-    size_t start = 0;
-    for (;;) {
-        const size_t semi = line.find(';', start);
-        if (semi == std::string_view::npos) {
-            if (start < line.size()) {
-                if (count < kKept)
-                    fields[count] = line.substr(start);
-                ++count;
-            }
-            break;
-        }
+    // Fields are a few bytes long: the separators are found eight bytes at a time rather
+    // than by a search per field.
+    const char* start = line.data();
+    const char* const end = start + line.size();
+    auto cut = [&](const char* semi) {
         if (count < kKept)
-            fields[count] = line.substr(start, semi - start);
+            fields[count] = std::string_view(start, size_t(semi - start));
         ++count;
         start = semi + 1;
+    };
+    const char* p = start;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        // The high bit of each byte that equals ';', exactly (no carry between bytes).
+        const uint64_t x = word ^ 0x3B3B3B3B3B3B3B3Bull;
+        uint64_t hits = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+        for (; hits; hits &= hits - 1) {
+            const int byte = std::endian::native == std::endian::little ? __builtin_ctzll(hits) / 8
+                                                                         : 7 - __builtin_clzll(hits) / 8;
+            cut(p + byte);
+        }
+    }
+    for (; p < end; ++p)
+        if (*p == ';')
+            cut(p);
+    if (start < end) {
+        if (count < kKept)
+            fields[count] = std::string_view(start, size_t(end - start));
+        ++count;
     }
     switch (count) {
     case 24: case 27: case 32: case 37: case 41: case 46: case 52: case 64: case 65: case 66: case 67:

@@ -22,7 +22,7 @@ void reportToStderr(const std::string& message) { std::fprintf(stderr, "%s\n", m
 
 std::shared_ptr<DeviceEnumerator> emptyEnumerator() { return std::make_shared<EmptyEnumerator>(); }
 
-UsbDiscovery::UsbDiscovery() : UsbDiscovery(defaultEnumerator(), makeLibusbBackend()) {}
+UsbDiscovery::UsbDiscovery() : UsbDiscovery(emptyEnumerator(), makeLibusbBackend()) {}
 
 UsbDiscovery::UsbDiscovery(std::shared_ptr<DeviceEnumerator> enumerator,
                            std::shared_ptr<LibusbBackend> libusb)

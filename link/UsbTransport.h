@@ -1,10 +1,10 @@
 #pragma once
 // The USB transport under the link thread: an opened device that moves vendor control
 // transfers and bulk transfers with time-outs, and the discovery that finds and opens the
-// interface.  Discovery tries the device-interface enumeration stage first (on this
-// platform: the simulated devices when VELKORAN_SIMULATE is set, nothing otherwise) and then
-// libusb by vendor and product id.  Only the link thread uses these objects; nothing here
-// is locked.
+// interface.  Discovery tries the device-interface enumeration stage first (this platform
+// has none of its own: it lists what the caller hands in, such as the simulated devices)
+// and then libusb by vendor and product id.  Only the link thread uses these objects;
+// nothing here is locked.
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,6 @@
 #include <vector>
 
 #include "link/Protocol.h"
-
-namespace sim {
-class Simulator;
-}
 
 namespace usb {
 
@@ -81,12 +77,7 @@ public:
     virtual std::optional<Opened> openInterface(const std::string& path) = 0;
 };
 
-// The enumerator of this platform: the simulated devices of sim::sharedSimulator() when the
-// environment variable VELKORAN_SIMULATE is set, an empty one otherwise.
-std::shared_ptr<DeviceEnumerator> defaultEnumerator();
-// An enumerator that lists the given simulator's interface while it is plugged in.
-std::shared_ptr<DeviceEnumerator> simulatedEnumerator(std::shared_ptr<sim::Simulator> simulator);
-// One that lists nothing.
+// The enumerator of this platform's own USB stack: it lists nothing.
 std::shared_ptr<DeviceEnumerator> emptyEnumerator();
 
 enum class OpenStatus {
@@ -104,7 +95,7 @@ struct OpenResult {
 // keeps one discovery object as long as it lives.
 class UsbDiscovery {
 public:
-    // The platform's enumerator and the real libusb backend.
+    // The platform's (empty) enumerator and the real libusb backend.
     UsbDiscovery();
     // For tests: any enumerator and libusb backend (either may be null to skip that stage).
     UsbDiscovery(std::shared_ptr<DeviceEnumerator> enumerator,

@@ -4,9 +4,10 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Controls.h"
 
 namespace maps {
@@ -125,25 +126,27 @@ forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width,
     return p;
 }
 
-bool usesLogScale() { return FMain && FMain->Options && FMain->Options->GetUsaLOG(); }
+bool usesLogScale() { return Host && Host->Options && Host->Options->GetUsaLOG(); }
 
 void storeLogScale(bool on)
 {
-    if (FMain && FMain->Options)
-        FMain->Options->SetUsaLOG(on);
+    if (Host && Host->Options)
+        Host->Options->SetUsaLOG(on);
 }
 
-bool usesAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
-TspSkinGEdit* totalDisplay(QWidget* parent)
+void applySimpleRules(forms::CurveSpec& s)
 {
-    auto* d = new TspSkinGEdit(parent);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(4);
-    d->SetDigitos(2);
-    return d;
+    s.guarded = true;
+    s.stepInCounts = true;
+    s.bandEnablesInterpolate = false;
+    s.liveLookup = forms::CurveLiveLookup::Interpolate256;
+}
+
+TspSkinGEdit* totalDisplay(QWidget* parent, int x, int y, int w, int h)
+{
+    return forms::valueDisplay(parent, QString(), x, y, w, h, {.takesFocus = true});
 }
 
 } // namespace maps

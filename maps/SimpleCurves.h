@@ -66,8 +66,12 @@ double loadBallThresholdX(const SimpleAxes& a);
 forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width, int height, int chartLeft,
                                   int chartWidth, const forms::CurveChartLook& look);
 
-// The read-only display of a live total, in milliseconds with two decimals.
-TspSkinGEdit* totalDisplay(QWidget* parent);
+// The rules every simple-mode curve follows: edits guarded, arrows in stored counts,
+// "Interpolar" not tied to the band, the live ball on the drawn points.
+void applySimpleRules(forms::CurveSpec& spec);
+
+// The read-only display of a live total, with two decimals.
+TspSkinGEdit* totalDisplay(QWidget* parent, int x, int y, int w, int h);
 
 // The preference shared by every curve editor and the datalog plot.
 bool usesLogScale();

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "config/Image.h"
+#include "config/Register.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Keys.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
@@ -16,13 +18,11 @@ namespace {
 
 forms::FrameSettings mapEditorFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.keyPreview = false;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::ModalResult,
+            .keyPreview = false};
 }
 
 TFMapeo::Instance instanceOf(const QString& global)
@@ -107,15 +107,20 @@ Binding fuelBinding(int mode, bool extra, bool secondRail)
     return b;
 }
 
-bool usesAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 void closeIfOpen(const QString& global)
 {
     if (ui::Form* f = formInstance(global); f && f->isVisible())
         f->Close();
 }
+
+const char* const kSimpleModeQuestion =
+    "Las curvas del Modo Simple no pueden reproducir exactamente esta tabla: al cambiar de modo, la tabla se "
+    "reemplaza por la que describen las curvas y sus valores actuales se pierden.\n\n¿Está seguro de querer "
+    "proceder?";
 
 // Layout: the grid, then two rows of controls and the closing buttons.
 constexpr int kMargin = 8, kGridTop = 26, kCell = 43;
@@ -135,12 +140,8 @@ TFMapeo::TFMapeo(const QString& globalName)
     SGMapeo->SetBounds(kMargin, kGridTop, kGridWidth, kGridHeight);
     SetClientSize(kMargin * 2 + kGridWidth, kRow3 + 28 + kMargin);
 
-    L_MAP_TPS = new ui::Label(this, "MAP [B]");
-    L_MAP_TPS->setObjectName("L_MAP_TPS");
-    L_MAP_TPS->SetBounds(kMargin, 4, 80, 18);
-    spSkinStdLabel1 = new ui::Label(this, "RPM");
-    spSkinStdLabel1->setObjectName("spSkinStdLabel1");
-    spSkinStdLabel1->SetBounds(kMargin + kGridWidth / 2 - 20, 4, 40, 18);
+    L_MAP_TPS = forms::label(this, "L_MAP_TPS", "MAP [B]", kMargin, 4, 80, 18);
+    spSkinStdLabel1 = forms::label(this, "spSkinStdLabel1", "RPM", kMargin + kGridWidth / 2 - 20, 4, 40, 18);
 
     int x = kMargin;
     auto stepButton = [&](ui::Button*& b, const char* name, int n) {
@@ -152,15 +153,12 @@ TFMapeo::TFMapeo(const QString& globalName)
     };
     stepButton(SBMapeoMenos5, "SBMapeoMenos5", -5);
     stepButton(SBMapeoMenos1, "SBMapeoMenos1", -1);
-    SE_MAPEO = new ui::FloatSpinEdit(this, 0, 50, 0, 1);
-    SE_MAPEO->setObjectName("SE_MAPEO");
-    SE_MAPEO->SetBounds(x, kRow1 + 1, 100, 26);
+    SE_MAPEO = forms::floatSpinEdit(this, "SE_MAPEO", x, kRow1 + 1, 100, 26, 0, 50, 1, 1);
     x += 106;
     stepButton(SBMapeoMas1, "SBMapeoMas1", 1);
     stepButton(SBMapeoMas5, "SBMapeoMas5", 5);
-    RBGradual = new ui::CheckBox(this, "Modifie Neighboor Cells Gradually");
-    RBGradual->setObjectName("RBGradual");
-    RBGradual->SetBounds(x + 10, kRow1 + 4, kMargin + kGridWidth - x - 10, 22);
+    RBGradual = forms::checkBox(this, "RBGradual", "Modifie Neighboor Cells Gradually", x + 10, kRow1 + 4,
+                                kMargin + kGridWidth - x - 10, 22);
 
     x = kMargin;
     auto button = [&](ui::Button*& b, const char* name, const QString& caption, int width,
@@ -175,9 +173,8 @@ TFMapeo::TFMapeo(const QString& globalName)
     button(SB_RESET, "SB_RESET", "Valores por Defecto", 140, &TFMapeo::SB_RESETClick);
     button(SBRestaurar, "SBRestaurar", "Descartar Cambios", 140, &TFMapeo::SBRestaurarClick);
     button(SB_MODE, "SB_MODE", "Cambiar a Modo Simple", 160, &TFMapeo::SB_MODEClick);
-    RBSumarLoAPrendido = new ui::CheckBox(this, "Sumar lo aprendido");
-    RBSumarLoAPrendido->setObjectName("RBSumarLoAPrendido");
-    RBSumarLoAPrendido->SetBounds(x + 6, kRow2 + 4, kMargin + kGridWidth - x - 6, 22);
+    RBSumarLoAPrendido = forms::checkBox(this, "RBSumarLoAPrendido", "Sumar lo aprendido", x + 6, kRow2 + 4,
+                                         kMargin + kGridWidth - x - 6, 22);
     RBSumarLoAPrendido->OnClick = [this](QObject* s) { RBSumarLoAPrendidoClick(s); };
 
     CreateButtons(btOk | btCancel, kMargin + kGridWidth - 2 * 120 - 8, kRow3, 120, 28);
@@ -320,8 +317,8 @@ void TFMapeo::FormKeyDown(QObject*, int& key, ui::ShiftState)
         Close();
     } else if (key == ui::VK_F10) {
         key = 0;
-        if (FMain)
-            FMain->SendStop();
+        if (Host)
+            Host->SendStop();
     }
 }
 
@@ -358,11 +355,26 @@ void TFMapeo::SB_MODEClick(QObject*)
         return;
     int16_t word = Config->GetVcnf(3);
     constexpr int16_t kAdvanceField = 0x0600, kAfrField = 0x1800, kFuelField = 0x6000;
+    // A table the curves cannot hold is lost by the switch: the user says so first, and
+    // No keeps the table and the table mode.
+    bool exact = true;
+    switch (instance_) {
+    case Instance::Advance: exact = Config->SimpleMapHoldsExactly(0, kSimpleMapAdvance); break;
+    case Instance::Fuel1:
+    case Instance::Fuel2:
+        if (instance_ == Instance::Fuel2 || (word & kFuelField) != kFuelField)
+            exact = Config->SimpleMapHoldsExactly(3, kSimpleMapFuel) && Config->SimpleMapHoldsExactly(4, kSimpleMapFuel);
+        break;
+    case Instance::Afr: exact = Config->SimpleMapHoldsExactly(6, kSimpleMapAfr); break;
+    default: return;
+    }
+    if (!exact && !AskYesNo(QString::fromUtf8(kSimpleModeQuestion), "Cambiar a Modo Simple"))
+        return;
     switch (instance_) {
     case Instance::Advance:
         Config->CollapseToSimpleMap(0, 0);
         Config->SetVcnf(3, int16_t(word | kAdvanceField));
-        TFMain::ShowFormNamed("FMapeoCurva");
+        showForm("FMapeoCurva");
         break;
     case Instance::Fuel1:
         // Both rails are already in simple mode: collapsing again would flatten the curves.
@@ -371,20 +383,20 @@ void TFMapeo::SB_MODEClick(QObject*)
             Config->CollapseToSimpleMap(4, 1);
             Config->SetVcnf(3, int16_t(word | kFuelField));
             closeIfOpen("FMapeoVE2");
-            TFMain::ShowFormNamed("FMapeoCurvaVEDual");
+            showForm("FMapeoCurvaVEDual");
         }
         break;
     case Instance::Fuel2:
         Config->CollapseToSimpleMap(3, 1);
         Config->CollapseToSimpleMap(4, 1);
         Config->SetVcnf(3, int16_t(word | kFuelField));
-        TFMain::ShowFormNamed("FMapeoCurvaVEDual");
+        showForm("FMapeoCurvaVEDual");
         closeIfOpen("FMapeoVE");
         break;
     case Instance::Afr:
         Config->CollapseToSimpleMap(6, 2);
         Config->SetVcnf(3, int16_t(word | kAfrField));
-        TFMain::ShowFormNamed("FMapeoCurvaAFR");
+        showForm("FMapeoCurvaAFR");
         break;
     default: return;
     }

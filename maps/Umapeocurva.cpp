@@ -6,21 +6,20 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
 
 forms::FrameSettings curveEditorFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kPanelWidth = 673, kPanelHeight = 249;
@@ -59,7 +58,7 @@ forms::CurveChartLook loadLook()
     return l;
 }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 } // namespace
 
@@ -71,32 +70,20 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
 
     const forms::CurvePanel rpm =
         maps::makeSimplePanel(this, 4, 4, kPanelWidth, kPanelHeight, kChartLeft, kChartWidth, rpmLook());
-    SK_VS_RPM = rpm.panel;
-    GC_RPM = rpm.chart;
-    UD_RPM_PREV_NEXT = rpm.selector;
-    SE_VS_RPM = rpm.spin;
-    BT_INTERPOLATE_RPM = rpm.interpolate;
+    rpm.into(SK_VS_RPM, GC_RPM, UD_RPM_PREV_NEXT, SE_VS_RPM, BT_INTERPOLATE_RPM);
     const forms::CurvePanel load =
         maps::makeSimplePanel(this, 4, 256, kPanelWidth, kPanelHeight, kChartLeft, kChartWidth, loadLook());
-    SK_VS_MAP = load.panel;
-    GC_MAP = load.chart;
-    UD_MAP_PREV_NEXT = load.selector;
-    SE_VS_MAP = load.spin;
-    BT_INTERPOLATE_MAP = load.interpolate;
+    load.into(SK_VS_MAP, GC_MAP, UD_MAP_PREV_NEXT, SE_VS_MAP, BT_INTERPOLATE_MAP);
     GC_MAP->EjeXFont.SetColor(clBlue);
     for (TGGraficoXYBMP* chart : {GC_RPM, GC_MAP})
         chart->SetTitulo(0, QString());
 
-    RB_LOG = new ui::CheckBox(SK_VS_MAP, "Escala Logarítmica");
-    RB_LOG->setObjectName("RB_LOG");
-    RB_LOG->SetBounds(kChartLeft + 4, 216, 170, 24);
+    RB_LOG = forms::checkBox(SK_VS_MAP, "RB_LOG", "Escala Logarítmica", kChartLeft + 4, 216, 170, 24);
     RB_LOG->OnClick = [this](QObject* s) { RB_LOGClick(s); };
 
-    GB_TOTAL = new ui::GroupBox(this, "[°] Total");
-    GB_TOTAL->setObjectName("GB_TOTAL");
-    GB_TOTAL->SetBounds(kPanelWidth + 8, 4, kClientWidth - kPanelWidth - 12, kPanelHeight);
-    GE_TOTAL = maps::totalDisplay(GB_TOTAL);
-    GE_TOTAL->setGeometry(6, 24, GB_TOTAL->width() - 12, 28);
+    GB_TOTAL = forms::groupBox(this, "GB_TOTAL", "[°] Total", kPanelWidth + 8, 4, kClientWidth - kPanelWidth - 12,
+                               kPanelHeight);
+    GE_TOTAL = maps::totalDisplay(GB_TOTAL, 6, 24, GB_TOTAL->width() - 12, 28);
     SG_TOTAL = new ui::TiThermometer(GB_TOTAL, Qt::Vertical);
     SG_TOTAL->setGeometry(14, 60, GB_TOTAL->width() - 28, kPanelHeight - 68);
     SG_TOTAL->SetIndicatorColor(clMaroon);
@@ -107,18 +94,7 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
     SB_MODE->OnClick = [this](QObject* s) { SB_MODEClick(s); };
 
     curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    auto common = [](forms::CurveSpec& s) {
-        s.guarded = true;
-        s.stepInCounts = true;
-        s.bandEnablesInterpolate = false;
-        s.liveLookup = forms::CurveLiveLookup::Interpolate256;
-        s.spinIncrement = 1.0;
-    };
-    forms::CurveSpec r;
-    r.chart = GC_RPM;
-    r.selector = UD_RPM_PREV_NEXT;
-    r.spin = SE_VS_RPM;
-    r.interpolate = BT_INTERPOLATE_RPM;
+    forms::CurveSpec r = rpm.spec();
     r.axis = axes_.rpm;
     r.reloadAxis = [this](forms::CurveAxis& a) { return reloadRpmAxis(a); };
     r.storage = forms::CurveStorage::custom(
@@ -130,14 +106,10 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
         },
         [this](Configuration&, const forms::CurveCounts&) { WriteBack(); });
     r.hitTest = forms::CurveHitTest::FirstMatch;
-    common(r);
+    maps::applySimpleRules(r);
     curves_->add(r);
 
-    forms::CurveSpec m;
-    m.chart = GC_MAP;
-    m.selector = UD_MAP_PREV_NEXT;
-    m.spin = SE_VS_MAP;
-    m.interpolate = BT_INTERPOLATE_MAP;
+    forms::CurveSpec m = load.spec();
     m.axis = axes_.load;
     m.reloadAxis = [this](forms::CurveAxis& a) { return reloadLoadAxis(a); };
     m.storage = forms::CurveStorage::custom(
@@ -150,7 +122,7 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
         [this](Configuration&, const forms::CurveCounts&) { WriteBack(); });
     m.hitTest = forms::CurveHitTest::NearestX;
     m.meanDuringDrag = false;
-    common(m);
+    maps::applySimpleRules(m);
     curves_->add(m);
 
     AddSkinnedChart(GC_RPM, UD_RPM_PREV_NEXT);
@@ -329,11 +301,11 @@ void TFMapeoCurva::SB_MODEClick(QObject*)
     if (instance_ == Instance::Advance) {
         Config->ExpandSimpleMap(0, kSimpleMapAdvance);
         Config->SetVcnf(3, int16_t((word & ~uint16_t(kAdvanceField)) | kAdvanceTable));
-        TFMain::ShowFormNamed("FMapeo");
+        showForm("FMapeo");
     } else {
         Config->ExpandSimpleMap(6, kSimpleMapAfr);
         Config->SetVcnf(3, int16_t((word & ~uint16_t(kAfrField)) | kAfrTable));
-        TFMain::ShowFormNamed("FMapeoAFR");
+        showForm("FMapeoAFR");
     }
     SetModalResult(ui::mrOk);
     Close();

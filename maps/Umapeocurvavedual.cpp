@@ -7,10 +7,11 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -19,12 +20,10 @@ const FormRegistration registration("FMapeoCurvaVEDual", &FMapeoCurvaVEDual, [] 
 
 forms::FrameSettings dualFrame()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.timerMs = 50;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .timerMs = 50,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10, kKeyLeft = 37, kKeyRight = 39;
@@ -64,7 +63,7 @@ ui::TiThermometer* totalGauge(QWidget* parent)
     return g;
 }
 
-const ui::SkinColorSet& skinColours() { return (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors; }
+const ui::SkinColorSet& skinColours() { return (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors; }
 
 void copyMarks(TGSerie& to, TColor colour)
 {
@@ -90,19 +89,13 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     // ---- upper panel: idle time, both rails' load curves
     const forms::CurvePanel map = maps::makeSimplePanel(this, 4, 4, kPanelWidth, kMapPanelHeight, kChartLeft,
                                                         kChartWidth, look("MAP [BAR]", clRed));
-    SK_VS_MAP = map.panel;
-    GC_MAP = map.chart;
-    SE_VS_MAP_RAIL_1 = map.spin;
-    UD_MAP_PREV_NEXT = map.selector;
-    BT_INTERPOLATE_MAP_1 = map.interpolate;
+    map.into(SK_VS_MAP, GC_MAP, UD_MAP_PREV_NEXT, SE_VS_MAP_RAIL_1, BT_INTERPOLATE_MAP_1);
     GC_MAP->SetBounds(kChartLeft, 26, kChartWidth, kChartHeight);
     GC_MAP->EjeXFont.SetColor(clBlue);
     GC_MAP->SetTitulo(0, QString());
     copyMarks(*GC_MAP->Serie01, rgb(128, 64, 64));
 
-    RB_LOG = new ui::CheckBox(SK_VS_MAP, "Escala Logarítmica");
-    RB_LOG->setObjectName("RB_LOG");
-    RB_LOG->SetBounds(kChartLeft + 4, 2, 170, 22);
+    RB_LOG = forms::checkBox(SK_VS_MAP, "RB_LOG", "Escala Logarítmica", kChartLeft + 4, 2, 170, 22);
     RB_LOG->OnClick = [this](QObject* s) { RB_LOGClick(s); };
 
     GC_RALENTI = new TGGraficoXYBMP(SK_VS_MAP);
@@ -157,37 +150,23 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     }
 
     const int row = 26 + kChartHeight + 8;
-    SE_RALENTI = new ui::FloatSpinEdit(SK_VS_MAP, 0, 20, 0, 2);
-    SE_RALENTI->setObjectName("SE_RALENTI");
-    SE_RALENTI->SetIncrement(0.1);
-    SE_RALENTI->SetBounds(4, row + 3, 80, 26);
+    SE_RALENTI = forms::floatSpinEdit(SK_VS_MAP, "SE_RALENTI", 4, row + 3, 80, 26, 0, 20, 0.1, 2);
     SE_RALENTI->OnUpClick = [this](QObject* s) { SE_RALENTIUpButtonClick(s); };
     SE_RALENTI->OnDownClick = [this](QObject* s) { SE_RALENTIDownButtonClick(s); };
     SE_RALENTI->OnKeyDown = [this](QObject* s, int& key, ui::ShiftState sh) { SE_RALENTIEditKeyDown(s, key, sh); };
 
     SE_VS_MAP_RAIL_1->SetBounds(92, row + 3, 84, 26);
-    LL_VS_MAP_RAIL_1 = new ui::Label(SK_VS_MAP, "Rampa Principal");
-    LL_VS_MAP_RAIL_1->SetBounds(180, row + 6, 105, 20);
+    LL_VS_MAP_RAIL_1 = forms::label(SK_VS_MAP, "Rampa Principal", 180, row + 6, 105, 20);
     BT_INTERPOLATE_MAP_1->SetBounds(289, row + 2, 90, 28);
     UD_MAP_PREV_NEXT->SetBounds(383, row, 60, 32);
-    BT_INTERPOLATE_MAP_2 = new ui::Button(SK_VS_MAP, "Interpolar");
-    BT_INTERPOLATE_MAP_2->setObjectName("BT_INTERPOLATE_MAP_2");
-    BT_INTERPOLATE_MAP_2->SetBounds(447, row + 2, 90, 28);
-    LL_VS_MAP_RAIL_2 = new ui::Label(SK_VS_MAP, "Rampa Secundaria");
-    LL_VS_MAP_RAIL_2->setObjectName("LL_VS_MAP_RAIL_2");
-    LL_VS_MAP_RAIL_2->SetBounds(541, row + 6, 115, 20);
-    SE_VS_MAP_RAIL_2 = new ui::FloatSpinEdit(SK_VS_MAP, 0, 100, 0, 2);
-    SE_VS_MAP_RAIL_2->setObjectName("SE_VS_MAP_RAIL_2");
-    SE_VS_MAP_RAIL_2->SetBounds(660, row + 3, 84, 26);
+    BT_INTERPOLATE_MAP_2 = forms::button(SK_VS_MAP, "BT_INTERPOLATE_MAP_2", "Interpolar", 447, row + 2, 90, 28);
+    LL_VS_MAP_RAIL_2 = forms::label(SK_VS_MAP, "LL_VS_MAP_RAIL_2", "Rampa Secundaria", 541, row + 6, 115, 20);
+    SE_VS_MAP_RAIL_2 = forms::floatSpinEdit(SK_VS_MAP, "SE_VS_MAP_RAIL_2", 660, row + 3, 84, 26, 0, 100, 1, 2);
 
     // ---- lower panel: the shared RPM compensation
     const forms::CurvePanel rpm = maps::makeSimplePanel(this, 4, kRpmPanelTop, kPanelWidth, kRpmPanelHeight,
                                                         kChartLeft, kChartWidth, look("RPM x 1000", clBlack));
-    SK_VS_RPM = rpm.panel;
-    GC_RPM = rpm.chart;
-    SE_VS_RPM_RAIL_1 = rpm.spin;
-    UD_RPM_PREV_NEXT = rpm.selector;
-    BT_INTERPOLATE_RPM_1 = rpm.interpolate;
+    rpm.into(SK_VS_RPM, GC_RPM, UD_RPM_PREV_NEXT, SE_VS_RPM_RAIL_1, BT_INTERPOLATE_RPM_1);
     GC_RPM->SetTitulo(0, QString());
 
     // ---- totals
@@ -197,12 +176,10 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     GB_TOTAL->SetBounds(kTotalsLeft, 4, kTotalsTwoRails, totalsHeight);
     SG_TOTAL_RAIL1 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL1->setGeometry(2, 24, 72, totalsHeight - 70);
-    GE_TOTAL_RAIL1 = maps::totalDisplay(GB_TOTAL);
-    GE_TOTAL_RAIL1->setGeometry(6, totalsHeight - 40, 65, 28);
+    GE_TOTAL_RAIL1 = maps::totalDisplay(GB_TOTAL, 6, totalsHeight - 40, 65, 28);
     SG_TOTAL_RAIL2 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL2->setGeometry(75, 24, 72, totalsHeight - 70);
-    GE_TOTAL_RAIL2 = maps::totalDisplay(GB_TOTAL);
-    GE_TOTAL_RAIL2->setGeometry(78, totalsHeight - 40, 65, 28);
+    GE_TOTAL_RAIL2 = maps::totalDisplay(GB_TOTAL, 78, totalsHeight - 40, 65, 28);
 
     // ---- buttons along the bottom: OK, defaults, discard, the mode switch, Cancel
     CreateButtons(btAll, 0, kButtonsTop, 120, 28);
@@ -212,17 +189,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
 
     // ---- the curves
     curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    auto common = [](forms::CurveSpec& s) {
-        s.guarded = true;
-        s.stepInCounts = true;
-        s.bandEnablesInterpolate = false;
-        s.liveLookup = forms::CurveLiveLookup::Interpolate256;
-    };
-    forms::CurveSpec r;
-    r.chart = GC_RPM;
-    r.selector = UD_RPM_PREV_NEXT;
-    r.spin = SE_VS_RPM_RAIL_1;
-    r.interpolate = BT_INTERPOLATE_RPM_1;
+    forms::CurveSpec r = rpm.spec();
     r.axis = axes_.rpm;
     r.reloadAxis = [this](forms::CurveAxis& a) { return reloadRpmAxis(a); };
     r.storage = forms::CurveStorage::custom(
@@ -236,7 +203,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
             WriteBackRail2();
             ShowRail2Controls();
         });
-    common(r);
+    maps::applySimpleRules(r);
     curves_->add(r);
 
     auto rail = [&](TGSerie* series, ui::FloatSpinEdit* spin, ui::Button* interpolate, int slot) {
@@ -259,7 +226,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
             });
         s.hitTest = forms::CurveHitTest::NearestX;
         s.meanDuringDrag = false;
-        common(s);
+        maps::applySimpleRules(s);
         return s;
     };
     forms::CurveSpec r1 = rail(GC_MAP->Serie00, SE_VS_MAP_RAIL_1, BT_INTERPOLATE_MAP_1, kSlotRail1);
@@ -729,7 +696,7 @@ void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
     Config->ExpandSimpleMap(kSlotRail1, kSimpleMapFuel);
     Config->ExpandSimpleMap(kSlotRail2, kSimpleMapFuel);
     Config->SetVcnf(3, int16_t((word & ~uint16_t(kFuelField)) | kFuelTable));
-    TFMain::ShowFormNamed("FMapeoVE");
+    showForm("FMapeoVE");
     SetModalResult(ui::mrOk);
     Close();
 }

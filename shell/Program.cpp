@@ -58,7 +58,10 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
             auto* main = new TFMain;
             instance.OnActivateRequest = [main] { main->BringToFront(); };
             createRegisteredForms();
-            QObject::connect(main, &ui::Form::closed, qApp, &QCoreApplication::quit);
+            // The loop ends with the main window.  Not quit(): that first asks every
+            // window to close, and one that does not (a form keeps its own rules for
+            // closing) would keep the program running.
+            QObject::connect(main, &ui::Form::closed, qApp, [] { QCoreApplication::exit(0); });
             main->Show();
             if (hooks.started)
                 hooks.started();

@@ -6,6 +6,7 @@ TFConfigKeyInput::TFConfigKeyInput(QWidget* parent) : ui::Form("FConfigKeyInput"
 {
     SetCaption("Ingreso de Clave");
     SetClientSize(250, 150);
+    Position = ui::FormPosition::ScreenCenter;
     LAction = new ui::Label(this, "Enter Config Key");
     LAction->SetWordWrap(true);
     LAction->SetBounds(12, 8, 221, 40);

@@ -184,7 +184,9 @@ InternetDownloadSettings programDownloadSettings(const QString& infoUrl)
 // needs an event loop in its thread, so every wait runs a local one.
 class HttpsReader {
 public:
-    explicit HttpsReader(const InternetDownloadSettings& settings) : settings_(settings)
+    // `stop` ends every wait at once and refuses new requests: the program is closing.
+    HttpsReader(const InternetDownloadSettings& settings, const std::atomic<bool>& stop)
+        : settings_(settings), stop_(stop)
     {
         manager_ = std::make_unique<QNetworkAccessManager>();
         if (settings.SystemProxy)
@@ -200,6 +202,8 @@ public:
     bool Open(const QString& address)
     {
         Close();
+        if (stop_)
+            return false;
         const QUrl url(address, QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
             return false;
@@ -277,13 +281,19 @@ private:
         QObject::connect(reply_, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
         QObject::connect(reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         guard.start(settings_.NetworkTimeoutMs * 2);
-        while (!done() && guard.isActive())
+        // A silent server must not hold the program's exit until the time-out.
+        QTimer stopCheck;
+        QObject::connect(&stopCheck, &QTimer::timeout, &loop, &QEventLoop::quit);
+        stopCheck.start(kStopCheckMs);
+        while (!done() && guard.isActive() && !stop_)
             loop.exec();
         if (!done())
             reply_->abort();
     }
 
+    static constexpr int kStopCheckMs = 50;
     const InternetDownloadSettings& settings_;
+    const std::atomic<bool>& stop_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply* reply_ = nullptr;
 };
@@ -316,6 +326,7 @@ void TInternetDownload::Terminate()
         timer_ = 0;
     }
     if (thread_.joinable()) {
+        stopping_ = true;
         queue_.post(kTerminateCommand);
         thread_.join();
     }
@@ -461,7 +472,7 @@ void TInternetDownload::OpeningInfoUrl(int)
 {
     installerReady_ = false;
     InfoText.clear();
-    net_ = std::make_unique<HttpsReader>(settings_);
+    net_ = std::make_unique<HttpsReader>(settings_, stopping_);
     if (!net_->Open(settings_.InfoUrl) && !net_->Open(settings_.BuiltInUrl)) {
         Finish(IDR_OPEN_FAILED);
         return;
@@ -566,7 +577,7 @@ void TInternetDownload::Idle(int code)
 
 void TInternetDownload::OpeningInstallerUrl(int)
 {
-    net_ = std::make_unique<HttpsReader>(settings_);
+    net_ = std::make_unique<HttpsReader>(settings_, stopping_);
     if (!net_->Open(QString::fromLatin1(info_.AddressLine.data(), int(info_.AddressLine.size())))) {
         Finish(IDR_OPEN_FAILED);
         return;

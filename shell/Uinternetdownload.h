@@ -184,6 +184,8 @@ private:
     std::unique_ptr<HttpsReader> net_;
 
     std::atomic<bool> installerReady_{false};
+    // Set by Terminate: the network waits end and no new request starts.
+    std::atomic<bool> stopping_{false};
     mutable std::mutex offerMutex_;
     QString installerPath_;
     QString newVersion_;

@@ -73,9 +73,11 @@ const DeferredWarning kDeferredWarnings[] = {
 
 } // namespace
 
-TFMain::TFMain() : ui::Form("FMain"), spSkinData1(&ui::skinData())
+TFMain::TFMain() : ui::Form("FMain")
 {
     FMain = this;
+    Host = this;
+    ui::Form::SetMainForm(this);
     resetMainWindowGlobals();
     KeyPreview = true;
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -112,6 +114,8 @@ TFMain::~TFMain()
     closeThreads();
     if (FMain == this)
         FMain = nullptr;
+    if (Host == this)
+        Host = nullptr;
 }
 
 void TFMain::buildWindow()
@@ -708,6 +712,11 @@ void TFMain::FormClose(QObject*, ui::CloseAction&)
     Timer2.SetEnabled(false);
     // Its tick would claim stations on a link that is closing.
     Timer3.SetEnabled(false);
+    // The program ends with its main window: no other window stays on the screen
+    // while the threads end and the loop winds down.
+    for (ui::Form* f : ui::Form::allForms())
+        if (f != this && f->isVisible())
+            f->hide();
     closeThreads();
 }
 

@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-// The main window: the hub every form reaches through FMain.  It owns the device
-// link, the main Configuration, the preferences, the update and firmware threads,
-// the skin and the shared message box and file dialogs, and runs the three timers
-// that drive the connection machines, the deferred warnings and the active-host claim.
+// The main window: the host of every form (forms see it only as their FormHost).  It
+// owns the device link, the main Configuration, the preferences, the update and
+// firmware threads, the skin and the shared message box and file dialogs, and runs the
+// three timers that drive the connection machines, the deferred warnings and the
+// active-host claim.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include "config/RecordTypes.h"
+#include "forms/common/FormHost.h"
 #include "platform/Locks.h"
 #include "shell/Forms.h"
 #include "ui/Controls.h"
@@ -32,34 +34,22 @@ class TQxComm;
 class UpdateOffer;
 class FirmwareOffer;
 
-struct StationInfo_t {
-    int32_t Serial = 0;
-    int32_t Platform = 0;        // model id
-    int32_t FirmwareVersion = 0; // major << 8 | minor
-};
-
-class TFMain : public ui::Form {
+class TFMain : public ui::Form, public FormHost {
     Q_OBJECT
 public:
     TFMain();
     ~TFMain() override;
 
-    // ---- texts
-    QString TitleText;
+    // ---- texts (the title, open and save errors and the overwrite question: the host's)
     QString SaveQuestionText;
     QString OpenTitle;
-    QString OpenErrorText;
-    QString SaveErrorText;
     QString FactoryResetQuestion;
-    QString ReplaceQuestion;
-    QString& OverwriteText = ReplaceQuestion;
+    QString& ReplaceQuestion = OverwriteText;
     QString FileName;
     uint8_t Modified = 0;
 
     // ---- owned objects
     Configuration* Config = nullptr;
-    TQxComm* Comm = nullptr;
-    TOpcionesAvanzadas* Options = nullptr;
     UpdateOffer* Download = nullptr;
     FirmwareOffer* EcuUpgrade = nullptr;
     FirmwareOffer* PanelUpgrade = nullptr;
@@ -69,8 +59,6 @@ public:
     // firmware threads off, so no test reaches out to the network or the firmware folder.
     static bool StartBackgroundThreads;
     ui::Button* SB_START_STOP = nullptr;
-    ui::SkinData* spSkinData1;
-    ui::MessageBox Message;
     ui::OpenDialog DAbrir;
     ui::SaveDialog DGuardar;
     ui::OpenDialog DAbrirFirmware;
@@ -79,15 +67,12 @@ public:
     int StationLinkState[4] = {0, 0, 0, 0};
     int ShownLinkState[4] = {0, 0, 0, 0};
     int16_t EcuStatusWords[2] = {0, 0};
-    int16_t EcuLockWord = 0;
     uint8_t EcuUnlocked = 0;
     int16_t EtcStatusWords[2] = {0, 0};
     int16_t EtcLockWord = 0;
     uint8_t EtcUnlocked = 0;
-    StationInfo_t StationInfo[4];
     QStringList LanguageCodes;
     QStringList LanguageNames;
-    uint8_t Handshaking = 0;
     int DashWord17 = 21;
     int DashWord18 = 21;
     uint8_t ShownModified = 0;
@@ -106,9 +91,6 @@ public:
     pressure_sensor_config_t FuelPressureCalibration{};
     // The window's drawing lock: the dashboard and menu routines only try it.
     platform::RecursiveLock CanvasLock;
-    // Refills the engine set-up form's choice lists after a language switch; set by
-    // that form.
-    std::function<void()> FillChoiceLists;
 
     // ---- timers
     ui::Timer Timer1{66, false};
@@ -150,7 +132,7 @@ public:
     ui::MenuItem *MGBOX_ConfiguracionInicial, *MGBOX_CalibracionSensores, *MGBOX_Diagnosis;
 
     // ---- shared routines
-    int ShowError(const QString& caption, const QString& text);
+    int ShowError(const QString& caption, const QString& text) override;
     void UpdateTitle();
     void SetFileName(const QString& name);
     void SetModified(bool modified);
@@ -160,7 +142,7 @@ public:
     void FormCreate(QObject* sender);
     void FormCloseQuery(QObject* sender, bool& canClose);
     void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
     void Timer1Timer(QObject* sender);
     void Timer2Timer(QObject* sender);
     void Timer3Timer(QObject* sender);
@@ -177,7 +159,7 @@ public:
     void EnableEcuMenus();
     void EnableEtcMenus();
     void StartStopPressed();
-    void SendAccessCode(int station, int code);
+    void SendAccessCode(int station, int code) override;
     void ResendAccessCode(int station);
     void OpenCommandLineFile();
     void CreateDownload();
@@ -229,6 +211,7 @@ public:
 
     // Shows the form created for a global; nothing when it was not created.
     static void ShowFormNamed(const QString& name);
+    void ShowForm(const QString& global) override { ShowFormNamed(global); }
 
     // ---- connection machines, upload display and access codes (UmainConnection.cpp)
     bool EcuConnectionSequence();
@@ -266,13 +249,13 @@ public:
     void RestoreFactorySettings(int modelCode);
     void SendStart();
     void SendStartHeld();
-    void SendStop();
+    void SendStop() override;
     void SendWizardEnd();
     void StopDataloggers();
     void ApplyDefaultFiringOrder(int cylinders);
     // The same order written through another edit context (a form's, so its Cancel
     // puts the old order back).
-    static void ApplyDefaultFiringOrder(int cylinders, Configuration& target);
+    void ApplyDefaultFiringOrder(int cylinders, Configuration& target) override;
     void BT_DATALOGGER_ON_OFFClick(QObject* sender);
     void SB_START_STOPClick(QObject* sender);
     void SB_START_STOPMouseDown(QObject* sender);

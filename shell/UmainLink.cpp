@@ -5,6 +5,7 @@
 #include "config/Image.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "link/UsbLibusb.h"
 #include "shell/UmainSimulation.h"
 
 std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;
@@ -15,7 +16,10 @@ void TFMain::CreateLink()
         seedSharedSimulatorOnce();
     if (simulationOffersGearbox())
         MB_GBOX->Show();
-    std::unique_ptr<TQxComm> link = LinkFactory ? LinkFactory() : std::make_unique<TQxComm>();
+    std::unique_ptr<TQxComm> link =
+        LinkFactory ? LinkFactory()
+                    : std::make_unique<TQxComm>(
+                          false, std::make_unique<usb::UsbDiscovery>(programEnumerator(), usb::makeLibusbBackend()));
     comm_ = std::shared_ptr<TQxComm>(std::move(link));
     Comm = comm_.get();
     // The close-time save writes through the window's own edit context.

@@ -13,6 +13,7 @@
 #include "config/Settings.h"
 #include "shell/ProgramStrings.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 SimulatedDevices simulatedDevices(const char* list)
 {
@@ -155,6 +156,14 @@ void seedSharedSimulatorOnce()
     seeded = true;
     startSimulation(*sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
                     demonstrationSettingsPath());
+}
+
+std::shared_ptr<usb::DeviceEnumerator> programEnumerator()
+{
+    const char* flag = std::getenv("VELKORAN_SIMULATE");
+    if (flag && *flag)
+        return usb::simulatedEnumerator(sim::sharedSimulator());
+    return usb::emptyEnumerator();
 }
 
 bool simulationOffersGearbox() { return gearboxOffered; }

@@ -4,10 +4,15 @@
 // as their stored (and factory) configuration, so they read like real units; the program's
 // simulation then gives them the demonstration configuration.
 
+#include <memory>
+
 #include <QString>
 
 namespace sim {
 class Simulator;
+}
+namespace usb {
+class DeviceEnumerator;
 }
 
 // The stations that start behind the simulated interface, from a comma-separated list of
@@ -30,6 +35,9 @@ void startSimulation(sim::Simulator& simulator, const SimulatedDevices& devices,
 QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
 void seedSharedSimulatorOnce();
+// The enumeration stage of the program's link: the shared simulator's interface when
+// VELKORAN_SIMULATE is set, nothing otherwise, so it never shadows real hardware.
+std::shared_ptr<usb::DeviceEnumerator> programEnumerator();
 // The simulation was started with the gearbox controller: the main window then shows the
 // gearbox menu that it keeps hidden before real hardware.
 bool simulationOffersGearbox();

@@ -10,6 +10,7 @@ TFPreferencias::TFPreferencias(TOpcionesAvanzadas* options, QWidget* parent)
 {
     SetCaption("Preferencias");
     SetClientSize(420, 330);
+    Position = ui::FormPosition::ScreenCenter;
     RG_UsaAFR = new ui::RadioGroup(this, "Selección del modo en que se muestra la lectura de sonda",
                                    {"λ Lambda (0.6 a 1.4)", "AFR - Relación Aire - Combustible ( 8 a 25 )"});
     RG_UsaAFR->SetBounds(10, 10, 400, 80);

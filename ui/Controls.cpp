@@ -1,12 +1,15 @@
 #include "ui/Controls.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -261,6 +264,17 @@ void ComboBox::SetItemIndex(int index)
 
 // ---- SpinEdit, FloatSpinEdit
 
+namespace {
+// An edit that code gives the focus selects its whole text, so what the user types next
+// replaces the value shown; a click puts the caret where it lands, and Tab selects
+// already.
+void selectOnFocusFromCode(QAbstractSpinBox& box, const QFocusEvent& event)
+{
+    if (event.reason() == Qt::OtherFocusReason)
+        box.selectAll();
+}
+} // namespace
+
 SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
 {
     attachControl();
@@ -273,6 +287,12 @@ SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSp
 }
 
 void SpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QSpinBox::focusInEvent(event);
+    selectOnFocusFromCode(*this, *event);
+}
 
 void SpinEdit::stepBy(int steps)
 {
@@ -299,6 +319,12 @@ FloatSpinEdit::FloatSpinEdit(QWidget* parent, double minValue, double maxValue, 
 }
 
 void FloatSpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
+
+void FloatSpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QDoubleSpinBox::focusInEvent(event);
+    selectOnFocusFromCode(*this, *event);
+}
 
 void FloatSpinEdit::stepBy(int steps)
 {
@@ -329,6 +355,28 @@ void Slider::mouseReleaseEvent(QMouseEvent* event)
     QSlider::mouseReleaseEvent(event);
     if (OnChanged)
         OnChanged(this);
+}
+
+void Slider::paintEvent(QPaintEvent* event)
+{
+    if (isEnabled()) {
+        QSlider::paintEvent(event);
+        return;
+    }
+    // Disabled: a flat channel and thumb in the skin's greys, as the skin greys a
+    // disabled button's text; styles draw a disabled slider much as an enabled one.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QRect channel = orientation() == Qt::Horizontal
+                              ? QRect(groove.left(), groove.center().y() - 2, groove.width(), 4)
+                              : QRect(groove.center().x() - 2, groove.top(), 4, groove.height());
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.setBrush(palette().color(QPalette::Disabled, QPalette::Window));
+    p.drawRect(channel.adjusted(0, 0, -1, -1));
+    p.drawRect(handle.adjusted(0, 0, -1, -1));
 }
 
 // ---- UpDown

@@ -176,6 +176,9 @@ public:
     NotifyEvent OnDownClick; // after the value moved down
 
     void stepBy(int steps) override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 class FloatSpinEdit : public QDoubleSpinBox, public Control {
@@ -201,6 +204,9 @@ public:
     NotifyEvent OnDownClick;
 
     void stepBy(int steps) override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 class Slider : public QSlider, public Control {
@@ -227,6 +233,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Two arrow buttons that step a position.

@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
 
 #include "ui/Skin.h"
 
@@ -23,6 +26,16 @@ std::vector<Form*>& formList()
 }
 
 Form* lastActive = nullptr;
+Form* theMainForm = nullptr;
+
+// The top-left corner that puts a frame of `size` centred on `centre` and inside `area`;
+// a frame larger than the area keeps its top-left corner (and so its caption) inside.
+QPoint placedCorner(QPoint centre, QSize size, const QRect& area)
+{
+    const int x = std::max(area.left(), std::min(centre.x() - size.width() / 2, area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(centre.y() - size.height() / 2, area.bottom() + 1 - size.height()));
+    return QPoint(x, y);
+}
 
 // Marks a key event as routed, so that the steps of Qt's propagation to the parents
 // are told apart from a new event (stack events are often at the same address).
@@ -227,11 +240,81 @@ Form::~Form()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (lastActive == this)
         lastActive = nullptr;
+    if (theMainForm == this)
+        theMainForm = nullptr;
     if (modalLoop_)
         modalLoop_->quit();
 }
 
 const std::vector<Form*>& Form::allForms() { return formList(); }
+
+void Form::SetMainForm(Form* form) { theMainForm = form; }
+Form* Form::mainForm() { return theMainForm; }
+
+void Form::setVisible(bool visible)
+{
+    if (!visible || isVisible()) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    // The native window first, so that its frame is known where the platform tells it.
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
+    if (!placedAt_)
+        place();
+    keepOnScreen();
+    const bool wherePlaced = placedAt_ == pos();
+    QWidget::setVisible(true);
+    // Some platforms nudge a window for its frame, or give the frame only once shown.
+    if (wherePlaced)
+        placedAt_ = pos();
+    keepOnScreen();
+}
+
+namespace {
+
+QScreen* screenFor(const QWidget* w)
+{
+    if (Form* m = Form::mainForm(); m && m != w && m->isVisible() && m->screen())
+        return m->screen();
+    return w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+}
+
+QMargins frameMarginsOf(const QWidget* w)
+{
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+} // namespace
+
+void Form::place()
+{
+    QScreen* screen = screenFor(this);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = size().grownBy(frameMarginsOf(this));
+    Form* m = mainForm();
+    const bool onMain = Position == FormPosition::MainFormCenter && m && m != this && m->isVisible();
+    const QPoint centre = onMain ? m->frameGeometry().center() : area.center();
+    move(placedCorner(centre, frame, area));
+    placedAt_ = pos();
+}
+
+void Form::keepOnScreen()
+{
+    QScreen* screen = screenFor(this);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame(pos(), size().grownBy(frameMarginsOf(this)));
+    const bool wherePlaced = placedAt_ == pos();
+    if (!area.contains(frame))
+        move(placedCorner(frame.center(), frame.size(), area));
+    if (wherePlaced)
+        placedAt_ = pos();
+}
 
 Form* Form::findForm(const QString& name)
 {
@@ -381,14 +464,24 @@ void Form::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 void Form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Coming back from another application re-activates the same form: no event.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Coming back from another application re-activates the same form: no event.  A
+    // hidden form that the window system makes active again (the window that was
+    // active before a modal dialog) is not the user's: it runs no activation.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         Activate();
 }
 
 void Form::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A form that sizes itself to what it shows stays centred until it is moved, and
+    // inside the screen; a size the user gives it is left alone.
+    if (isVisible() && !event->spontaneous()) {
+        if (placedAt_ == pos())
+            place();
+        else
+            keepOnScreen();
+    }
     if (OnResize)
         OnResize(this);
 }
@@ -396,8 +489,14 @@ void Form::resizeEvent(QResizeEvent* event)
 void Form::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && OnShow)
+    if (event->spontaneous())
+        return;
+    if (OnShow)
         OnShow(this);
+    // The window system may have made the form active while it was hidden; that
+    // activation counts once the form is shown, as no other comes.
+    if (isActiveWindow() && lastActive != this)
+        Activate();
 }
 
 void Form::hideEvent(QHideEvent* event)

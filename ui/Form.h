@@ -9,6 +9,9 @@
 // - ShowModal returns the modal result: 1 OK, 2 Cancel (also when the window is
 //   closed through its frame), 6 Yes, 7 No; setting ModalResult ends it.
 
+#include <optional>
+
+#include <QPoint>
 #include <QWidget>
 
 #include "ui/Control.h"
@@ -29,6 +32,13 @@ enum ModalResultCode : int {
 };
 
 enum class CloseAction { caNone, caHide, caFree, caMinimize };
+// Where a form opens the first time it is shown; it always opens inside the screen's
+// available area.
+enum class FormPosition {
+    MainFormCenter, // centred on the main form (on the screen for the main form itself)
+    ScreenCenter,   // centred on the screen
+};
+
 using CloseQueryEvent = std::function<void(QObject* sender, bool& canClose)>;
 using CloseEvent = std::function<void(QObject* sender, CloseAction& action)>;
 
@@ -46,6 +56,7 @@ public:
     void SetClientSize(int width, int height);
 
     bool KeyPreview = false;
+    FormPosition Position = FormPosition::MainFormCenter;
 
     int ModalResult() const { return modalResult_; }
     // A non-zero result ends a modal showing (after OnCloseQuery agrees).
@@ -64,6 +75,12 @@ public:
     // rule above.  The platform's activation calls it too.
     void Activate();
     static Form* activeForm();
+
+    // The program's main window, on which the other forms centre.
+    static void SetMainForm(Form* form);
+    static Form* mainForm();
+
+    void setVisible(bool visible) override;
 
     // Every form alive, in creation order.
     static const std::vector<Form*>& allForms();
@@ -93,6 +110,9 @@ protected:
 
 private:
     bool queryClose();
+    void place();
+    void keepOnScreen();
+    std::optional<QPoint> placedAt_; // where it was placed, until it moves
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
     bool closing_ = false;

@@ -45,6 +45,11 @@ void SkinData::Apply()
             p.setColor(g, QPalette::Dark, toQColor(SkinColors.cBtnShadow));
             p.setColor(g, QPalette::Base, off ? face : toQColor(SkinColors.cWindow));
             p.setColor(g, QPalette::Text, off ? greyed : windowText);
+            // A platform palette may keep its selection colour for disabled controls.
+            if (off) {
+                p.setColor(g, QPalette::Highlight, greyed);
+                p.setColor(g, QPalette::HighlightedText, face);
+            }
         }
         QApplication::setPalette(p);
     }

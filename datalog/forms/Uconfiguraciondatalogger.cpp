@@ -3,20 +3,19 @@
 #include <QFont>
 
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // The user's own edit stays on screen while the form is in front.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    // Activation loads, so the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // The user's own edit stays on screen while the form is in front.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            // Activation loads, so the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 constexpr int kWidth = 361;
@@ -24,9 +23,7 @@ constexpr int kHeight = 192;
 
 ui::CheckBox* box(QWidget* parent, const char* name, const QString& caption, int y)
 {
-    auto* b = new ui::CheckBox(parent, caption);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetBounds(10, y, kWidth - 20, 30);
+    ui::CheckBox* b = forms::checkBox(parent, name, caption, 10, y, kWidth - 20, 30);
     // The captions are long for the window: a size smaller than the form's.
     QFont f = b->font();
     f.setPointSize(7);
@@ -58,9 +55,8 @@ TFDataloggerConfiguration::TFDataloggerConfiguration() : ConfigForm("FDatalogger
         "Detener registro de datos cuando la velocidad del motor desciende del limite establecido");
 
     L_dataloggerRpmLimitLow =
-        new ui::Label(this, "Velocidad Límite de Motor para Iniciio/Detención del registro de Datos");
-    L_dataloggerRpmLimitLow->setObjectName("L_dataloggerRpmLimitLow");
-    L_dataloggerRpmLimitLow->SetBounds(10, 106, 236, 34);
+        forms::label(this, "L_dataloggerRpmLimitLow",
+                     "Velocidad Límite de Motor para Iniciio/Detención del registro de Datos", 10, 106, 236, 34);
     L_dataloggerRpmLimitLow->SetWordWrap(true);
     L_dataloggerRpmLimitLow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SE_dataloggerRpmLimitLow = new ui::SpinEdit(this, 0, 6000, 500);

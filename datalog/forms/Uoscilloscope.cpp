@@ -4,17 +4,17 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
 namespace {
 
 constexpr uint32_t kWord = 0x0000;
-constexpr uint32_t kWord2 = 0x4000;
 constexpr uint32_t kFormula = 0x8000;
 constexpr uint32_t kGreyText = 0x808080;
 constexpr double kAfrFactor = 14.7;
@@ -65,7 +65,7 @@ constexpr int kSideX = 548;
 constexpr int kSideWidth = 148;
 constexpr int kDefaultRows[kOscPlots] = {1, 2, 3, 5, 7};
 
-bool usaAfr() { return FMain && FMain->Options && FMain->Options->GetUsaAFR(); }
+bool usaAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
 } // namespace
 
@@ -106,15 +106,9 @@ TFOscilloscope::TFOscilloscope() : ui::Form("FOscilloscope")
         e->Digitos = 2;
         GEPlot[n] = e;
     }
-    SBPlotReset = new ui::Button(this, "Restart");
-    SBPlotReset->setObjectName("SBPlotReset");
-    SBPlotReset->SetBounds(kSideX, 541, kSideWidth, 24);
-    SBPausa = new ui::Button(this, "Pause");
-    SBPausa->setObjectName("SBPausa");
-    SBPausa->SetBounds(kSideX, 569, 72, 24);
-    SBPlay = new ui::Button(this, "Continue");
-    SBPlay->setObjectName("SBPlay");
-    SBPlay->SetBounds(kSideX + 76, 569, 72, 24);
+    SBPlotReset = forms::button(this, "SBPlotReset", "Restart", kSideX, 541, kSideWidth, 24);
+    SBPausa = forms::button(this, "SBPausa", "Pause", kSideX, 569, 72, 24);
+    SBPlay = forms::button(this, "SBPlay", "Continue", kSideX + 76, 569, 72, 24);
 
     SBPlotReset->OnClick = [this](QObject* s) { SBPlotResetClick(s); };
     SBPausa->OnClick = [this](QObject* s) { SBPausaClick(s); };
@@ -140,14 +134,14 @@ void TFOscilloscope::FormActivate(QObject*)
 {
     Timer1.SetEnabled(true);
     LiveShown = false;
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
 }
 
 void TFOscilloscope::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(false); }
 
 void TFOscilloscope::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (LiveShown) {
@@ -155,7 +149,7 @@ void TFOscilloscope::Timer1Timer(QObject*)
             LiveShown = false;
         }
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking)
+        if (Host && Host->Handshaking)
             return;
         LiveShown = true;
         SampleAll();
@@ -176,8 +170,12 @@ double TFOscilloscope::ChannelValue(int row) const
     case 4: v = word2(index) * r.Scale; break;
     case 8:
         switch (index) {
-        case 1: case 3: case 6: case 8: v = ((word2(101 + index) >> 4) & 0xFF) * 0.2; break;
-        case 2: case 4: case 7: case 9: v = (word2(101 + index) >> 8) * 0.4; break;
+        // The cam angles (bits 4-11) and duties (high byte) of the four actuators:
+        // formulas 1-4 read words 102-105, formulas 6-9 words 106-109.
+        case 1: case 3: v = ((word2(101 + index) >> 4) & 0xFF) * 0.2; break;
+        case 6: case 8: v = ((word2(100 + index) >> 4) & 0xFF) * 0.2; break;
+        case 2: case 4: v = (word2(101 + index) >> 8) * 0.4; break;
+        case 7: case 9: v = (word2(100 + index) >> 8) * 0.4; break;
         case 10: v = int16_t(word2(66)) * 0.1; break;
         case 11: v = int16_t(word2(67)) * 0.1; break;
         default: break;
@@ -292,7 +290,7 @@ void TFOscilloscope::SBPlayClick(QObject*)
 
 void TFOscilloscope::spDynamicSkinForm1ChangeSkinData(QObject*)
 {
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     const ui::SkinColorSet& c = skin.SkinColors;
     for (ui::TiPlot* p : Plot) {
         p->GetDataView(0)->SetGridLineColor(c.cBtnShadow);

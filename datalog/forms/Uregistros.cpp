@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <QFileInfo>
 #include <QFont>
@@ -14,12 +16,13 @@
 #include "components/GEdit.h"
 #include "components/GPlotXY.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------
@@ -145,32 +148,8 @@ QString baseName(const QString& path) { return QFileInfo(path).fileName(); }
 
 void pumpMessages() { platform::mainLoop().pumpPending(); }
 
-ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h = 24)
-{
-    auto* b = new ui::Button(parent, caption);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetBounds(x, y, w, h);
-    return b;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 22)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
-    return l;
-}
-
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 22);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->SetText(QStringLiteral("E"));
-    return e;
-}
+// The interface's status texts, right-aligned.
+const forms::DisplayLook kStatusLook{.fixed = false, .align = Qt::AlignRight | Qt::AlignVCenter};
 
 int32_t statusWord(const uint8_t* status, int word)
 {
@@ -195,36 +174,28 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     setMinimumSize(1053, 500);
 
     // The load button of an older layout sits under the interface group, out of sight.
-    SBLoadRegisters = button(this, "SBLoadRegisters", "Load", 10, 10, 60);
+    SBLoadRegisters = forms::button(this, "SBLoadRegisters", "Load", 10, 10, 60, 24);
 
-    GB_VELKOCONNECT = new ui::GroupBox(this, "Información en VELKO-CONNECT");
-    GB_VELKOCONNECT->setObjectName("GB_VELKOCONNECT");
-    GB_VELKOCONNECT->SetBounds(4, 4, 296, 138);
+    GB_VELKOCONNECT = forms::groupBox(this, "GB_VELKOCONNECT", "Información en VELKO-CONNECT", 4, 4, 296, 138);
     GB_VELKOCONNECT->setAutoFillBackground(true);
-    label(GB_VELKOCONNECT, "Registros en Uso", 8, 20, 150);
-    GERegisterQueue = display(GB_VELKOCONNECT, "GERegisterQueue", 160, 20, 128);
-    label(GB_VELKOCONNECT, "Capacidad de Regisrtros", 8, 46, 150);
-    GERegisterCap = display(GB_VELKOCONNECT, "GERegisterCap", 160, 46, 128);
-    label(GB_VELKOCONNECT, "Fecha y Hora en Connect", 8, 72, 150);
-    GETime = display(GB_VELKOCONNECT, "GETime", 160, 72, 128);
-    SBDownload = button(GB_VELKOCONNECT, "SBDownload", "Descargar Información", 8, 104, 132, 26);
-    SBSyncTime = button(GB_VELKOCONNECT, "SBSyncTime", "Poner en Hora", 144, 104, 80, 26);
-    SBClear = button(GB_VELKOCONNECT, "SBClear", "BORRAR", 228, 104, 60, 26);
+    forms::label(GB_VELKOCONNECT, "Registros en Uso", 8, 20, 150, 22);
+    GERegisterQueue = forms::valueDisplay(GB_VELKOCONNECT, "GERegisterQueue", 160, 20, 128, 22, kStatusLook);
+    forms::label(GB_VELKOCONNECT, "Capacidad de Regisrtros", 8, 46, 150, 22);
+    GERegisterCap = forms::valueDisplay(GB_VELKOCONNECT, "GERegisterCap", 160, 46, 128, 22, kStatusLook);
+    forms::label(GB_VELKOCONNECT, "Fecha y Hora en Connect", 8, 72, 150, 22);
+    GETime = forms::valueDisplay(GB_VELKOCONNECT, "GETime", 160, 72, 128, 22, kStatusLook);
+    SBDownload = forms::button(GB_VELKOCONNECT, "SBDownload", "Descargar Información", 8, 104, 132, 26);
+    SBSyncTime = forms::button(GB_VELKOCONNECT, "SBSyncTime", "Poner en Hora", 144, 104, 80, 26);
+    SBClear = forms::button(GB_VELKOCONNECT, "SBClear", "BORRAR", 228, 104, 60, 26);
 
-    spSkinGroupBox1 = new ui::GroupBox(this, "Traer Log desde Archivo");
-    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
-    spSkinGroupBox1->SetBounds(4, 146, 296, 58);
-    SB_LOG_LOAD = button(spSkinGroupBox1, "SB_LOG_LOAD", "Abrir Archivo de Log", 8, 22, 280, 26);
+    spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1", "Traer Log desde Archivo", 4, 146, 296, 58);
+    SB_LOG_LOAD = forms::button(spSkinGroupBox1, "SB_LOG_LOAD", "Abrir Archivo de Log", 8, 22, 280, 26);
 
-    LCapturas = label(this, "Capturas", 6, 212, 60);
-    CB_CAPTURAS = new ui::ComboBox(this);
-    CB_CAPTURAS->setObjectName("CB_CAPTURAS");
-    CB_CAPTURAS->SetBounds(70, 211, 230, 24);
+    LCapturas = forms::label(this, "Capturas", 6, 212, 60, 22);
+    CB_CAPTURAS = forms::comboBox(this, "CB_CAPTURAS", 70, 211, 230, 24);
     CB_CAPTURAS->setMaxVisibleItems(8);
 
-    GBCurves = new ui::GroupBox(this, "Información en VELKO-CONNECT");
-    GBCurves->setObjectName("GBCurves");
-    GBCurves->SetBounds(306, 4, 749, 249);
+    GBCurves = forms::groupBox(this, "GBCurves", "Información en VELKO-CONNECT", 306, 4, 749, 249);
     for (int c = 0; c < kDatalogChannels; ++c) {
         auto* box = new ui::CheckBox(GBCurves);
         box->setObjectName(QStringLiteral("CB_CURVE_%1").arg(c));
@@ -241,18 +212,18 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
         CB_CURVE[c]->Hide();
 
     const int navY = 258;
-    B_LEFTX10 = button(this, "B_LEFTX10", "<<", 6, navY, 40);
-    B_LEFT = button(this, "B_LEFT", "<", 50, navY, 40);
-    B_RIGHT = button(this, "B_RIGHT", ">", 94, navY, 40);
-    B_RIGHTX10 = button(this, "B_RIGHTX10", ">>", 138, navY, 40);
-    B_ZOUT = button(this, "B_ZOUT", "> <", 192, navY, 40);
-    B_ZIN = button(this, "B_ZIN", "< >", 236, navY, 40);
-    B_COMPLETE = button(this, "B_COMPLETE", "[  ]", 280, navY, 40);
+    B_LEFTX10 = forms::button(this, "B_LEFTX10", "<<", 6, navY, 40, 24);
+    B_LEFT = forms::button(this, "B_LEFT", "<", 50, navY, 40, 24);
+    B_RIGHT = forms::button(this, "B_RIGHT", ">", 94, navY, 40, 24);
+    B_RIGHTX10 = forms::button(this, "B_RIGHTX10", ">>", 138, navY, 40, 24);
+    B_ZOUT = forms::button(this, "B_ZOUT", "> <", 192, navY, 40, 24);
+    B_ZIN = forms::button(this, "B_ZIN", "< >", 236, navY, 40, 24);
+    B_COMPLETE = forms::button(this, "B_COMPLETE", "[  ]", 280, navY, 40, 24);
     SE_TiempoEnMarca = new ui::FloatSpinEdit(this, -1000, 1000, 0, 3);
     SE_TiempoEnMarca->setObjectName("SE_TiempoEnMarca");
     SE_TiempoEnMarca->SetIncrement(0.05);
     SE_TiempoEnMarca->SetBounds(334, navY, 100, 24);
-    LTiempo = label(this, "[s]", 438, navY + 1, 30);
+    LTiempo = forms::label(this, "[s]", 438, navY + 1, 30, 22);
 
     Plot = new TGPlotXY(this);
     Plot->setObjectName("Plot");
@@ -307,7 +278,11 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     FormCreate();
 }
 
-TFRegistros::~TFRegistros() { Timer1.SetEnabled(false); }
+TFRegistros::~TFRegistros()
+{
+    Timer1.SetEnabled(false);
+    delete Config;
+}
 
 void TFRegistros::resizeEvent(QResizeEvent* event)
 {
@@ -315,7 +290,7 @@ void TFRegistros::resizeEvent(QResizeEvent* event)
     Plot->SetBounds(4, kPlotTop, std::max(100, width() - 8), std::max(100, height() - kPlotTop - 4));
 }
 
-TQxComm* TFRegistros::comm() const { return FMain ? FMain->Comm : nullptr; }
+TQxComm* TFRegistros::comm() const { return Host ? Host->Comm : nullptr; }
 
 void TFRegistros::FormCreate()
 {
@@ -330,7 +305,7 @@ void TFRegistros::FormActivate(QObject*)
     pressure_sensor_config_t oil{}, fuel{};
     Config->GetOilPressureSensor(&oil);
     Config->GetFuelPressureSensor(&fuel);
-    const bool afr = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     if (afr != AfrShown || int(oil.unit) != OilPressureUnit || int(fuel.unit) != FuelPressureUnit) {
         SetupChannels();
         FillRecordingList();
@@ -344,7 +319,7 @@ void TFRegistros::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(fals
 
 void TFRegistros::spDynamicSkinForm1ChangeSkinData(QObject*)
 {
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     const TColor face = skin.Resolve(skin.SkinColors.cBtnFace);
     const TColor text = skin.Resolve(skin.SkinColors.cBtnText);
     Plot->SetBorderEnabled(true);
@@ -362,7 +337,7 @@ void TFRegistros::spDynamicSkinForm1ChangeSkinData(QObject*)
 
 void TFRegistros::SetupChannels()
 {
-    AfrShown = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    AfrShown = Host && Host->Options && Host->Options->GetUsaAFR();
     pressure_sensor_config_t oil{}, fuel{};
     Config->GetOilPressureSensor(&oil);
     Config->GetFuelPressureSensor(&fuel);
@@ -374,7 +349,7 @@ void TFRegistros::SetupChannels()
     channelInfo[19].Axis = FuelPressureUnit == 0 ? 16 : FuelPressureUnit == 1 ? 20 : 21;
     channelInfo[24].Axis = OilPressureUnit == 0 ? 16 : OilPressureUnit == 2 ? 21 : 20;
 
-    const ui::SkinData& skin = FMain && FMain->spSkinData1 ? *FMain->spSkinData1 : ui::skinData();
+    const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     Plot->Lock();
     Plot->SetTitulo(1, "Tiempo [s]");
     Plot->SetHabilitado(0, true);
@@ -478,22 +453,35 @@ void TFRegistros::ShowRecording(int r)
     CB_CAPTURAS->SetItemIndex(r);
     ResetView();
     Plot->Lock();
+    // The 64 series show the container's samples where they are: the samples plotted
+    // and their times are listed once for all of them.
+    auto shown = std::make_shared<TGPlotXYRecords>(
+        [this](size_t* count) {
+            *count = Logger.samples.size();
+            return reinterpret_cast<const char*>(Logger.samples.data());
+        },
+        sizeof(vk::register_t));
     const int n = Logger.GetRecordingLength(r);
+    shown->Reserve(size_t(n));
     for (int j = 0; j < n; ++j) {
-        const vk::register_t sample = Logger.GetSample(r, j);
-        if (sample.seconds > 0) {
-            RecordingEnd = sample.seconds;
-            for (int c = 0; c < kDatalogChannels; ++c) {
-                double v = sample.channel[c];
-                if (AfrShown && c >= 10 && c <= 12)
-                    v *= kAfrFactor;
-                else if (c == 19 && FuelPressureUnit == 2)
-                    v *= 0.1;
-                Plot->GetPlotXYData(c)->AgregarPunto({sample.seconds, v});
-            }
+        // Looked up again after every pump, which may have run anything.
+        const int index = Logger.SampleIndex(r, j);
+        const double seconds = index >= 0 ? Logger.samples[size_t(index)].seconds : 0.0;
+        if (seconds > 0) {
+            RecordingEnd = seconds;
+            shown->Add(index, seconds);
         }
         if ((j + 1) % 1001 == 0)
             pumpMessages();
+    }
+    for (int c = 0; c < kDatalogChannels; ++c) {
+        double factor = 1.0;
+        if (AfrShown && c >= 10 && c <= 12)
+            factor = kAfrFactor;
+        else if (c == 19 && FuelPressureUnit == 2)
+            factor = 0.1;
+        Plot->GetPlotXYData(c)->ShowRecords(shown, offsetof(vk::register_t, channel) + size_t(c) * sizeof(double),
+                                            factor);
     }
     FitRecording();
     Plot->Unlock();
@@ -556,22 +544,22 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
 {
     SBLoadRegisters->SetEnabled(false);
     DAbrirRegister.ReportView = true;
-    DAbrirRegister.InitialDir = FMain && FMain->Options ? FMain->Options->PathEntrada() : QString();
+    DAbrirRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
     DAbrirRegister.Title = "Load Register File";
     LockControls();
     if (DAbrirRegister.Execute()) {
         const QString file = DAbrirRegister.FileName;
         ResetView();
-        if (FMain && FMain->Options)
-            FMain->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+        if (Host && Host->Options)
+            Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
         SetCaption("Leyendo archivo " + baseName(file));
         Logger.Clear();
         if (Logger.LoadFromFile(file)) {
             FillRecordingList();
             ShowRecording(CB_CAPTURAS->ItemIndex());
             SetCaption("Data Logger: " + baseName(file));
-        } else if (FMain) {
-            FMain->ShowError(FMain->TitleText, FMain->OpenErrorText);
+        } else if (Host) {
+            Host->ShowError(Host->TitleText, Host->OpenErrorText);
         }
     }
     UnlockControls();
@@ -667,7 +655,7 @@ void TFRegistros::SBDownloadClick(QObject*)
     DGuardarRegister.Title = "Seleccionar archivo de respaldo";
     DGuardarRegister.Filter = "QxLum Register Data Files (*.csv) |*.csv";
     DGuardarRegister.ReportView = true;
-    DGuardarRegister.InitialDir = FMain && FMain->Options ? FMain->Options->PathEntrada() : QString();
+    DGuardarRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
     if (!DGuardarRegister.Execute()) {
         UnlockControls();
         return;
@@ -676,15 +664,15 @@ void TFRegistros::SBDownloadClick(QObject*)
     if (QFileInfo(file).suffix().isEmpty())
         file += ".csv";
     if (QFileInfo::exists(file) &&
-        FMain->Message.MessageDlg2(FMain->OverwriteText, FMain->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != 6) {
+        Host->Message.MessageDlg2(Host->OverwriteText, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != 6) {
         UnlockControls();
         return;
     }
     SetCaption("Descargando Informacion");
     ResetView();
     Logger.Clear();
-    if (FMain->Options)
-        FMain->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+    if (Host->Options)
+        Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
     Logger.SetFileName(file);
 
     TQxComm* c = comm();
@@ -711,23 +699,37 @@ void TFRegistros::SBDownloadClick(QObject*)
         pumpMessages();
     }
 
-    SetCaption("Guardando Informacion en " + baseName(file));
-    const bool saved = Logger.Save();
-    SetCaption("Data Logger: " + baseName(file));
-    FillRecordingList();
-    ShowRecording(CB_CAPTURAS->ItemIndex());
-    if (!saved)
-        FMain->ShowError(FMain->TitleText, FMain->SaveErrorText);
+    const int32_t received = wanted - pending;
+    if (received > 0 && !Logger.HoldsData()) {
+        // Records that decode into nothing make no datalog: no file of blank lines,
+        // and a file chosen to be replaced stays as it was.
+        Logger.Clear();
+        SetCaption("Data Logger");
+        FillRecordingList();
+        ShowRecording(CB_CAPTURAS->ItemIndex());
+        Host->ShowError(Host->TitleText,
+                         QString::asprintf("Ninguno de los %d registros descargados contiene datos: no se guardó "
+                                           "el archivo.",
+                                           int(received)));
+    } else {
+        SetCaption("Guardando Informacion en " + baseName(file));
+        const bool saved = Logger.Save();
+        SetCaption("Data Logger: " + baseName(file));
+        FillRecordingList();
+        ShowRecording(CB_CAPTURAS->ItemIndex());
+        if (!saved)
+            Host->ShowError(Host->TitleText, Host->SaveErrorText);
+    }
     if (cut)
-        FMain->ShowError(FMain->TitleText,
+        Host->ShowError(Host->TitleText,
                          QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.",
-                                           int(wanted - pending), int(wanted)));
+                                           int(received), int(wanted)));
     UnlockControls();
 }
 
 void TFRegistros::SBClearClick(QObject*)
 {
-    if (FMain->Message.MessageDlg2("Con esta operación se vana a eliminar todos los registros almacenados en el "
+    if (Host->Message.MessageDlg2("Con esta operación se vana a eliminar todos los registros almacenados en el "
                                    "Data Logger. ¿Está seguro de proceder?",
                                    "ELIMINAR INFORMACIÓN DATA-LOGGER", ui::mtWarning, ui::mbYes | ui::mbNo) == 6)
         if (TQxComm* c = comm())
@@ -801,12 +803,7 @@ void TFRegistros::CentreView()
 int TFRegistros::ObtenerPuntoSegunCoordenadas(int serie, TPunto p) const
 {
     const TGPlotXYData* s = Plot->GetPlotXYData(serie);
-    if (!s)
-        return -1;
-    for (int i = 0; i < s->CantidadPuntos; ++i)
-        if (s->LeerPunto(i).x > p.x)
-            return i;
-    return -1;
+    return s ? s->FirstPointAfter(p.x) : -1;
 }
 
 int TFRegistros::SampleIndexAfter(double t) const
@@ -815,10 +812,10 @@ int TFRegistros::SampleIndexAfter(double t) const
     const int count = s->CantidadPuntos;
     if (count <= 1)
         return 0;
-    for (int i = 0; i <= count - 2; ++i)
-        if (s->LeerPunto(i).x > t)
-            return i;
-    return count - 1;
+    // The first after t among all but the last is the first after t, unless that is the
+    // last or none.
+    const int after = s->FirstPointAfter(t);
+    return after < 0 ? count - 1 : after;
 }
 
 void TFRegistros::PlotMouseMove(TObject*, TShiftState, int X, int Y)

@@ -8,8 +8,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/Image.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace forms {
@@ -142,7 +142,7 @@ ConfigForm::~ConfigForm()
 {
     Timer1.SetEnabled(false);
     releaseRpmConfigs(RpmConfigs);
-    // Config stays: it is listed among the image's edit contexts until the end.
+    delete Config; // it leaves the image's list of edit contexts
 }
 
 void ConfigForm::FormCreate()
@@ -179,11 +179,17 @@ void ConfigForm::FormClose(QObject*, ui::CloseAction&)
 {
     if (Settings.closing == ClosingStyle::ModalResult) {
         Timer1.SetEnabled(false);
-        if (ModalResult() == ui::mrCancel)
+        if (ModalResult() == ui::mrCancel) {
             Config->RevertChanges();
+            return;
+        }
     } else if (Settings.closeStopsTimer) {
         Timer1.SetEnabled(false);
     }
+    // Every close that keeps the changes confirms them: a later Cancel or "Descartar
+    // Cambios" returns here, never behind an OK.  (A direct Cancel reverted before its
+    // close, so its snapshot is what the image holds again.)
+    Config->TakeSnapshot();
 }
 
 void ConfigForm::SBAceptarClick(QObject*)
@@ -233,8 +239,8 @@ void ConfigForm::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
         SBCancelarClick(sender);
         return;
     }
-    if (FMain)
-        FMain->FormKeyDown(sender, key, shift);
+    if (Host)
+        Host->FormKeyDown(sender, key, shift);
 }
 
 void ConfigForm::Timer1Timer(QObject*)
@@ -275,7 +281,7 @@ void ConfigForm::Timer1Timer(QObject*)
 bool ConfigForm::gateOpen(int station) const
 {
     switch (Settings.liveGate) {
-    case LiveGate::HandshakeClear: return FMain && FMain->Handshaking == 0;
+    case LiveGate::HandshakeClear: return Host && Host->Handshaking == 0;
     case LiveGate::Downloaded:
         return station == 0 ? stationImageValid0 : station == 2 ? stationImageValid2 : stationImageValid3;
     case LiveGate::None: return true;
@@ -310,11 +316,11 @@ bool ConfigForm::EditAllowed() { return !Loading && !Config->EditRefused(); }
 bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
 {
     ui::MessageBox local;
-    ui::MessageBox& box = FMain ? FMain->Message : local;
+    ui::MessageBox& box = Host ? Host->Message : local;
     return box.MessageDlg2(text, caption, ui::mtWarning, ui::mbYes | ui::mbNo, 0) == ui::mrYes;
 }
 
-TQxComm* ConfigForm::Comm() { return FMain ? FMain->Comm : nullptr; }
+TQxComm* ConfigForm::Comm() { return Host ? Host->Comm : nullptr; }
 
 int ConfigForm::LinkState(int station)
 {
@@ -480,7 +486,7 @@ void ConfigForm::AddSkinnedChart(TGGraficoXYBMP* chart, ui::UpDown* selector)
 
 void ConfigForm::RecolourChart(TGGraficoXYBMP& chart)
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     chart.SetBorderEnabled(true);
     chart.SetBorderColor(colors.cBtnFace);
     chart.SetColor(colors.cBtnFace);

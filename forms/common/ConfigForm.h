@@ -2,7 +2,7 @@
 // The frame every configuration and editor form is built on: its own edit context,
 // loading under `Loading`, the edit guard, OK / Cancel / "Descartar Cambios" /
 // "Valores por Defecto", the poll timer that follows the link and the image, key
-// preview into the main window, and the skin's colours on its charts.
+// preview into the host (FormHost), and the skin's colours on its charts.
 //
 // The forms differ only in a few points of this machinery; each states them in its
 // `FrameSettings`.  Most controls show and edit one field; a form declares those in a
@@ -50,7 +50,7 @@ enum class FrameStation {
 };
 
 enum class LiveGate {
-    HandshakeClear, // not while the main window identifies a device
+    HandshakeClear, // not while the host identifies a device
     Downloaded,     // once the station's whole configuration has been downloaded
     None,           // whenever the station is on line
 };
@@ -90,7 +90,7 @@ struct FrameSettings {
     ActivationOnLine activation = ActivationOnLine::Keep;
     // "Valores por Defecto" returns while loading or when the edit guard refuses.
     bool guardedDefaults = false;
-    // Enter is OK, Esc is Cancel, every other key goes to the main window's handler.
+    // Enter is OK, Esc is Cancel, every other key goes to the host's handler.
     bool keyPreview = false;
     // Any close (the caption's included) stops the timer.
     bool closeStopsTimer = false;
@@ -123,8 +123,9 @@ struct Field {
     static Field etcMapCell(int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
     // A byte (or two) of a record read and written whole through its getter and setter:
     //   Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 1)
-    template <typename R>
-    static Field record(void (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
+    // (A getter may also tell whether the record was intact; the field ignores it.)
+    template <typename R, typename G>
+    static Field record(G (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
                         int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
     {
         Field f;
@@ -283,11 +284,11 @@ public:
     // ---- services for the forms' own handlers
     // The edit guard: false while loading or when the device refuses edits.
     bool EditAllowed();
-    // A Yes/No warning through the main window's message box; true for Yes.
+    // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
-    // The main window's link (null without a main window).
+    // The host's link (null without a host).
     static TQxComm* Comm();
-    // The link state of one station (0 without a main window).
+    // The link state of one station (0 without a host).
     static int LinkState(int station);
 
     // ---- the binding table

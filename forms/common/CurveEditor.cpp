@@ -88,8 +88,11 @@ int CurveEditor::add(const CurveSpec& spec)
         chart->OnMouseUp = [this, c](TObject*, TMouseButton, TShiftState, int, int) { mouseUp(c); };
         chart->OnClick = [this, c](TObject*) { click(c); };
     }
-    if (k.spec.selector)
+    if (k.spec.selector) {
+        if (k.spec.selectorEnd < kCurvePoints)
+            k.spec.selector->SetMax(k.spec.selectorEnd);
         k.spec.selector->OnChange = [this, c](QObject*) { selectorChange(c); };
+    }
     if (k.spec.spin) {
         k.spec.spin->OnUpClick = [this, c](QObject*) { spinStep(c, +1); };
         k.spec.spin->OnDownClick = [this, c](QObject*) { spinStep(c, -1); };

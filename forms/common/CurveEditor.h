@@ -116,7 +116,9 @@ struct CurveSpec {
 
     CurveHitTest hitTest = CurveHitTest::FirstMatch;
     // Right in the spin edit moves the selector up to this position: 16 (past the
-    // last point, selecting nothing) or 15.
+    // last point, selecting nothing) or 15 (the selector's own range then ends at the
+    // last point too, so neither its arrows nor the keys leave the curve).  Each form
+    // states the rules its curves follow: these three settings differ between forms.
     int selectorEnd = 16;
     // A selector position past 15 also refreshes the mean and the band.
     bool refreshPast15 = false;

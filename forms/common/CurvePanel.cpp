@@ -112,6 +112,31 @@ void applyCurveChartLook(TGGraficoXYBMP& chart, const CurveChartLook& look)
     chart.Unlock();
 }
 
+void CurvePanel::into(TGGraficoXYBMP*& gc, ui::UpDown*& ud, ui::FloatSpinEdit*& se, ui::Button*& bt) const
+{
+    gc = chart;
+    ud = selector;
+    se = spin;
+    bt = interpolate;
+}
+
+void CurvePanel::into(ui::Panel*& sp, TGGraficoXYBMP*& gc, ui::UpDown*& ud, ui::FloatSpinEdit*& se,
+                      ui::Button*& bt) const
+{
+    sp = panel;
+    into(gc, ud, se, bt);
+}
+
+CurveSpec CurvePanel::spec() const
+{
+    CurveSpec s;
+    s.chart = chart;
+    s.selector = selector;
+    s.spin = spin;
+    s.interpolate = interpolate;
+    return s;
+}
+
 CurvePanel makeCurvePanel(QWidget* parent, int left, int top, int width, int height, const CurveChartLook& look)
 {
     CurvePanel p;

@@ -43,6 +43,13 @@ struct CurvePanel {
     ui::FloatSpinEdit* spin = nullptr;
     ui::UpDown* selector = nullptr;
     ui::Button* interpolate = nullptr;
+
+    // Hands the controls to the form's named members (GC_, UD_, SE_, BT_), and the
+    // panel where the form names it too.
+    void into(TGGraficoXYBMP*& gc, ui::UpDown*& ud, ui::FloatSpinEdit*& se, ui::Button*& bt) const;
+    void into(ui::Panel*& sp, TGGraficoXYBMP*& gc, ui::UpDown*& ud, ui::FloatSpinEdit*& se, ui::Button*& bt) const;
+    // A curve's spec on these four controls; the form fills in the rest.
+    CurveSpec spec() const;
 };
 
 // A panel at (left, top) of the given size on `parent`, with its controls.

@@ -4,22 +4,19 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 
 namespace {
 
-const forms::FrameSettings kSettings = [] {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.keyPreview = true;
-    s.closeStopsTimer = true;
-    s.activation = forms::ActivationOnLine::Clear;
-    return s;
-}();
+const forms::FrameSettings kSettings{.station = forms::FrameStation::Ecu,
+                                     .activation = forms::ActivationOnLine::Clear,
+                                     .keyPreview = true,
+                                     .closeStopsTimer = true};
 
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kRed = 0x0000FF;
@@ -32,18 +29,14 @@ int16_t s16(uint16_t v) { return int16_t(v); }
 ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH, bool wrap = false,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
+    ui::Label* l = forms::label(parent, text, x, y, w, h, wrap);
     l->setAlignment(align);
-    l->SetWordWrap(wrap);
     return l;
 }
 
 ui::Panel* panel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& heading)
 {
-    auto* p = new ui::Panel(parent);
-    p->setObjectName(name);
-    p->SetBounds(x, y, w, h);
+    ui::Panel* p = forms::panel(parent, name, x, y, w, h);
     if (!heading.isEmpty()) {
         ui::Label* l = label(p, heading, 2, 2, w - 4, 18, false, Qt::AlignCenter);
         QFont f = l->font();
@@ -68,23 +61,15 @@ QString numbered(const char* stem, int n) { return QString::fromLatin1(stem).arg
 TspSkinGEdit* TFDiagnosis::display(QWidget* parent, const char* name, int x, int y, int w, int decimals,
                                    bool centred, bool ownFont)
 {
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, kRowH);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->CheqRango = false;
-    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+    TspSkinGEdit* e = forms::valueDisplay(
+        parent, name, x, y, w, kRowH,
+        {.digits = decimals, .align = centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter)});
     QFont f(ownFont ? QStringLiteral("Open Sans") : QStringLiteral("Arial"));
     // Where the face is not installed, a sans face of the same style stands in.
     f.setStyleHint(QFont::SansSerif);
     f.setItalic(ownFont);
     f.setPointSize(9);
     e->setFont(f);
-    e->SetText(QStringLiteral("E"));
     displays_.push_back(e);
     return e;
 }
@@ -92,12 +77,7 @@ TspSkinGEdit* TFDiagnosis::display(QWidget* parent, const char* name, int x, int
 ui::TiThermometer* TFDiagnosis::bar(QWidget* parent, const char* name, int x, int y, int w, int h, double max,
                                     uint32_t colour, bool ticks)
 {
-    auto* t = new ui::TiThermometer(parent, Qt::Horizontal);
-    t->setObjectName(QString::fromLatin1(name));
-    t->SetBounds(x, y, w, h);
-    t->SetPositionMax(max);
-    t->SetPositionMin(0);
-    t->SetPosition(0);
+    ui::TiThermometer* t = forms::thermometer(parent, name, x, y, w, h, 0, max);
     t->SetIndicatorColor(colour);
     t->SetShowTickLabels(ticks);
     t->SetTickMajorCount(ticks ? 7 : 0);
@@ -294,6 +274,7 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     ownFontDisplays_.insert(ownFontDisplays_.end(), {GE_CMPEngaged, GE_CKP_ERROR_NOISE, GE_CKP_ERROR_SYNC});
 
     SetClientSize(984, 624);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedHeight(624);
     SetWidth(kNarrow);
     online = true;
@@ -336,13 +317,13 @@ void TFDiagnosis::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
         Close();
         return;
     }
-    if (FMain)
-        FMain->FormKeyDown(sender, key, shift);
+    if (Host)
+        Host->FormKeyDown(sender, key, shift);
 }
 
 void TFDiagnosis::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (online) {
@@ -350,7 +331,7 @@ void TFDiagnosis::Timer1Timer(QObject*)
             online = false;
         }
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking == 0) {
+        if (Host && Host->Handshaking == 0) {
             online = true;
             ShowLiveValues();
         } else {
@@ -380,7 +361,7 @@ void TFDiagnosis::CB_cmp_idChange(QObject*)
 
 void TFDiagnosis::SkinChanged()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* b : bars_) {
         b->SetBackGroundColor(c.cBtnFace);
         b->SetIndicatorBackGroundColor(c.cBtnHighLight);
@@ -401,7 +382,7 @@ void TFDiagnosis::SkinChanged()
 
 void TFDiagnosis::captionsForModel()
 {
-    const int code = FMain ? FMain->StationInfo[0].Platform : 0;
+    const int code = Host ? Host->StationInfo[0].Platform : 0;
     if (code == captionModelCode)
         return;
     captionModelCode = int16_t(code);

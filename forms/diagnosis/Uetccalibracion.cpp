@@ -4,60 +4,33 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
+#include "forms/diagnosis/EtcStateText.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
 
-const forms::FrameSettings kSettings = [] {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.activation = forms::ActivationOnLine::Keep;
-    s.hideLive = forms::HideLive::Once;
-    return s;
-}();
+const forms::FrameSettings kSettings{.station = forms::FrameStation::Etc,
+                                     .liveGate = forms::LiveGate::HandshakeClear,
+                                     .hideLive = forms::HideLive::Once,
+                                     .activation = forms::ActivationOnLine::Keep};
 
 constexpr int kStation = 2;
 constexpr uint32_t kGreen = 0x00C000;
 constexpr int kRowH = 22;
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, kRowH);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
+const forms::DisplayLook kVolts{.digits = 3, .align = Qt::AlignRight | Qt::AlignVCenter};
+const forms::DisplayLook kProgress{.digits = 1};
 
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int decimals, bool centred)
+// A green bar over [0, max] without ticks, centred on its row.
+ui::TiThermometer* bar(QWidget* parent, const char* name, int x, int y, int w, double max)
 {
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, 80, kRowH);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
-    e->SetText(QStringLiteral("E"));
-    return e;
-}
-
-ui::TiThermometer* bar(QWidget* parent, const char* name, int x, int y, int w, double max, uint32_t colour)
-{
-    auto* t = new ui::TiThermometer(parent, Qt::Horizontal);
-    t->setObjectName(QString::fromLatin1(name));
-    t->SetBounds(x, y + 5, w, 12);
-    t->SetPositionMax(max);
-    t->SetPositionMin(0);
-    t->SetPosition(0);
-    t->SetIndicatorColor(colour);
-    t->SetShowTickLabels(false);
+    ui::TiThermometer* t = forms::thermometer(parent, name, x, y + 5, w, 12, 0, max);
+    t->SetIndicatorColor(kGreen);
     t->SetTickMajorCount(0);
     t->SetTickMinorCount(0);
     return t;
@@ -65,45 +38,35 @@ ui::TiThermometer* bar(QWidget* parent, const char* name, int x, int y, int w, d
 
 const wchar_t kBlank[] = L" ";
 
+const EtcStateRow kStatusRows[] = {
+    {0, 0, 1, "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 2, "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 3, "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 4, "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 5,
+     "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 6,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+     "Reparar el conjunto."},
+    {0, 0, 7,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal Acelerador\nRevisar "
+     "Conexiones o Reparar el conjunto."},
+    {0, 0, 8, "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 9, "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, kAnyError, "Sistema desconectado:\nError desconocido"},
+    {1, 1, 6,
+     "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+     "Reparar el conjunto."},
+    {1, 1, 7,
+     "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal Acelerador\nRevisar "
+     "Conexiones o Reparar el conjunto."},
+    {1, 1, kAnyError, "Sistema conectado. Sin problemas."},
+    {2, 4, kAnyError, "Autocalibración en Progreso"},
+};
+
 } // namespace
 
-QString etcCalibrationStatusText(int s, int e)
-{
-    if (s == 0) {
-        switch (e) {
-        case 1: return "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración";
-        case 2: return "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración";
-        case 3: return "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración";
-        case 4:
-            return "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de "
-                   "Calibración";
-        case 5:
-            return "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar "
-                   "el conjunto.";
-        case 6:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del "
-                   "TPS\nRevisar Conexiones o Reparar el conjunto.";
-        case 7:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
-                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
-        case 8: return "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto.";
-        case 9: return "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto.";
-        default: return "Sistema desconectado:\nError desconocido";
-        }
-    }
-    if (s == 1) {
-        if (e == 6)
-            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar "
-                   "Conexiones o Reparar el conjunto.";
-        if (e == 7)
-            return "Sistema Conectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
-                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
-        return "Sistema conectado. Sin problemas.";
-    }
-    if (s >= 2 && s <= 4)
-        return "Autocalibración en Progreso";
-    return QString();
-}
+QString etcCalibrationStatusText(int s, int e) { return etcStateText(kStatusRows, s, e); }
 
 TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
 {
@@ -112,44 +75,36 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     setFixedSize(838, 300);
 
     // ---- pedal
-    GB_INJECTOR_GROUP_1 = new ui::GroupBox(this, "Calibracion del Pedal");
-    GB_INJECTOR_GROUP_1->setObjectName("GB_INJECTOR_GROUP_1");
-    GB_INJECTOR_GROUP_1->SetBounds(4, 4, 412, 292);
+    GB_INJECTOR_GROUP_1 = forms::groupBox(this, "GB_INJECTOR_GROUP_1", "Calibracion del Pedal", 4, 4, 412, 292);
     QWidget* p = GB_INJECTOR_GROUP_1;
-    label(p, "Tensión en Pista 1 [V]", 10, 24, 128);
-    SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 140, 24, 172, 5000, kGreen);
-    GE_EVID2_V_PEDAL_1 = display(p, "GE_EVID2_V_PEDAL_1", 320, 24, 3, false);
-    label(p, "Tensión Pista 1 Liberado [V]", 10, 50, 220);
-    GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED = display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED", 320, 50, 3, false);
-    label(p, "Tensión Pista 1 A Fondo [V]", 10, 76, 220);
+    forms::label(p, "Tensión en Pista 1 [V]", 10, 24, 128, kRowH);
+    SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 140, 24, 172, 5000);
+    GE_EVID2_V_PEDAL_1 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_1", 320, 24, 80, kRowH, kVolts);
+    forms::label(p, "Tensión Pista 1 Liberado [V]", 10, 50, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED =
+        forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED", 320, 50, 80, kRowH, kVolts);
+    forms::label(p, "Tensión Pista 1 A Fondo [V]", 10, 76, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE =
-        display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE", 320, 76, 3, false);
-    label(p, "Tensión en Pista 2 [V]", 10, 112, 128);
-    SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 140, 112, 172, 5000, kGreen);
-    GE_EVID2_V_PEDAL_2 = display(p, "GE_EVID2_V_PEDAL_2", 320, 112, 3, false);
-    label(p, "Tensión Pista 2 Liberado [V]", 10, 138, 220);
-    GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED = display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED", 320, 138, 3, false);
-    label(p, "Tensión Pista 2 A Fondo [V]", 10, 164, 220);
+        forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE", 320, 76, 80, kRowH, kVolts);
+    forms::label(p, "Tensión en Pista 2 [V]", 10, 112, 128, kRowH);
+    SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 140, 112, 172, 5000);
+    GE_EVID2_V_PEDAL_2 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_2", 320, 112, 80, kRowH, kVolts);
+    forms::label(p, "Tensión Pista 2 Liberado [V]", 10, 138, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED =
+        forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED", 320, 138, 80, kRowH, kVolts);
+    forms::label(p, "Tensión Pista 2 A Fondo [V]", 10, 164, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE =
-        display(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE", 320, 164, 3, false);
-    spSkinButton1 = new ui::Button(p, "Calibrar Pedal Liberado");
-    spSkinButton1->setObjectName("spSkinButton1");
-    spSkinButton1->SetBounds(10, 240, 190, 30);
+        forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE", 320, 164, 80, kRowH, kVolts);
+    spSkinButton1 = forms::button(p, "spSkinButton1", "Calibrar Pedal Liberado", 10, 240, 190, 30);
     spSkinButton1->OnClick = [this](QObject* s) { spSkinButton1Click(s); };
-    spSkinButton2 = new ui::Button(p, "Calibrar Pedal A Fondo");
-    spSkinButton2->setObjectName("spSkinButton2");
-    spSkinButton2->SetBounds(210, 240, 190, 30);
+    spSkinButton2 = forms::button(p, "spSkinButton2", "Calibrar Pedal A Fondo", 210, 240, 190, 30);
     spSkinButton2->OnClick = [this](QObject* s) { spSkinButton2Click(s); };
 
     // ---- TPS
-    spSkinGroupBox4 = new ui::GroupBox(this, "Calibracón Automática del TPS");
-    spSkinGroupBox4->setObjectName("spSkinGroupBox4");
-    spSkinGroupBox4->SetBounds(422, 4, 412, 292);
+    spSkinGroupBox4 = forms::groupBox(this, "spSkinGroupBox4", "Calibracón Automática del TPS", 422, 4, 412, 292);
     QWidget* t = spSkinGroupBox4;
-    label(t, "Estado", 10, 24, 60);
-    L_EVID_ETC_STATE = new ui::Label(t, "Estado");
-    L_EVID_ETC_STATE->setObjectName("L_EVID_ETC_STATE");
-    L_EVID_ETC_STATE->SetBounds(72, 22, 330, 58);
+    forms::label(t, "Estado", 10, 24, 60, kRowH);
+    L_EVID_ETC_STATE = forms::label(t, "L_EVID_ETC_STATE", "Estado", 72, 22, 330, 58);
     L_EVID_ETC_STATE->setAlignment(Qt::AlignCenter);
     L_EVID_ETC_STATE->SetWordWrap(true);
     L_EVID_ETC_STATE->setFrameShape(QFrame::Panel);
@@ -157,27 +112,30 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     L_EVID_ETC_STATE->SetFontColor(0xFFFFFF);
     // White text wants a dark ground whatever the skin.
     L_EVID_ETC_STATE->SetColor(0x505050);
-    label(t, "Progreso [%]", 10, 88, 90);
-    SG_EVID_ETC_CALIBRATION_PROGRESS = bar(t, "SG_EVID_ETC_CALIBRATION_PROGRESS", 100, 88, 212, 1000, kGreen);
-    GE_EVID_ETC_CALIBRATION_PROGRESS = display(t, "GE_EVID_ETC_CALIBRATION_PROGRESS", 320, 88, 1, true);
-    spSkinButton5 = new ui::Button(t, "Iniciar Proceso de Calibración");
-    spSkinButton5->setObjectName("spSkinButton5");
-    spSkinButton5->SetBounds(100, 114, 212, 28);
+    forms::label(t, "Progreso [%]", 10, 88, 90, kRowH);
+    SG_EVID_ETC_CALIBRATION_PROGRESS = bar(t, "SG_EVID_ETC_CALIBRATION_PROGRESS", 100, 88, 212, 1000);
+    GE_EVID_ETC_CALIBRATION_PROGRESS =
+        forms::valueDisplay(t, "GE_EVID_ETC_CALIBRATION_PROGRESS", 320, 88, 80, kRowH, kProgress);
+    spSkinButton5 = forms::button(t, "spSkinButton5", "Iniciar Proceso de Calibración", 100, 114, 212, 28);
     spSkinButton5->OnClick = [this](QObject* s) { spSkinButton5Click(s); };
-    label(t, "Tensión en Pista 1 [V]", 10, 150, 128);
-    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 150, 172, 5000, kGreen);
-    GE_EVID2_V_TPS_1 = display(t, "GE_EVID2_V_TPS_1", 320, 150, 3, false);
-    label(t, "Tensión Pista 1 Liberado [V]", 10, 174, 220);
-    GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED", 320, 174, 3, false);
-    label(t, "Tensión Pista 1 A Fondo [V]", 10, 198, 220);
-    GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 198, 3, false);
-    label(t, "Tensión en Pista 2 [V]", 10, 222, 128);
-    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 222, 172, 5000, kGreen);
-    GE_EVID2_V_TPS_2 = display(t, "GE_EVID2_V_TPS_2", 320, 222, 3, false);
-    label(t, "Tensión Pista 2 Liberado [V]", 10, 246, 220);
-    GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED", 320, 246, 3, false);
-    label(t, "Tensión Pista 2 A Fondo [V]", 10, 270, 220);
-    GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE = display(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 270, 3, false);
+    forms::label(t, "Tensión en Pista 1 [V]", 10, 150, 128, kRowH);
+    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 150, 172, 5000);
+    GE_EVID2_V_TPS_1 = forms::valueDisplay(t, "GE_EVID2_V_TPS_1", 320, 150, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 1 Liberado [V]", 10, 174, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED =
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED", 320, 174, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 1 A Fondo [V]", 10, 198, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE =
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 198, 80, kRowH, kVolts);
+    forms::label(t, "Tensión en Pista 2 [V]", 10, 222, 128, kRowH);
+    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 222, 172, 5000);
+    GE_EVID2_V_TPS_2 = forms::valueDisplay(t, "GE_EVID2_V_TPS_2", 320, 222, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 2 Liberado [V]", 10, 246, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED =
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED", 320, 246, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 2 A Fondo [V]", 10, 270, 220, kRowH);
+    GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE =
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 270, 80, kRowH, kVolts);
 
     OnActivate = [this](QObject* s) { FormActivate(s); };
     FormCreate();
@@ -186,7 +144,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
 
 void TFETCCalibracion::ApplySkinColors()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* b : {SG_EVID2_V_PEDAL_1, SG_EVID2_V_PEDAL_2, SG_EVID2_V_TPS_1, SG_EVID2_V_TPS_2,
                                  SG_EVID_ETC_CALIBRATION_PROGRESS}) {
         b->SetBackGroundColor(c.cBtnFace);

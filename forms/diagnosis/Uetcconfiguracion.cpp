@@ -4,11 +4,12 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/Rpmconfig.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -17,11 +18,7 @@ const FormRegistration registration("FETCConfiguracion", &FETCConfiguracion, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
 constexpr int kStation = 2;
@@ -56,14 +53,6 @@ forms::CurveStorage pedalStorage()
         });
 }
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, 22);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frameSettings())
@@ -74,26 +63,22 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
 
     GB_SENSORES = new ui::GroupBox(this, "Sensores");
     GB_SENSORES->SetBounds(4, 2, 430, 148);
-    label(GB_SENSORES, "Sensor Temperatura del Motor", 8, 18, 200);
-    CB_VCNF_TSTG = new ui::ComboBox(GB_SENSORES);
-    CB_VCNF_TSTG->setObjectName("CB_VCNF_TSTG");
-    CB_VCNF_TSTG->SetBounds(238, 18, 182, 22);
-    label(GB_SENSORES, QString::fromUtf8("Señal de Referencia de RPM"), 8, 44, 200);
-    CB_RPMRefernce = new ui::ComboBox(GB_SENSORES);
-    CB_RPMRefernce->setObjectName("CB_RPMRefernce");
-    CB_RPMRefernce->SetBounds(238, 44, 182, 22);
+    forms::label(GB_SENSORES, "Sensor Temperatura del Motor", 8, 18, 200, 22);
+    CB_VCNF_TSTG = forms::comboBox(GB_SENSORES, "CB_VCNF_TSTG", 238, 18, 182, 22);
+    forms::label(GB_SENSORES, QString::fromUtf8("Señal de Referencia de RPM"), 8, 44, 200, 22);
+    CB_RPMRefernce = forms::comboBox(GB_SENSORES, "CB_RPMRefernce", 238, 44, 182, 22);
     RG_CKPEdge = new ui::RadioGroup(GB_SENSORES, QString::fromUtf8("Flanco detección CKP"), {"Negativo", "Positivo"});
     RG_CKPEdge->setObjectName("RG_CKPEdge");
     RG_CKPEdge->SetColumns(2);
     RG_CKPEdge->SetBounds(8, 66, 260, 54);
-    label(GB_SENSORES, QString::fromUtf8("Sensor Activación Aire Acondicionado"), 8, 122, 226);
+    forms::label(GB_SENSORES, QString::fromUtf8("Sensor Activación Aire Acondicionado"), 8, 122, 226, 22);
     CB_ECNF_ACCESORY_INPUT = new ui::ComboBox(GB_SENSORES, {"No conectado", "Activo Bajo", "Activo Alto"});
     CB_ECNF_ACCESORY_INPUT->setObjectName("CB_ECNF_ACCESORY_INPUT");
     CB_ECNF_ACCESORY_INPUT->SetBounds(238, 122, 182, 22);
 
     GB_OTROS = new ui::GroupBox(this, "Otros Ajustes");
     GB_OTROS->SetBounds(440, 2, 218, 148);
-    label(GB_OTROS, "Velocidad de Apertura [%/s]", 8, 18, 200);
+    forms::label(GB_OTROS, "Velocidad de Apertura [%/s]", 8, 18, 200, 22);
     SS_ECNF_TPS_VELOCITY = new ui::SpinEdit(GB_OTROS, 100, 1000, 400);
     SS_ECNF_TPS_VELOCITY->setObjectName("SS_ECNF_TPS_VELOCITY");
     SS_ECNF_TPS_VELOCITY->SetIncrement(100);
@@ -113,37 +98,18 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     look.markBrushColor = clGray;
     look.spinDecimals = 1;
     const forms::CurvePanel p = forms::makeCurvePanel(this, 4, 152, 654, 204, look);
-    SP_VBATCORRECTION = p.panel;
-    GC_VBATCORRECTION = p.chart;
-    UD_VBATCORRECTION = p.selector;
-    SE_VBATCORRECTION = p.spin;
-    BT_VBATCORRECTION = p.interpolate;
+    p.into(SP_VBATCORRECTION, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
     GB_TPS = new ui::GroupBox(this, QString::fromUtf8("Posición Actual del TPS"));
     GB_TPS->SetBounds(4, 358, 654, 44);
-    SG_EVID_TPS_POSITION = new ui::TiThermometer(GB_TPS, Qt::Horizontal);
-    SG_EVID_TPS_POSITION->setObjectName("SG_EVID_TPS_POSITION");
-    SG_EVID_TPS_POSITION->SetBounds(8, 20, 540, 16);
-    SG_EVID_TPS_POSITION->SetPositionMax(100);
-    SG_EVID_TPS_POSITION->SetPositionMin(0);
+    SG_EVID_TPS_POSITION = forms::thermometer(GB_TPS, "SG_EVID_TPS_POSITION", 8, 20, 540, 16, 0, 100);
     SG_EVID_TPS_POSITION->SetIndicatorColor(kPurple);
     SG_EVID_TPS_POSITION->SetTickMajorCount(11);
-    SG_EVID_TPS_POSITION->SetShowTickLabels(false);
-    GE_EVID_TPS_POSITION = new TspSkinGEdit(GB_TPS);
-    GE_EVID_TPS_POSITION->setObjectName("GE_EVID_TPS_POSITION");
-    GE_EVID_TPS_POSITION->setGeometry(556, 16, 90, 22);
-    GE_EVID_TPS_POSITION->SetReadOnly(true);
-    GE_EVID_TPS_POSITION->setFocusPolicy(Qt::NoFocus);
-    GE_EVID_TPS_POSITION->Formato = ffFixed;
-    GE_EVID_TPS_POSITION->Precision = 4;
-    GE_EVID_TPS_POSITION->Digitos = 1;
+    GE_EVID_TPS_POSITION = forms::valueDisplay(GB_TPS, "GE_EVID_TPS_POSITION", 556, 16, 90, 22,
+                                               {.digits = 1, .align = Qt::AlignLeft | Qt::AlignVCenter});
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    forms::CurveSpec s;
-    s.chart = GC_VBATCORRECTION;
-    s.selector = UD_VBATCORRECTION;
-    s.spin = SE_VBATCORRECTION;
-    s.interpolate = BT_VBATCORRECTION;
+    forms::CurveSpec s = p.spec();
     s.axis = pedalAxis();
     s.storage = pedalStorage();
     s.scale = forms::CurveScale::perCount(0.1);
@@ -153,6 +119,10 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     s.spinMax = 100;
     s.spinIncrement = 0.1;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     Curves->add(s);
 
     Bind(CB_VCNF_TSTG, forms::Field::ecnf(2)).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});
@@ -192,7 +162,7 @@ void TFETCConfiguracion::SkinChanged() { colourBar(); }
 
 void TFETCConfiguracion::colourBar()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SG_EVID_TPS_POSITION->SetBackGroundColor(c.cBtnFace);
     SG_EVID_TPS_POSITION->SetIndicatorBackGroundColor(c.cBtnHighLight);
     SG_EVID_TPS_POSITION->SetTickMajorColor(c.cBtnText);

@@ -1,5 +1,6 @@
 #include "forms/diagnosis/Uetcconfiguracionavanzada.h"
 
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -9,23 +10,14 @@ const FormRegistration registration("FETCConfiguracionAvanzada", &FETCConfigurac
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
+// A caption and its spin edit on one row.
 ui::SpinEdit* edit(QWidget* parent, const char* name, const QString& caption, int y, int max, int step, int editX)
 {
-    auto* l = new ui::Label(parent, caption);
-    l->SetBounds(8, y, editX - 10, 24);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto* e = new ui::SpinEdit(parent, 0, max, 0);
-    e->setObjectName(QString::fromLatin1(name));
-    e->SetIncrement(step);
-    e->SetBounds(editX, y, 80, 24);
-    return e;
+    forms::label(parent, caption, 8, y, editX - 10, 24);
+    return forms::spinEdit(parent, name, editX, y, 80, 24, 0, max, step);
 }
 
 } // namespace
@@ -36,18 +28,14 @@ TFETCConfiguracionAvanzada::TFETCConfiguracionAvanzada() : ConfigForm("FETCConfi
     SetClientSize(445, 201);
     setFixedSize(445, 201);
 
-    GB_PID = new ui::GroupBox(this, "Lazo de Control del TPS");
-    GB_PID->setObjectName("GB_PID");
-    GB_PID->SetBounds(6, 4, 236, 150);
+    GB_PID = forms::groupBox(this, "GB_PID", "Lazo de Control del TPS", 6, 4, 236, 150);
     SE_ECNF_PID_P = edit(GB_PID, "SE_ECNF_PID_P", "PID P", 22, 10000, 20, 146);
     SE_ECNF_PID_I = edit(GB_PID, "SE_ECNF_PID_I", "PID I", 52, 100, 1, 146);
     SE_ECNF_PID_D = edit(GB_PID, "SE_ECNF_PID_D", "PID D", 82, 20000, 10, 146);
     SE_ECNF_PID_ERROR_LIMIT =
         edit(GB_PID, "SE_ECNF_PID_ERROR_LIMIT", QString::fromUtf8("Límite de Corrección"), 112, 1000, 10, 146);
 
-    GB_IDLE_PID = new ui::GroupBox(this, "Control del Ralenti");
-    GB_IDLE_PID->setObjectName("GB_IDLE_PID");
-    GB_IDLE_PID->SetBounds(248, 4, 191, 150);
+    GB_IDLE_PID = forms::groupBox(this, "GB_IDLE_PID", "Control del Ralenti", 248, 4, 191, 150);
     SE_ECNF_IDLE_PID_P = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_P", "PID P", 22, 10000, 20, 112);
     SE_ECNF_IDLE_PID_I = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_I", "PID I", 52, 100, 1, 112);
     SE_ECNF_IDLE_PID_D = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_D", "PID D", 82, 20000, 10, 112);

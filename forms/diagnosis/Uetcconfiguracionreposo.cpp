@@ -1,6 +1,7 @@
 #include "forms/diagnosis/Uetcconfiguracionreposo.h"
 
 #include "components/GGraficoXYBMP.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -12,11 +13,7 @@ const FormRegistration registration("FETCConfiguracionReposo", &FETCConfiguracio
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
 constexpr int kStation = 2;
@@ -55,11 +52,7 @@ forms::CurveChartLook look(double yMax, int yDivisions, const QString& title)
 
 forms::CurveSpec spec(const forms::CurvePanel& p, int row, double hi, double spinMax, double increment)
 {
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = restAxis();
     s.storage = forms::CurveStorage::etcMapRow(row, false);
     s.scale = forms::CurveScale::perCount(0.1);
@@ -69,6 +62,10 @@ forms::CurveSpec spec(const forms::CurvePanel& p, int row, double hi, double spi
     s.spinMax = spinMax;
     s.spinIncrement = increment;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     return s;
 }
 
@@ -80,37 +77,30 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     SetClientSize(771, 514);
     setFixedSize(771, 514);
 
-    RB_ECNF_MIN_FLAGS_STARTER = new ui::CheckBox(this, "Habilitar ajuste del TPS para el arranque.");
-    RB_ECNF_MIN_FLAGS_STARTER->setObjectName("RB_ECNF_MIN_FLAGS_STARTER");
-    RB_ECNF_MIN_FLAGS_STARTER->SetBounds(8, 4, 755, 20);
+    RB_ECNF_MIN_FLAGS_STARTER =
+        forms::checkBox(this, "RB_ECNF_MIN_FLAGS_STARTER", "Habilitar ajuste del TPS para el arranque.", 8, 4, 755, 20);
     const forms::CurvePanel start = forms::makeCurvePanel(
         this, 4, 26, 763, 180, look(25, 5, QString::fromUtf8("[%] Posición Reposo TPS para el Arranque")));
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE = new ui::CheckBox(
-        this, QString::fromUtf8("Habilitar ajuste de la posición mínima del TPS en función de la temperatura del motor"));
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->setObjectName("RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE");
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetBounds(8, 210, 755, 20);
+    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE = forms::checkBox(
+        this, "RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE",
+        QString::fromUtf8("Habilitar ajuste de la posición mínima del TPS en función de la temperatura del motor"), 8,
+        210, 755, 20);
     const forms::CurvePanel running = forms::makeCurvePanel(
         this, 4, 232, 763, 180,
         look(20, 10,
              QString::fromUtf8("[%] Posición Reposo TPS con el Motor en Marcha en función de la Temperatura.")));
-    GC_VBATCORRECTION = start.chart;
-    UD_VBATCORRECTION = start.selector;
-    SE_VBATCORRECTION = start.spin;
-    BT_VBATCORRECTION = start.interpolate;
-    GC_COOLANTTEMPERATURECORRECTION = running.chart;
-    UD_COOLANTTEMPERATURECORRECTION = running.selector;
-    SE_COOLANTTEMPERATURECORRECTION = running.spin;
-    BT_COOLANTTEMPERATURECORRECTION = running.interpolate;
+    start.into(GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
+    running.into(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION, SE_COOLANTTEMPERATURECORRECTION,
+                 BT_COOLANTTEMPERATURECORRECTION);
 
-    auto* bottom = new ui::Panel(this);
-    bottom->SetBounds(4, 416, 763, 58);
+    auto* bottom = forms::panel(this, QString(), 4, 416, 763, 58);
     LL_ECNF_RPM_MAX_IN_START_CONDITION =
-        new ui::Label(bottom, QString::fromUtf8("Velocidad Máxima en Arranque [RPM]"));
-    LL_ECNF_RPM_MAX_IN_START_CONDITION->setObjectName("LL_ECNF_RPM_MAX_IN_START_CONDITION");
-    LL_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 4, 230, 22);
+        forms::label(bottom, "LL_ECNF_RPM_MAX_IN_START_CONDITION",
+                     QString::fromUtf8("Velocidad Máxima en Arranque [RPM]"), 8, 4, 230, 22);
     SS_ECNF_RPM_MAX_IN_START_CONDITION = new ui::FloatSpinEdit(bottom, 100, 1000, 400, 0);
     SS_ECNF_RPM_MAX_IN_START_CONDITION->setObjectName("SS_ECNF_RPM_MAX_IN_START_CONDITION");
-    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetIncrement(0.1);
+    // Whole RPM are stored: a step of a tenth would never move the value.
+    SS_ECNF_RPM_MAX_IN_START_CONDITION->SetIncrement(1);
     SS_ECNF_RPM_MAX_IN_START_CONDITION->SetBounds(8, 28, 100, 24);
     auto* lTime = new ui::Label(bottom, QString::fromUtf8("Duración de la transición de la posición de reposo del "
                                                           "TPS en arranque a la posición de reposo final"));

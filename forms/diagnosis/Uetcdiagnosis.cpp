@@ -2,9 +2,11 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
+#include "forms/diagnosis/EtcStateText.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -16,10 +18,7 @@ constexpr int kRowH = 22;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Etc, .closing = forms::ClosingStyle::Direct};
 }
 
 struct RowInfo {
@@ -68,37 +67,11 @@ const char* const kSecondCaptions[] = {
     "Tensión en Pista 2 Cuerpo Acelerador [V]", "Tensión en Pedal - Pista 1 [V]", "Tensión en Pedal - Pista 2 [V]",
     "Temperatura Interna de la ECU [°C]"};
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision, int digits,
-                      bool centred)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, kRowH);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = precision;
-    e->Digitos = digits;
-    e->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
-    return e;
-}
-
+// A panel with its heading centred on top.
 ui::Panel* panel(QWidget* parent, const char* name, const QString& heading, int x, int y, int w, int h)
 {
-    auto* p = new ui::Panel(parent);
-    p->setObjectName(name);
-    p->SetBounds(x, y, w, h);
-    ui::Label* l = label(p, heading, 8, 4, w - 16, 34);
-    l->SetWordWrap(true);
-    l->setAlignment(Qt::AlignCenter);
+    ui::Panel* p = forms::panel(parent, name, x, y, w, h);
+    forms::label(p, heading, 8, 4, w - 16, 34, true)->setAlignment(Qt::AlignCenter);
     return p;
 }
 
@@ -106,57 +79,46 @@ int16_t word1(TQxComm* link, int i) { return int16_t(link->GetStationSystemVar(k
 
 wchar_t kBlank[] = L" ";
 
+const EtcStateRow kStateRows[] = {
+    {0, 0, 1, "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 2, "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 3, "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 4, "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de Calibración"},
+    {0, 0, 5,
+     "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 6,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del TPS\nRevisar Conexiones o "
+     "Reparar el conjunto."},
+    {0, 0, 7,
+     "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal Acelerador\nRevisar "
+     "Conexiones o Reparar el conjunto."},
+    {0, 0, 8, "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, 9, "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto."},
+    {0, 0, kAnyError, "Sistema desconectado:\nError desconocido (%1)"},
+    {1, 1, 6,
+     "Sistema Conectado:\nInconsistencia en la lectura de las pistas del TPS\nRevisar Conexiones o Reparar el "
+     "conjunto."},
+    {1, 1, 7,
+     "Sistema Conectado:\nInconsistencia en la lectura del Pedal Acelerador\nRevisar Conexiones o Reparar el "
+     "conjunto."},
+    {1, 1, kAnyError, "Sistema conectado. Sin problemas."},
+    {2, 4, kAnyError, "Autocalibración en Progreso"},
+};
+
 } // namespace
 
-QString etcDiagnosisStateText(int s, int e)
-{
-    if (s == 0) {
-        switch (e) {
-        case 1: return "Error en Autocalibración:\nLecturas Inestables.\nIniciar un nuevo proceso de Calibración";
-        case 2: return "Error en Autocalibración:\nValores Incorrectos.\nIniciar un nuevo proceso de Calibración";
-        case 3: return "Sistema desconectado:\nNo calibrado aún.\nIniciar un nuevo proceso de Calibración";
-        case 4:
-            return "Sistema desconectado:\nCorriente en el motor no determinada.\nIniciar un nuevo proceso de "
-                   "Calibración";
-        case 5:
-            return "Sistema desconectado:\nExceso de Consume de Corriente en el motor.\nRevisar Conexiones o Reparar "
-                   "el conjunto.";
-        case 6:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del "
-                   "TPS\nRevisar Conexiones o Reparar el conjunto.";
-        case 7:
-            return "Sistema desconectado:\nInconsistencia en la lectura de las tensiones en las pistas del Pedal "
-                   "Acelerador\nRevisar Conexiones o Reparar el conjunto.";
-        case 8: return "Sistema desconectado:\nTPS Desconectado.\nRevisar Conexiones o Reparar el conjunto.";
-        case 9: return "Sistema desconectado:\nPedal Desconectado\nRevisar Conexiones o Reparar el conjunto.";
-        default: return QString("Sistema desconectado:\nError desconocido (%1)").arg(e);
-        }
-    }
-    if (s == 1) {
-        if (e == 6)
-            return "Sistema Conectado:\nInconsistencia en la lectura de las pistas del TPS\nRevisar Conexiones o "
-                   "Reparar el conjunto.";
-        if (e == 7)
-            return "Sistema Conectado:\nInconsistencia en la lectura del Pedal Acelerador\nRevisar Conexiones o "
-                   "Reparar el conjunto.";
-        return "Sistema conectado. Sin problemas.";
-    }
-    if (s >= 2 && s <= 4)
-        return "Autocalibración en Progreso";
-    return QString();
-}
+QString etcDiagnosisStateText(int s, int e) { return etcStateText(kStateRows, s, e); }
 
 TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 {
     SetCaption("Diagnostico RAN-180 ETC");
     SetClientSize(640, 529);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(640, 529);
 
     // ---- state
     spSkinPanel3 = panel(this, "spSkinPanel3", "Estado", 4, 4, 312, 226);
-    L_EVID_ETC_STATE = new ui::Label(spSkinPanel3, "Estado");
-    L_EVID_ETC_STATE->setObjectName("L_EVID_ETC_STATE");
-    L_EVID_ETC_STATE->SetBounds(11, 60, 290, 92);
+    L_EVID_ETC_STATE = forms::label(spSkinPanel3, "L_EVID_ETC_STATE", "Estado", 11, 60, 290, 92);
     L_EVID_ETC_STATE->setAlignment(Qt::AlignCenter);
     L_EVID_ETC_STATE->SetWordWrap(true);
     L_EVID_ETC_STATE->SetColor(0xFFFFFF);
@@ -164,9 +126,9 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
     // ---- voltages and current
     spSkinPanel1 = panel(this, "spSkinPanel1", "Medición de Tensiones/Corrientes", 322, 4, 314, 226);
-    label(spSkinPanel1, "Voltage [V]", 180, 30, 66)->setAlignment(Qt::AlignCenter);
-    label(spSkinPanel1, "Current [A]", 246, 30, 66)->setAlignment(Qt::AlignCenter);
-    label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34)->SetWordWrap(true);
+    forms::label(spSkinPanel1, "Voltage [V]", 180, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Current [A]", 246, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34, true);
     for (int k = 0; k < kSecond; ++k) {
         const SecondInfo& s = kSecondInfo[k];
         int x = 252, y = 86 + 23 * (k - 2);
@@ -174,9 +136,11 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
             x = k == 0 ? 186 : 252;
             y = 54;
         } else {
-            label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244);
+            forms::label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244, kRowH);
         }
-        SecondBlock[k] = display(spSkinPanel1, s.name, x, y, 56, s.precision, s.digits, false);
+        SecondBlock[k] = forms::valueDisplay(
+            spSkinPanel1, s.name, x, y, 56, kRowH,
+            {.precision = s.precision, .digits = s.digits, .align = Qt::AlignRight | Qt::AlignVCenter});
     }
 
     // ---- rows of the first block
@@ -187,17 +151,12 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
         const RowInfo& r = kRowInfo[k];
         QWidget* p = k < 6 ? spSkinPanel4 : spSkinPanel2;
         const int y = 40 + 26 * (k < 6 ? k : k - 6);
-        label(p, QString::fromUtf8(r.caption), 8, y, 160);
-        auto* bar = new ui::TiThermometer(p, Qt::Horizontal);
-        bar->setObjectName(QString("SG_%1").arg(r.name));
-        bar->SetBounds(170, y + 5, 72, 12);
-        bar->SetPositionMax(r.max);
-        bar->SetPositionMin(r.min);
+        forms::label(p, QString::fromUtf8(r.caption), 8, y, 160, kRowH);
+        ui::TiThermometer* bar = forms::thermometer(p, QString("SG_%1").arg(r.name), 170, y + 5, 72, 12, r.min, r.max);
         bar->SetPosition(r.min);
-        bar->SetShowTickLabels(false);
         bar->SetTickMajorCount(0);
         bar->SetTickMinorCount(0);
-        Rows[k] = {bar, display(p, QString("GE_%1").arg(r.name), 246, y, 58, 4, 1, true)};
+        Rows[k] = {bar, forms::valueDisplay(p, QString("GE_%1").arg(r.name), 246, y, 58, kRowH, {.digits = 1})};
     }
 
     CreateButtons(btOk, 280, 494, 80, 28);
@@ -214,7 +173,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
 void TFETCDiagnosis::ApplySkinColors()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (Row& r : Rows) {
         r.bar->SetBackGroundColor(c.cBtnFace);
         r.bar->SetIndicatorBackGroundColor(c.cBtnHighLight);
@@ -226,7 +185,7 @@ void TFETCDiagnosis::ApplySkinColors()
 
 void TFETCDiagnosis::FormActivate(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -234,14 +193,14 @@ void TFETCDiagnosis::FormActivate(QObject*)
 
 void TFETCDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    TQxComm* link = Host ? Host->Comm : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {
             ShowNotConnected();
             LiveShown = false;
         }
-    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+    } else if (state == 2 && Host && Host->Handshaking == 0) {
         ShowLiveValues();
         LiveShown = true;
     }

@@ -1,6 +1,7 @@
 #include "forms/diagnosis/Uetcralenti.h"
 
 #include "components/GGraficoXYBMP.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -11,11 +12,7 @@ const FormRegistration registration("FETCRalenti", &FETCRalenti, [] { return new
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Etc;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::HandshakeClear, .guardedDefaults = true};
 }
 
 constexpr int kStation = 2;
@@ -35,15 +32,6 @@ forms::CurveAxis rpmAxis()
     return a;
 }
 
-ui::Label* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->setObjectName(name);
-    l->SetBounds(x, y, w, 24);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
@@ -53,9 +41,8 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     setFixedSize(754, 421);
 
     RB_ECNF_MIN_FLAGS_VS_RPM =
-        new ui::CheckBox(this, QString::fromUtf8("Control de Ralentí en función de la rotación del motor."));
-    RB_ECNF_MIN_FLAGS_VS_RPM->setObjectName("RB_ECNF_MIN_FLAGS_VS_RPM");
-    RB_ECNF_MIN_FLAGS_VS_RPM->SetBounds(8, 4, 738, 20);
+        forms::checkBox(this, "RB_ECNF_MIN_FLAGS_VS_RPM",
+                        QString::fromUtf8("Control de Ralentí en función de la rotación del motor."), 8, 4, 738, 20);
     forms::CurveChartLook look;
     look.xMin = 200;
     look.xMax = 1600;
@@ -70,58 +57,49 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     look.markBrushColor = kOrange;
     look.spinDecimals = 2;
     const forms::CurvePanel p = forms::makeCurvePanel(this, 4, 26, 746, 200, look);
-    GC_VBATCORRECTION = p.chart;
-    UD_VBATCORRECTION = p.selector;
-    SE_VBATCORRECTION = p.spin;
-    BT_VBATCORRECTION = p.interpolate;
+    p.into(GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
     GB_IDLE = new ui::GroupBox(this, "Control del Ralenti por lazo cerrado");
     GB_IDLE->SetBounds(4, 230, 746, 150);
-    RB_ECNF_MIN_FLAGS_IDLING = new ui::CheckBox(GB_IDLE, "Control de Ralenti con aire acondicionado apagado");
-    RB_ECNF_MIN_FLAGS_IDLING->setObjectName("RB_ECNF_MIN_FLAGS_IDLING");
-    RB_ECNF_MIN_FLAGS_IDLING->SetBounds(8, 22, 360, 22);
-    LL_ECNF_TARGET_IDLE = label(GB_IDLE, "LL_ECNF_TARGET_IDLE", "RPM Objetivo", 8, 52, 200);
+    RB_ECNF_MIN_FLAGS_IDLING = forms::checkBox(GB_IDLE, "RB_ECNF_MIN_FLAGS_IDLING",
+                                               "Control de Ralenti con aire acondicionado apagado", 8, 22, 360, 22);
+    LL_ECNF_TARGET_IDLE = forms::label(GB_IDLE, "LL_ECNF_TARGET_IDLE", "RPM Objetivo", 8, 52, 200, 24);
     SS_ECNF_TARGET_IDLE = new ui::SpinEdit(GB_IDLE, 0, 2000, 800);
     SS_ECNF_TARGET_IDLE->setObjectName("SS_ECNF_TARGET_IDLE");
     SS_ECNF_TARGET_IDLE->SetIncrement(20);
     SS_ECNF_TARGET_IDLE->SetBounds(270, 52, 90, 24);
     LL_ECNF_TARGET_IDLE_TPS_MAX =
-        label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX", QString::fromUtf8("Posición TPS Máximo"), 8, 84, 200);
+        forms::label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX", QString::fromUtf8("Posición TPS Máximo"), 8, 84, 200, 24);
     SS_ECNF_TARGET_IDLE_TPS_MAX = new ui::FloatSpinEdit(GB_IDLE, 0, 20.0, 20.0, 1);
     SS_ECNF_TARGET_IDLE_TPS_MAX->setObjectName("SS_ECNF_TARGET_IDLE_TPS_MAX");
     SS_ECNF_TARGET_IDLE_TPS_MAX->SetIncrement(1.0);
     SS_ECNF_TARGET_IDLE_TPS_MAX->SetBounds(270, 84, 90, 24);
 
     RB_ECNF_MIN_FLAGS_IDLING_ACCESORY =
-        new ui::CheckBox(GB_IDLE, "Control de Ralenti con aire acondicionado encendido");
-    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->setObjectName("RB_ECNF_MIN_FLAGS_IDLING_ACCESORY");
-    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetBounds(380, 22, 360, 22);
-    LL_ECNF_TARGET_IDLE_ACC = label(GB_IDLE, "LL_ECNF_TARGET_IDLE_ACC", "RPM Objetivo A/A", 380, 52, 260);
+        forms::checkBox(GB_IDLE, "RB_ECNF_MIN_FLAGS_IDLING_ACCESORY",
+                        "Control de Ralenti con aire acondicionado encendido", 380, 22, 360, 22);
+    LL_ECNF_TARGET_IDLE_ACC = forms::label(GB_IDLE, "LL_ECNF_TARGET_IDLE_ACC", "RPM Objetivo A/A", 380, 52, 260, 24);
     SS_ECNF_TARGET_IDLE_ACC = new ui::SpinEdit(GB_IDLE, 0, 2000, 800);
     SS_ECNF_TARGET_IDLE_ACC->setObjectName("SS_ECNF_TARGET_IDLE_ACC");
     SS_ECNF_TARGET_IDLE_ACC->SetIncrement(20);
     SS_ECNF_TARGET_IDLE_ACC->SetBounds(646, 52, 90, 24);
     // The A/C maximum and the A/C minimum share one place; the load shows one of them.
-    LL_ECNF_TARGET_IDLE_TPS_MAX_ACC =
-        label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX_ACC", QString::fromUtf8("Posición TPS Máximo A/A"), 380, 84, 260);
+    LL_ECNF_TARGET_IDLE_TPS_MAX_ACC = forms::label(GB_IDLE, "LL_ECNF_TARGET_IDLE_TPS_MAX_ACC",
+                                                   QString::fromUtf8("Posición TPS Máximo A/A"), 380, 84, 260, 24);
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC = new ui::FloatSpinEdit(GB_IDLE, 0, 20.0, 20.0, 1);
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->setObjectName("SS_ECNF_TARGET_IDLE_TPS_MAX_ACC");
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetIncrement(1.0);
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetBounds(646, 84, 90, 24);
-    LL_ECNF_MIN_POSITION_ACCESORY = label(GB_IDLE, "LL_ECNF_MIN_POSITION_ACCESORY",
-                                          QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84,
-                                          290);
+    LL_ECNF_MIN_POSITION_ACCESORY =
+        forms::label(GB_IDLE, "LL_ECNF_MIN_POSITION_ACCESORY",
+                     QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84, 290, 24);
     SS_ECNF_MIN_POSITION_ACCESORY = new ui::FloatSpinEdit(GB_IDLE, 0, 10.0, 2.0, 1);
     SS_ECNF_MIN_POSITION_ACCESORY->setObjectName("SS_ECNF_MIN_POSITION_ACCESORY");
     SS_ECNF_MIN_POSITION_ACCESORY->SetIncrement(0.1);
     SS_ECNF_MIN_POSITION_ACCESORY->SetBounds(664, 84, 72, 24);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    forms::CurveSpec s;
-    s.chart = GC_VBATCORRECTION;
-    s.selector = UD_VBATCORRECTION;
-    s.spin = SE_VBATCORRECTION;
-    s.interpolate = BT_VBATCORRECTION;
+    forms::CurveSpec s = p.spec();
     s.axis = rpmAxis();
     s.storage = forms::CurveStorage::etcMapRow(kRow, false);
     s.scale = forms::CurveScale::perCount(0.1);
@@ -131,6 +109,10 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     s.spinMax = 100;
     s.spinIncrement = 1.0;
     s.liveFactor = 10;
+    // Past the last point nothing is selected, and the band and the value edit show it;
+    // "Interpolar" shows the new mean.
+    s.refreshPast15 = true;
+    s.interpolateRefreshesMean = true;
     Curves->add(s);
 
     Bind(SS_ECNF_TARGET_IDLE, forms::Field::ecnf(17));

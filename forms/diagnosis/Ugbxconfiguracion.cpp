@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -10,12 +11,10 @@ const FormRegistration registration("FGBXConfiguracion", &FGBXConfiguracion, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Gbx;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::Direct;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Gbx,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::Direct,
+            .guardedDefaults = true};
 }
 
 struct Row {
@@ -38,13 +37,6 @@ const Channel kChannels[7] = {
     {"EC", 28, 29, 30, 31}, {"ED", 32, 33, 35, 36}, {"EE", 37, 38, 39, 40},
 };
 
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, 24);
-    return l;
-}
-
 } // namespace
 
 TFGBXConfiguracion::TFGBXConfiguracion() : ConfigForm("FGBXConfiguracion", frameSettings())
@@ -55,52 +47,45 @@ TFGBXConfiguracion::TFGBXConfiguracion() : ConfigForm("FGBXConfiguracion", frame
 
     auto add = [this](int word, const char* name, bool percent, int lo, int hi, int left, int top) {
         Edit e{word, percent};
-        if (percent) {
-            e.decimal = new ui::FloatSpinEdit(this, lo, hi, lo, 2);
-            e.decimal->SetIncrement(1);
-        } else {
-            e.integer = new ui::SpinEdit(this, lo, hi, lo);
-            e.integer->SetIncrement(1);
-        }
-        e.control()->widget()->setObjectName(name);
-        e.control()->SetBounds(left, top, 96, 24);
+        if (percent)
+            e.decimal = forms::floatSpinEdit(this, name, left, top, 96, 24, lo, hi, 1, 2);
+        else
+            e.integer = forms::spinEdit(this, name, left, top, 96, 24, lo, hi, 1);
         Edits.push_back(e);
     };
 
     // Idle speeds, forward and reverse.
-    label(this, "Marcha Adelante", 360, 6, 120);
-    label(this, "En reversa", 500, 6, 120);
-    label(this, "Liberar por Completo el WK por debajo de [RPM]", 10, 30, 340);
-    label(this, "Acoplar por Completo el WK por encima de [RPM]", 10, 60, 340);
+    forms::label(this, "Marcha Adelante", 360, 6, 120, 24);
+    forms::label(this, "En reversa", 500, 6, 120, 24);
+    forms::label(this, "Liberar por Completo el WK por debajo de [RPM]", 10, 30, 340, 24);
+    forms::label(this, "Acoplar por Completo el WK por encima de [RPM]", 10, 60, 340, 24);
     add(3, "SE_GCNF_RPM_IDLE_DISENGAGED", false, kRpmLo, kRpmHi, 360, 30);
     add(4, "SE_GCNF_RPM_IDLE_ENGAGED", false, kRpmLo, kRpmHi, 360, 60);
     add(5, "SE_GCNF_RPM_IDLE_DISENGAGED_IN_REVERSE", false, kRpmLo, kRpmHi, 500, 30);
     add(6, "SE_GCNF_RPM_IDLE_ENGAGED_IN_REVERSE", false, kRpmLo, kRpmHi, 500, 60);
 
     // Drive levels: WK on the left, PRS on the right.
-    label(this, "WK: PWM Liberado [%]", 10, 100, 200);
+    forms::label(this, "WK: PWM Liberado [%]", 10, 100, 200, 24);
     add(7, "SE_GCNF_WK_POWER_DISENGAGED", true, 0, 100, 210, 100);
-    label(this, "WK: PWM Acoplado [%]", 10, 130, 200);
+    forms::label(this, "WK: PWM Acoplado [%]", 10, 130, 200, 24);
     add(8, "SE_GCNF_WK_POWER_ENGAGED", true, 0, 100, 210, 130);
-    label(this, "PRS: PWM En Neutral [%]", 330, 100, 200);
+    forms::label(this, "PRS: PWM En Neutral [%]", 330, 100, 200, 24);
     add(9, "SE_GCNF_PRS_POWER_NEUTRAL", true, 0, 100, 530, 100);
-    label(this, "PRS: PWM Liberado [%]", 330, 130, 200);
+    forms::label(this, "PRS: PWM Liberado [%]", 330, 130, 200, 24);
     add(10, "SE_GCNF_PRS_POWER_DISENGAGED", true, 0, 100, 530, 130);
-    label(this, "PRS: PWM Acoplado [%]", 330, 160, 200);
+    forms::label(this, "PRS: PWM Acoplado [%]", 330, 160, 200, 24);
     add(11, "SE_GCNF_PRS_POWER_ENGAGED", true, 0, 100, 530, 160);
 
     // The channel table.
     const int cols[4] = {130, 256, 382, 508};
     const char* const heads[4] = {"PWM Mínmo [%]", "PWM Máximo [%]", "Rampa Encendido [ms]", "Rampa Apagado [ms]"};
     for (int c = 0; c < 4; ++c) {
-        ui::Label* head = label(this, heads[c], cols[c], 188, 110);
-        head->SetWordWrap(true);
-        head->SetHeight(32);
+        forms::label(this, heads[c], cols[c], 188, 110, 32, true);
     }
     for (int r = 0; r < 7; ++r) {
         const Channel& ch = kChannels[r];
         const int top = 222 + r * 30;
-        label(this, QString("Ajustes ") + ch.name, 10, top, 110);
+        forms::label(this, QString("Ajustes ") + ch.name, 10, top, 110, 24);
         const QString base = QString("SE_GCNF_") + ch.name;
         add(ch.pwmOff, (base + "_PWM_OFF").toLatin1().constData(), true, 0, 100, cols[0], top);
         add(ch.pwmOn, (base + "_PWM_ON").toLatin1().constData(), true, 0, 100, cols[1], top);

@@ -4,9 +4,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 int gbxLastSelector = -10;
 int gbxLastOutputs = -1;
@@ -22,10 +23,7 @@ constexpr uint8_t kGbxTest = 170, kOutputTest = 159;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Gbx;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Gbx, .closing = forms::ClosingStyle::Direct};
 }
 
 QString selectorText(int word)
@@ -44,43 +42,20 @@ QString selectorText(int word)
     }
 }
 
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 20)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, height);
-    return l;
-}
-
 ui::Label* stateLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                       int height)
 {
-    ui::Label* l = label(parent, text, left, top, width, height);
-    l->setObjectName(name);
+    ui::Label* l = forms::label(parent, name, text, left, top, width, height, true);
     l->setAlignment(Qt::AlignCenter);
-    l->SetWordWrap(true);
     l->SetColor(0xFFFFFF);
     return l;
 }
 
 TspSkinGEdit* display(QWidget* parent, const char* name, int precision, int digits, int left, int top)
 {
-    auto* d = new TspSkinGEdit(parent);
-    d->setObjectName(name);
-    d->setGeometry(left, top, 68, 20);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(precision);
-    d->SetDigitos(digits);
-    return d;
-}
-
-ui::CheckBox* box(QWidget* parent, const char* name, const QString& caption, int left, int top, int width = 58)
-{
-    auto* b = new ui::CheckBox(parent, caption);
-    b->setObjectName(name);
-    b->SetBounds(left, top, width, 22);
-    return b;
+    return forms::valueDisplay(
+        parent, name, left, top, 68, 20,
+        {.precision = precision, .digits = digits, .align = Qt::AlignRight | Qt::AlignVCenter, .takesFocus = true});
 }
 
 } // namespace
@@ -89,13 +64,12 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
 {
     SetCaption("FGBXDiagnosis");
     SetClientSize(638, 610);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(638, 610);
 
     // ---- state and speeds
-    auto* p3 = new ui::Panel(this);
-    p3->setObjectName("spSkinPanel3");
-    p3->SetBounds(6, 6, 310, 352);
-    label(p3, "Estado", 8, 4, 294)->setAlignment(Qt::AlignCenter);
+    auto* p3 = forms::panel(this, "spSkinPanel3", 6, 6, 310, 352);
+    forms::label(p3, "Estado", 8, 4, 294, 20)->setAlignment(Qt::AlignCenter);
     L_EVID_ETC_STATE = stateLabel(p3, "L_EVID_ETC_STATE", "Estado", 8, 26, 190, 22);
     L_GVID_SHIFT_STATE = stateLabel(p3, "L_GVID_SHIFT_STATE", "Estado", 204, 26, 98, 22);
     struct Row {
@@ -118,7 +92,7 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     };
     int top = 54;
     for (const Row& r : left) {
-        label(p3, r.caption, 6, top, 246);
+        forms::label(p3, r.caption, 6, top, 246, 20);
         r.display = display(p3, r.name, r.precision, r.digits, 252, top);
         r.display->setFixedWidth(52);
         top += 23;
@@ -128,13 +102,11 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     L_pos = stateLabel(p3, "L_pos", "Position", 159, top + 30, 143, 52);
 
     // ---- voltages and currents
-    auto* p1 = new ui::Panel(this);
-    p1->setObjectName("spSkinPanel1");
-    p1->SetBounds(322, 6, 310, 352);
-    label(p1, "Medición de Tensiones/Corrientes", 8, 4, 294)->setAlignment(Qt::AlignCenter);
-    label(p1, "Voltage [V]", 150, 28, 72)->setAlignment(Qt::AlignCenter);
-    label(p1, "Current [A]", 230, 28, 72)->setAlignment(Qt::AlignCenter);
-    label(p1, "Alimentación EVs", 8, 52, 140);
+    auto* p1 = forms::panel(this, "spSkinPanel1", 322, 6, 310, 352);
+    forms::label(p1, "Medición de Tensiones/Corrientes", 8, 4, 294, 20)->setAlignment(Qt::AlignCenter);
+    forms::label(p1, "Voltage [V]", 150, 28, 72, 20)->setAlignment(Qt::AlignCenter);
+    forms::label(p1, "Current [A]", 230, 28, 72, 20)->setAlignment(Qt::AlignCenter);
+    forms::label(p1, "Alimentación EVs", 8, 52, 140, 20);
     GE_EVID2_V_TPS_MOTOR_POWER = display(p1, "GE_EVID2_V_TPS_MOTOR_POWER", 4, 2, 152, 52);
     GE_EVID2_I_TPS_MOTOR_POWER = display(p1, "GE_EVID2_I_TPS_MOTOR_POWER", 4, 2, 232, 52);
     const Row right[] = {
@@ -150,27 +122,25 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     };
     top = 80;
     for (const Row& r : right) {
-        label(p1, r.caption, 8, top, 220);
+        forms::label(p1, r.caption, 8, top, 220, 20);
         r.display = display(p1, r.name, r.precision, r.digits, 232, top);
         top += 26;
     }
 
     // ---- outputs and gears
-    auto* p2 = new ui::Panel(this);
-    p2->setObjectName("spSkinPanel2");
-    p2->SetBounds(6, 364, 626, 112);
+    auto* p2 = forms::panel(this, "spSkinPanel2", 6, 364, 626, 112);
     const int colLeft = 8, colWidth = 61;
     auto col = [&](int k) { return colLeft + k * colWidth; };
-    CB_GC8 = box(p2, "CB_GC8", "GC8", col(0), 34);
-    CB_NB8 = box(p2, "CB_NB8", "NB8", col(1), 34);
-    CB_POS = box(p2, "CB_POS", "POS", col(2), 34);
-    CB_PRS = box(p2, "CB_PRS", "PRS", col(3), 34);
-    CB_WK = box(p2, "CB_WK", "WK", col(4), 34);
-    CB_FA = box(p2, "CB_FA", "FA", col(5), 34);
-    CB_FB = box(p2, "CB_FB", "FB", col(6), 34);
-    CB_EC = box(p2, "CB_EC", "EC", col(7), 34);
-    CB_ED = box(p2, "CB_ED", "ED", col(8), 34);
-    CB_EE = box(p2, "CB_EE", "EE", col(9), 34);
+    CB_GC8 = forms::checkBox(p2, "CB_GC8", "GC8", col(0), 34, 58, 22);
+    CB_NB8 = forms::checkBox(p2, "CB_NB8", "NB8", col(1), 34, 58, 22);
+    CB_POS = forms::checkBox(p2, "CB_POS", "POS", col(2), 34, 58, 22);
+    CB_PRS = forms::checkBox(p2, "CB_PRS", "PRS", col(3), 34, 58, 22);
+    CB_WK = forms::checkBox(p2, "CB_WK", "WK", col(4), 34, 58, 22);
+    CB_FA = forms::checkBox(p2, "CB_FA", "FA", col(5), 34, 58, 22);
+    CB_FB = forms::checkBox(p2, "CB_FB", "FB", col(6), 34, 58, 22);
+    CB_EC = forms::checkBox(p2, "CB_EC", "EC", col(7), 34, 58, 22);
+    CB_ED = forms::checkBox(p2, "CB_ED", "ED", col(8), 34, 58, 22);
+    CB_EE = forms::checkBox(p2, "CB_EE", "EE", col(9), 34, 58, 22);
     auto pwm = [&](const char* name, int k) {
         TspSkinGEdit* d = display(p2, name, 4, 1, col(k) - 4, 8);
         d->setFixedWidth(56);
@@ -185,27 +155,19 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     GE_GVID_PWM_EC = pwm("GE_GVID_PWM_EC", 7);
     GE_GVID_PWM_ED = pwm("GE_GVID_PWM_ED", 8);
     GE_GVID_PWM_EE = pwm("GE_GVID_PWM_EE", 9);
-    spSkinButton1 = new ui::Button(p2, "Apagar Todo");
-    spSkinButton1->setObjectName("spSkinButton1");
-    spSkinButton1->SetBounds(col(0), 72, 2 * colWidth - 6, 28);
+    spSkinButton1 = forms::button(p2, "spSkinButton1", "Apagar Todo", col(0), 72, 2 * colWidth - 6, 28);
     for (int n = 1; n <= 8; ++n)
-        CB_GEAR[n - 1] = box(p2, QString("CB_%1").arg(n).toLatin1().constData(), QString::number(n), col(n + 1), 76);
+        CB_GEAR[n - 1] = forms::checkBox(p2, QString("CB_%1").arg(n), QString::number(n), col(n + 1), 76, 58, 22);
 
     // ---- selector
-    auto* p4 = new ui::Panel(this);
-    p4->setObjectName("spSkinPanel4");
-    p4->SetBounds(6, 482, 626, 78);
-    CB_P = box(p4, "CB_P", "P", 20, 26, 50);
-    CB_R = box(p4, "CB_R", "R", 80, 26, 50);
-    CB_N = box(p4, "CB_N", "N", 140, 26, 50);
-    CB_D = box(p4, "CB_D", "D", 200, 26, 50);
-    CB_M = box(p4, "CB_M", "M", 260, 26, 50);
-    spSkinButton2 = new ui::Button(p4, "<<<<");
-    spSkinButton2->setObjectName("spSkinButton2");
-    spSkinButton2->SetBounds(360, 22, 110, 30);
-    spSkinButton3 = new ui::Button(p4, ">>>>");
-    spSkinButton3->setObjectName("spSkinButton3");
-    spSkinButton3->SetBounds(490, 22, 110, 30);
+    auto* p4 = forms::panel(this, "spSkinPanel4", 6, 482, 626, 78);
+    CB_P = forms::checkBox(p4, "CB_P", "P", 20, 26, 50, 22);
+    CB_R = forms::checkBox(p4, "CB_R", "R", 80, 26, 50, 22);
+    CB_N = forms::checkBox(p4, "CB_N", "N", 140, 26, 50, 22);
+    CB_D = forms::checkBox(p4, "CB_D", "D", 200, 26, 50, 22);
+    CB_M = forms::checkBox(p4, "CB_M", "M", 260, 26, 50, 22);
+    spSkinButton2 = forms::button(p4, "spSkinButton2", "<<<<", 360, 22, 110, 30);
+    spSkinButton3 = forms::button(p4, "spSkinButton3", ">>>>", 490, 22, 110, 30);
 
     CreateButtons(btOk, 251, 572);
 
@@ -265,7 +227,7 @@ void TFGBXDiagnosis::SkinChanged()
 
 void TFGBXDiagnosis::FormActivate(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -273,14 +235,14 @@ void TFGBXDiagnosis::FormActivate(QObject*)
 
 void TFGBXDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = FMain ? FMain->Comm : nullptr;
+    TQxComm* link = Host ? Host->Comm : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {
             ShowNotConnected();
             LiveShown = false;
         }
-    } else if (state == 2 && FMain && FMain->Handshaking == 0) {
+    } else if (state == 2 && Host && Host->Handshaking == 0) {
         ShowLiveValues();
         LiveShown = true;
     }

@@ -5,9 +5,10 @@
 
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -15,12 +16,10 @@ const FormRegistration registration("FTestActuadores", &FTestActuadores, [] { re
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::None;
-    s.closing = forms::ClosingStyle::Direct;
-    s.closeStopsTimer = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::None,
+            .closing = forms::ClosingStyle::Direct,
+            .closeStopsTimer = true};
 }
 
 constexpr uint8_t kRailExchange = 156, kInjectorTest = 157, kCoilTest = 158, kOutputTest = 159;
@@ -46,21 +45,6 @@ bool showOutput(ui::Button* b, int n, bool allowed, const OutputButton& text)
     return on;
 }
 
-ui::Button* outputButton(QWidget* parent, const char* name, int left, int top, int width)
-{
-    auto* b = new ui::Button(parent);
-    b->setObjectName(name);
-    b->SetBounds(left, top, width, 26);
-    return b;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, 24);
-    return l;
-}
-
 } // namespace
 
 int TFTestActuadores::OffTime(int rpm, double injectionMs)
@@ -82,19 +66,15 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     RG_RAIL_CHANGE->SetColumns(2);
     RG_RAIL_CHANGE->SetBounds(8, 6, 440, 56);
 
-    GBLaunchControl = new ui::GroupBox(this, "Prueba Individual de Inyectores y Bobinas");
-    GBLaunchControl->setObjectName("GBLaunchControl");
-    GBLaunchControl->SetBounds(8, 68, 744, 200);
-    label(GBLaunchControl, "Cantidad de Pulsos", 10, 24, 120);
+    GBLaunchControl =
+        forms::groupBox(this, "GBLaunchControl", "Prueba Individual de Inyectores y Bobinas", 8, 68, 744, 200);
+    forms::label(GBLaunchControl, "Cantidad de Pulsos", 10, 24, 120, 24);
     SE_QTY = new ui::SpinEdit(GBLaunchControl, 5, 1000, 25);
     SE_QTY->setObjectName("SE_QTY");
     SE_QTY->SetBounds(134, 24, 80, 24);
-    label(GBLaunchControl, "Velocidad [RPM]", 240, 24, 110);
-    spSkinSpinEdit1 = new ui::SpinEdit(GBLaunchControl, 1000, 5000, 1000);
-    spSkinSpinEdit1->setObjectName("spSkinSpinEdit1");
-    spSkinSpinEdit1->SetIncrement(100);
-    spSkinSpinEdit1->SetBounds(354, 24, 80, 24);
-    label(GBLaunchControl, "Tiempo de Inyección [ms]", 460, 24, 170);
+    forms::label(GBLaunchControl, "Velocidad [RPM]", 240, 24, 110, 24);
+    spSkinSpinEdit1 = forms::spinEdit(GBLaunchControl, "spSkinSpinEdit1", 354, 24, 80, 24, 1000, 5000, 100);
+    forms::label(GBLaunchControl, "Tiempo de Inyección [ms]", 460, 24, 170, 24);
     spSkinSpinEdit2 = new ui::FloatSpinEdit(GBLaunchControl, 0.5, 25.0, 5.0, 1);
     spSkinSpinEdit2->setObjectName("spSkinSpinEdit2");
     spSkinSpinEdit2->SetIncrement(0.1);
@@ -105,7 +85,7 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     const char* const prefixes[3] = {"CB_INJECTOR_A", "CB_INJECTOR_B", "CB_COIL_"};
     for (int r = 0; r < 3; ++r) {
         const int top = 60 + r * 30;
-        label(GBLaunchControl, rowNames[r], 10, top, 80);
+        forms::label(GBLaunchControl, rowNames[r], 10, top, 80, 24);
         for (int k = 0; k < 8; ++k) {
             auto* cb = new ui::CheckBox(GBLaunchControl, QString::number(k + 1));
             cb->setObjectName(QString(prefixes[r]) + QString::number(k + 1));
@@ -123,52 +103,38 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
             };
         }
     }
-    CB_IIPOWER = new ui::CheckBox(GBLaunchControl, "GC8 Alimentación Inyectores y Bobinas");
-    CB_IIPOWER->setObjectName("CB_IIPOWER");
-    CB_IIPOWER->SetBounds(10, 158, 300, 24);
-    CB_FUELPUMP = new ui::CheckBox(GBLaunchControl, "NB1 Bomba de Nafta");
-    CB_FUELPUMP->setObjectName("CB_FUELPUMP");
-    CB_FUELPUMP->SetBounds(320, 158, 200, 24);
-    spSkinButton1 = new ui::Button(GBLaunchControl, "Iniciar");
-    spSkinButton1->setObjectName("spSkinButton1");
-    spSkinButton1->SetBounds(594, 156, 140, 28);
+    CB_IIPOWER =
+        forms::checkBox(GBLaunchControl, "CB_IIPOWER", "GC8 Alimentación Inyectores y Bobinas", 10, 158, 300, 24);
+    CB_FUELPUMP = forms::checkBox(GBLaunchControl, "CB_FUELPUMP", "NB1 Bomba de Nafta", 320, 158, 200, 24);
+    spSkinButton1 = forms::button(GBLaunchControl, "spSkinButton1", "Iniciar", 594, 156, 140, 28);
     spSkinButton1->OnClick = [this](QObject* s) { spSkinButton1Click(s); };
 
-    RG_OUTPUTS = new ui::GroupBox(this, "Varios");
-    RG_OUTPUTS->setObjectName("RG_OUTPUTS");
-    RG_OUTPUTS->SetBounds(8, 274, 368, 150);
-    SB_FPUMP = outputButton(RG_OUTPUTS, "SB_FPUMP", 10, 22, 348);
-    SB_IIPOWER = outputButton(RG_OUTPUTS, "SB_IIPOWER", 10, 52, 348);
-    SB_EV1 = outputButton(RG_OUTPUTS, "SB_EV1", 10, 82, 348);
-    SB_EV2 = outputButton(RG_OUTPUTS, "SB_EV2", 10, 112, 348);
+    RG_OUTPUTS = forms::groupBox(this, "RG_OUTPUTS", "Varios", 8, 274, 368, 150);
+    SB_FPUMP = forms::button(RG_OUTPUTS, "SB_FPUMP", QString(), 10, 22, 348, 26);
+    SB_IIPOWER = forms::button(RG_OUTPUTS, "SB_IIPOWER", QString(), 10, 52, 348, 26);
+    SB_EV1 = forms::button(RG_OUTPUTS, "SB_EV1", QString(), 10, 82, 348, 26);
+    SB_EV2 = forms::button(RG_OUTPUTS, "SB_EV2", QString(), 10, 112, 348, 26);
 
-    GB_BoostControl = new ui::GroupBox(this, "Boost Control ");
-    GB_BoostControl->setObjectName("GB_BoostControl");
-    GB_BoostControl->SetBounds(384, 274, 368, 86);
-    SB_BC1 = outputButton(GB_BoostControl, "SB_BC1", 10, 22, 348);
-    SB_BC2 = outputButton(GB_BoostControl, "SB_BC2", 10, 52, 348);
-    spSkinGroupBox2 = new ui::GroupBox(this, "Nitro");
-    spSkinGroupBox2->setObjectName("spSkinGroupBox2");
-    spSkinGroupBox2->SetBounds(384, 366, 368, 58);
-    SB_NITRO = outputButton(spSkinGroupBox2, "SB_NITRO", 10, 22, 348);
+    GB_BoostControl = forms::groupBox(this, "GB_BoostControl", "Boost Control ", 384, 274, 368, 86);
+    SB_BC1 = forms::button(GB_BoostControl, "SB_BC1", QString(), 10, 22, 348, 26);
+    SB_BC2 = forms::button(GB_BoostControl, "SB_BC2", QString(), 10, 52, 348, 26);
+    spSkinGroupBox2 = forms::groupBox(this, "spSkinGroupBox2", "Nitro", 384, 366, 368, 58);
+    SB_NITRO = forms::button(spSkinGroupBox2, "SB_NITRO", QString(), 10, 22, 348, 26);
 
-    GB_VVT = new ui::GroupBox(this, "VVT");
-    GB_VVT->setObjectName("GB_VVT");
-    GB_VVT->SetBounds(8, 430, 744, 86);
-    SB_VVTA1 = outputButton(GB_VVT, "SB_VVTA1", 10, 22, 354);
-    SB_VVTA2 = outputButton(GB_VVT, "SB_VVTA2", 10, 52, 354);
-    SB_VVTE1 = outputButton(GB_VVT, "SB_VVTE1", 380, 22, 354);
-    SB_VVTE2 = outputButton(GB_VVT, "SB_VVTE2", 380, 52, 354);
+    GB_VVT = forms::groupBox(this, "GB_VVT", "VVT", 8, 430, 744, 86);
+    SB_VVTA1 = forms::button(GB_VVT, "SB_VVTA1", QString(), 10, 22, 354, 26);
+    SB_VVTA2 = forms::button(GB_VVT, "SB_VVTA2", QString(), 10, 52, 354, 26);
+    SB_VVTE1 = forms::button(GB_VVT, "SB_VVTE1", QString(), 380, 22, 354, 26);
+    SB_VVTE2 = forms::button(GB_VVT, "SB_VVTE2", QString(), 380, 52, 354, 26);
 
-    spSkinGroupBox1 = new ui::GroupBox(this, "Compensación de Tiempos de Inyección al Intercambiar Rampas");
-    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
-    spSkinGroupBox1->SetBounds(8, 522, 744, 94);
-    label(spSkinGroupBox1, "Compensación en Rampa 1 funcionando como Rampa 2 [%]", 10, 26, 420);
+    spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1",
+                                      "Compensación de Tiempos de Inyección al Intercambiar Rampas", 8, 522, 744, 94);
+    forms::label(spSkinGroupBox1, "Compensación en Rampa 1 funcionando como Rampa 2 [%]", 10, 26, 420, 24);
     SE_firstRailExchangeCompensation = new ui::FloatSpinEdit(spSkinGroupBox1, -100, 100, 0, 1);
     SE_firstRailExchangeCompensation->setObjectName("SE_firstRailExchangeCompensation");
     SE_firstRailExchangeCompensation->SetIncrement(0.1);
     SE_firstRailExchangeCompensation->SetBounds(440, 26, 100, 24);
-    label(spSkinGroupBox1, "Compensación en Rampa 2 funcionando como Rampa 1 [%]", 10, 58, 420);
+    forms::label(spSkinGroupBox1, "Compensación en Rampa 2 funcionando como Rampa 1 [%]", 10, 58, 420, 24);
     SE_secondRailExchangeCompensation = new ui::FloatSpinEdit(spSkinGroupBox1, -100, 100, 0, 1);
     SE_secondRailExchangeCompensation->setObjectName("SE_secondRailExchangeCompensation");
     SE_secondRailExchangeCompensation->SetIncrement(0.1);
@@ -205,7 +171,7 @@ void TFTestActuadores::FormActivate(QObject*)
 
 void TFTestActuadores::Timer1Timer(QObject*)
 {
-    Comm = FMain ? FMain->Comm : nullptr;
+    Comm = Host ? Host->Comm : nullptr;
     if (Config->TakeRefreshNeeded())
         LoadOutputs();
     const int state = Comm ? Comm->GetLinkState(0) : 0;

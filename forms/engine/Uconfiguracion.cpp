@@ -4,9 +4,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 
@@ -16,16 +17,14 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.timerMs = 200;
-    s.liveGate = forms::LiveGate::Downloaded;
-    // The form is edited while active; a refresh there would undo the user's pending
-    // choice in a list, so it reloads on the flag only from behind another window.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    s.keyPreview = true;
-    return s;
+    return {.timerMs = 200,
+            .liveGate = forms::LiveGate::Downloaded,
+            // The form is edited while active; a refresh there would undo the user's pending
+            // choice in a list, so it reloads on the flag only from behind another window.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            .keyPreview = true};
 }
 
 struct wheel_config_t {
@@ -95,14 +94,14 @@ TFConfiguracion::TFConfiguracion() : ConfigForm("FConfiguracion", settings())
     ui::translator().TranslateComponent(this);
     FormCreate();
     FillChoiceLists();
-    if (FMain)
-        FMain->FillChoiceLists = [this] { FillChoiceLists(); };
+    if (Host)
+        Host->FillChoiceLists = [this] { FillChoiceLists(); };
 }
 
 TFConfiguracion::~TFConfiguracion()
 {
-    if (FMain)
-        FMain->FillChoiceLists = nullptr;
+    if (Host)
+        Host->FillChoiceLists = nullptr;
 }
 
 void TFConfiguracion::buildControls()
@@ -110,98 +109,78 @@ void TFConfiguracion::buildControls()
     SetCaption(QString::fromUtf8("Configuración Inicial"));
     SetClientSize(940, 648);
 
-    auto label = [](QWidget* parent, const QString& text, int x, int y, int w) {
-        auto* l = new ui::Label(parent, text);
-        l->SetBounds(x, y, w, 22);
-        return l;
-    };
-    auto combo = [](QWidget* parent, const char* name, int x, int y, int w) {
-        auto* c = new ui::ComboBox(parent);
-        c->setObjectName(name);
-        c->SetBounds(x, y, w, 24);
-        return c;
-    };
-    auto check = [](QWidget* parent, const char* name, const QString& caption, int x, int y, int w) {
-        auto* c = new ui::CheckBox(parent, caption);
-        c->setObjectName(name);
-        c->SetBounds(x, y, w, 22);
-        return c;
-    };
-
     // ---- "Motor"
     GB_Motor = new ui::GroupBox(this, "Motor");
     GB_Motor->SetBounds(8, 6, 366, 146);
-    label(GB_Motor, "Cantidad de Cilindros", 10, 24, 160);
-    CB_VCNF_ENGINE_CYLINDERS = combo(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 176, 22, 172);
-    label(GB_Motor, "Cilindradra [cm3]", 10, 54, 160);
-    SS_VCNF_ENGINE_DISPLACEMENT = new ui::SpinEdit(GB_Motor, 0, 10000, 0);
-    SS_VCNF_ENGINE_DISPLACEMENT->setObjectName("SS_VCNF_ENGINE_DISPLACEMENT");
-    SS_VCNF_ENGINE_DISPLACEMENT->SetIncrement(50);
-    SS_VCNF_ENGINE_DISPLACEMENT->SetBounds(176, 52, 172, 24);
-    label(GB_Motor, "Tipo de Motor", 10, 84, 160);
-    SG_VCNF_MAP_RANGE_LOAD = combo(GB_Motor, "SG_VCNF_MAP_RANGE_LOAD", 176, 82, 172);
-    label(GB_Motor, "Rango RPM", 10, 114, 160);
-    SG_VCNF_MAP_RANGE_RPM = combo(GB_Motor, "SG_VCNF_MAP_RANGE_RPM", 176, 112, 172);
+    forms::label(GB_Motor, "Cantidad de Cilindros", 10, 24, 160, 22);
+    CB_VCNF_ENGINE_CYLINDERS = forms::comboBox(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 176, 22, 172, 24);
+    forms::label(GB_Motor, "Cilindradra [cm3]", 10, 54, 160, 22);
+    SS_VCNF_ENGINE_DISPLACEMENT =
+        forms::spinEdit(GB_Motor, "SS_VCNF_ENGINE_DISPLACEMENT", 176, 52, 172, 24, 0, 10000, 50);
+    forms::label(GB_Motor, "Tipo de Motor", 10, 84, 160, 22);
+    SG_VCNF_MAP_RANGE_LOAD = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_LOAD", 176, 82, 172, 24);
+    forms::label(GB_Motor, "Rango RPM", 10, 114, 160, 22);
+    SG_VCNF_MAP_RANGE_RPM = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_RPM", 176, 112, 172, 24);
 
     // ---- "Señal de RPM"
     GB_RPM = new ui::GroupBox(this, QString::fromUtf8("Señal de RPM"));
     GB_RPM->SetBounds(8, 158, 366, 294);
-    label(GB_RPM, "Señal de Referncia", 10, 24, 160);
-    CB_RPMRefernce = combo(GB_RPM, "CB_RPMRefernce", 176, 22, 172);
+    forms::label(GB_RPM, "Señal de Referncia", 10, 24, 160, 22);
+    CB_RPMRefernce = forms::comboBox(GB_RPM, "CB_RPMRefernce", 176, 22, 172, 24);
     RG_CKPEdge = new ui::RadioGroup(GB_RPM, "Flanco CKP", {"Negativo", "Positivo"});
     RG_CKPEdge->setObjectName("RG_CKPEdge");
     RG_CKPEdge->SetColumns(2);
     RG_CKPEdge->SetBounds(10, 52, 344, 58);
-    label(GB_RPM, QString::fromUtf8("Ubicación Diente PMS"), 10, 118, 160);
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION = new ui::Slider(GB_RPM, Qt::Horizontal, -30, 30);
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("SS_VCNF_CKP_SENSOR_TEETH_POSITION");
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetIncrement(1);
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetBounds(10, 142, 270, 26);
+    forms::label(GB_RPM, QString::fromUtf8("Ubicación Diente PMS"), 10, 118, 160, 22);
+    SS_VCNF_CKP_SENSOR_TEETH_POSITION =
+        forms::slider(GB_RPM, "SS_VCNF_CKP_SENSOR_TEETH_POSITION", 10, 142, 270, 26, -30, 30, 1);
     GE_VCNF_CKP_SENSOR_TEETH_POSITION = new TspSkinGEdit(GB_RPM);
     GE_VCNF_CKP_SENSOR_TEETH_POSITION->setObjectName("GE_VCNF_CKP_SENSOR_TEETH_POSITION");
     GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetReadOnly(true);
     GE_VCNF_CKP_SENSOR_TEETH_POSITION->setGeometry(288, 140, 60, 28);
-    label(GB_RPM, QString::fromUtf8("Vueltas Validación"), 10, 178, 160);
-    CB_Validacion = combo(GB_RPM, "CB_Validacion", 176, 176, 172);
+    forms::label(GB_RPM, QString::fromUtf8("Vueltas Validación"), 10, 178, 160, 22);
+    CB_Validacion = forms::comboBox(GB_RPM, "CB_Validacion", 176, 176, 172, 24);
     CB_Validacion->setToolTip(QString::fromUtf8(
         "Determina la cantidad de vueltras iniciales antes de generar pulsos de encendido e inyección.\n"
         "Seleccionar Ninguna solo para arranque con patada o empujando. Seleccionar 1, 2 o 3 para mayor seguridad  "
         "al momento de generar los pulsos de inyeccion y encendido durante el arranque."));
     GB_Fase = new ui::GroupBox(GB_RPM, QString::fromUtf8("Señal de Fase"));
     GB_Fase->SetBounds(10, 206, 344, 52);
-    CB_CMP = combo(GB_Fase, "CB_CMP", 10, 20, 318);
-    RB_CkpIsOnCMP = check(GB_RPM, "RB_CkpIsOnCMP",
-                          QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 358);
+    CB_CMP = forms::comboBox(GB_Fase, "CB_CMP", 10, 20, 318, 24);
+    RB_CkpIsOnCMP =
+        forms::checkBox(GB_RPM, "RB_CkpIsOnCMP",
+                        QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 358, 22);
 
     // ---- "Orden de Encendido"
     GB_FiringOrder = new ui::GroupBox(this, "Orden de Encendido");
     GB_FiringOrder->SetBounds(8, 458, 366, 126);
     for (int k = 0; k < 8; ++k) {
         const int x = 10 + (k % 4) * 86, y = 22 + (k / 4) * 36;
-        L_VCNF_FIRING_ORDER[k] = label(GB_FiringOrder, positionNames[k], x, y + 1, 30);
+        L_VCNF_FIRING_ORDER[k] = forms::label(GB_FiringOrder, positionNames[k], x, y + 1, 30, 22);
         L_VCNF_FIRING_ORDER[k]->setObjectName(QString("L_VCNF_FIRING_ORDER_%1").arg(k + 1));
-        CB_VCNF_FIRING_ORDER[k] =
-            combo(GB_FiringOrder, QString("CB_VCNF_FIRING_ORDER_%1").arg(k + 1).toLatin1().constData(), x + 30, y,
-                  50);
+        CB_VCNF_FIRING_ORDER[k] = forms::comboBox(
+            GB_FiringOrder, QString("CB_VCNF_FIRING_ORDER_%1").arg(k + 1).toLatin1().constData(), x + 30, y, 50, 24);
     }
-    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE = label(GB_FiringOrder, QString::fromUtf8("Ángulo del Cigüeñal"), 10, 99, 160);
+    L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE =
+        forms::label(GB_FiringOrder, QString::fromUtf8("Ángulo del Cigüeñal"), 10, 99, 160, 22);
     L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->setObjectName("L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE");
     CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE =
-        combo(GB_FiringOrder, "CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE", 176, 98, 90);
+        forms::comboBox(GB_FiringOrder, "CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE", 176, 98, 90, 24);
     CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetItems({"360", "180", "270"});
 
     // ---- "Ignición"
     GB_Ignicion = new ui::GroupBox(this, QString::fromUtf8("Ignición"));
     GB_Ignicion->SetBounds(380, 6, 552, 150);
-    CB_IGNITIONMODE_NONE = check(GB_Ignicion, "CB_IGNITIONMODE_NONE", "Sin Encendido", 10, 24, 150);
-    CB_IGNITIONMODE_DIS = check(GB_Ignicion, "CB_IGNITIONMODE_DIS", "Chispa Perdidia", 170, 24, 170);
-    CB_IGNITIONMODE_SEQ = check(GB_Ignicion, "CB_IGNITIONMODE_SEQ", "Bobina por Cilindro", 350, 24, 196);
-    CB_IGNITIONMODE_DIST = check(GB_Ignicion, "CB_IGNITIONMODE_DIST", "Distribuidor", 10, 50, 150);
-    CB_IGNITIONMODE_DIST_X2 = check(GB_Ignicion, "CB_IGNITIONMODE_DIST_X2", "2 Distribuidores", 170, 50, 170);
-    label(GB_Ignicion, "Conexiones a Usar", 10, 84, 130);
-    CB_IGNITION_SEQUENCES = combo(GB_Ignicion, "CB_IGNITION_SEQUENCES", 146, 82, 400);
-    label(GB_Ignicion, "T.Bobina", 10, 116, 130);
-    CB_IGNITION_ACTIVATION_MODE = combo(GB_Ignicion, "CB_IGNITION_ACTIVATION_MODE", 146, 114, 400);
+    CB_IGNITIONMODE_NONE = forms::checkBox(GB_Ignicion, "CB_IGNITIONMODE_NONE", "Sin Encendido", 10, 24, 150, 22);
+    CB_IGNITIONMODE_DIS = forms::checkBox(GB_Ignicion, "CB_IGNITIONMODE_DIS", "Chispa Perdidia", 170, 24, 170, 22);
+    CB_IGNITIONMODE_SEQ = forms::checkBox(GB_Ignicion, "CB_IGNITIONMODE_SEQ", "Bobina por Cilindro", 350, 24, 196, 22);
+    CB_IGNITIONMODE_DIST = forms::checkBox(GB_Ignicion, "CB_IGNITIONMODE_DIST", "Distribuidor", 10, 50, 150, 22);
+    CB_IGNITIONMODE_DIST_X2 =
+        forms::checkBox(GB_Ignicion, "CB_IGNITIONMODE_DIST_X2", "2 Distribuidores", 170, 50, 170, 22);
+    forms::label(GB_Ignicion, "Conexiones a Usar", 10, 84, 130, 22);
+    CB_IGNITION_SEQUENCES = forms::comboBox(GB_Ignicion, "CB_IGNITION_SEQUENCES", 146, 82, 400, 24);
+    forms::label(GB_Ignicion, "T.Bobina", 10, 116, 130, 22);
+    CB_IGNITION_ACTIVATION_MODE = forms::comboBox(GB_Ignicion, "CB_IGNITION_ACTIVATION_MODE", 146, 114, 400, 24);
     CB_IGNITION_ACTIVATION_MODE->SetItems({QString::fromUtf8("Módulo Inductivo KELDA2 (Flanco Positivo)"),
                                            "MSD / FS Capacitivo (Flanco Negativo)",
                                            "Sin Modulo (Verificar Conexionado)",
@@ -211,39 +190,34 @@ void TFConfiguracion::buildControls()
     GB_Inyeccion = new ui::GroupBox(this, QString::fromUtf8("Inyeccción"));
     GB_Inyeccion->SetBounds(380, 162, 552, 422);
     auto rail = [&](ui::CheckBox** boxes, const char* prefix, const QString& none, const QString& caption, int top) {
-        label(GB_Inyeccion, caption, 10, top, 400);
+        forms::label(GB_Inyeccion, caption, 10, top, 400, 22);
         for (int n = 0; n <= 8; ++n) {
             const int x = n == 0 ? 10 : 170 + (n - 1) * 46;
-            boxes[n] = check(GB_Inyeccion, QString("%1%2").arg(prefix).arg(n).toLatin1().constData(),
-                             n == 0 ? none : QString::number(n), x, top + 24, n == 0 ? 156 : 44);
+            boxes[n] = forms::checkBox(GB_Inyeccion, QString("%1%2").arg(prefix).arg(n).toLatin1().constData(),
+                                       n == 0 ? none : QString::number(n), x, top + 24, n == 0 ? 156 : 44, 22);
         }
     };
     rail(RB_VCNF_INJECTOR_QTY, "RB_VCNF_INJECTOR_QTY_", QString::fromUtf8("Sin Inyección"),
          "Cant. Inyectores Rampa Principal", 20);
-    label(GB_Inyeccion, "Conexiones a Usar", 10, 78, 130);
-    CB_INJECTION_SEQUENCES = combo(GB_Inyeccion, "CB_INJECTION_SEQUENCES", 146, 76, 400);
-    label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 108, 200);
-    SE_VCNF_INJECTOR_FLOW_1 = new ui::SpinEdit(GB_Inyeccion, 0, 10000, 0);
-    SE_VCNF_INJECTOR_FLOW_1->setObjectName("SE_VCNF_INJECTOR_FLOW_1");
-    SE_VCNF_INJECTOR_FLOW_1->SetIncrement(5);
-    SE_VCNF_INJECTOR_FLOW_1->SetBounds(216, 106, 100, 24);
-    label(GB_Inyeccion, "Tipo de Combustible", 10, 138, 200);
-    CB_VCNF_FUEL_DENSITY = combo(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY", 216, 136, 200);
-    RBEnableAFR = check(GB_Inyeccion, "RBEnableAFR", "Habilitar el control de lazo cerrado", 10, 168, 400);
+    forms::label(GB_Inyeccion, "Conexiones a Usar", 10, 78, 130, 22);
+    CB_INJECTION_SEQUENCES = forms::comboBox(GB_Inyeccion, "CB_INJECTION_SEQUENCES", 146, 76, 400, 24);
+    forms::label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 108, 200, 22);
+    SE_VCNF_INJECTOR_FLOW_1 = forms::spinEdit(GB_Inyeccion, "SE_VCNF_INJECTOR_FLOW_1", 216, 106, 100, 24, 0, 10000, 5);
+    forms::label(GB_Inyeccion, "Tipo de Combustible", 10, 138, 200, 22);
+    CB_VCNF_FUEL_DENSITY = forms::comboBox(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY", 216, 136, 200, 24);
+    RBEnableAFR =
+        forms::checkBox(GB_Inyeccion, "RBEnableAFR", "Habilitar el control de lazo cerrado", 10, 168, 400, 22);
 
     rail(RB_VCNF_INJECTOR2_QTY, "RB_VCNF_INJECTOR2_QTY_", "Sin Rampa Secundaria", "Cant. Inyectores Rampa Secundaria",
          204);
-    label(GB_Inyeccion, "Conexiones a Usar", 10, 262, 130);
-    CB_INJECTION_SEQUENCES_2 = combo(GB_Inyeccion, "CB_INJECTION_SEQUENCES_2", 146, 260, 400);
-    label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 292, 200);
-    SE_VCNF_INJECTOR_FLOW_2 = new ui::SpinEdit(GB_Inyeccion, 0, 10000, 0);
-    SE_VCNF_INJECTOR_FLOW_2->setObjectName("SE_VCNF_INJECTOR_FLOW_2");
-    SE_VCNF_INJECTOR_FLOW_2->SetIncrement(5);
-    SE_VCNF_INJECTOR_FLOW_2->SetBounds(216, 290, 100, 24);
-    label(GB_Inyeccion, "Tipo de Combustible", 10, 322, 200);
-    CB_VCNF_FUEL_DENSITY_2 = combo(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY_2", 216, 320, 200);
+    forms::label(GB_Inyeccion, "Conexiones a Usar", 10, 262, 130, 22);
+    CB_INJECTION_SEQUENCES_2 = forms::comboBox(GB_Inyeccion, "CB_INJECTION_SEQUENCES_2", 146, 260, 400, 24);
+    forms::label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 292, 200, 22);
+    SE_VCNF_INJECTOR_FLOW_2 = forms::spinEdit(GB_Inyeccion, "SE_VCNF_INJECTOR_FLOW_2", 216, 290, 100, 24, 0, 10000, 5);
+    forms::label(GB_Inyeccion, "Tipo de Combustible", 10, 322, 200, 22);
+    CB_VCNF_FUEL_DENSITY_2 = forms::comboBox(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY_2", 216, 320, 200, 24);
 
-    label(GB_Inyeccion, QString::fromUtf8("Potencia Máxima Estimada [HP]"), 10, 370, 200);
+    forms::label(GB_Inyeccion, QString::fromUtf8("Potencia Máxima Estimada [HP]"), 10, 370, 200, 22);
     GE_HPMAX = new TspSkinGEdit(GB_Inyeccion);
     GE_HPMAX->setObjectName("GE_HPMAX");
     GE_HPMAX->SetReadOnly(true);
@@ -352,11 +326,11 @@ void TFConfiguracion::FillChoiceLists()
 
 // ---- device facts
 
-int TFConfiguracion::firmware() const { return FMain ? FMain->StationInfo[0].FirmwareVersion : 0; }
+int TFConfiguracion::firmware() const { return Host ? Host->StationInfo[0].FirmwareVersion : 0; }
 
 bool TFConfiguracion::lockBit(int bit) const
 {
-    return LinkState(0) == 2 && firmware() >= kFirmwareModules && FMain && (u16(FMain->EcuLockWord) >> bit) & 1;
+    return LinkState(0) == 2 && firmware() >= kFirmwareModules && Host && (u16(Host->EcuLockWord) >> bit) & 1;
 }
 
 bool TFConfiguracion::IgnitionModulePresent() const { return !lockBit(12); }
@@ -697,7 +671,8 @@ void TFConfiguracion::B_VCNF_ENGINE_CYLINDERSChange(QObject*)
             Config->SetVcnf(10, int16_t(coils == old ? cyl : cyl / 2));
     }
     // Through this form's context, so Cancel puts the old order back with the count.
-    TFMain::ApplyDefaultFiringOrder(cyl, *Config);
+    if (Host)
+        Host->ApplyDefaultFiringOrder(cyl, *Config);
     LoadFiringOrder();
     rebuildOutputs();
     LoadIgnition();

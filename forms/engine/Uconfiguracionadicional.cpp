@@ -1,9 +1,11 @@
 #include "forms/engine/Uconfiguracionadicional.h"
 
 #include "components/GEdit.h"
+#include "config/Image.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 #include "ui/Form.h"
 
 namespace {
@@ -13,11 +15,9 @@ const FormRegistration registration("FConfiguracionAdicional", &FConfiguracionAd
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::ModalResult;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::ModalResult};
 }
 
 constexpr int kMapWord = 0, kAirSensorWord = 1, kCoolantSensorWord = 2, kTpsWord = 4;
@@ -74,48 +74,8 @@ ShiftWord readShift(int16_t stored)
     return s;
 }
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, 20);
-    return l;
-}
-
-ui::ComboBox* combo(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* c = new ui::ComboBox(parent);
-    c->setObjectName(name);
-    c->SetBounds(x, y, w, 26);
-    return c;
-}
-
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, 26);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-ui::Slider* slider(QWidget* parent, const char* name, int min, int max, int x, int y, int w)
-{
-    auto* s = new ui::Slider(parent, Qt::Horizontal, min, max);
-    s->setObjectName(name);
-    s->SetIncrement(1);
-    s->SetBounds(x, y, w, 26);
-    return s;
-}
-
-ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w)
-{
-    auto* b = new ui::Button(parent, caption);
-    b->setObjectName(name);
-    b->SetBounds(x, y, w, 26);
-    return b;
-}
+// Values in the display's general format.
+const forms::DisplayLook kShownLook{.fixed = false};
 
 } // namespace
 
@@ -132,45 +92,37 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     // ---- left column
     auto* gbTach = new ui::GroupBox(this, QString::fromUtf8("Salida RPM (Tacómetro)"));
     gbTach->SetBounds(8, 8, 400, 92);
-    label(gbTach, "Salida", 10, 26, 150);
-    CB_VCNF_TACHOMETER_LOW = combo(gbTach, "CB_VCNF_TACHOMETER_LOW", 170, 22, 220);
-    label(gbTach, "Pulsos por Vuelta", 10, 58, 150);
-    CB_VCNF_TACHOMETER_HIGH = combo(gbTach, "CB_VCNF_TACHOMETER_HIGH", 170, 54, 220);
+    forms::label(gbTach, "Salida", 10, 26, 150, 20);
+    CB_VCNF_TACHOMETER_LOW = forms::comboBox(gbTach, "CB_VCNF_TACHOMETER_LOW", 170, 22, 220, 26);
+    forms::label(gbTach, "Pulsos por Vuelta", 10, 58, 150, 20);
+    CB_VCNF_TACHOMETER_HIGH = forms::comboBox(gbTach, "CB_VCNF_TACHOMETER_HIGH", 170, 54, 220, 26);
 
-    GBEquipamiento = new ui::GroupBox(this, "Equipamiento");
-    GBEquipamiento->setObjectName("GBEquipamiento");
-    GBEquipamiento->SetBounds(8, 106, 400, 232);
-    label(GBEquipamiento, "Sensor MAP [mBar]", 10, 26, 150);
-    CB_VCNF_MAPRANGE = combo(GBEquipamiento, "CB_VCNF_MAPRANGE", 160, 22, 120);
-    SB_customMap = button(GBEquipamiento, "SB_customMap", "Personalizar", 286, 22, 104);
-    label(GBEquipamiento, "TPS", 10, 60, 150);
-    CB_TPS = combo(GBEquipamiento, "CB_TPS", 160, 56, 120);
-    SB_TPS_CALIBRATION = button(GBEquipamiento, "SB_TPS_CALIBRATION", "Calbrar TPS", 286, 56, 104);
-    label(GBEquipamiento, "Sonda Lambda 1", 10, 94, 150);
-    SGTipoSonda1 = combo(GBEquipamiento, "SGTipoSonda1", 160, 90, 230);
-    label(GBEquipamiento, "Sonda Lambda 2", 10, 128, 150);
-    SGTipoSonda2 = combo(GBEquipamiento, "SGTipoSonda2", 160, 124, 230);
-    label(GBEquipamiento, QString::fromUtf8("Temp. Admisión"), 10, 162, 150);
-    CB_VCNF_TSTG = combo(GBEquipamiento, "CB_VCNF_TSTG", 160, 158, 120);
-    SB_TSTG = button(GBEquipamiento, "SB_TSTG", "Editar Tabla", 286, 158, 104);
-    label(GBEquipamiento, "Temp. Motor", 10, 196, 150);
-    CB_VCNF_TSTA = combo(GBEquipamiento, "CB_VCNF_TSTA", 160, 192, 120);
-    SB_TSTA = button(GBEquipamiento, "SB_TSTA", "Editar Tabla", 286, 192, 104);
+    GBEquipamiento = forms::groupBox(this, "GBEquipamiento", "Equipamiento", 8, 106, 400, 232);
+    forms::label(GBEquipamiento, "Sensor MAP [mBar]", 10, 26, 150, 20);
+    CB_VCNF_MAPRANGE = forms::comboBox(GBEquipamiento, "CB_VCNF_MAPRANGE", 160, 22, 120, 26);
+    SB_customMap = forms::button(GBEquipamiento, "SB_customMap", "Personalizar", 286, 22, 104, 26);
+    forms::label(GBEquipamiento, "TPS", 10, 60, 150, 20);
+    CB_TPS = forms::comboBox(GBEquipamiento, "CB_TPS", 160, 56, 120, 26);
+    SB_TPS_CALIBRATION = forms::button(GBEquipamiento, "SB_TPS_CALIBRATION", "Calbrar TPS", 286, 56, 104, 26);
+    forms::label(GBEquipamiento, "Sonda Lambda 1", 10, 94, 150, 20);
+    SGTipoSonda1 = forms::comboBox(GBEquipamiento, "SGTipoSonda1", 160, 90, 230, 26);
+    forms::label(GBEquipamiento, "Sonda Lambda 2", 10, 128, 150, 20);
+    SGTipoSonda2 = forms::comboBox(GBEquipamiento, "SGTipoSonda2", 160, 124, 230, 26);
+    forms::label(GBEquipamiento, QString::fromUtf8("Temp. Admisión"), 10, 162, 150, 20);
+    CB_VCNF_TSTG = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTG", 160, 158, 120, 26);
+    SB_TSTG = forms::button(GBEquipamiento, "SB_TSTG", "Editar Tabla", 286, 158, 104, 26);
+    forms::label(GBEquipamiento, "Temp. Motor", 10, 196, 150, 20);
+    CB_VCNF_TSTA = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTA", 160, 192, 120, 26);
+    SB_TSTA = forms::button(GBEquipamiento, "SB_TSTA", "Editar Tabla", 286, 192, 104, 26);
 
     auto* gbStarter = new ui::GroupBox(this, "Burro de Arranque - Starter");
     gbStarter->SetBounds(8, 344, 400, 124);
-    label(gbStarter, "Salida", 10, 26, 150);
-    CB_crank_output = combo(gbStarter, "CB_crank_output", 200, 22, 190);
-    label(gbStarter, QString::fromUtf8("RPM Liberación"), 10, 58, 180);
-    SE_cranking_rpm_limit = new ui::SpinEdit(gbStarter, 100, 2000, 100);
-    SE_cranking_rpm_limit->setObjectName("SE_cranking_rpm_limit");
-    SE_cranking_rpm_limit->SetIncrement(20);
-    SE_cranking_rpm_limit->SetBounds(200, 54, 190, 26);
-    label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180);
-    SS_cranking_time_limit = new ui::SpinEdit(gbStarter, 2, 10, 2);
-    SS_cranking_time_limit->setObjectName("SS_cranking_time_limit");
-    SS_cranking_time_limit->SetIncrement(1);
-    SS_cranking_time_limit->SetBounds(200, 86, 190, 26);
+    forms::label(gbStarter, "Salida", 10, 26, 150, 20);
+    CB_crank_output = forms::comboBox(gbStarter, "CB_crank_output", 200, 22, 190, 26);
+    forms::label(gbStarter, QString::fromUtf8("RPM Liberación"), 10, 58, 180, 20);
+    SE_cranking_rpm_limit = forms::spinEdit(gbStarter, "SE_cranking_rpm_limit", 200, 54, 190, 26, 100, 2000, 20);
+    forms::label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180, 20);
+    SS_cranking_time_limit = forms::spinEdit(gbStarter, "SS_cranking_time_limit", 200, 86, 190, 26, 2, 10, 1);
 
     // ---- right column
     auto* gbFans = new ui::GroupBox(this, "Electro Ventiladores");
@@ -187,28 +139,28 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
          "GE_FAN_2_hysteresys"}};
     for (int n = 0; n < 2; ++n) {
         const int y = 22 + n * 120;
-        label(gbFans, QString("Ventilador %1 - Salida").arg(n + 1), 10, y + 4, 170);
-        *outputs[n] = combo(gbFans, names[n][0], 186, y, 240);
-        label(gbFans, QString::fromUtf8("Temperatura Activación [°C]"), 10, y + 34, 200);
-        *ons[n] = slider(gbFans, names[n][1], 0, 63, 10, y + 54, 340);
-        *onShown[n] = display(gbFans, names[n][2], 358, y + 52, 68);
-        label(gbFans, QString::fromUtf8("Temperatura Apagado [°C]"), 10, y + 86, 200);
-        *offs[n] = slider(gbFans, names[n][3], 0, 31, 210, y + 84, 140);
-        *offShown[n] = display(gbFans, names[n][4], 358, y + 84, 68);
+        forms::label(gbFans, QString("Ventilador %1 - Salida").arg(n + 1), 10, y + 4, 170, 20);
+        *outputs[n] = forms::comboBox(gbFans, names[n][0], 186, y, 240, 26);
+        forms::label(gbFans, QString::fromUtf8("Temperatura Activación [°C]"), 10, y + 34, 200, 20);
+        *ons[n] = forms::slider(gbFans, names[n][1], 10, y + 54, 340, 26, 0, 63, 1);
+        *onShown[n] = forms::valueDisplay(gbFans, names[n][2], 358, y + 52, 68, 26, kShownLook);
+        forms::label(gbFans, QString::fromUtf8("Temperatura Apagado [°C]"), 10, y + 86, 200, 20);
+        *offs[n] = forms::slider(gbFans, names[n][3], 210, y + 84, 140, 26, 0, 31, 1);
+        *offShown[n] = forms::valueDisplay(gbFans, names[n][4], 358, y + 84, 68, 26, kShownLook);
     }
 
     auto* gbLights = new ui::GroupBox(this, "Luces del Panel RAN150");
     gbLights->SetBounds(416, 276, 436, 250);
-    label(gbLights, "Primer Led Enciende a [RPM]", 10, 22, 300);
-    SS_VCNF_RPM_VUMETER_LOW = slider(gbLights, "SS_VCNF_RPM_VUMETER_LOW", 5, 120, 10, 42, 340);
-    GE_VCNF_RPM_VUMETER_LOW = display(gbLights, "GE_VCNF_RPM_VUMETER_LOW", 358, 42, 68);
-    label(gbLights, "Ultimo Led Enciende a [RPM]", 10, 70, 300);
-    SS_VCNF_RPM_VUMETER_HIGH = slider(gbLights, "SS_VCNF_RPM_VUMETER_HIGH", 5, 120, 10, 90, 340);
-    GE_VCNF_RPM_VUMETER_HIGH = display(gbLights, "GE_VCNF_RPM_VUMETER_HIGH", 358, 90, 68);
-    label(gbLights, "Modo SHIFT LIGHT - Todos los leds encienden juntos a [RPM]", 10, 118, 416);
-    SS_VCNF_RPM_SHIFT_LIGHT = slider(gbLights, "SS_VCNF_RPM_SHIFT_LIGHT", 500, 12000, 10, 138, 340);
+    forms::label(gbLights, "Primer Led Enciende a [RPM]", 10, 22, 300, 20);
+    SS_VCNF_RPM_VUMETER_LOW = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_LOW", 10, 42, 340, 26, 5, 120, 1);
+    GE_VCNF_RPM_VUMETER_LOW = forms::valueDisplay(gbLights, "GE_VCNF_RPM_VUMETER_LOW", 358, 42, 68, 26, kShownLook);
+    forms::label(gbLights, "Ultimo Led Enciende a [RPM]", 10, 70, 300, 20);
+    SS_VCNF_RPM_VUMETER_HIGH = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_HIGH", 10, 90, 340, 26, 5, 120, 1);
+    GE_VCNF_RPM_VUMETER_HIGH = forms::valueDisplay(gbLights, "GE_VCNF_RPM_VUMETER_HIGH", 358, 90, 68, 26, kShownLook);
+    forms::label(gbLights, "Modo SHIFT LIGHT - Todos los leds encienden juntos a [RPM]", 10, 118, 416, 20);
+    SS_VCNF_RPM_SHIFT_LIGHT = forms::slider(gbLights, "SS_VCNF_RPM_SHIFT_LIGHT", 10, 138, 340, 26, 500, 12000, 1);
     SS_VCNF_RPM_SHIFT_LIGHT->SetIncrement(20);
-    GE_VCNF_RPM_SHIFT_LIGHT = display(gbLights, "GE_VCNF_RPM_SHIFT_LIGHT", 358, 138, 68);
+    GE_VCNF_RPM_SHIFT_LIGHT = forms::valueDisplay(gbLights, "GE_VCNF_RPM_SHIFT_LIGHT", 358, 138, 68, 26, kShownLook);
     CG_vumeterSingle = new ui::RadioGroup(gbLights, QString::fromUtf8("Modo del vúmetro de Leds"),
                                           {"Simple (1 solo led)", "LLeno"});
     CG_vumeterSingle->setObjectName("CG_vumeterSingle");
@@ -447,13 +399,16 @@ void TFConfiguracionAdicional::starterDisplay()
     Loading = true;
     fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
     cranking_config_t c{};
-    Config->GetCrankingConfig(&c);
+    const bool intact = Config->GetCrankingConfig(&c);
     const int item = itemOfOutput(StarterSequences, c.crank_output);
-    // A record that already names no output is not rewritten on a reload.
-    if (item == 0 && c.crank_output != 0) {
+    const bool changed = item == 0 && c.crank_output != 0;
+    if (changed)
         c.crank_output = 0;
+    // Written back when it changes or its check failed (then as it read, the defaults),
+    // never otherwise: every reload after a download would send it.  A damaged record
+    // waits while the unit refuses edits, or each refusal's reload would ask again.
+    if (changed || (!intact && editAllowedStation0))
         Config->SetCrankingConfig(&c);
-    }
     CB_crank_output->SetItemIndex(item);
     const bool set = item != 0;
     SE_cranking_rpm_limit->SetEnabled(set);
@@ -579,9 +534,9 @@ void TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick(QObject*)
         (void)f->ShowModal();
 }
 
-void TFConfiguracionAdicional::SB_customMapClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorMAP"); }
-void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaG"); }
-void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { TFMain::ShowFormNamed("FConfiguracionSensorTemperaturaA"); }
+void TFConfiguracionAdicional::SB_customMapClick(QObject*) { showForm("FConfiguracionSensorMAP"); }
+void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { showForm("FConfiguracionSensorTemperaturaG"); }
+void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { showForm("FConfiguracionSensorTemperaturaA"); }
 
 // ---- fans
 

@@ -1,5 +1,6 @@
 #include "forms/engine/Uconfiguracionafr.h"
 
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -8,47 +9,18 @@ const FormRegistration registration("FConfiguracionAFR", &FConfiguracionAFR, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // The form's own writes flag a refresh; reloading under the user's hands would
-    // undo the enabling they see.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // The form's own writes flag a refresh; reloading under the user's hands would
+            // undo the enabling they see.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 // Error cut-out on: limit 50 %, time 10 s.
 constexpr int16_t kErrorLimitsOn = 2610;
 
 constexpr int kLabelWidth = 330, kEditWidth = 90;
-
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, 24);
-    l->SetWordWrap(true);
-    return l;
-}
-
-ui::SpinEdit* spin(QWidget* parent, const char* name, int lo, int hi, int step, int left, int top)
-{
-    auto* s = new ui::SpinEdit(parent, lo, hi, lo);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(left, top, kEditWidth, 24);
-    return s;
-}
-
-ui::FloatSpinEdit* floatSpin(QWidget* parent, const char* name, double lo, double hi, double step, int left,
-                             int top)
-{
-    auto* s = new ui::FloatSpinEdit(parent, lo, hi, lo, 1);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(left, top, kEditWidth, 24);
-    return s;
-}
 
 } // namespace
 
@@ -70,7 +42,7 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     for (int k = 0; k < 8; ++k) {
         const int left = 12 + (k % 4) * 176, top = 24 + (k / 4) * 34;
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] =
-            label(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS, QString("Inyector %1").arg(k + 1), left, top, 62);
+            forms::label(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS, QString("Inyector %1").arg(k + 1), left, top, 62, 24, true);
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->setObjectName(QString("LL_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
         auto* cb = new ui::ComboBox(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS);
         cb->setObjectName(QString("CB_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
@@ -83,54 +55,63 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     const int editLeft = 12 + kLabelWidth + 8;
     int top = 24;
     auto row = [&](const QString& text, int height = 24) {
-        label(GB_LIMITS, text, 12, top, kLabelWidth)->SetHeight(height);
+        forms::label(GB_LIMITS, text, 12, top, kLabelWidth, 24, true)->SetHeight(height);
         const int t = top;
         top += height + 6;
         return t;
     };
     int t = row(QString("Temperatura Motor Minima para entrar en lazo cerrado [°C]"), 36);
-    SE_VCNF_AFR_TEMPRED_MIN = spin(GB_LIMITS, "SE_VCNF_AFR_TEMPRED_MIN", -1, 100, 5, editLeft, t + 6);
+    SE_VCNF_AFR_TEMPRED_MIN =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_TEMPRED_MIN", editLeft, t + 6, kEditWidth, 24, -1, 100, 5);
     t = row("Tiempo con el motor en marcha antes de entrar en lazo cerrado [s]", 36);
-    SE_VCNF_AFR_TIME_MIN = spin(GB_LIMITS, "SE_VCNF_AFR_TIME_MIN", 10, 240, 5, editLeft, t + 6);
+    SE_VCNF_AFR_TIME_MIN =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_TIME_MIN", editLeft, t + 6, kEditWidth, 24, 10, 240, 5);
     t = row(QString("Límite Inferior [RPM]"));
-    SE_VCNF_AFRLOOP_LIMITS_LO_RPM = spin(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_RPM", 0, 5000, 100, editLeft, t);
+    SE_VCNF_AFRLOOP_LIMITS_LO_RPM =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_RPM", editLeft, t, kEditWidth, 24, 0, 5000, 100);
     t = row(QString("Límite Superior [RPM]"));
-    SE_VCNF2_AFRLOOP_LIMITS_HI_RPM = spin(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_RPM", 2000, 12000, 100, editLeft, t);
+    SE_VCNF2_AFRLOOP_LIMITS_HI_RPM =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_RPM", editLeft, t, kEditWidth, 24, 2000, 12000, 100);
     t = row(QString("Límite Inferior MAP [B]"));
-    SE_VCNF_AFRLOOP_LIMITS_LO_MAP = floatSpin(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_MAP", -1, 5, 0.1, editLeft, t);
+    SE_VCNF_AFRLOOP_LIMITS_LO_MAP =
+        forms::floatSpinEdit(GB_LIMITS, "SE_VCNF_AFRLOOP_LIMITS_LO_MAP", editLeft, t, kEditWidth, 24, -1, 5, 0.1, 1);
     t = row(QString("Límite Superior MAP [B]"));
-    SE_VCNF2_AFRLOOP_LIMITS_HI_MAP = floatSpin(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_MAP", -1, 5, 0.1, editLeft, t);
+    SE_VCNF2_AFRLOOP_LIMITS_HI_MAP =
+        forms::floatSpinEdit(GB_LIMITS, "SE_VCNF2_AFRLOOP_LIMITS_HI_MAP", editLeft, t, kEditWidth, 24, -1, 5, 0.1, 1);
 
     // Kept on the form but hidden, as the unit ships it.
-    LL_VCNF_LAMBDA_IN_ERROR_TIME_OUT = label(GB_LIMITS,
-                                             "Si la lectura de lambda permanece estable y fuera de rango, desconectar "
-                                             "el lazo cerrado luego de [s]",
-                                             12, top, kLabelWidth);
-    SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT = spin(GB_LIMITS, "SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT", 0, 30, 1, editLeft, top);
+    LL_VCNF_LAMBDA_IN_ERROR_TIME_OUT =
+        forms::label(GB_LIMITS,
+                     "Si la lectura de lambda permanece estable y fuera de rango, desconectar "
+                     "el lazo cerrado luego de [s]",
+                     12, top, kLabelWidth, 24, true);
+    SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT", editLeft, top, kEditWidth, 24, 0, 30, 1);
     LL_VCNF_LAMBDA_IN_ERROR_TIME_OUT->Hide();
     SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT->Hide();
 
-    CB_VCNF_AFR_ERROR_LIMITS = new ui::CheckBox(
-        GB_LIMITS, "Desabilitar lazo cerrado cuando el error supera al límite máximo luego de un cierto tiempo");
-    CB_VCNF_AFR_ERROR_LIMITS->setObjectName("CB_VCNF_AFR_ERROR_LIMITS");
-    CB_VCNF_AFR_ERROR_LIMITS->SetBounds(12, top, 600, 24);
+    CB_VCNF_AFR_ERROR_LIMITS = forms::checkBox(
+        GB_LIMITS, "CB_VCNF_AFR_ERROR_LIMITS",
+        "Desabilitar lazo cerrado cuando el error supera al límite máximo luego de un cierto tiempo", 12, top, 600, 24);
     top += 30;
-    label(GB_LIMITS, QString("Error Límite [%]"), 32, top, 120);
-    SE_VCNF_AFR_ERROR_LIMITS_LO = spin(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_LO", 0, 50, 1, 156, top);
-    label(GB_LIMITS, "Durante mas de [s]", 270, top, 140);
-    SE_VCNF_AFR_ERROR_LIMITS_HI = spin(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_HI", 10, 240, 5, 420, top);
+    forms::label(GB_LIMITS, QString("Error Límite [%]"), 32, top, 120, 24, true);
+    SE_VCNF_AFR_ERROR_LIMITS_LO =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_LO", 156, top, kEditWidth, 24, 0, 50, 1);
+    forms::label(GB_LIMITS, "Durante mas de [s]", 270, top, 140, 24, true);
+    SE_VCNF_AFR_ERROR_LIMITS_HI =
+        forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_HI", 420, top, kEditWidth, 24, 10, 240, 5);
 
     GB_PID = new ui::GroupBox(this, QString("Calibración Lazo de Control (Avanzado)"));
     GB_PID->SetBounds(8, 404, 714, 116);
-    label(GB_PID, "PID P", 12, 26, 60);
-    SE_VCNF_INJECTION_PID_P = spin(GB_PID, "SE_VCNF_INJECTION_PID_P", 0, 2000, 20, 76, 26);
-    label(GB_PID, "PID I", 200, 26, 60);
-    SE_VCNF_INJECTION_PID_I = spin(GB_PID, "SE_VCNF_INJECTION_PID_I", 0, 100, 1, 264, 26);
-    label(GB_PID, "PID D", 388, 26, 60);
-    SE_VCNF_INJECTION_PID_D = spin(GB_PID, "SE_VCNF_INJECTION_PID_D", 0, 2000, 10, 452, 26);
-    label(GB_PID, QString("Límite de Corrección [+/- %]"), 12, 70, 240);
+    forms::label(GB_PID, "PID P", 12, 26, 60, 24, true);
+    SE_VCNF_INJECTION_PID_P = forms::spinEdit(GB_PID, "SE_VCNF_INJECTION_PID_P", 76, 26, kEditWidth, 24, 0, 2000, 20);
+    forms::label(GB_PID, "PID I", 200, 26, 60, 24, true);
+    SE_VCNF_INJECTION_PID_I = forms::spinEdit(GB_PID, "SE_VCNF_INJECTION_PID_I", 264, 26, kEditWidth, 24, 0, 100, 1);
+    forms::label(GB_PID, "PID D", 388, 26, 60, 24, true);
+    SE_VCNF_INJECTION_PID_D = forms::spinEdit(GB_PID, "SE_VCNF_INJECTION_PID_D", 452, 26, kEditWidth, 24, 0, 2000, 10);
+    forms::label(GB_PID, QString("Límite de Corrección [+/- %]"), 12, 70, 240, 24, true);
     SE_VCNF_INJECTION_PID_ERROR_LIMIT =
-        floatSpin(GB_PID, "SE_VCNF_INJECTION_PID_ERROR_LIMIT", 0, 100, 1, 264, 70);
+        forms::floatSpinEdit(GB_PID, "SE_VCNF_INJECTION_PID_ERROR_LIMIT", 264, 70, kEditWidth, 24, 0, 100, 1, 1);
 
     for (int k = 0; k < 8; ++k)
         Bind(CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k], forms::Field::vcnf(k < 4 ? 67 : 68, 4 * (k % 4), 4));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 #include "ui/Grid.h"
 #include "ui/Skin.h"
@@ -13,12 +14,10 @@ const FormRegistration registration("FConfiguracionAFRLearning", &FConfiguracion
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 constexpr int kLearnedSlot = 10, kProgressSlot = 1;
@@ -61,13 +60,10 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     TC_Main->SetBounds(8, 8, tabWidth, tabHeight);
     QWidget* page = TC_Main->ClientArea();
 
-    P_AFRLEARNING = new ui::Panel(page);
-    P_AFRLEARNING->setObjectName("P_AFRLEARNING");
-    P_AFRLEARNING->SetBounds(4, 4, tabWidth - 16, 330);
+    P_AFRLEARNING = forms::panel(page, "P_AFRLEARNING", 4, 4, tabWidth - 16, 330);
     CB_afr_learning_enabled =
-        new ui::CheckBox(P_AFRLEARNING, "Habilitar el auto-aprendizaje mediante la función de lazo cerrado.");
-    CB_afr_learning_enabled->setObjectName("CB_afr_learning_enabled");
-    CB_afr_learning_enabled->SetBounds(12, 12, 600, 24);
+        forms::checkBox(P_AFRLEARNING, "CB_afr_learning_enabled",
+                        "Habilitar el auto-aprendizaje mediante la función de lazo cerrado.", 12, 12, 600, 24);
 
     int top = 50;
     auto row = [&](const QString& text, ui::Control* edit) {
@@ -96,19 +92,13 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
             "procesar  la siguiente cantidad de iteraciones.",
         SE_afr_learning_iterations_per_cell);
 
-    SB_RESET_1 = new ui::Button(P_AFRLEARNING, "Borrar todo lo aprendido hasta ahora.");
-    SB_RESET_1->setObjectName("SB_RESET_1");
-    SB_RESET_1->SetBounds(32, top + 10, 420, 28);
-    SB_RESET_2 = new ui::Button(P_AFRLEARNING, "Reiniciar aprendizaje manteniendo lo aprendido hasta ahora");
-    SB_RESET_2->setObjectName("SB_RESET_2");
-    SB_RESET_2->SetBounds(32, top + 46, 420, 28);
+    SB_RESET_1 =
+        forms::button(P_AFRLEARNING, "SB_RESET_1", "Borrar todo lo aprendido hasta ahora.", 32, top + 10, 420, 28);
+    SB_RESET_2 = forms::button(P_AFRLEARNING, "SB_RESET_2",
+                               "Reiniciar aprendizaje manteniendo lo aprendido hasta ahora", 32, top + 46, 420, 28);
 
-    L_MAP_TPS = new ui::Label(page, "MAP [B]");
-    L_MAP_TPS->setObjectName("L_MAP_TPS");
-    L_MAP_TPS->SetBounds(8, 6, 80, 18);
-    spSkinStdLabel1 = new ui::Label(page, "RPM");
-    spSkinStdLabel1->setObjectName("spSkinStdLabel1");
-    spSkinStdLabel1->SetBounds(8 + gridWidth / 2 - 20, 6, 40, 18);
+    L_MAP_TPS = forms::label(page, "L_MAP_TPS", "MAP [B]", 8, 6, 80, 18);
+    spSkinStdLabel1 = forms::label(page, "spSkinStdLabel1", "RPM", 8 + gridWidth / 2 - 20, 6, 40, 18);
     SGMapeo->setParent(page);
     SGMapeo->SetBounds(8, 28, gridWidth, gridHeight);
     SGMapeo->Hide();

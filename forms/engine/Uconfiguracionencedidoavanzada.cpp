@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
 #include "shell/Forms.h"
 
 namespace {
@@ -13,29 +14,13 @@ const FormRegistration registration("FConfiguracionEncedidoAvanzada", &FConfigur
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 // 1.0 degree per ms, what the engine unit assumes for a stored 0.
 constexpr int kDefaultReturnRate = 10;
-
-TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignCenter);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 2;
-    return e;
-}
 
 } // namespace
 
@@ -47,15 +32,12 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
 
     auto* gbRate = new ui::GroupBox(this, "Ajustes Avanzados del Encendido");
     gbRate->SetBounds(8, 8, 744, 150);
-    auto* lRate = new ui::Label(
-        gbRate, QString::fromUtf8("Velocidad de recuperación del Avance luego de una Intervención [°/ms]"));
-    lRate->SetBounds(10, 22, 724, 18);
-    SS_advance_return_to_nornal_angle_per_ms = new ui::Slider(gbRate, Qt::Horizontal, 1, 50);
-    SS_advance_return_to_nornal_angle_per_ms->setObjectName("SS_advance_return_to_nornal_angle_per_ms");
-    SS_advance_return_to_nornal_angle_per_ms->SetIncrement(1);
-    SS_advance_return_to_nornal_angle_per_ms->SetBounds(10, 44, 620, 26);
+    forms::label(gbRate, QString::fromUtf8("Velocidad de recuperación del Avance luego de una Intervención [°/ms]"), 10,
+                 22, 724, 18);
+    SS_advance_return_to_nornal_angle_per_ms =
+        forms::slider(gbRate, "SS_advance_return_to_nornal_angle_per_ms", 10, 44, 620, 26, 1, 50, 1);
     GE_advance_return_to_nornal_angle_per_ms =
-        display(gbRate, "GE_advance_return_to_nornal_angle_per_ms", 640, 42, 94, 28);
+        forms::valueDisplay(gbRate, "GE_advance_return_to_nornal_angle_per_ms", 640, 42, 94, 28);
     auto* lNote = new ui::Label(
         gbRate, QString::fromUtf8("Este valor se usa en DragRacing para limitar la velocidad de recuperación del "
                                   "avance original luego de una intervención del largador, burn-out,  control de "
@@ -72,11 +54,9 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
             l->setObjectName("LL_VCNF_INJECTION_OFFSET_1");
         l->SetBounds(x, 22, 88, 18);
         l->setAlignment(Qt::AlignCenter);
-        SS_OFFSET[k] = new ui::Slider(gbCyl, Qt::Vertical, -50, 50);
-        SS_OFFSET[k]->setObjectName(QString("SS_OFFSET_%1").arg(k + 1));
-        SS_OFFSET[k]->SetIncrement(1);
-        SS_OFFSET[k]->SetBounds(x + 30, 42, 28, 150);
-        GE_OFFSET[k] = display(gbCyl, QString("GE_OFFSET_%1").arg(k + 1), x + 10, 196, 68, 26);
+        SS_OFFSET[k] =
+            forms::slider(gbCyl, QString("SS_OFFSET_%1").arg(k + 1), x + 30, 42, 28, 150, -50, 50, 1, Qt::Vertical);
+        GE_OFFSET[k] = forms::valueDisplay(gbCyl, QString("GE_OFFSET_%1").arg(k + 1), x + 10, 196, 68, 26);
     }
     auto* lCyl = new ui::Label(
         gbCyl, QString::fromUtf8("En esta sección se puede ajustar la compensación de avance de forma individual "

@@ -3,10 +3,11 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -19,14 +20,12 @@ const FormRegistration registration("FConfiguracionEncendido", &FConfiguracionEn
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    // Activation loads, so the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            // Activation loads, so the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 constexpr int kOffsetWord = 71;
@@ -38,15 +37,7 @@ const QString kRelease = QStringLiteral("Restablecer Avance");
 
 TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int h, int points, int decimals)
 {
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignCenter);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
+    TspSkinGEdit* e = forms::valueDisplay(parent, name, x, y, w, h, {.digits = decimals});
     QFont f = e->font();
     f.setPointSize(points);
     e->setFont(f);
@@ -62,16 +53,10 @@ TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracio
 
     auto* gbFixed = new ui::GroupBox(this, "Fijar Avance");
     gbFixed->SetBounds(8, 8, 300, 172);
-    auto* lFixed = new ui::Label(gbFixed, QString::fromUtf8("Avance a Fijar [°]"));
-    lFixed->SetBounds(10, 22, 160, 18);
-    SS_FIXED_ADVANCE = new ui::Slider(gbFixed, Qt::Horizontal, -20, 20);
-    SS_FIXED_ADVANCE->setObjectName("SS_FIXED_ADVANCE");
-    SS_FIXED_ADVANCE->SetIncrement(2);
-    SS_FIXED_ADVANCE->SetBounds(10, 44, 200, 26);
+    forms::label(gbFixed, QString::fromUtf8("Avance a Fijar [°]"), 10, 22, 160, 18);
+    SS_FIXED_ADVANCE = forms::slider(gbFixed, "SS_FIXED_ADVANCE", 10, 44, 200, 26, -20, 20, 2);
     GE_FIXED_ADVANCE = display(gbFixed, "GE_FIXED_ADVANCE", 218, 42, 70, 28, 12, 0);
-    BT_ANULAR_AVANCE = new ui::Button(gbFixed, kFix);
-    BT_ANULAR_AVANCE->setObjectName("BT_ANULAR_AVANCE");
-    BT_ANULAR_AVANCE->SetBounds(10, 80, 278, 28);
+    BT_ANULAR_AVANCE = forms::button(gbFixed, "BT_ANULAR_AVANCE", kFix, 10, 80, 278, 28);
     auto* note = new ui::Label(gbFixed, QString::fromUtf8("IMPORTANTE: La fijación del avance se aplica solo cuando el "
                                                           "motor está girando por encima de las 1500 RPMs"));
     note->SetWordWrap(true);
@@ -79,10 +64,8 @@ TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracio
 
     auto* gbOffset = new ui::GroupBox(this, QString::fromUtf8("Corrección PMS  [°]"));
     gbOffset->SetBounds(8, 188, 300, 80);
-    SS_VCNF_IGNITION_OFFSET_ANGLE = new ui::Slider(gbOffset, Qt::Horizontal, -800, 800);
-    SS_VCNF_IGNITION_OFFSET_ANGLE->setObjectName("SS_VCNF_IGNITION_OFFSET_ANGLE");
-    SS_VCNF_IGNITION_OFFSET_ANGLE->SetIncrement(1);
-    SS_VCNF_IGNITION_OFFSET_ANGLE->SetBounds(10, 30, 200, 26);
+    SS_VCNF_IGNITION_OFFSET_ANGLE =
+        forms::slider(gbOffset, "SS_VCNF_IGNITION_OFFSET_ANGLE", 10, 30, 200, 26, -800, 800, 1);
     GE_VCNF_IGNITION_OFFSET_ANGLE = display(gbOffset, "GE_VCNF_IGNITION_OFFSET_ANGLE", 218, 28, 70, 28, 12, 2);
 
     SGAVANCE = new ui::TiAngularGauge(this);
@@ -216,7 +199,7 @@ void TFConfiguracionEncendido::SkinChanged()
     QFont f = GEAVANCE->font();
     f.setPointSize(22);
     GEAVANCE->setFont(f);
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SGAVANCE->SetBackGroundColor(colors.cBtnFace);
     SGAVANCE->SetLabel1FontColor(colors.cBtnText);
     SGAVANCE->SetLabel2FontColor(colors.cBtnText);

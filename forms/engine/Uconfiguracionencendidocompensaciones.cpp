@@ -16,11 +16,9 @@ const FormRegistration registration("FConfiguracionEncendidoCompensaciones", &FC
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 constexpr TColor kMarkColour = 33023;
@@ -45,11 +43,7 @@ forms::CurveChartLook look(const QString& xTitle, const QString& seriesTitle)
 // 0.2 degree per count; the spin edits accept twice the curve's range.
 forms::CurveSpec degreeSpec(const forms::CurvePanel& p, size_t offset)
 {
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = forms::temperatureAxis();
     s.storage = forms::CurveStorage::record(&Configuration::GetAdvanceCorrections,
                                             &Configuration::SetAdvanceCorrections, offset, true);
@@ -76,16 +70,10 @@ TFConfiguracionEncendidoCompensaciones::TFConfiguracionEncendidoCompensaciones()
     const forms::CurvePanel air = forms::makeCurvePanel(
         this, 5, 187, 757, 177,
         look("Temperatura de Admisión", "[°] Compensación en función de la Temperatura de Admisión"));
-    SP_COOLANT = coolant.panel;
-    GC_COOLANTTEMPERATURECORRECTION = coolant.chart;
-    UD_COOLANTTEMPERATURECORRECTION = coolant.selector;
-    SE_COOLANTTEMPERATURECORRECTION = coolant.spin;
-    BT_COOLANTTEMPERATURECORRECTION = coolant.interpolate;
-    SP_AIR = air.panel;
-    GC_AIRTEMPERATURECORRECTION = air.chart;
-    UD_AIRTEMPERATURECORRECTION = air.selector;
-    SE_AIRTEMPERATURECORRECTION = air.spin;
-    BT_AIRTEMPERATURECORRECTION = air.interpolate;
+    coolant.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+                 SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
+    air.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
+             BT_AIRTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
     Curves->add(degreeSpec(coolant, offsetof(advance_corrections_config_t, coolantCorrection)));

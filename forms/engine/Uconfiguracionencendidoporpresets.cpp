@@ -3,9 +3,10 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -16,13 +17,11 @@ const FormRegistration registration("FConfiguracionEncendidoPorPresets", &FConfi
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            .activation = forms::ActivationOnLine::Set};
 }
 
 constexpr int kFirstWord = 72;
@@ -46,23 +45,9 @@ const PresetByte kPresetBytes[TFConfiguracionEncendidoPorPresets::kBytes] = {
     {"Rango de Corte Final [RPM]", 12, 120, 100},
 };
 
-TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int h, bool live)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    if (live) {
-        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        e->Formato = ffFixed;
-        e->Precision = 4;
-        e->Digitos = 2;
-    } else {
-        e->setAlignment(Qt::AlignCenter);
-    }
-    return e;
-}
+// The live values right-aligned in fixed point; the presets in the display's general format.
+const forms::DisplayLook kLiveLook{.align = Qt::AlignRight | Qt::AlignVCenter};
+const forms::DisplayLook kPresetLook{.fixed = false};
 
 } // namespace
 
@@ -74,10 +59,10 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
     SetCaption(QString::fromUtf8("Configuración del control de encendido por Presets"));
     SetClientSize(640, 520);
 
-    RB_EnablePresets = new ui::CheckBox(
-        this, "Habilitar Presets como referencia para el control del avance. El mapa de avance queda desabilitado");
-    RB_EnablePresets->setObjectName("RB_EnablePresets");
-    RB_EnablePresets->SetBounds(8, 8, 624, 24);
+    RB_EnablePresets = forms::checkBox(
+        this, "RB_EnablePresets",
+        "Habilitar Presets como referencia para el control del avance. El mapa de avance queda desabilitado", 8, 8, 624,
+        24);
 
     static const char* const names[kBytes] = {"initialAdvanceLowLimit", "initialAdvanceHiLimit",
                                               "initialAdvanceRPMLimit", "firstAdvanceAddLimit",
@@ -85,13 +70,10 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
                                               "RPMLimitLow",           "RPMLimitHi"};
     for (int i = 0; i < kBytes; ++i) {
         const int y = 40 + i * 36;
-        auto* l = new ui::Label(this, QString::fromUtf8(kPresetBytes[i].label));
-        l->SetBounds(8, y + 4, 210, 18);
-        sliders_[i] = new ui::Slider(this, Qt::Horizontal, kPresetBytes[i].min, kPresetBytes[i].max);
-        sliders_[i]->setObjectName(QString("SS_") + names[i]);
-        sliders_[i]->SetIncrement(1);
-        sliders_[i]->SetBounds(222, y, 300, 26);
-        displays_[i] = display(this, QString("GE_") + names[i], 530, y, 100, 26, false);
+        forms::label(this, QString::fromUtf8(kPresetBytes[i].label), 8, y + 4, 210, 18);
+        sliders_[i] = forms::slider(this, QString("SS_") + names[i], 222, y, 300, 26, kPresetBytes[i].min,
+                                    kPresetBytes[i].max, 1);
+        displays_[i] = forms::valueDisplay(this, QString("GE_") + names[i], 530, y, 100, 26, kPresetLook);
         sliders_[i]->OnChange = [this, i](QObject*) { SliderChange(i); };
     }
     SS_initialAdvanceLowLimit = sliders_[0];
@@ -122,7 +104,7 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
         auto* l = new ui::Label(gbLive, QString::fromUtf8(liveLabels[k]));
         l->setObjectName(QString("L_VCID2_") + liveNames[k]);
         l->SetBounds(10, y + 4, 200, 18);
-        live_[k] = display(gbLive, QString("GE_VCID2_") + liveNames[k], 214, y, 100, 26, true);
+        live_[k] = forms::valueDisplay(gbLive, QString("GE_VCID2_") + liveNames[k], 214, y, 100, 26, kLiveLook);
         gauges_[k] = new ui::TiThermometer(gbLive, Qt::Horizontal);
         gauges_[k]->setObjectName(QString("SG_VCID2_") + liveNames[k]);
         gauges_[k]->SetBounds(324, y + 10, 290, 6);
@@ -257,7 +239,7 @@ void TFConfiguracionEncendidoPorPresets::HideLiveValues()
 
 void TFConfiguracionEncendidoPorPresets::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* g : gauges_) {
         g->SetBackGroundColor(colors.cBtnFace);
         g->SetIndicatorBackGroundColor(colors.cBtnHighLight);

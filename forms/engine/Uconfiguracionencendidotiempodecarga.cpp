@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -15,11 +16,9 @@ const FormRegistration registration("FConfiguracionEncendidoTiempoDeCarga", &FCo
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 constexpr int kSlot = 2;
@@ -59,20 +58,6 @@ void setXRange(TGGraficoXYBMP& chart, double lo, double hi, int divisions)
     chart.SetEjeXDivisiones(divisions);
 }
 
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignCenter);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 2;
-    return e;
-}
-
 } // namespace
 
 const int TFConfiguracionEncendidoTiempoDeCarga::kVbatDefaults[16] = {18, 15, 12, 10, 8,  6,  4,  3,
@@ -86,16 +71,11 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     DwellMultiplier = 1.0;
     DwellDivisor = 10.0;
 
-    auto* l1 = new ui::Label(this, "Tiempo Inicial de Carga de Bobina[ms]");
-    l1->SetBounds(8, 4, 300, 18);
-    SS_VCNF_IGNITION_LOAD_TIME = new ui::Slider(this, Qt::Horizontal, 1000, 4000);
-    SS_VCNF_IGNITION_LOAD_TIME->setObjectName("SS_VCNF_IGNITION_LOAD_TIME");
-    SS_VCNF_IGNITION_LOAD_TIME->SetIncrement(250);
-    SS_VCNF_IGNITION_LOAD_TIME->SetBounds(8, 22, 300, 26);
-    GE_VCNF_IGNITION_LOAD_TIME = display(this, "GE_VCNF_IGNITION_LOAD_TIME", 316, 20, 80, 28);
-    auto* l2 = new ui::Label(this, "Tiempo de Carga Actual Compensado [ms]");
-    l2->SetBounds(470, 4, 290, 18);
-    GE_VCID2_IGNITION_LOAD_TIME = display(this, "GE_VCID2_IGNITION_LOAD_TIME", 470, 20, 100, 28);
+    forms::label(this, "Tiempo Inicial de Carga de Bobina[ms]", 8, 4, 300, 18);
+    SS_VCNF_IGNITION_LOAD_TIME = forms::slider(this, "SS_VCNF_IGNITION_LOAD_TIME", 8, 22, 300, 26, 1000, 4000, 250);
+    GE_VCNF_IGNITION_LOAD_TIME = forms::valueDisplay(this, "GE_VCNF_IGNITION_LOAD_TIME", 316, 20, 80, 28);
+    forms::label(this, "Tiempo de Carga Actual Compensado [ms]", 470, 4, 290, 18);
+    GE_VCID2_IGNITION_LOAD_TIME = forms::valueDisplay(this, "GE_VCID2_IGNITION_LOAD_TIME", 470, 20, 100, 28);
 
     const forms::CurvePanel load = forms::makeCurvePanel(
         this, 5, 54, 757, 177, look("MAP", QString::fromUtf8("[ms] Corrección en función de la Carga"), 1));
@@ -107,29 +87,15 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
         look(QString::fromUtf8("Tensión de Batería"),
              QString::fromUtf8("[ms] Corrección en función de la Tensión de Batería"), 0));
 
-    SP_COOLANT = load.panel;
-    GC_COOLANTTEMPERATURECORRECTION = load.chart;
-    UD_COOLANTTEMPERATURECORRECTION = load.selector;
-    SE_COOLANTTEMPERATURECORRECTION = load.spin;
-    BT_COOLANTTEMPERATURECORRECTION = load.interpolate;
-    SP_AIR = speed.panel;
-    GC_AIRTEMPERATURECORRECTION = speed.chart;
-    UD_AIRTEMPERATURECORRECTION = speed.selector;
-    SE_AIRTEMPERATURECORRECTION = speed.spin;
-    BT_AIRTEMPERATURECORRECTION = speed.interpolate;
-    SP_VBAT = vbat.panel;
-    GC_VBATCORRECTION = vbat.chart;
-    UD_VBATCORRECTION = vbat.selector;
-    SE_VBATCORRECTION = vbat.spin;
-    BT_VBATCORRECTION = vbat.interpolate;
+    load.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+              SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
+    speed.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
+               BT_AIRTEMPERATURECORRECTION);
+    vbat.into(SP_VBAT, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
     auto curve = [this](const forms::CurvePanel& p, int row, double spinLimit, double ballY) {
-        forms::CurveSpec s;
-        s.chart = p.chart;
-        s.selector = p.selector;
-        s.spin = p.spin;
-        s.interpolate = p.interpolate;
+        forms::CurveSpec s = p.spec();
         s.storage = forms::CurveStorage::mapRow(kSlot, row, true);
         s.scale = {DwellMultiplier, DwellDivisor};
         s.lo = -5;

@@ -2,10 +2,11 @@
 
 #include "components/GGraficoXYBMP.h"
 #include "config/Outputchannels.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -13,14 +14,12 @@ const FormRegistration registration("FConfiguracionIAC", &FConfiguracionIAC, [] 
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    // The actuator's outputs and its record are only known once the unit's whole
-    // configuration is in.
-    s.liveGate = forms::LiveGate::Downloaded;
-    s.closing = forms::ClosingStyle::Direct;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            // The actuator's outputs and its record are only known once the unit's whole
+            // configuration is in.
+            .liveGate = forms::LiveGate::Downloaded,
+            .closing = forms::ClosingStyle::Direct,
+            .guardedDefaults = true};
 }
 
 constexpr int kCrankingOffset = 17, kRunningOffset = 33;
@@ -52,11 +51,7 @@ forms::CurveChartLook restLook(const QString& seriesTitle)
 
 forms::CurveSpec restCurve(const forms::CurvePanel& p, int offset, double hi, double spinMax, double spinIncrement)
 {
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = forms::temperatureAxis();
     s.storage = forms::CurveStorage::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, size_t(offset),
                                             false);
@@ -69,22 +64,6 @@ forms::CurveSpec restCurve(const forms::CurvePanel& p, int offset, double hi, do
     s.liveLookup = forms::CurveLiveLookup::Truncating;
     s.liveFactor = 10;
     return s;
-}
-
-ui::SpinEdit* spin(QWidget* parent, const char* name, int lo, int hi, int step, int left, int top, int width = 80)
-{
-    auto* s = new ui::SpinEdit(parent, lo, hi, lo);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(left, top, width, 24);
-    return s;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, 24);
-    return l;
 }
 
 void setSeriesColour(TGGraficoXYBMP* chart, TColor colour)
@@ -103,52 +82,47 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
 
     GB_IAC = new ui::GroupBox(this, "Configuracion IAC");
     GB_IAC->SetBounds(5, 2, 320, 222);
-    label(GB_IAC, "Modo", 10, 28, 120);
+    forms::label(GB_IAC, "Modo", 10, 28, 120, 24);
     SG_mode = new ui::ComboBox(GB_IAC, {"Desabilitado", "Motor de Paso", "Válvula BAE"});
     SG_mode->setObjectName("SG_mode");
     SG_mode->SetBounds(158, 28, 150, 24);
-    label(GB_IAC, "Recorrido Completo en Pasos", 10, 68, 210);
-    SE_full_travel_steps = spin(GB_IAC, "SE_full_travel_steps", 0, 2000, 20, 228, 68);
-    label(GB_IAC, "Velocidad de Aperura/Cierre [p/s]", 10, 108, 214);
-    SE_speed = spin(GB_IAC, "SE_speed", 100, 2000, 20, 228, 108);
+    forms::label(GB_IAC, "Recorrido Completo en Pasos", 10, 68, 210, 24);
+    SE_full_travel_steps = forms::spinEdit(GB_IAC, "SE_full_travel_steps", 228, 68, 80, 24, 0, 2000, 20);
+    forms::label(GB_IAC, "Velocidad de Aperura/Cierre [p/s]", 10, 108, 214, 24);
+    SE_speed = forms::spinEdit(GB_IAC, "SE_speed", 228, 108, 80, 24, 100, 2000, 20);
 
     GB_IDLE = new ui::GroupBox(this, "Control del Ralenti");
     GB_IDLE->SetBounds(330, 2, 432, 222);
     const int colNo = 190, colAc = 310;
-    label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220);
-    label(GB_IDLE, "RPM Objetivo", 10, 44, 180);
-    SE_normal_idle_speed = spin(GB_IDLE, "SE_normal_idle_speed", 0, 2000, 20, colNo, 44, 100);
-    SE_ac_idle_speed = spin(GB_IDLE, "SE_ac_idle_speed", 0, 2000, 20, colAc, 44, 100);
-    label(GB_IDLE, "Apertura Máxima [%]", 10, 72, 180);
-    SE_normal_idle_max_aperture = spin(GB_IDLE, "SE_normal_idle_max_aperture", 0, 100, 1, colNo, 72, 100);
-    SE_ac_idle_max_aperture = spin(GB_IDLE, "SE_ac_idle_max_aperture", 0, 100, 1, colAc, 72, 100);
-    label(GB_IDLE, "Apertura Mínima [%]", 10, 100, 180);
-    SE_normal_idle_min_aperture = spin(GB_IDLE, "SE_normal_idle_min_aperture", 0, 100, 1, colNo, 100, 100);
-    SE_ac_idle_min_aperture = spin(GB_IDLE, "SE_ac_idle_min_aperture", 0, 100, 1, colAc, 100, 100);
-    label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 178);
-    SE_min_position_not_idling = spin(GB_IDLE, "SE_min_position_not_idling", 0, 100, 1, colNo, 136, 100);
-    label(GB_IDLE, "P", 10, 180, 16);
-    SE_idle_pid_p_factor = spin(GB_IDLE, "SE_idle_pid_p_factor", 0, 250, 20, 30, 180, 100);
-    label(GB_IDLE, "I", 150, 180, 16);
-    SE_idle_pid_i_factor = spin(GB_IDLE, "SE_idle_pid_i_factor", 0, 100, 1, 170, 180, 100);
-    label(GB_IDLE, "D", 290, 180, 16);
-    SE_idle_pid_d_factor = spin(GB_IDLE, "SE_idle_pid_d_factor", 0, 250, 10, 310, 180, 100);
+    forms::label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220, 24);
+    forms::label(GB_IDLE, "RPM Objetivo", 10, 44, 180, 24);
+    SE_normal_idle_speed = forms::spinEdit(GB_IDLE, "SE_normal_idle_speed", colNo, 44, 100, 24, 0, 2000, 20);
+    SE_ac_idle_speed = forms::spinEdit(GB_IDLE, "SE_ac_idle_speed", colAc, 44, 100, 24, 0, 2000, 20);
+    forms::label(GB_IDLE, "Apertura Máxima [%]", 10, 72, 180, 24);
+    SE_normal_idle_max_aperture =
+        forms::spinEdit(GB_IDLE, "SE_normal_idle_max_aperture", colNo, 72, 100, 24, 0, 100, 1);
+    SE_ac_idle_max_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_max_aperture", colAc, 72, 100, 24, 0, 100, 1);
+    forms::label(GB_IDLE, "Apertura Mínima [%]", 10, 100, 180, 24);
+    SE_normal_idle_min_aperture =
+        forms::spinEdit(GB_IDLE, "SE_normal_idle_min_aperture", colNo, 100, 100, 24, 0, 100, 1);
+    SE_ac_idle_min_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_min_aperture", colAc, 100, 100, 24, 0, 100, 1);
+    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 178, 24);
+    SE_min_position_not_idling = forms::spinEdit(GB_IDLE, "SE_min_position_not_idling", colNo, 136, 100, 24, 0, 100, 1);
+    forms::label(GB_IDLE, "P", 10, 180, 16, 24);
+    SE_idle_pid_p_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_p_factor", 30, 180, 100, 24, 0, 250, 20);
+    forms::label(GB_IDLE, "I", 150, 180, 16, 24);
+    SE_idle_pid_i_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_i_factor", 170, 180, 100, 24, 0, 100, 1);
+    forms::label(GB_IDLE, "D", 290, 180, 16, 24);
+    SE_idle_pid_d_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_d_factor", 310, 180, 100, 24, 0, 250, 10);
 
     const forms::CurvePanel cranking =
         forms::makeCurvePanel(this, 5, 228, 757, 177, restLook("[%] Posición Reposo IAC para el Arranque"));
     const forms::CurvePanel running = forms::makeCurvePanel(
         this, 5, 409, 757, 177,
         restLook("[%] Posición Reposo IAC con el Motor en Marcha en función de la Temperatura."));
-    SP_VBAT = cranking.panel;
-    GC_VBATCORRECTION = cranking.chart;
-    UD_VBATCORRECTION = cranking.selector;
-    SE_VBATCORRECTION = cranking.spin;
-    BT_VBATCORRECTION = cranking.interpolate;
-    SP_COOLANT = running.panel;
-    GC_COOLANTTEMPERATURECORRECTION = running.chart;
-    UD_COOLANTTEMPERATURECORRECTION = running.selector;
-    SE_COOLANTTEMPERATURECORRECTION = running.spin;
-    BT_COOLANTTEMPERATURECORRECTION = running.interpolate;
+    cranking.into(SP_VBAT, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
+    running.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+                 SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
     Curves->add(restCurve(cranking, kCrankingOffset, 250, 100, 1));
@@ -239,8 +213,8 @@ void TFConfiguracionIAC::SG_modeChange(QObject*)
     Config->GetIacConfig(&rec);
     rec.mode = uint8_t(chosen);
     auto refuse = [&](const char* caption, const char* text) {
-        if (FMain)
-            FMain->ShowError(caption, text);
+        if (Host)
+            Host->ShowError(caption, text);
         rec.mode = IAC_MODE_DISABLED;
     };
     if (!isIacModelCode(Configuration::ModelCode()) && chosen != IAC_MODE_DISABLED)

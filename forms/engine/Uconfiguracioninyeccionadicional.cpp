@@ -12,11 +12,9 @@ const FormRegistration registration("FConfiguracionInyeccionAdicional", &FConfig
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 constexpr int kSlot = 2;
@@ -41,11 +39,7 @@ forms::CurveChartLook temperatureLook(const QString& xTitle, const QString& seri
 
 forms::CurveSpec percentSpec(const forms::CurvePanel& p, int row, double limit)
 {
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.storage = forms::CurveStorage::mapRow(kSlot, row, true);
     s.scale = forms::CurveScale::perCount(1);
     s.lo = -limit;
@@ -82,21 +76,11 @@ TFConfiguracionInyeccionAdicional::TFConfiguracionInyeccionAdicional()
     vbatLook.seriesColor = clNavy;
     const forms::CurvePanel vbat = forms::makeCurvePanel(this, 5, 369, 757, 177, vbatLook);
 
-    SP_COOLANT = coolant.panel;
-    GC_COOLANTTEMPERATURECORRECTION = coolant.chart;
-    UD_COOLANTTEMPERATURECORRECTION = coolant.selector;
-    SE_COOLANTTEMPERATURECORRECTION = coolant.spin;
-    BT_COOLANTTEMPERATURECORRECTION = coolant.interpolate;
-    SP_AIR = air.panel;
-    GC_AIRTEMPERATURECORRECTION = air.chart;
-    UD_AIRTEMPERATURECORRECTION = air.selector;
-    SE_AIRTEMPERATURECORRECTION = air.spin;
-    BT_AIRTEMPERATURECORRECTION = air.interpolate;
-    SP_VBAT = vbat.panel;
-    GC_VBATCORRECTION = vbat.chart;
-    UD_VBATCORRECTION = vbat.selector;
-    SE_VBATCORRECTION = vbat.spin;
-    BT_VBATCORRECTION = vbat.interpolate;
+    coolant.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+                 SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
+    air.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
+             BT_AIRTEMPERATURECORRECTION);
+    vbat.into(SP_VBAT, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
 

@@ -6,8 +6,9 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 namespace {
 
@@ -16,11 +17,9 @@ const FormRegistration registration("FConfiguracionInyeccionAvanzada", &FConfigu
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 constexpr int kOffsetWord = 44;        // + injector number
@@ -40,25 +39,7 @@ forms::Field advanceField(int offset, int bytes = 1, bool isSigned = false, int 
                                 bytes, isSigned, shift, bits);
 }
 
-TspSkinGEdit* display(QWidget* parent, int left, int top)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->setGeometry(left, top, 58, 22);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(3);
-    d->SetDigitos(2);
-    return d;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 24)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(left, top, width, height);
-    l->SetWordWrap(true);
-    return l;
-}
+const forms::DisplayLook kOffsetLook{.precision = 3, .takesFocus = true};
 
 // Long captions in a fixed-width form.
 void smallerFont(QWidget* w)
@@ -97,7 +78,7 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     SetCaption("Configuración Avanzada de Inyección");
     SetClientSize(kWidth, kMinHeight);
 
-    label(this, "Modo de Calibración de la inyección:", 8, 10, 230);
+    forms::label(this, "Modo de Calibración de la inyección:", 8, 10, 230, 24, true);
     CB_InjectionMode = new ui::ComboBox(this, {"Eficiencia Volumétrica [%] - Modo Simple",
                                                "Tiempo de Inyección [Hasta 12.5 ms]",
                                                "Tiempo de Inyección [Hasta 25.0 ms]"});
@@ -120,46 +101,34 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     TAB_COMPENSATIONS->SetBounds(8, 104, 555, 228);
     smallerFont(TAB_COMPENSATIONS->tabBar());
     QWidget* area = TAB_COMPENSATIONS->ClientArea();
-    PanelTimes = new ui::Panel(area);
-    PanelTimes->setObjectName("PanelTimes");
-    PanelTimes->SetBounds(2, 2, 547, 196);
-    PanelPercentages = new ui::Panel(area);
-    PanelPercentages->setObjectName("PanelPercentages");
-    PanelPercentages->SetBounds(2, 2, 547, 196);
+    PanelTimes = forms::panel(area, "PanelTimes", 2, 2, 547, 196);
+    PanelPercentages = forms::panel(area, "PanelPercentages", 2, 2, 547, 196);
     PanelPercentages->Hide();
     for (int k = 0; k < 8; ++k) {
         const int left = 4 + k * 68;
-        LL_VCNF_INJECTION_OFFSET[k] = label(PanelTimes, timeLabel(k + 1), left, 2, 66, 32);
+        LL_VCNF_INJECTION_OFFSET[k] = forms::label(PanelTimes, timeLabel(k + 1), left, 2, 66, 32, true);
         LL_VCNF_INJECTION_OFFSET[k]->setAlignment(Qt::AlignCenter);
-        SS_VCNF_INJECTION_OFFSET[k] = new ui::Slider(PanelTimes, Qt::Vertical, -2000, 2000);
-        SS_VCNF_INJECTION_OFFSET[k]->setObjectName(QString("SS_VCNF_INJECTION_OFFSET_%1").arg(k + 1));
-        SS_VCNF_INJECTION_OFFSET[k]->SetIncrement(50);
-        SS_VCNF_INJECTION_OFFSET[k]->SetBounds(left + 22, 38, 24, 126);
-        GE_VCNF_INJECTION_OFFSET[k] = display(PanelTimes, left + 4, 168);
-        LL_PERCENTAGE[k] = label(PanelPercentages, percentLabel(k + 1), left, 2, 66, 32);
+        SS_VCNF_INJECTION_OFFSET[k] = forms::slider(PanelTimes, QString("SS_VCNF_INJECTION_OFFSET_%1").arg(k + 1),
+                                                    left + 22, 38, 24, 126, -2000, 2000, 50, Qt::Vertical);
+        GE_VCNF_INJECTION_OFFSET[k] = forms::valueDisplay(PanelTimes, QString(), left + 4, 168, 58, 22, kOffsetLook);
+        LL_PERCENTAGE[k] = forms::label(PanelPercentages, percentLabel(k + 1), left, 2, 66, 32, true);
         LL_PERCENTAGE[k]->setAlignment(Qt::AlignCenter);
-        SS_PERCENTAGE[k] = new ui::Slider(PanelPercentages, Qt::Vertical, -100, 100);
-        SS_PERCENTAGE[k]->setObjectName(QString("SS_PERCENTAGE_%1").arg(k + 1));
-        SS_PERCENTAGE[k]->SetIncrement(1);
-        SS_PERCENTAGE[k]->SetBounds(left + 22, 38, 24, 126);
-        GE_PERCENTAGE[k] = display(PanelPercentages, left + 4, 168);
+        SS_PERCENTAGE[k] = forms::slider(PanelPercentages, QString("SS_PERCENTAGE_%1").arg(k + 1), left + 22, 38, 24,
+                                         126, -100, 100, 1, Qt::Vertical);
+        GE_PERCENTAGE[k] = forms::valueDisplay(PanelPercentages, QString(), left + 4, 168, 58, 22, kOffsetLook);
     }
 
-    spSkinGroupBox2 = new ui::GroupBox(this, "Avance de Inyeccion");
-    spSkinGroupBox2->setObjectName("spSkinGroupBox2");
-    spSkinGroupBox2->SetBounds(8, 336, 555, 76);
-    label(spSkinGroupBox2, "Avance Inicial Rampa 1", 10, 20, 150);
+    spSkinGroupBox2 = forms::groupBox(this, "spSkinGroupBox2", "Avance de Inyeccion", 8, 336, 555, 76);
+    forms::label(spSkinGroupBox2, "Avance Inicial Rampa 1", 10, 20, 150, 24, true);
     SE_initial_advance_1 = new ui::SpinEdit(spSkinGroupBox2, -120, 120, 0);
     SE_initial_advance_1->setObjectName("SE_initial_advance_1");
     SE_initial_advance_1->SetBounds(160, 20, 80, 24);
-    label(spSkinGroupBox2, "Avance Inicial Rampa 2", 290, 20, 150);
+    forms::label(spSkinGroupBox2, "Avance Inicial Rampa 2", 290, 20, 150, 24, true);
     SE_initial_advance_2 = new ui::SpinEdit(spSkinGroupBox2, -120, 120, 0);
     SE_initial_advance_2->setObjectName("SE_initial_advance_2");
     SE_initial_advance_2->SetBounds(440, 20, 80, 24);
-    CB_rail_1_advance_injection_time =
-        new ui::CheckBox(spSkinGroupBox2, "Avanzar inyección según tiempo de inyección");
-    CB_rail_1_advance_injection_time->setObjectName("CB_rail_1_advance_injection_time");
-    CB_rail_1_advance_injection_time->SetBounds(10, 48, 400, 22);
+    CB_rail_1_advance_injection_time = forms::checkBox(spSkinGroupBox2, "CB_rail_1_advance_injection_time",
+                                                       "Avanzar inyección según tiempo de inyección", 10, 48, 400, 22);
 
     const char* const pahTitles[2] = {"Configuración del Peak && Hold Rampa Principal",
                                       "Configuración del Peak && Hold Rampa Secundaria"};
@@ -174,16 +143,17 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         RB_PEAK_AND_HOLD[r] = new ui::CheckBox(g, pahChecks[r]);
         RB_PEAK_AND_HOLD[r]->setObjectName(QString("RB_PEAK_AND_HOLD_%1").arg(r + 1));
         RB_PEAK_AND_HOLD[r]->SetBounds(8, 18, 260, 22);
-        label(g, "Tiempo de Pico [ms]", 8, 42, 180);
+        forms::label(g, "Tiempo de Pico [ms]", 8, 42, 180, 24, true);
         SE_VCNF2_RAIL_PEAK[r] = new ui::FloatSpinEdit(g, 0.8, 3.0, 0.8, 1);
         SE_VCNF2_RAIL_PEAK[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_PEAK[r]->SetBounds(190, 42, 76, 24);
-        label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28);
-        // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap.
+        forms::label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28, true);
+        // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap, and a
+        // step below 0.1 ms would never move it.
         SE_VCNF2_RAIL_RELEASE[r] = new ui::FloatSpinEdit(g, 0, 25.5, 0, 2);
-        SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.05);
+        SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_RELEASE[r]->SetBounds(190, 68, 76, 24);
-        label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24);
+        forms::label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24, true);
         SE_VCNF2_RAIL_PWM[r] = new ui::SpinEdit(g, 25, 75, 25);
         SE_VCNF2_RAIL_PWM[r]->SetIncrement(5);
         SE_VCNF2_RAIL_PWM[r]->SetBounds(190, 94, 76, 24);
@@ -196,17 +166,13 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_PWM[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PWMChange(r); };
     }
 
-    GB_COMPENSACION = new ui::GroupBox(this, "Compensación Curva de E.V.");
-    GB_COMPENSACION->setObjectName("GB_COMPENSACION");
-    GB_COMPENSACION->SetBounds(8, 540, 555, 50);
-    label(GB_COMPENSACION, "Pendiente", 10, 20, 100);
-    SE_VCNF2_FUEL_COMPENSATION_slope = new ui::SpinEdit(GB_COMPENSACION, 0, 100, 0);
-    SE_VCNF2_FUEL_COMPENSATION_slope->setObjectName("SE_VCNF2_FUEL_COMPENSATION_slope");
-    SE_VCNF2_FUEL_COMPENSATION_slope->SetBounds(110, 20, 80, 24);
-    label(GB_COMPENSACION, "Endurecimiento", 290, 20, 120);
-    SE_VCNF2_FUEL_COMPENSATION_attenuation = new ui::SpinEdit(GB_COMPENSACION, 0, 200, 0);
-    SE_VCNF2_FUEL_COMPENSATION_attenuation->setObjectName("SE_VCNF2_FUEL_COMPENSATION_attenuation");
-    SE_VCNF2_FUEL_COMPENSATION_attenuation->SetBounds(420, 20, 80, 24);
+    GB_COMPENSACION = forms::groupBox(this, "GB_COMPENSACION", "Compensación Curva de E.V.", 8, 540, 555, 50);
+    forms::label(GB_COMPENSACION, "Pendiente", 10, 20, 100, 24, true);
+    SE_VCNF2_FUEL_COMPENSATION_slope =
+        forms::spinEdit(GB_COMPENSACION, "SE_VCNF2_FUEL_COMPENSATION_slope", 110, 20, 80, 24, 0, 100, 1);
+    forms::label(GB_COMPENSACION, "Endurecimiento", 290, 20, 120, 24, true);
+    SE_VCNF2_FUEL_COMPENSATION_attenuation =
+        forms::spinEdit(GB_COMPENSACION, "SE_VCNF2_FUEL_COMPENSATION_attenuation", 420, 20, 80, 24, 0, 200, 1);
 
     CB_additional_compensation_for_rail_1_enabled =
         new ui::CheckBox(this, "Habilitar mapa de corrección avanzado adicional en rampa Principal");
@@ -316,7 +282,7 @@ void TFConfiguracionInyeccionAvanzada::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const bool negativeOffsets = FMain && FMain->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
+    const bool negativeOffsets = Host && Host->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
     LoadBindings();
     // The display keeps the register's value where the slider cannot go below 0.
     for (ui::Slider* s : SS_VCNF_INJECTION_OFFSET) {

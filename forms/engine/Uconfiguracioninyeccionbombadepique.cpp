@@ -5,6 +5,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Crc.h"
+#include "forms/common/ControlBuilders.h"
 #include "link/Protocol.h"
 #include "shell/Forms.h"
 
@@ -21,35 +22,8 @@ constexpr int kIntensityWhenEnabled = 50;
 
 int modeOf(int word2) { return (uint16_t(word2) >> 9) & 0x3; }
 
-TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top, int precision = 6)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->setGeometry(left, top, 70, 24);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(precision);
-    d->SetDigitos(1);
-    d->SetText("E");
-    return d;
-}
-
-ui::Slider* slider(QWidget* parent, int left, int top, int width, int lo, int hi, int step)
-{
-    auto* s = new ui::Slider(parent, Qt::Horizontal, lo, hi);
-    s->SetIncrement(step);
-    s->SetBounds(left, top, width, 24);
-    return s;
-}
-
-ui::Label* label(QWidget* parent, const QString& caption, int left, int top, int width, int height = 18)
-{
-    auto* l = new ui::Label(parent, caption);
-    l->SetBounds(left, top, width, height);
-    if (height > 20)
-        l->setWordWrap(true);
-    return l;
-}
+const forms::DisplayLook kThreeDigits{.precision = 3, .digits = 1, .takesFocus = true};
+const forms::DisplayLook kSixDigits{.precision = 6, .digits = 1, .takesFocus = true};
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
 
@@ -60,6 +34,7 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
 {
     SetCaption("Configuración para la Bomba de Pique");
     SetClientSize(623, 509);
+    Position = ui::FormPosition::ScreenCenter;
 
     CB_ENABLE = new ui::CheckBox(this, "Habilitar Bomba de Pique");
     CB_ENABLE->SetBounds(10, 6, 300, 22);
@@ -76,64 +51,70 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     const int groupTop = 90, col2 = 308, sw = 210;
     SG_MODE_0 = new ui::GroupBox(this, "Porcentaje");
     SG_MODE_0->SetBounds(5, groupTop, 613, 162);
-    label(SG_MODE_0, "Intensidad .. [%]", 10, 22, 290);
-    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = slider(SG_MODE_0, 10, 40, sw, 0, 3000, 50);
-    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = valueDisplay(SG_MODE_0, 225, 40, 3);
-    label(SG_MODE_0, ".. para velocidades menores a [RPM]", 10, 70, 290);
-    SS_PER_rpmLimitLow = slider(SG_MODE_0, 10, 88, sw, 500, 8000, 50);
-    GE_PER_rpmLimitLow = valueDisplay(SG_MODE_0, 225, 88, 3);
-    label(SG_MODE_0, "Intensidad .. [%]", col2, 22, 290);
-    SS_PER_correctionForRpmHi = slider(SG_MODE_0, col2, 40, sw, 0, 3000, 1);
-    GE_PER_correctionForRpmHi = valueDisplay(SG_MODE_0, col2 + 215, 40, 3);
-    label(SG_MODE_0, "..para velocidades mayores a [RPM]", col2, 70, 290);
-    SS_PER_rpmLimitHigh = slider(SG_MODE_0, col2, 88, sw, 1000, 10000, 50);
-    GE_PER_rpmLimitHigh = valueDisplay(SG_MODE_0, col2 + 215, 88, 3);
+    forms::label(SG_MODE_0, "Intensidad .. [%]", 10, 22, 290, 18);
+    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = forms::slider(SG_MODE_0, QString(), 10, 40, sw, 24, 0, 3000, 50);
+    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO = forms::valueDisplay(SG_MODE_0, QString(), 225, 40, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_0, ".. para velocidades menores a [RPM]", 10, 70, 290, 18);
+    SS_PER_rpmLimitLow = forms::slider(SG_MODE_0, QString(), 10, 88, sw, 24, 500, 8000, 50);
+    GE_PER_rpmLimitLow = forms::valueDisplay(SG_MODE_0, QString(), 225, 88, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_0, "Intensidad .. [%]", col2, 22, 290, 18);
+    SS_PER_correctionForRpmHi = forms::slider(SG_MODE_0, QString(), col2, 40, sw, 24, 0, 3000, 1);
+    GE_PER_correctionForRpmHi = forms::valueDisplay(SG_MODE_0, QString(), col2 + 215, 40, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_0, "..para velocidades mayores a [RPM]", col2, 70, 290, 18);
+    SS_PER_rpmLimitHigh = forms::slider(SG_MODE_0, QString(), col2, 88, sw, 24, 1000, 10000, 50);
+    GE_PER_rpmLimitHigh = forms::valueDisplay(SG_MODE_0, QString(), col2 + 215, 88, 70, 24, kThreeDigits);
 
     SG_MODE_1 = new ui::GroupBox(this, "Tiempo de Inyección Máximo");
     SG_MODE_1->SetBounds(5, groupTop, 613, 162);
-    label(SG_MODE_1, "Tiempo inyección adicional [ms]..", 10, 22, 290);
-    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO = slider(SG_MODE_1, 10, 40, sw, 0, 250, 1);
-    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO = valueDisplay(SG_MODE_1, 225, 40, 3);
-    label(SG_MODE_1, ".. para RPM menores a", 10, 70, 290);
-    SS_TIM_rpmLimitLow = slider(SG_MODE_1, 10, 88, sw, 500, 8000, 50);
-    GE_TIM_rpmLimitLow = valueDisplay(SG_MODE_1, 225, 88, 3);
-    label(SG_MODE_1, "Tiempo inyección adicional [ms]..", col2, 22, 290);
-    SS_TIM_correctionForRpmHi = slider(SG_MODE_1, col2, 40, sw, 0, 250, 1);
-    GE_TIM_correctionForRpmHi = valueDisplay(SG_MODE_1, col2 + 215, 40, 3);
-    label(SG_MODE_1, "..para RPM mayores a", col2, 70, 290);
-    SS_TIM_rpmLimitHigh = slider(SG_MODE_1, col2, 88, sw, 1000, 10000, 50);
-    GE_TIM_rpmLimitHigh = valueDisplay(SG_MODE_1, col2 + 215, 88, 3);
-    label(SG_MODE_1, "Porcentaje de Variación TPS/MAP para aplicar el Tiempo Máximo [%/s]", 10, 116, 590);
-    SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX = slider(SG_MODE_1, 10, 134, 508, 1, 250, 1);
-    GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX = valueDisplay(SG_MODE_1, col2 + 215, 134, 3);
+    forms::label(SG_MODE_1, "Tiempo inyección adicional [ms]..", 10, 22, 290, 18);
+    SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO = forms::slider(SG_MODE_1, QString(), 10, 40, sw, 24, 0, 250, 1);
+    GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO =
+        forms::valueDisplay(SG_MODE_1, QString(), 225, 40, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_1, ".. para RPM menores a", 10, 70, 290, 18);
+    SS_TIM_rpmLimitLow = forms::slider(SG_MODE_1, QString(), 10, 88, sw, 24, 500, 8000, 50);
+    GE_TIM_rpmLimitLow = forms::valueDisplay(SG_MODE_1, QString(), 225, 88, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_1, "Tiempo inyección adicional [ms]..", col2, 22, 290, 18);
+    SS_TIM_correctionForRpmHi = forms::slider(SG_MODE_1, QString(), col2, 40, sw, 24, 0, 250, 1);
+    GE_TIM_correctionForRpmHi = forms::valueDisplay(SG_MODE_1, QString(), col2 + 215, 40, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_1, "..para RPM mayores a", col2, 70, 290, 18);
+    SS_TIM_rpmLimitHigh = forms::slider(SG_MODE_1, QString(), col2, 88, sw, 24, 1000, 10000, 50);
+    GE_TIM_rpmLimitHigh = forms::valueDisplay(SG_MODE_1, QString(), col2 + 215, 88, 70, 24, kThreeDigits);
+    forms::label(SG_MODE_1, "Porcentaje de Variación TPS/MAP para aplicar el Tiempo Máximo [%/s]", 10, 116, 590, 18);
+    SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX =
+        forms::slider(SG_MODE_1, QString(), 10, 134, 508, 24, 1, 250, 1);
+    GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX =
+        forms::valueDisplay(SG_MODE_1, QString(), col2 + 215, 134, 70, 24, kThreeDigits);
 
     // Below the groups: a wrapped label on the left, the slider and its display right.
     int y = groupTop + 166;
     const int lw = 360, sx = 372, sWide = 165, dx = 543;
-    label(this, "Variación Minima de TPS/MAP para activar Bomba de Pique  [%]", 10, y, lw, 32);
-    SS_VCNF2_CORRECCION_TRANSITORIO_DELTA = slider(this, sx, y + 4, sWide, 10, 200, 5);
-    GE_VCNF2_CORRECCION_TRANSITORIO_DELTA = valueDisplay(this, dx, y + 4);
+    forms::label(this, "Variación Minima de TPS/MAP para activar Bomba de Pique  [%]", 10, y, lw, 32, true);
+    SS_VCNF2_CORRECCION_TRANSITORIO_DELTA = forms::slider(this, QString(), sx, y + 4, sWide, 24, 10, 200, 5);
+    GE_VCNF2_CORRECCION_TRANSITORIO_DELTA = forms::valueDisplay(this, QString(), dx, y + 4, 70, 24, kSixDigits);
     y += 34;
-    label(this, "Reducción de la bomba de pique cuando el TPS/MAP está por encima del 50 % [%]", 10, y, lw, 32);
-    SS_secondHalfCompensation = slider(this, sx, y + 4, sWide, -800, 200, 25);
-    GE_secondHalfCompensation = valueDisplay(this, dx, y + 4);
+    forms::label(this, "Reducción de la bomba de pique cuando el TPS/MAP está por encima del 50 % [%]", 10, y, lw, 32,
+                 true);
+    SS_secondHalfCompensation = forms::slider(this, QString(), sx, y + 4, sWide, 24, -800, 200, 25);
+    GE_secondHalfCompensation = forms::valueDisplay(this, QString(), dx, y + 4, 70, 24, kSixDigits);
     y += 34;
-    label(this, "Enriquecimiento de la Bomba de Pique con motor frío [%]", 10, y, lw, 32);
-    SS_temperatureCompensation = slider(this, sx, y + 4, sWide, 0, 3000, 25);
-    GE_temperatureCompensation = valueDisplay(this, dx, y + 4);
+    forms::label(this, "Enriquecimiento de la Bomba de Pique con motor frío [%]", 10, y, lw, 32, true);
+    SS_temperatureCompensation = forms::slider(this, QString(), sx, y + 4, sWide, 24, 0, 3000, 25);
+    GE_temperatureCompensation = forms::valueDisplay(this, QString(), dx, y + 4, 70, 24, kSixDigits);
     y += 34;
-    label(this, "El enriquecimiento de la bomba de pique por motor frío funciona desde [°C]", 10, y, lw, 32);
+    forms::label(this, "El enriquecimiento de la bomba de pique por motor frío funciona desde [°C]", 10, y, lw, 32,
+                 true);
     SE_temperatureLimitLo = new ui::SpinEdit(this, 0, 50);
     SE_temperatureLimitLo->SetEditorEnabled(true);
     SE_temperatureLimitLo->SetBounds(sx, y + 4, 60, 24);
-    label(this, "..  hasta ... [°C]", sx + 70, y + 7, 100);
+    forms::label(this, "..  hasta ... [°C]", sx + 70, y + 7, 100, 18);
     SE_temperatureLimitHi = new ui::SpinEdit(this, 50, 100);
     SE_temperatureLimitHi->SetEditorEnabled(true);
     SE_temperatureLimitHi->SetBounds(dx + 10, y + 4, 60, 24);
     y += 34;
-    label(this, "Permanencia [Ciclos]", 10, y + 7, lw);
-    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = slider(this, sx, y + 4, sWide, 0, kPermanenceTop, kPermanenceStep);
-    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = valueDisplay(this, dx, y + 4);
+    forms::label(this, "Permanencia [Ciclos]", 10, y + 7, lw, 18);
+    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION =
+        forms::slider(this, QString(), sx, y + 4, sWide, 24, 0, kPermanenceTop, kPermanenceStep);
+    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = forms::valueDisplay(this, QString(), dx, y + 4, 70, 24, kSixDigits);
     y += 34;
     CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE =
         new ui::CheckBox(this, "Habilitar un pulso de Extra Inyectada en Modo Full-group");

@@ -86,6 +86,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
 {
     SetCaption("Compensación complementaria p/Inyección");
     SetClientSize(768, 236);
+    Position = ui::FormPosition::ScreenCenter;
 
     // The first load replaces these texts with the axis' own.
     forms::CurveChartLook initial;
@@ -95,18 +96,11 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     initial.seriesTitle = "[%] Corrección en función de la Temperatura del Motor";
     initial.seriesColor = clNavy;
     const forms::CurvePanel p = forms::makeCurvePanel(this, 5, 5, 757, 190, initial);
-    spSkinPanel1 = p.panel;
-    GC_COOLANTTEMPERATURECORRECTION = p.chart;
-    UD_COOLANTTEMPERATURECORRECTION = p.selector;
-    SE_COOLANTTEMPERATURECORRECTION = p.spin;
-    BT_COOLANTTEMPERATURECORRECTION = p.interpolate;
+    p.into(spSkinPanel1, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+           SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = mapAxis();
     s.reloadAxis = [this](forms::CurveAxis& axis) {
         CurveAxis = AxisForLoadType((uint16_t(Config->GetVcnf(kLoadTypeWord)) >> 12) & 0xF);
@@ -121,6 +115,8 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     s.spinMin = -kLimit;
     s.spinMax = kLimit;
     s.spinIncrement = 1;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     Curves->add(s);
 
     CreateButtons(btAll, 0, 202);

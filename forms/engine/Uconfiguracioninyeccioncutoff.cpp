@@ -1,5 +1,6 @@
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
+#include "forms/common/ControlBuilders.h"
 #include "forms/engine/RefusedEditReload.h"
 #include "shell/Forms.h"
 
@@ -12,18 +13,12 @@ constexpr int kRpmWord = 59, kLimitsWord = 77, kReductionWord = 38;
 // 2000-5000 RPM, -0.70 bar, 2 %.
 constexpr int16_t kRpmWhenEnabled = 12820, kLimitsWhenEnabled = 542;
 
-forms::FrameSettings frameSettings()
-{
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    return s;
-}
+forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Drop}; }
 
 template <class S>
 S* labelledSpin(QWidget* parent, const QString& caption, int top, S* spin)
 {
-    auto* l = new ui::Label(parent, caption);
-    l->SetBounds(10, top, 200, 24);
+    forms::label(parent, caption, 10, top, 200, 24);
     spin->SetBounds(215, top, 104, 24);
     spin->SetEditorEnabled(true);
     return spin;
@@ -36,13 +31,15 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
 {
     SetCaption("Cut-off");
     SetClientSize(329, 245);
+    Position = ui::FormPosition::ScreenCenter;
 
     CB_ENABLE = new ui::CheckBox(this, "Habilitar Cut-off");
     CB_ENABLE->SetBounds(10, 8, 300, 24);
+    // The limits are kept in hundreds of RPM: a finer step would never move them.
     SE_rpmLowerLimit = labelledSpin(this, "Limite Inferior [RPM]", 40, new ui::SpinEdit(this, 0, 10000));
-    SE_rpmLowerLimit->SetIncrement(2);
+    SE_rpmLowerLimit->SetIncrement(100);
     SE_rpmUpperLimit = labelledSpin(this, "Limite Superior [RPM]", 72, new ui::SpinEdit(this, 0, 10000));
-    SE_rpmUpperLimit->SetIncrement(2);
+    SE_rpmUpperLimit->SetIncrement(100);
     SE_mapLimit = labelledSpin(this, "Limite Superior de MAP [b]", 104, new ui::FloatSpinEdit(this, -1.0, 0.0, 0, 2));
     SE_mapLimit->SetIncrement(0.01);
     SE_tpsLimit = labelledSpin(this, "Limite Superior de TPS [%]", 136, new ui::SpinEdit(this, 0, 100));

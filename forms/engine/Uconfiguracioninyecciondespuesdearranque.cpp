@@ -14,12 +14,7 @@ constexpr double kLimit = 50;
 constexpr int kCellWidth = 70;
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10;
 
-forms::FrameSettings frameSettings()
-{
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Defer;
-    return s;
-}
+forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Defer}; }
 
 forms::GridAxes afterStartAxes()
 {
@@ -40,6 +35,7 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
 {
     SetCaption("Compensación adicional post arranque del motor");
     SetClientSize(600, 290);
+    Position = ui::FormPosition::ScreenCenter;
 
     spSkinStdLabel2 = new ui::Label(this,
                                     "Ajuste porcentual adicional del tiempo de inyección de combustible post arranque "
@@ -65,7 +61,7 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     SE_CORRECTION->SetIncrement(1);
     SE_CORRECTION->SetEditorEnabled(true);
     SE_CORRECTION->SetBounds(side, gridTop, 590 - side, 26);
-    auto stepButton = [this, side](int top, double n) {
+    auto stepButton = [this](int top, double n) {
         auto* b = new ui::Button(this, QString());
         b->SetBounds(side, top, 590 - side, 26);
         b->OnClick = [this, n](QObject*) { StepSelectedCells(n); };

@@ -4,6 +4,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/RecordTypes.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
@@ -35,11 +36,7 @@ forms::CurveChartLook msLook(const QString& seriesTitle)
 
 forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
 {
-    forms::CurveSpec s;
-    s.chart = p.chart;
-    s.selector = p.selector;
-    s.spin = p.spin;
-    s.interpolate = p.interpolate;
+    forms::CurveSpec s = p.spec();
     s.axis = forms::temperatureAxis();
     s.storage = forms::CurveStorage::mapRow(kSlot, row, false);
     s.scale = forms::CurveScale::perCount(0.25);
@@ -48,18 +45,12 @@ forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
     s.spinMin = 0;
     s.spinMax = 50;
     s.spinIncrement = 0.25;
+    // The selector never leaves the last point.
+    s.selectorEnd = forms::kCurvePoints - 1;
     return s;
 }
 
-TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->setGeometry(left, top, 70, 24);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetText("E");
-    return d;
-}
+const forms::DisplayLook kShownLook{.fixed = false, .takesFocus = true};
 
 } // namespace
 
@@ -68,26 +59,25 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
 {
     SetCaption("Ajustes para el arranque del motor.");
     SetClientSize(768, 513);
+    Position = ui::FormPosition::ScreenCenter;
 
     GBEquipamiento = new ui::GroupBox(this, "Ajustes para el Arranque del Motor");
     GBEquipamiento->SetBounds(5, 2, 757, 112);
     CB_ENABLE = new ui::CheckBox(GBEquipamiento, "Habilitar");
     CB_ENABLE->SetBounds(10, 24, 120, 24);
-    auto* speedLabel = new ui::Label(GBEquipamiento, "Velocidad Máxima en Arranque [RPM]");
-    speedLabel->SetBounds(140, 24, 250, 24);
+    forms::label(GBEquipamiento, "Velocidad Máxima en Arranque [RPM]", 140, 24, 250, 24);
     SS_VCNF_CRANKING_RPM_LIMIT = new ui::Slider(GBEquipamiento, Qt::Horizontal, 100, 1200);
     SS_VCNF_CRANKING_RPM_LIMIT->SetIncrement(50);
     SS_VCNF_CRANKING_RPM_LIMIT->SetBounds(395, 24, 270, 24);
-    GE_VCNF_CRANKING_RPM_LIMIT = valueDisplay(GBEquipamiento, 675, 24);
+    GE_VCNF_CRANKING_RPM_LIMIT = forms::valueDisplay(GBEquipamiento, QString(), 675, 24, 70, 24, kShownLook);
 
     CB_advance_at_cranking = new ui::CheckBox(GBEquipamiento, "Habilitar Avance Fijo en Arranque");
     CB_advance_at_cranking->SetBounds(10, 70, 250, 24);
-    auto* advanceLabel = new ui::Label(GBEquipamiento, "Avance Fijo en el arranque [°]");
-    advanceLabel->SetBounds(265, 70, 200, 24);
+    forms::label(GBEquipamiento, "Avance Fijo en el arranque [°]", 265, 70, 200, 24);
     SS_advance_at_cranking = new ui::Slider(GBEquipamiento, Qt::Horizontal, -100, 120);
     SS_advance_at_cranking->SetIncrement(5);
     SS_advance_at_cranking->SetBounds(470, 70, 195, 24);
-    GE_advance_at_cranking = valueDisplay(GBEquipamiento, 675, 70);
+    GE_advance_at_cranking = forms::valueDisplay(GBEquipamiento, QString(), 675, 70, 70, 24, kShownLook);
     GE_advance_at_cranking->SetFormato(ffFixed);
     GE_advance_at_cranking->SetPrecision(3);
     GE_advance_at_cranking->SetDigitos(1);
@@ -96,16 +86,10 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
         this, 5, 118, 757, 177, msLook("[ms] Tiempo para el Primer Pulso de Inyección al Arranque"));
     const forms::CurvePanel air =
         forms::makeCurvePanel(this, 5, 299, 757, 177, msLook("[ms] Tiempo de Inyección Durante el Arranque"));
-    SP_COOLANT = coolant.panel;
-    GC_COOLANTTEMPERATURECORRECTION = coolant.chart;
-    UD_COOLANTTEMPERATURECORRECTION = coolant.selector;
-    SE_COOLANTTEMPERATURECORRECTION = coolant.spin;
-    BT_COOLANTTEMPERATURECORRECTION = coolant.interpolate;
-    SP_AIR = air.panel;
-    GC_AIRTEMPERATURECORRECTION = air.chart;
-    UD_AIRTEMPERATURECORRECTION = air.selector;
-    SE_AIRTEMPERATURECORRECTION = air.spin;
-    BT_AIRTEMPERATURECORRECTION = air.interpolate;
+    coolant.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
+                 SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
+    air.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
+             BT_AIRTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
     Curves->add(msSpec(air, kInjectionRow));

@@ -3,6 +3,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Crc.h"
+#include "forms/common/ControlBuilders.h"
 #include "link/Protocol.h"
 #include "shell/Forms.h"
 
@@ -13,34 +14,24 @@ const FormRegistration registration("FConfiguracionInyeccionRalenti", &FConfigur
 
 constexpr int kInjectionTimeWord = 8, kRpmLowWord = 9, kRpmHighWord = 10, kMapTpsWord = 11;
 constexpr int kCylindersWord = 6, kInjectorsWord = 9;
-constexpr int kRecordSlot = 2, kRecordRow = 9, kRecordSize = 16;
+constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
 constexpr int kInjectionWhenEnabled = 2000;
 constexpr int kRpmGap = 200;
 constexpr int kTargetOnFloor = 400;
 
-TspSkinGEdit* valueDisplay(QWidget* parent, int left, int top, int precision, int digits)
+TspSkinGEdit* display(QWidget* parent, int left, int top, int precision, int digits)
 {
-    auto* d = new TspSkinGEdit(parent);
-    d->setGeometry(left, top, 80, 24);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(precision);
-    d->SetDigitos(digits);
-    d->SetText("E");
-    return d;
+    return forms::valueDisplay(parent, QString(), left, top, 80, 24,
+                               {.precision = precision, .digits = digits, .takesFocus = true});
 }
 
-ui::Slider* slider(QWidget* parent, const QString& caption, int top, int lo, int hi, int step)
+// A caption with its slider beside it.
+ui::Slider* captionedSlider(QWidget* parent, const QString& caption, int top, int lo, int hi, int step)
 {
-    auto* l = new ui::Label(parent, caption);
-    l->SetBounds(10, top, 250, 24);
-    auto* s = new ui::Slider(parent, Qt::Horizontal, lo, hi);
-    s->SetIncrement(step);
-    s->SetBounds(265, top, 265, 24);
-    return s;
+    forms::label(parent, caption, 10, top, 250, 24);
+    return forms::slider(parent, QString(), 265, top, 265, 24, lo, hi, step);
 }
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
@@ -52,35 +43,37 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
 {
     SetCaption("Configuración Ralentí");
     SetClientSize(640, 462);
+    Position = ui::FormPosition::ScreenCenter;
 
     GB_IDLE_LIMITS = new ui::GroupBox(this, "Limites para determinar si el motor está en condición de Ralentí.");
     GB_IDLE_LIMITS->SetBounds(5, 5, 630, 160);
-    SS_VCNF2_IDLE_RPM_LIMIT_LOW = slider(GB_IDLE_LIMITS, "Velocidad mínima [RPM]", 28, 300, 2000, 50);
-    GE_VCNF2_IDLE_RPM_LIMIT_LOW = valueDisplay(GB_IDLE_LIMITS, 540, 28, 6, 5);
-    SS_VCNF2_IDLE_RPM_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Velocidad Máxima [RPM]", 60, 300, 2000, 50);
-    GE_VCNF2_IDLE_RPM_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 60, 6, 5);
-    SS_VCNF2_IDLE_MAP_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Valor de MAP Máximo [B]", 92, 20, 200, 5);
-    GE_VCNF2_IDLE_MAP_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 92, 3, 3);
-    SS_VCNF2_IDLE_TPS_LIMIT_HIGH = slider(GB_IDLE_LIMITS, "Valor de TPS Máximo [%]", 124, 0, 100, 2);
-    GE_VCNF2_IDLE_TPS_LIMIT_HIGH = valueDisplay(GB_IDLE_LIMITS, 540, 124, 3, 3);
+    SS_VCNF2_IDLE_RPM_LIMIT_LOW = captionedSlider(GB_IDLE_LIMITS, "Velocidad mínima [RPM]", 28, 300, 2000, 50);
+    GE_VCNF2_IDLE_RPM_LIMIT_LOW = display(GB_IDLE_LIMITS, 540, 28, 6, 5);
+    SS_VCNF2_IDLE_RPM_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Velocidad Máxima [RPM]", 60, 300, 2000, 50);
+    GE_VCNF2_IDLE_RPM_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 60, 6, 5);
+    SS_VCNF2_IDLE_MAP_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Valor de MAP Máximo [B]", 92, 20, 200, 5);
+    GE_VCNF2_IDLE_MAP_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 92, 3, 3);
+    SS_VCNF2_IDLE_TPS_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Valor de TPS Máximo [%]", 124, 0, 100, 2);
+    GE_VCNF2_IDLE_TPS_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 124, 3, 3);
 
     GB_IDLE_INJECTION = new ui::GroupBox(this, "Inyección");
     GB_IDLE_INJECTION->SetBounds(5, 170, 630, 94);
     CB_ENABLE_TIN = new ui::CheckBox(GB_IDLE_INJECTION, "Habilitar Tiempo Fijo de Inyección en Ralentí");
     CB_ENABLE_TIN->SetBounds(10, 26, 400, 24);
-    SS_VCNF2_IDLE_INJECTION_TIME = slider(GB_IDLE_INJECTION, "Tiempo Fijo de Inyección [ms]", 58, 1000, 15000, 5);
-    GE_VCNF2_IDLE_INJECTION_TIME = valueDisplay(GB_IDLE_INJECTION, 540, 58, 5, 3);
+    SS_VCNF2_IDLE_INJECTION_TIME =
+        captionedSlider(GB_IDLE_INJECTION, "Tiempo Fijo de Inyección [ms]", 58, 1000, 15000, 5);
+    GE_VCNF2_IDLE_INJECTION_TIME = display(GB_IDLE_INJECTION, 540, 58, 5, 3);
 
     GB_IDLE_IGNITION = new ui::GroupBox(this, "Encendido");
     GB_IDLE_IGNITION->SetBounds(5, 269, 630, 154);
     CB_ENABLE_ADV = new ui::CheckBox(GB_IDLE_IGNITION, "Habilitar Compensación de Encendido");
     CB_ENABLE_ADV->SetBounds(10, 26, 400, 24);
-    SS_rpmTarget = slider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10);
-    GE_rpmTarget = valueDisplay(GB_IDLE_IGNITION, 540, 58, 3, 3);
-    SS_lowerAdvanceLimit = slider(GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2);
-    GE_lowerAdvanceLimit = valueDisplay(GB_IDLE_IGNITION, 540, 90, 3, 1);
-    SS_compensationSpeed = slider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2);
-    GE_compensationSpeed = valueDisplay(GB_IDLE_IGNITION, 540, 122, 3, 1);
+    SS_rpmTarget = captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10);
+    GE_rpmTarget = display(GB_IDLE_IGNITION, 540, 58, 3, 3);
+    SS_lowerAdvanceLimit = captionedSlider(GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2);
+    GE_lowerAdvanceLimit = display(GB_IDLE_IGNITION, 540, 90, 3, 1);
+    SS_compensationSpeed = captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2);
+    GE_compensationSpeed = display(GB_IDLE_IGNITION, 540, 122, 3, 1);
 
     // The MAP limit shows as gauge pressure in bar; both limits share word 11.
     Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, forms::Field::vcnf2(kMapTpsWord, 0, 8))

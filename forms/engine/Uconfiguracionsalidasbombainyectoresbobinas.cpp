@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "forms/common/ControlBuilders.h"
 #include "forms/engine/RefusedEditReload.h"
 #include "shell/Forms.h"
 
@@ -21,11 +22,9 @@ constexpr int kPictureWidth = 220, kPictureHeight = 125;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    // Activation loads: the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    return s;
+    return {.refreshWhileActive = forms::RefreshWhileActive::Drop,
+            // Activation loads: the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 void terminal(QPainter& p, QPointF at, const QString& name)
@@ -119,17 +118,16 @@ TFConfiguracionSalidasBombaInyectoresBobinas::TFConfiguracionSalidasBombaInyecto
 {
     SetCaption("Salidas Control Alimentación Bomba de Nafta y Bobinas/Inyectores");
     SetClientSize(562, 303);
+    Position = ui::FormPosition::ScreenCenter;
 
     auto group = [this](const QString& caption, int left, ui::ComboBox*& combo, ui::FloatSpinEdit*& spin,
                         ui::Image*& twelve, ui::Image*& ground) {
         auto* g = new ui::GroupBox(this, caption);
         g->SetBounds(left, 5, 273, 255);
-        auto* out = new ui::Label(g, "Salida");
-        out->SetBounds(12, 28, 110, 24);
+        forms::label(g, "Salida", 12, 28, 110, 24);
         combo = new ui::ComboBox(g);
         combo->SetBounds(130, 28, 130, 24);
-        auto* timer = new ui::Label(g, "Temporizado [s]");
-        timer->SetBounds(12, 62, 110, 24);
+        forms::label(g, "Temporizado [s]", 12, 62, 110, 24);
         spin = new ui::FloatSpinEdit(g, 0.2, 5.0, 0.2, 1);
         spin->SetIncrement(0.1);
         spin->SetEditorEnabled(true);

@@ -3,6 +3,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "ui/Controls.h"
 
 #include <QLayout>
@@ -114,37 +115,28 @@ int itemOfOutputNumber(const std::vector<TOutputSequence>& candidates, int numbe
     return 0;
 }
 
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetWordWrap(true);
-    l->SetBounds(x, y, w, h);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-ui::Slider* slider(QWidget* parent, const char* name, int x, int y, int w, int h, int min, int max, int step,
+ui::Slider* slider(QWidget* parent, const QString& name, int x, int y, int w, int h, int min, int max, int step,
                    int position, bool vertical)
 {
-    auto* s = new ui::Slider(parent, vertical ? Qt::Vertical : Qt::Horizontal, min, max);
-    s->setObjectName(name);
-    s->SetIncrement(step);
+    ui::Slider* s = forms::slider(parent, name, x, y, w, h, min, max, step, vertical ? Qt::Vertical : Qt::Horizontal);
     s->SetValue(position);
-    s->SetBounds(x, y, w, h);
     return s;
 }
 
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int precision, int digits)
+TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision, int digits)
 {
-    auto* d = new TspSkinGEdit(parent);
-    d->setObjectName(name);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(precision);
-    d->SetDigitos(digits);
-    d->setGeometry(x, y, w, 22);
-    return d;
+    return forms::valueDisplay(parent, name, x, y, w, 22,
+                               {.precision = precision, .digits = digits > 0 ? digits : 10, .takesFocus = true});
+}
+
+void buildRows(QWidget* group, const RowColumn& c, std::initializer_list<SliderRow> rows)
+{
+    for (const SliderRow& r : rows) {
+        forms::label(group, QString::fromUtf8(r.caption), c.labelX, r.y, c.labelW, 36, true);
+        *r.slider =
+            slider(group, QString("SS_") + r.name, c.sliderX, r.y + 7, c.sliderW, 22, r.min, r.max, r.step, r.position);
+        *r.display = display(group, QString("GE_") + r.name, c.displayX, r.y + 7, c.displayW, r.precision, r.digits);
+    }
 }
 
 void compactRadioGroup(ui::RadioGroup* group)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <QString>
@@ -62,12 +63,29 @@ int outputNumberOfItem(const std::vector<TOutputSequence>& candidates, int item)
 int itemOfOutputNumber(const std::vector<TOutputSequence>& candidates, int number);
 
 void showBlank(TspSkinGEdit* d);
-// Builders of the forms' rows: a word-wrapped label, a named slider with its range,
-// step and resource position, and a centred fixed-point display.
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h);
-ui::Slider* slider(QWidget* parent, const char* name, int x, int y, int w, int h, int min, int max, int step,
+// The forms' slider pairs on the shared builders: a named slider with its range, step
+// and resource position, and a centred fixed-point display (no digits: the display's
+// own count).
+ui::Slider* slider(QWidget* parent, const QString& name, int x, int y, int w, int h, int min, int max, int step,
                    int position, bool vertical = false);
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y, int w, int precision = 6, int digits = 0);
+TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision = 6, int digits = 0);
+
+// One row of a group: a caption, a slider "SS_" + name and its display "GE_" + name.
+struct SliderRow {
+    const char* caption;
+    const char* name;
+    ui::Slider** slider;
+    TspSkinGEdit** display;
+    int y; // the caption's top; slider and display sit 7 below it
+    int min, max, step, position;
+    int precision = 6, digits = 0;
+};
+// Where a column of rows lies in its group: the captions (36 high), the sliders and the
+// displays (22 high).
+struct RowColumn {
+    int labelX, labelW, sliderX, sliderW, displayX, displayW;
+};
+void buildRows(QWidget* group, const RowColumn& column, std::initializer_list<SliderRow> rows);
 // Tighter margins, so a one-row group fits the height of a caption and a row.
 void compactRadioGroup(ui::RadioGroup* group);
 // The four advance modes in four columns.

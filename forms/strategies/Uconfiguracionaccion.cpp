@@ -8,11 +8,12 @@
 #include "config/Configuration.h"
 #include "config/Leds.h"
 #include "config/Supervision.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -47,13 +48,11 @@ using namespace drag;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::Once;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::Once};
 }
 
 int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : 0; }
@@ -82,6 +81,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
 {
     SetCaption("Acciones");
     SetClientSize(1000, 628);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(1000, 628);
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];
@@ -104,7 +104,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
             TSignalRangeUI& s = a.ranges[r];
             const QString rn = QString::number(r + 1);
             const int y = 154 + r * 62;
-            s.label = label(g, QString("Opción Supervision %1").arg(QChar('A' + r)), 8, y, 200, 20);
+            s.label = forms::label(g, QString("Opción Supervision %1").arg(QChar('A' + r)), 8, y, 200, 20, true);
             s.combo = new ui::ComboBox(g);
             s.combo->setObjectName("CB_Action" + n + "_signalRange" + rn);
             s.combo->SetBounds(8, y + 22, 200, 24);
@@ -151,7 +151,7 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
 
 void TFConfiguracionAccion::BuildBindings()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     using TF = TFConfiguracionAccion;
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];
@@ -201,8 +201,8 @@ void TFConfiguracionAccion::BuildBindings()
 
 void TFConfiguracionAccion::ResetEditors()
 {
-    if (FMain)
-        loadOutputAvailability(FMain->StationInfo[0].Platform);
+    if (Host)
+        loadOutputAvailability(Host->StationInfo[0].Platform);
     ClearLiveValues();
 }
 

@@ -1,6 +1,7 @@
 #include "forms/strategies/Uconfiguracionavanzadafiltros.h"
 
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
 
@@ -24,12 +25,10 @@ namespace {
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    s.guardedDefaults = true;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct,
+            .guardedDefaults = true};
 }
 
 forms::Field filterByte(int offset)
@@ -44,6 +43,7 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
 {
     SetCaption("Configuración Avanzada - Filtros Señales de Entrada");
     SetClientSize(740, 300);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(740, 300);
     struct Row {
         ui::SpinEdit** spin;
@@ -72,7 +72,7 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
          64, 2, 10},
     };
     // Two columns of seven rows; the MAP mode heads the left one.
-    drag::label(this, "Filtrado señal de MAP", 10, 10, 240, 30);
+    forms::label(this, "Filtrado señal de MAP", 10, 10, 240, 30, true);
     SE_map = new ui::ComboBox(this);
     SE_map->setObjectName("SE_map");
     QStringList modes{"Minimo en Vuelta", "Promedio 1 V.", "Promedio 2 V."};
@@ -84,7 +84,7 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
     for (const Row& r : rows) {
         const int column = i / 7, line = i % 7;
         const int x = 10 + column * 370, y = 10 + line * 36;
-        drag::label(this, r.caption, x, y, 236, 32);
+        forms::label(this, r.caption, x, y, 236, 32, true);
         auto* e = new ui::SpinEdit(this, r.min, r.max, r.value);
         e->setObjectName(r.name);
         e->SetIncrement(r.step);

@@ -1,8 +1,9 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Uconfigkeyinput.h"
-#include "shell/Umain.h"
 
 
 namespace bloqueo {
@@ -23,13 +24,11 @@ const QString kInvalidKeys = QStringLiteral("Las contraseñas ingresadas son inv
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::EcuAndEtc;
-    s.liveGate = forms::LiveGate::None;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    // OK and Cancel are the form's own: they close and leave the timer running.
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::EcuAndEtc,
+            .liveGate = forms::LiveGate::None,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            // OK and Cancel are the form's own: they close and leave the timer running.
+            .closing = forms::ClosingStyle::Direct};
 }
 
 } // namespace
@@ -38,18 +37,16 @@ TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBlo
 {
     SetCaption("Ajustes de Acceso a la Configuración del Equipo");
     SetClientSize(480, 132);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(480, 132);
 
-    GB_settingsKey = new ui::GroupBox(this, "Seleccione el modo de protección de sus ajustes");
-    GB_settingsKey->setObjectName("GB_settingsKey");
-    GB_settingsKey->SetBounds(8, 6, 464, 76);
+    GB_settingsKey =
+        forms::groupBox(this, "GB_settingsKey", "Seleccione el modo de protección de sus ajustes", 8, 6, 464, 76);
     CB_settingsKeyMode = new ui::ComboBox(
         GB_settingsKey, {"Lectura/Escritura Habilitada", "Bloqueo de Escritura", "Bloqueo de Escritura y Lectura"});
     CB_settingsKeyMode->setObjectName("CB_settingsKeyMode");
     CB_settingsKeyMode->SetBounds(12, 32, 270, 28);
-    SB_settingsKey = new ui::Button(GB_settingsKey, "Modifcar Contraseña");
-    SB_settingsKey->setObjectName("SB_settingsKey");
-    SB_settingsKey->SetBounds(294, 32, 158, 28);
+    SB_settingsKey = forms::button(GB_settingsKey, "SB_settingsKey", "Modifcar Contraseña", 294, 32, 158, 28);
 
     RG_flagConfigurationAllowedOnStartup = new ui::RadioGroup(
         this, "Al poner en marcha/contacto el equipo:",
@@ -166,11 +163,11 @@ void TFConfiguracionBloqueo::SB_settingsKeyClick(QObject*)
         record.settingsKey = uint16_t(key);
         Config->SetLockDataloggerConfig(&record);
         // The devices take the new key from the record; code 0 makes them apply it.
-        if (FMain) {
-            FMain->SendAccessCode(0, 0);
-            FMain->SendAccessCode(0, 0);
-            FMain->SendAccessCode(2, 0);
-            FMain->SendAccessCode(2, 0);
+        if (Host) {
+            Host->SendAccessCode(0, 0);
+            Host->SendAccessCode(0, 0);
+            Host->SendAccessCode(2, 0);
+            Host->SendAccessCode(2, 0);
         }
     }
     if (cancelled)

@@ -7,10 +7,11 @@
 #include "config/Configuration.h"
 #include "config/RecordTypes.h"
 #include "config/Register.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Grid.h"
 #include "ui/Skin.h"
 
@@ -57,69 +58,15 @@ const QStringList kGearTabs = {"Primera", "Segunda", "Tercera", "Cuarta", "Quint
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    // Typing must not be undone by reloads that other forms' writes ask for.
-    s.refreshWhileActive = forms::RefreshWhileActive::Drop;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            // Typing must not be undone by reloads that other forms' writes ask for.
+            .refreshWhileActive = forms::RefreshWhileActive::Drop,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 // The default floating-point text of a number.
 QString numberText(double v) { return QString::number(v, 'g', 15); }
-
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 22)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetWordWrap(true);
-    l->SetBounds(x, y, w, h);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-ui::SpinEdit* spin(QWidget* parent, const char* name, int min, int max, int step, int x, int y, int w = 86)
-{
-    auto* s = new ui::SpinEdit(parent, min, max);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(x, y, w, 24);
-    return s;
-}
-
-ui::FloatSpinEdit* floatSpin(QWidget* parent, const char* name, double min, double max, double step, int x, int y,
-                             int w = 86)
-{
-    auto* s = new ui::FloatSpinEdit(parent, min, max, 0, 2);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(x, y, w, 24);
-    return s;
-}
-
-ui::CheckBox* check(QWidget* parent, const char* name, const QString& caption, int x, int y, int w)
-{
-    auto* c = new ui::CheckBox(parent, caption);
-    c->setObjectName(name);
-    c->SetBounds(x, y, w, 22);
-    return c;
-}
-
-ui::GroupBox* group(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h)
-{
-    auto* g = new ui::GroupBox(parent, caption);
-    g->setObjectName(name);
-    g->SetBounds(x, y, w, h);
-    return g;
-}
-
-ui::Button* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h = 26)
-{
-    auto* b = new ui::Button(parent, caption);
-    b->setObjectName(name);
-    b->SetBounds(x, y, w, h);
-    return b;
-}
 
 void setPen(TGPlotXYData* s, TColor c)
 {
@@ -135,6 +82,7 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
 {
     SetCaption("Configuración Boost Control");
     SetClientSize(kFormWidth, kFormHeight);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(kFormWidth, kFormHeight);
     buildSettings();
     buildPages();
@@ -191,67 +139,67 @@ TFConfiguracionBoostControl::~TFConfiguracionBoostControl() = default;
 void TFConfiguracionBoostControl::buildSettings()
 {
     // ---- first row: outputs, control type, loop mode
-    spSkinGroupBox1 = group(this, "spSkinGroupBox1", "Configuración de la Salida", 8, 6, 290, 132);
-    label(spSkinGroupBox1, "Salida control de Presión", 10, 24, 150);
-    CB_BOOSTCONTROL_output1 = new ui::ComboBox(spSkinGroupBox1);
-    CB_BOOSTCONTROL_output1->setObjectName("CB_BOOSTCONTROL_output1");
-    CB_BOOSTCONTROL_output1->SetBounds(164, 24, 116, 24);
-    label(spSkinGroupBox1, "Frecuencia del PWM [Hz]", 10, 60, 150);
-    SE_FREQ = spin(spSkinGroupBox1, "SE_FREQ", 20, 400, 2, 164, 60, 116);
-    label(spSkinGroupBox1, "Salida control de Alivio", 10, 96, 150);
-    CB_BOOSTCONTROL_output2 = new ui::ComboBox(spSkinGroupBox1);
-    CB_BOOSTCONTROL_output2->setObjectName("CB_BOOSTCONTROL_output2");
-    CB_BOOSTCONTROL_output2->SetBounds(164, 96, 116, 24);
+    spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1", "Configuración de la Salida", 8, 6, 290, 132);
+    forms::label(spSkinGroupBox1, "Salida control de Presión", 10, 24, 150, 22, true);
+    CB_BOOSTCONTROL_output1 = forms::comboBox(spSkinGroupBox1, "CB_BOOSTCONTROL_output1", 164, 24, 116, 24);
+    forms::label(spSkinGroupBox1, "Frecuencia del PWM [Hz]", 10, 60, 150, 22, true);
+    SE_FREQ = forms::spinEdit(spSkinGroupBox1, "SE_FREQ", 164, 60, 116, 24, 20, 400, 2);
+    forms::label(spSkinGroupBox1, "Salida control de Alivio", 10, 96, 150, 22, true);
+    CB_BOOSTCONTROL_output2 = forms::comboBox(spSkinGroupBox1, "CB_BOOSTCONTROL_output2", 164, 96, 116, 24);
 
-    GB_MODE = group(this, "GB_MODE", "Tipo de Control", 306, 6, 290, 132);
-    label(GB_MODE, "Tiempo Tirada [s]", 10, 24, 150);
-    SE_TIME = spin(GB_MODE, "SE_TIME", 5, 60, 5, 194, 24);
-    CB_BCM_TIME_FROM_LAUNCH = check(GB_MODE, "CB_BCM_TIME_FROM_LAUNCH", "Por tiempo luego de botón de largada", 10, 62,
-                                    272);
+    GB_MODE = forms::groupBox(this, "GB_MODE", "Tipo de Control", 306, 6, 290, 132);
+    forms::label(GB_MODE, "Tiempo Tirada [s]", 10, 24, 150, 22, true);
+    SE_TIME = forms::spinEdit(GB_MODE, "SE_TIME", 194, 24, 86, 24, 5, 60, 5);
+    CB_BCM_TIME_FROM_LAUNCH =
+        forms::checkBox(GB_MODE, "CB_BCM_TIME_FROM_LAUNCH", "Por tiempo luego de botón de largada", 10, 62, 272, 22);
     CB_BCM_TIME_FROM_GEAR_CHANGE =
-        check(GB_MODE, "CB_BCM_TIME_FROM_GEAR_CHANGE", "Por marcha y tiempo por cambio", 10, 94, 272);
+        forms::checkBox(GB_MODE, "CB_BCM_TIME_FROM_GEAR_CHANGE", "Por marcha y tiempo por cambio", 10, 94, 272, 22);
 
-    CB_MODE = group(this, "CB_MODE", "Modo de Control", 604, 6, 288, 132);
-    CB_BCM_OPENLOOP = check(CB_MODE, "CB_BCM_OPENLOOP", "L. Abierto en Porcentaje", 10, 22, 270);
-    CB_BCM_CLOSEDLOOP_MAP = check(CB_MODE, "CB_BCM_CLOSEDLOOP_MAP", "L. Cerrado por Presión de Turbo", 10, 46, 270);
-    CB_BCM_CLOSEDLOOP_WASTEGATE =
-        check(CB_MODE, "CB_BCM_CLOSEDLOOP_WASTEGATE", "L. Cerrado por Presión en la Wastegate", 10, 70, 270);
-    LSE_wastegate_initial_pressure = label(CB_MODE, "Presión Inicial de la wastegate [B]", 10, 94, 180, 34);
+    CB_MODE = forms::groupBox(this, "CB_MODE", "Modo de Control", 604, 6, 288, 132);
+    CB_BCM_OPENLOOP = forms::checkBox(CB_MODE, "CB_BCM_OPENLOOP", "L. Abierto en Porcentaje", 10, 22, 270, 22);
+    CB_BCM_CLOSEDLOOP_MAP =
+        forms::checkBox(CB_MODE, "CB_BCM_CLOSEDLOOP_MAP", "L. Cerrado por Presión de Turbo", 10, 46, 270, 22);
+    CB_BCM_CLOSEDLOOP_WASTEGATE = forms::checkBox(CB_MODE, "CB_BCM_CLOSEDLOOP_WASTEGATE",
+                                                  "L. Cerrado por Presión en la Wastegate", 10, 70, 270, 22);
+    LSE_wastegate_initial_pressure =
+        forms::label(CB_MODE, "Presión Inicial de la wastegate [B]", 10, 94, 180, 34, true);
     LSE_wastegate_initial_pressure->setObjectName("LSE_wastegate_initial_pressure");
-    SE_wastegate_initial_pressure = floatSpin(CB_MODE, "SE_wastegate_initial_pressure", 0, 5, 0.05, 194, 100);
+    SE_wastegate_initial_pressure =
+        forms::floatSpinEdit(CB_MODE, "SE_wastegate_initial_pressure", 194, 100, 86, 24, 0, 5, 0.05, 2);
 
     // ---- second row: pressure loop, limits and launch, tyre warming
-    GB_PID = group(this, "GB_PID", "Lazo de Control de Presión", 8, 146, 290, 196);
+    GB_PID = forms::groupBox(this, "GB_PID", "Lazo de Control de Presión", 8, 146, 290, 196);
     const int pidX = 194;
-    label(GB_PID, "PID P", 10, 24, 170);
-    SE_PID_P = spin(GB_PID, "SE_PID_P", 0, 10000, 20, pidX, 24);
-    label(GB_PID, "PID I", 10, 58, 170);
-    SE_PID_I = spin(GB_PID, "SE_PID_I", 0, 100, 1, pidX, 58);
-    label(GB_PID, "PID D", 10, 92, 170);
-    SE_PID_D = spin(GB_PID, "SE_PID_D", 0, 20000, 10, pidX, 92);
-    label(GB_PID, "Límite de Corrección [+/- %]", 10, 126, 180);
-    SE_PID_LIMIT = spin(GB_PID, "SE_PID_LIMIT", 0, 1000, 10, pidX, 126);
-    label(GB_PID, "PWM Inicial [%]", 10, 160, 170);
-    SE_initial_pwm = spin(GB_PID, "SE_initial_pwm", 0, 1000, 10, pidX, 160);
+    forms::label(GB_PID, "PID P", 10, 24, 170, 22, true);
+    SE_PID_P = forms::spinEdit(GB_PID, "SE_PID_P", pidX, 24, 86, 24, 0, 10000, 20);
+    forms::label(GB_PID, "PID I", 10, 58, 170, 22, true);
+    SE_PID_I = forms::spinEdit(GB_PID, "SE_PID_I", pidX, 58, 86, 24, 0, 100, 1);
+    forms::label(GB_PID, "PID D", 10, 92, 170, 22, true);
+    SE_PID_D = forms::spinEdit(GB_PID, "SE_PID_D", pidX, 92, 86, 24, 0, 20000, 10);
+    forms::label(GB_PID, "Límite de Corrección [+/- %]", 10, 126, 180, 22, true);
+    SE_PID_LIMIT = forms::spinEdit(GB_PID, "SE_PID_LIMIT", pidX, 126, 86, 24, 0, 1000, 10);
+    forms::label(GB_PID, "PWM Inicial [%]", 10, 160, 170, 22, true);
+    SE_initial_pwm = forms::spinEdit(GB_PID, "SE_initial_pwm", pidX, 160, 86, 24, 0, 1000, 10);
 
-    spSkinGroupBox4 = group(this, "spSkinGroupBox4", "Límites", 306, 146, 290, 100);
-    label(spSkinGroupBox4, "Desactivar si rotación es menor a [RPM]:", 10, 22, 180, 32);
-    SE_RPM_MIN = spin(spSkinGroupBox4, "SE_RPM_MIN", 0, 10000, 100, 194, 26);
-    label(spSkinGroupBox4, "Desactivar si TPS es menor a [%]", 10, 60, 180, 32);
-    SE_TPS_MIN = spin(spSkinGroupBox4, "SE_TPS_MIN", 0, 100, 1, 194, 64);
+    spSkinGroupBox4 = forms::groupBox(this, "spSkinGroupBox4", "Límites", 306, 146, 290, 100);
+    forms::label(spSkinGroupBox4, "Desactivar si rotación es menor a [RPM]:", 10, 22, 180, 32, true);
+    SE_RPM_MIN = forms::spinEdit(spSkinGroupBox4, "SE_RPM_MIN", 194, 26, 86, 24, 0, 10000, 100);
+    forms::label(spSkinGroupBox4, "Desactivar si TPS es menor a [%]", 10, 60, 180, 32, true);
+    SE_TPS_MIN = forms::spinEdit(spSkinGroupBox4, "SE_TPS_MIN", 194, 64, 86, 24, 0, 100, 1);
 
-    GB_Largador = group(this, "GB_Largador", "Con Largador Accionado", 306, 252, 290, 90);
-    LSE_LAUNCH = label(GB_Largador, "Largando [%]", 10, 36, 170);
+    GB_Largador = forms::groupBox(this, "GB_Largador", "Con Largador Accionado", 306, 252, 290, 90);
+    LSE_LAUNCH = forms::label(GB_Largador, "Largando [%]", 10, 36, 170, 22, true);
     LSE_LAUNCH->setObjectName("LSE_LAUNCH");
-    SE_LAUNCH = floatSpin(GB_Largador, "SE_LAUNCH", 0, 100, 0.5, 194, 36);
+    SE_LAUNCH = forms::floatSpinEdit(GB_Largador, "SE_LAUNCH", 194, 36, 86, 24, 0, 100, 0.5, 2);
 
-    GB_Calentamiento = group(this, "GB_Calentamiento", "Calentando Gomas", 604, 146, 288, 100);
-    LSE_pwm_burnout_active = label(GB_Calentamiento, "Calentando Gomas [%]", 10, 26, 180);
+    GB_Calentamiento = forms::groupBox(this, "GB_Calentamiento", "Calentando Gomas", 604, 146, 288, 100);
+    LSE_pwm_burnout_active = forms::label(GB_Calentamiento, "Calentando Gomas [%]", 10, 26, 180, 22, true);
     LSE_pwm_burnout_active->setObjectName("LSE_pwm_burnout_active");
-    SE_pwm_burnout_active = floatSpin(GB_Calentamiento, "SE_pwm_burnout_active", 0, 100, 0.5, 194, 26);
-    LSE_pwm_burnout = label(GB_Calentamiento, "Con Largador [%]", 10, 62, 180);
+    SE_pwm_burnout_active =
+        forms::floatSpinEdit(GB_Calentamiento, "SE_pwm_burnout_active", 194, 26, 86, 24, 0, 100, 0.5, 2);
+    LSE_pwm_burnout = forms::label(GB_Calentamiento, "Con Largador [%]", 10, 62, 180, 22, true);
     LSE_pwm_burnout->setObjectName("LSE_pwm_burnout");
-    SE_pwm_burnout = floatSpin(GB_Calentamiento, "SE_pwm_burnout", 0, 100, 0.5, 194, 62);
+    SE_pwm_burnout = forms::floatSpinEdit(GB_Calentamiento, "SE_pwm_burnout", 194, 62, 86, 24, 0, 100, 0.5, 2);
 
     auto change = [this](auto* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
         control->OnChange = [this, h](QObject* s) { (this->*h)(s); };
@@ -303,9 +251,7 @@ void TFConfiguracionBoostControl::buildPages()
     area->setGeometry(0, TC_TiempoAndTable->Height() - pageH, pageW, pageH);
 
     // ---- time curves
-    SP_TimeCurves = new ui::Panel(area);
-    SP_TimeCurves->setObjectName("SP_TimeCurves");
-    SP_TimeCurves->SetBounds(0, 0, pageW, pageH);
+    SP_TimeCurves = forms::panel(area, "SP_TimeCurves", 0, 0, pageW, pageH);
     TC_GRAFICAS = new ui::TabControl(SP_TimeCurves, {"Tirada Completa"});
     TC_GRAFICAS->setObjectName("TC_GRAFICAS");
     TC_GRAFICAS->SetBounds(6, 6, pageW - 190, pageH - 12);
@@ -364,33 +310,31 @@ void TFConfiguracionBoostControl::buildPages()
     TC_GRAFICAS->OnChange = [this](QObject* s) { TC_GRAFICASChange(s); };
 
     const int sideX = pageW - 174;
-    LValue = label(SP_TimeCurves, "Presión [%]", sideX, 40, 160);
+    LValue = forms::label(SP_TimeCurves, "Presión [%]", sideX, 40, 160, 22, true);
     LValue->setObjectName("LValue");
-    SE_PWM = floatSpin(SP_TimeCurves, "SE_PWM", 0, 100, 0.5, sideX, 66, 160);
+    SE_PWM = forms::floatSpinEdit(SP_TimeCurves, "SE_PWM", sideX, 66, 160, 24, 0, 100, 0.5, 2);
     SE_PWM->OnKeyDown = [this](QObject*, int& key, ui::ShiftState) { SE_PWMEditKeyDown(key); };
     SE_PWM->OnUpClick = [this](QObject*) { SE_PWMStep(0.5); };
     SE_PWM->OnDownClick = [this](QObject*) { SE_PWMStep(-0.5); };
-    BT_INTERPOLATE = button(SP_TimeCurves, "BT_INTERPOLATE", "Interpolar", sideX, 104, 160, 28);
+    BT_INTERPOLATE = forms::button(SP_TimeCurves, "BT_INTERPOLATE", "Interpolar", sideX, 104, 160, 28);
     BT_INTERPOLATE->OnClick = [this](QObject* s) { BT_INTERPOLATEClick(s); };
-    L_TX = label(SP_TimeCurves, QString(), sideX, 144, 160, 44);
+    L_TX = forms::label(SP_TimeCurves, QString(), sideX, 144, 160, 44, true);
     L_TX->setObjectName("L_TX");
     L_TX->Hide();
 
     // ---- duty table
-    SP_MAP_VS_RPM_TABLE = new ui::Panel(area);
-    SP_MAP_VS_RPM_TABLE->setObjectName("SP_MAP_VS_RPM_TABLE");
-    SP_MAP_VS_RPM_TABLE->SetBounds(0, 0, pageW, pageH);
+    SP_MAP_VS_RPM_TABLE = forms::panel(area, "SP_MAP_VS_RPM_TABLE", 0, 0, pageW, pageH);
     SGMapeo = new ui::Grid(SP_MAP_VS_RPM_TABLE, kTableCols + 1, kTableRows + 1);
     SGMapeo->setObjectName("SGMapeo");
     SGMapeo->SetDefaultColWidth(44);
     SGMapeo->SetDefaultRowHeight(24);
     SGMapeo->SetBounds(8, 10, 17 * 45 + 3, 11 * 24 + 8);
     const int bx = 8 + 17 * 45 + 3 + 12, bw = pageW - bx - 8;
-    SBMapeoMas5 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas5", "+ 5 %", bx, 10, bw);
-    SBMapeoMas1 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas1", "+ 1 %", bx, 42, bw);
-    SE_CORRECTION = floatSpin(SP_MAP_VS_RPM_TABLE, "SE_CORRECTION", 0, 100, 1, bx, 78, bw);
-    SBMapeoMenos1 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos1", "-1 %", bx, 112, bw);
-    SBMapeoMenos5 = button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos5", "- 5%", bx, 144, bw);
+    SBMapeoMas5 = forms::button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas5", "+ 5 %", bx, 10, bw, 26);
+    SBMapeoMas1 = forms::button(SP_MAP_VS_RPM_TABLE, "SBMapeoMas1", "+ 1 %", bx, 42, bw, 26);
+    SE_CORRECTION = forms::floatSpinEdit(SP_MAP_VS_RPM_TABLE, "SE_CORRECTION", bx, 78, bw, 24, 0, 100, 1, 2);
+    SBMapeoMenos1 = forms::button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos1", "-1 %", bx, 112, bw, 26);
+    SBMapeoMenos5 = forms::button(SP_MAP_VS_RPM_TABLE, "SBMapeoMenos5", "- 5%", bx, 144, bw, 26);
     SP_MAP_VS_RPM_TABLE->Hide();
 
     TC_TiempoAndTable->SetTabIndex(0);
@@ -418,7 +362,7 @@ void TFConfiguracionBoostControl::ResetEditors()
 
 void TFConfiguracionBoostControl::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     Plot->SetBorderEnabled(true);
     Plot->SetBorderColor(colors.cBtnFace);
     Plot->SetColor(colors.cBtnFace);

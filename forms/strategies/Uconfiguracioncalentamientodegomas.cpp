@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
 
@@ -29,11 +30,9 @@ using namespace burnout;
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 unsigned get(uint64_t bits, Bits b) { return field(bits, b.shift, b.width); }
@@ -58,6 +57,7 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
 {
     SetCaption("Configuración Calentamiento de Gomas (Burnout)");
     SetClientSize(766, 430);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(766, 430);
     CB_BURNOUT_inputSelector = new ui::ComboBox(
         this, {"Burnout Desabilitado", "Habilita Burnout en Sensor 4 (Pin A4 DOVOZ GRIS)",
@@ -66,57 +66,40 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     CB_BURNOUT_inputSelector->setObjectName("CB_BURNOUT_inputSelector");
     CB_BURNOUT_inputSelector->SetBounds(8, 8, 750, 26);
 
-    const int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
-    GBLaunchControl = new ui::GroupBox(this, "Largador (Burnout)");
-    GBLaunchControl->setObjectName("GBLaunchControl");
-    GBLaunchControl->SetBounds(6, 40, 754, 156);
-    QWidget* g = GBLaunchControl;
-    label(g, "Activar a [RPM]", lx, 22, 150, 36);
-    SS_LAUNCH_rpmLimit = slider(g, "SS_LAUNCH_rpmLimit", sx, 29, 134, 22, 50, 1200, 5, 1000);
-    GE_LAUNCH_rpmLimit = display(g, "GE_LAUNCH_rpmLimit", dx, 29, 72);
-    label(g, "Compensación Gradual Hasta [RPM]", lx, 62, 150, 36);
-    SS_launchInBurnoutControlRPMGradualInterventionLimit =
-        slider(g, "SS_launchInBurnoutControlRPMGradualInterventionLimit", sx, 69, 134, 22, 50, 1200, 5, 1000);
-    GE_launchInBurnoutControlRPMGradualInterventionLimit =
-        display(g, "GE_launchInBurnoutControlRPMGradualInterventionLimit", dx, 69, 72);
-    label(g, "Corte [RPM]", lx, 102, 150, 36);
-    SS_LAUNCH_rpmCut = slider(g, "SS_LAUNCH_rpmCut", sx, 109, 134, 22, 50, 1200, 5, 1000);
-    GE_LAUNCH_rpmCut = display(g, "GE_LAUNCH_rpmCut", dx, 109, 72);
-    RG_LAUNCH_advanceMode = advanceModeGroup(g, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", rx, 18, 362, 50);
-    label(g, "Avance [°]", rx, 74, 172, 36);
-    SS_LAUNCH_advanceLimit = slider(g, "SS_LAUNCH_advanceLimit", rsx, 81, 130, 22, -80, 100, 1, 0);
-    GE_LAUNCH_advanceLimit = display(g, "GE_LAUNCH_advanceLimit", rdx, 81, 52, 6, 1);
-    label(g, "Compensación Combustible [%]", rx, 112, 172, 36);
-    SS_LAUNCH_fuelCompensation = slider(g, "SS_LAUNCH_fuelCompensation", rsx, 119, 130, 22, -100, 100, 5, 0);
-    GE_LAUNCH_fuelCompensation = display(g, "GE_LAUNCH_fuelCompensation", rdx, 119, 52, 6, 1);
+    // Both groups: speeds on the left, the advance and fuel corrections on the right.
+    const RowColumn left{8, 150, 160, 134, 300, 72}, right{382, 172, 560, 130, 696, 52};
+    GBLaunchControl = forms::groupBox(this, "GBLaunchControl", "Largador (Burnout)", 6, 40, 754, 156);
+    buildRows(GBLaunchControl, left,
+              {{"Activar a [RPM]", "LAUNCH_rpmLimit", &SS_LAUNCH_rpmLimit, &GE_LAUNCH_rpmLimit, 22, 50, 1200, 5, 1000},
+               {"Compensación Gradual Hasta [RPM]", "launchInBurnoutControlRPMGradualInterventionLimit",
+                &SS_launchInBurnoutControlRPMGradualInterventionLimit,
+                &GE_launchInBurnoutControlRPMGradualInterventionLimit, 62, 50, 1200, 5, 1000},
+               {"Corte [RPM]", "LAUNCH_rpmCut", &SS_LAUNCH_rpmCut, &GE_LAUNCH_rpmCut, 102, 50, 1200, 5, 1000}});
+    RG_LAUNCH_advanceMode =
+        advanceModeGroup(GBLaunchControl, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", 382, 18, 362, 50);
+    buildRows(GBLaunchControl, right,
+              {{"Avance [°]", "LAUNCH_advanceLimit", &SS_LAUNCH_advanceLimit, &GE_LAUNCH_advanceLimit, 74, -80, 100, 1,
+                0, 6, 1},
+               {"Compensación Combustible [%]", "LAUNCH_fuelCompensation", &SS_LAUNCH_fuelCompensation,
+                &GE_LAUNCH_fuelCompensation, 112, -100, 100, 5, 0, 6, 1}});
 
-    spSkinGroupBox1 = new ui::GroupBox(this, "Modo Burnout");
-    spSkinGroupBox1->setObjectName("spSkinGroupBox1");
-    spSkinGroupBox1->SetBounds(6, 200, 754, 186);
-    g = spSkinGroupBox1;
-    label(g, "Salida Testigo Burnout", lx, 22, 150, 36);
-    CB_BURNOUT_outputMode = new ui::ComboBox(g);
-    CB_BURNOUT_outputMode->setObjectName("CB_BURNOUT_outputMode");
-    CB_BURNOUT_outputMode->SetBounds(sx, 28, 212, 24);
-    label(g, "Activar a [RPM]", lx, 62, 150, 36);
-    SS_BURNOUT_rpmStart = slider(g, "SS_BURNOUT_rpmStart", sx, 69, 134, 22, 50, 1200, 5, 1000);
-    GE_BURNOUT_rpmStart = display(g, "GE_BURNOUT_rpmStart", dx, 69, 72);
-    label(g, "Compensación Gradual Hasta [RPM]", lx, 102, 150, 36);
-    SS_burnoutControlRPMGradualInterventionLimit =
-        slider(g, "SS_burnoutControlRPMGradualInterventionLimit", sx, 109, 134, 22, 50, 1200, 5, 1000);
-    GE_burnoutControlRPMGradualInterventionLimit =
-        display(g, "GE_burnoutControlRPMGradualInterventionLimit", dx, 109, 72);
-    label(g, "Corte Maximo [RPM]", lx, 142, 150, 36);
-    SS_BURNOUT_rpmEnd = slider(g, "SS_BURNOUT_rpmEnd", sx, 149, 134, 22, 50, 1200, 5, 1000);
-    GE_BURNOUT_rpmEnd = display(g, "GE_BURNOUT_rpmEnd", dx, 149, 72);
+    spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1", "Modo Burnout", 6, 200, 754, 186);
+    forms::label(spSkinGroupBox1, "Salida Testigo Burnout", 8, 22, 150, 36, true);
+    CB_BURNOUT_outputMode = forms::comboBox(spSkinGroupBox1, "CB_BURNOUT_outputMode", 160, 28, 212, 24);
+    buildRows(
+        spSkinGroupBox1, left,
+        {{"Activar a [RPM]", "BURNOUT_rpmStart", &SS_BURNOUT_rpmStart, &GE_BURNOUT_rpmStart, 62, 50, 1200, 5, 1000},
+         {"Compensación Gradual Hasta [RPM]", "burnoutControlRPMGradualInterventionLimit",
+          &SS_burnoutControlRPMGradualInterventionLimit, &GE_burnoutControlRPMGradualInterventionLimit, 102, 50, 1200,
+          5, 1000},
+         {"Corte Maximo [RPM]", "BURNOUT_rpmEnd", &SS_BURNOUT_rpmEnd, &GE_BURNOUT_rpmEnd, 142, 50, 1200, 5, 1000}});
     RG_BURNOUT_advanceMode =
-        advanceModeGroup(g, "RG_BURNOUT_advanceMode", "Modo de ajsute de Avance", rx, 18, 362, 50);
-    label(g, "Avance [°]", rx, 74, 172, 36);
-    SS_BURNOUT_advanceLimit = slider(g, "SS_BURNOUT_advanceLimit", rsx, 81, 130, 22, -80, 100, 1, 0);
-    GE_BURNOUT_advanceLimit = display(g, "GE_BURNOUT_advanceLimit", rdx, 81, 52, 6, 1);
-    label(g, "Compensación Combustible [%]", rx, 112, 172, 36);
-    SS_BURNOUT_fuelCompensation = slider(g, "SS_BURNOUT_fuelCompensation", rsx, 119, 130, 22, -100, 100, 5, 0);
-    GE_BURNOUT_fuelCompensation = display(g, "GE_BURNOUT_fuelCompensation", rdx, 119, 52, 6, 1);
+        advanceModeGroup(spSkinGroupBox1, "RG_BURNOUT_advanceMode", "Modo de ajsute de Avance", 382, 18, 362, 50);
+    buildRows(spSkinGroupBox1, right,
+              {{"Avance [°]", "BURNOUT_advanceLimit", &SS_BURNOUT_advanceLimit, &GE_BURNOUT_advanceLimit, 74, -80, 100,
+                1, 0, 6, 1},
+               {"Compensación Combustible [%]", "BURNOUT_fuelCompensation", &SS_BURNOUT_fuelCompensation,
+                &GE_BURNOUT_fuelCompensation, 112, -100, 100, 5, 0, 6, 1}});
 
     CreateButtons(btOk, 8, 394, 96, 28);
     CreateButtons(btCancel, 766 - 8 - 96, 394, 96, 28);

@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
 
@@ -45,11 +46,9 @@ const QStringList kGearNames = {"Primera", "Segunda", "Tercera", "Cuarta", "Quin
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 } // namespace
@@ -59,45 +58,38 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SetCaption("Configuraciones para Carreras de Aceleración (Drag Racing)");
     // Taller than the original window: the skinned controls need more room per row here.
     SetClientSize(770, 706);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 706);
 
     // ---- launch limiter: speeds on the left, corrections on the right
-    GBLaunchControl = new ui::GroupBox(this, "Limitador de Largada");
-    GBLaunchControl->setObjectName("GBLaunchControl");
-    GBLaunchControl->SetBounds(6, 4, 757, 200);
+    GBLaunchControl = forms::groupBox(this, "GBLaunchControl", "Limitador de Largada", 6, 4, 757, 200);
     QWidget* g = GBLaunchControl;
     const int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
-    label(g, "Selección Entrada p/Botón de largada", lx, 22, 150, 36);
+    forms::label(g, "Selección Entrada p/Botón de largada", lx, 22, 150, 36, true);
     CB_LAUNCH_inputControl = new ui::ComboBox(g, {"Desabilitado", "Sensor 2 (Pin A2 DOVOZ GRIS)"});
     CB_LAUNCH_inputControl->setObjectName("CB_LAUNCH_inputControl");
     CB_LAUNCH_inputControl->SetBounds(sx, 28, 212, 24);
-    label(g, "Activar a [RPM]", lx, 62, 150, 36);
-    SS_LAUNCH_rpmLimit = slider(g, "SS_LAUNCH_rpmLimit", sx, 69, 134, 22, 50, 1200, 5, 1000);
-    GE_LAUNCH_rpmLimit = display(g, "GE_LAUNCH_rpmLimit", dx, 69, 72);
-    label(g, "Compensación Gradual Hasta [RPM]", lx, 102, 150, 36);
-    SS_launchControlRPMGradualInterventionLimit =
-        slider(g, "SS_launchControlRPMGradualInterventionLimit", sx, 109, 134, 22, 50, 1200, 5, 1000);
-    GE_launchControlRPMGradualInterventionLimit = display(g, "GE_launchControlRPMGradualInterventionLimit", dx, 109, 72);
-    label(g, "Corte [RPM]", lx, 142, 150, 36);
-    SS_LAUNCH_rpmCut = slider(g, "SS_LAUNCH_rpmCut", sx, 149, 134, 22, 50, 1200, 5, 1000);
-    GE_LAUNCH_rpmCut = display(g, "GE_LAUNCH_rpmCut", dx, 149, 72);
+    buildRows(g, {lx, 150, sx, 134, dx, 72},
+              {{"Activar a [RPM]", "LAUNCH_rpmLimit", &SS_LAUNCH_rpmLimit, &GE_LAUNCH_rpmLimit, 62, 50, 1200, 5, 1000},
+               {"Compensación Gradual Hasta [RPM]", "launchControlRPMGradualInterventionLimit",
+                &SS_launchControlRPMGradualInterventionLimit, &GE_launchControlRPMGradualInterventionLimit, 102, 50,
+                1200, 5, 1000},
+               {"Corte [RPM]", "LAUNCH_rpmCut", &SS_LAUNCH_rpmCut, &GE_LAUNCH_rpmCut, 142, 50, 1200, 5, 1000}});
 
-    label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 18, 172, 38);
+    forms::label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 18, 172, 38, true);
     SS_LAUNCH_powerReduction = slider(g, "SS_LAUNCH_powerReduction", rsx, 26, 130, 22, 0, 100, 10, 7);
     GE_LAUNCH_powerReduction = display(g, "GE_LAUNCH_powerReduction", rdx, 26, 52);
     RG_LAUNCH_advanceMode = advanceModeGroup(g, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", rx, 58, 366, 50);
-    label(g, "Avance [°]", rx, 114, 172, 36);
-    SS_LAUNCH_advanceLimit = slider(g, "SS_LAUNCH_advanceLimit", rsx, 121, 130, 22, -40, 100, 1, 10);
-    GE_LAUNCH_advanceLimit = display(g, "GE_LAUNCH_advanceLimit", rdx, 121, 52, 6, 1);
-    label(g, "Compensación Combustible [%]", rx, 152, 172, 36);
-    SS_LAUNCH_fuelCompensation = slider(g, "SS_LAUNCH_fuelCompensation", rsx, 159, 130, 22, -100, 100, 5, 0);
-    GE_LAUNCH_fuelCompensation = display(g, "GE_LAUNCH_fuelCompensation", rdx, 159, 52, 6, 1);
+    buildRows(g, {rx, 172, rsx, 130, rdx, 52},
+              {{"Avance [°]", "LAUNCH_advanceLimit", &SS_LAUNCH_advanceLimit, &GE_LAUNCH_advanceLimit, 114, -40, 100, 1,
+                10, 6, 1},
+               {"Compensación Combustible [%]", "LAUNCH_fuelCompensation", &SS_LAUNCH_fuelCompensation,
+                &GE_LAUNCH_fuelCompensation, 152, -100, 100, 5, 0, 6, 1}});
 
     // ---- traction control: the gear choice over a tab per gear
     GBPassiveTractionControl =
-        new ui::GroupBox(this, "Control de Tracción Pasivo al liberar el Botón de largada.");
-    GBPassiveTractionControl->setObjectName("GBPassiveTractionControl");
-    GBPassiveTractionControl->SetBounds(6, 208, 757, 336);
+        forms::groupBox(this, "GBPassiveTractionControl", "Control de Tracción Pasivo al liberar el Botón de largada.",
+                        6, 208, 757, 336);
     g = GBPassiveTractionControl;
     RG_topGear = new ui::RadioGroup(g, "Activar control de tracción al inicio de las siguientes marchas",
                                     {"Deshabilitado", "Solo Primera", "Primera y Segunda", "Todos los cambios"});
@@ -109,51 +101,49 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     TC_GRAFICAS->setObjectName("TC_GRAFICAS");
     TC_GRAFICAS->SetBounds(9, 76, 739, 254);
     QWidget* t = TC_GRAFICAS->ClientArea();
-    label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58);
+    forms::label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58, true);
     SS_TRACTION_startingTime = slider(t, "SS_TRACTION_startingTime", 20, 60, 33, 98, 1, 60, 1, 60, true);
     GE_TRACTION_startingTime = display(t, "GE_TRACTION_startingTime", 2, 164, 66, 6, 2);
-    label(t, "Velocidad Inicial [RPM]", 74, 0, 70, 58);
+    forms::label(t, "Velocidad Inicial [RPM]", 74, 0, 70, 58, true);
     SS_TRACTION_rpmStart = slider(t, "SS_TRACTION_rpmStart", 92, 60, 33, 98, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmStart = display(t, "GE_TRACTION_rpmStart", 74, 164, 66, 6, 0);
     GC_TRACTION = new TGGraficoXYBMP(t);
     GC_TRACTION->setObjectName("GC_TRACTION");
-    GC_TRACTION->SetBounds(146, 4, 190, 132);
-    label(t, "Tiempo de Aceleración [s]", 146, 140, 190, 20);
-    SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 124, 22, 1, 250, 1, 100);
-    GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 274, 164, 62, 6, 2);
-    label(t, "Velocidad Final [RPM]", 342, 2, 68, 48);
-    SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 364, 60, 22, 84, 50, 1200, 5, 1000, true);
-    GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 342, 164, 66, 6, 0);
+    // Wide enough for a label every half second.
+    GC_TRACTION->SetBounds(146, 4, 217, 132);
+    forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20, true);
+    SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
+    GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
+    forms::label(t, "Velocidad Final [RPM]", 366, 2, 58, 58, true);
+    SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
+    GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
 
-    const int tx = 416, tsx = 568, tdx = 672;
+    const int tx = 426, tsx = 568, tdx = 672;
     RG_TRACTION_advanceMode =
-        advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx, 0, 318, 50);
-    label(t, "Avance [°]", tx, 54, 150, 36);
+        advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx, 0, 308, 50);
+    forms::label(t, "Avance [°]", tx, 54, 140, 36, true);
     SS_TRACTION_advanceLimit = slider(t, "SS_TRACTION_advanceLimit", tsx, 61, 100, 22, -40, 100, 1, 10);
     GE_TRACTION_advanceLimit = display(t, "GE_TRACTION_advanceLimit", tdx, 61, 60, 6, 1);
-    label(t, "Compensación Combustible [%]", tx, 92, 150, 36);
+    forms::label(t, "Compensación Combustible [%]", tx, 92, 140, 36, true);
     SS_TRACTION_fuelCompensation = slider(t, "SS_TRACTION_fuelCompensation", tsx, 99, 100, 22, -100, 100, 5, 0);
     GE_TRACTION_fuelCompensation = display(t, "GE_TRACTION_fuelCompensation", tdx, 99, 60, 6, 1);
-    label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 150, 46);
+    forms::label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 140, 46, true);
     SS_TRACTION_powerReduction = slider(t, "SS_TRACTION_powerReduction", tsx, 142, 100, 22, 0, 50, 5, 7);
     GE_TRACTION_powerReduction = display(t, "GE_TRACTION_powerReduction", tdx, 142, 60, 6, 0);
-    label(t, "Reducción de Boost Control [%]", tx, 178, 150, 36);
+    forms::label(t, "Reducción de Boost Control [%]", tx, 178, 140, 36, true);
     SS_TRACTION_boostReduction = slider(t, "SS_TRACTION_boostReduction", tsx, 185, 100, 22, 0, 100, 5, 7);
     GE_TRACTION_boostReduction = display(t, "GE_TRACTION_boostReduction", tdx, 185, 60, 6, 0);
 
     // ---- clutch-release solenoid
-    GBAfterLaunchControl = new ui::GroupBox(this, "Control Electroválvula de liberación del Embrague");
-    GBAfterLaunchControl->setObjectName("GBAfterLaunchControl");
-    GBAfterLaunchControl->SetBounds(6, 548, 757, 112);
+    GBAfterLaunchControl = forms::groupBox(this, "GBAfterLaunchControl",
+                                           "Control Electroválvula de liberación del Embrague", 6, 548, 757, 112);
     g = GBAfterLaunchControl;
-    label(g, "Salida a Utilizar", lx, 24, 110, 30);
-    CB_AFTERLAUNCHCONTROL_output = new ui::ComboBox(g);
-    CB_AFTERLAUNCHCONTROL_output->setObjectName("CB_AFTERLAUNCHCONTROL_output");
-    CB_AFTERLAUNCHCONTROL_output->SetBounds(120, 27, 187, 24);
-    label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40);
+    forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
+    CB_AFTERLAUNCHCONTROL_output = forms::comboBox(g, "CB_AFTERLAUNCHCONTROL_output", 120, 27, 187, 24);
+    forms::label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40, true);
     SS_AFTERLAUNCHCONTROL_timerOff0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOff0", rsx, 29, 130, 22, 1, 2000, 5, 50);
     GE_AFTERLAUNCHCONTROL_timerOff0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOff0", rdx, 29, 52, 6, 2);
-    label(g, "Tiempo Activado [s]", 326, 66, 230, 36);
+    forms::label(g, "Tiempo Activado [s]", 326, 66, 230, 36, true);
     SS_AFTERLAUNCHCONTROL_timerOn0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOn0", rsx, 73, 130, 22, 1, 2000, 5, 30);
     GE_AFTERLAUNCHCONTROL_timerOn0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOn0", rdx, 73, 52, 6, 2);
 
@@ -211,7 +201,7 @@ void TFConfiguracionControles::InitControls()
     c.SetEjes(0, 0.0);
     c.SetEjes(3, 6000.0);
     c.SetEjes(2, 0.0);
-    c.SetEjeXDivisiones(4);
+    c.SetEjeXDivisiones(8);
     c.SetEjeYDivisiones(5);
     c.SetColor(0, 4715499);
     c.SetEjes(4, 0.0);
@@ -510,8 +500,8 @@ void TFConfiguracionControles::LoadTractionControl()
     applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit, true);
 
     const bool first = selectedGear == 0;
-    // One label per second: the chart is too narrow for a label every half second.
-    chart.SetEjeXDivisiones(first ? 4 : 6);
+    // Gear 0's four seconds in half seconds, the other gears' six in seconds.
+    chart.SetEjeXDivisiones(first ? 8 : 6);
     chart.SetEjes(1, first ? 4.0 : 6.0);
     showDouble(GE_TRACTION_startingTime, tm.startingTime * 0.02);
     showInt(GE_TRACTION_rpmStart, tm.rpmStart * 10);

@@ -5,6 +5,8 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/Image.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/Scale.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
@@ -63,11 +65,9 @@ using namespace drag;
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 template <typename S>
@@ -75,25 +75,24 @@ S* spin(QWidget* parent, const char* name, int x, int y, int w, double min, doub
         int decimals = 0)
 {
     S* e;
-    if constexpr (std::is_same_v<S, ui::FloatSpinEdit>)
-        e = new ui::FloatSpinEdit(parent, min, max, value, decimals);
-    else
-        e = new ui::SpinEdit(parent, int(min), int(max), int(value));
-    e->setObjectName(name);
-    e->SetIncrement(step);
+    if constexpr (std::is_same_v<S, ui::FloatSpinEdit>) {
+        e = forms::floatSpinEdit(parent, name, x, y, w, 24, min, max, step, decimals);
+        e->SetValue(value);
+    } else {
+        e = forms::spinEdit(parent, name, x, y, w, 24, int(min), int(max), int(step));
+        e->SetValue(int(value));
+    }
     // A reload on every keystroke would fight the user's typing: the value counts once
     // it is entered.
     e->setKeyboardTracking(false);
-    e->SetBounds(x, y, w, 24);
     return e;
 }
 
 ui::GroupBox* windowGroup(QWidget* parent, const QString& caption, int x, int y)
 {
-    auto* g = new ui::GroupBox(parent, caption);
-    g->SetBounds(x, y, 120, 96);
-    label(g, "Mínimo", 4, 24, 50, 24);
-    label(g, "Máximo", 4, 58, 50, 24);
+    ui::GroupBox* g = forms::groupBox(parent, QString(), caption, x, y, 120, 96);
+    forms::label(g, "Mínimo", 4, 24, 50, 24, true);
+    forms::label(g, "Máximo", 4, 58, 50, 24, true);
     return g;
 }
 
@@ -103,32 +102,29 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
 {
     SetCaption("Nitro");
     SetClientSize(771, 286);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(771, 286);
-    GBNitroControl = new ui::GroupBox(this, "Nitro");
-    GBNitroControl->setObjectName("GBNitroControl");
-    GBNitroControl->SetBounds(6, 4, 759, 236);
+    GBNitroControl = forms::groupBox(this, "GBNitroControl", "Nitro", 6, 4, 759, 236);
     QWidget* g = GBNitroControl;
 
-    label(g, "Entrada Activación:", 8, 22, 150, 30);
+    forms::label(g, "Entrada Activación:", 8, 22, 150, 30, true);
     CB_NITRO_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Entrada A7 DOVOZ Negro"});
     CB_NITRO_inputSelector->setObjectName("CB_NITRO_inputSelector");
     CB_NITRO_inputSelector->SetBounds(160, 25, 212, 24);
-    label(g, "Compensación Combustible [%]", 8, 58, 150, 36);
+    forms::label(g, "Compensación Combustible [%]", 8, 58, 150, 36, true);
     SS_NITRO_fuelCompensation = slider(g, "SS_NITRO_fuelCompensation", 160, 65, 140, 22, -100, 100, 5, 0);
     GE_NITRO_fuelCompensation = display(g, "GE_NITRO_fuelCompensation", 306, 65, 66, 6, 1);
-    label(g, "Salida de Control Electroválvula de Nitro", 8, 96, 150, 36);
-    CB_nitro_output = new ui::ComboBox(g);
-    CB_nitro_output->setObjectName("CB_nitro_output");
-    CB_nitro_output->SetBounds(160, 102, 212, 24);
-    label(g, "Tiempo de espera antes de Activar (0 indica activación inmediata) [s]", 8, 134, 270, 40);
+    forms::label(g, "Salida de Control Electroválvula de Nitro", 8, 96, 150, 36, true);
+    CB_nitro_output = forms::comboBox(g, "CB_nitro_output", 160, 102, 212, 24);
+    forms::label(g, "Tiempo de espera antes de Activar (0 indica activación inmediata) [s]", 8, 134, 270, 40, true);
     SE_time_to_wait_before_activation =
         spin<ui::FloatSpinEdit>(g, "SE_time_to_wait_before_activation", 288, 142, 84, 0, 5, 0.02, 0, 2);
-    label(g, "Tiempo Máximo con Nitro Activado (0 indica sin limite) [s]", 8, 182, 270, 40);
+    forms::label(g, "Tiempo Máximo con Nitro Activado (0 indica sin limite) [s]", 8, 182, 270, 40, true);
     SE_time_out_once_activated =
         spin<ui::FloatSpinEdit>(g, "SE_time_out_once_activated", 288, 190, 84, 0, 25, 0.2, 0, 1);
 
     RG_NITRO_advanceMode = advanceModeGroup(g, "RG_NITRO_advanceMode", "Modo de ajuste de Avance", 392, 18, 360, 50);
-    label(g, "Avance [°]", 392, 72, 110, 30);
+    forms::label(g, "Avance [°]", 392, 72, 110, 30, true);
     SS_NITRO_advanceLimit = slider(g, "SS_NITRO_advanceLimit", 504, 76, 176, 22, -80, 100, 1, 0);
     GE_NITRO_advanceLimit = display(g, "GE_NITRO_advanceLimit", 686, 76, 66, 6, 1);
 
@@ -185,14 +181,17 @@ void TFConfiguracionControlesNitro::LoadControls()
     BuildOutputChoices();
     const uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
     nitro_config_t r{};
-    Config->GetNitroConfig(&r);
+    const bool intact = Config->GetNitroConfig(&r);
     const int item = itemOfOutputNumber(nitroOutputs, r.nitro_output);
-    if (item == 0 && r.nitro_output != 0) {
-        // An output the list does not offer is not the solenoid's any more.  (A record that
-        // already names none is not rewritten: every reload after a download would send it.)
+    // An output the list does not offer is not the solenoid's any more.
+    const bool changed = item == 0 && r.nitro_output != 0;
+    if (changed)
         r.nitro_output = 0;
+    // Written back when it changes or a check failed (then as it read: zeros, or both
+    // times 0), never otherwise: every reload after a download would send it.  A damaged
+    // record waits while the unit refuses edits, or each refusal's reload would ask again.
+    if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
-    }
     CB_nitro_output->SetItemIndex(item);
     const bool input = (w26 & 0xF) != 0;
     if (!input && r.nitro_output == 0) {

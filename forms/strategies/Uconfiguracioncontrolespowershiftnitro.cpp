@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
 #include "forms/common/Scale.h"
 #include "forms/strategies/DragRacing.h"
 #include "shell/Forms.h"
@@ -30,11 +31,9 @@ using namespace powershift;
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 const char* const kGearCaptions[kGears] = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta", "Sexta", "Séptima"};
@@ -46,14 +45,11 @@ S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max,
 {
     S* e;
     if constexpr (std::is_same_v<S, ui::FloatSpinEdit>)
-        e = new ui::FloatSpinEdit(parent, min, max, min, decimals);
+        e = forms::floatSpinEdit(parent, name, 8, y, 84, 22, min, max, step, decimals);
     else
-        e = new ui::SpinEdit(parent, int(min), int(max), int(min));
-    e->setObjectName(name);
-    e->SetIncrement(step);
+        e = forms::spinEdit(parent, name, 8, y, 84, 22, int(min), int(max), int(step));
     // One write per entered value, not one per keystroke.
     e->setKeyboardTracking(false);
-    e->SetBounds(8, y, 84, 22);
     return e;
 }
 
@@ -67,24 +63,23 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
 {
     SetCaption("Configuración Gear Controller");
     SetClientSize(770, 560);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 560);
-    GBPowerShiftControl = new ui::GroupBox(this, "Gear Controller");
-    GBPowerShiftControl->setObjectName("GBPowerShiftControl");
-    GBPowerShiftControl->SetBounds(6, 4, 757, 508);
+    GBPowerShiftControl = forms::groupBox(this, "GBPowerShiftControl", "Gear Controller", 6, 4, 757, 508);
     QWidget* g = GBPowerShiftControl;
 
-    label(g, "Entrada Activación:", 8, 22, 130, 28);
+    forms::label(g, "Entrada Activación:", 8, 22, 130, 28, true);
     CB_POWERSHIFT_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Sensor 3 (Entrada A3 DOVOZ GRIS)"});
     CB_POWERSHIFT_inputSelector->setObjectName("CB_POWERSHIFT_inputSelector");
     CB_POWERSHIFT_inputSelector->SetBounds(140, 24, 262, 24);
-    label(g, "Activar si el motor supera este régimen de vueltas [RPM]", 8, 54, 230, 36);
+    forms::label(g, "Activar si el motor supera este régimen de vueltas [RPM]", 8, 54, 230, 36, true);
     SS_POWERSHIFT_lower_limit_rpm = slider(g, "SS_POWERSHIFT_lower_limit_rpm", 242, 61, 150, 22, 0, 50, 1, 0);
     GE_POWERSHIFT_lower_limit_rpm = display(g, "GE_POWERSHIFT_lower_limit_rpm", 398, 61, 72, 6, 5);
-    label(g, "Desactivar Powershift cuando las RPMs caen mas de [RPM]", 8, 92, 230, 36);
+    forms::label(g, "Desactivar Powershift cuando las RPMs caen mas de [RPM]", 8, 92, 230, 36, true);
     SS_PS_freeRPMDelta = slider(g, "SS_PS_freeRPMDelta", 242, 99, 150, 22, 0, 100, 5, 0);
     GE_PS_freeRPMDelta = display(g, "GE_PS_freeRPMDelta", 398, 99, 72, 1, 2);
     // The common intervention time stays hidden: every gear has its own.
-    LL_POWERSHIFT_duration = label(g, "Duración de la intervención [ms]", 484, 54, 120, 36);
+    LL_POWERSHIFT_duration = forms::label(g, "Duración de la intervención [ms]", 484, 54, 120, 36, true);
     SS_POWERSHIFT_duration = slider(g, "SS_POWERSHIFT_duration", 606, 61, 80, 22, 0, 30, 1, 0);
     GE_POWERSHIFT_duration = display(g, "GE_POWERSHIFT_duration", 690, 61, 60, 6, 5);
     LL_POWERSHIFT_duration->Hide();
@@ -113,20 +108,20 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
         GearGroups[n] = box;
         const QString gear = QString::number(n);
         int y = 20;
-        label(box, "Intervención [ms]", 8, y, 128, 30);
+        forms::label(box, "Intervención [ms]", 8, y, 128, 30, true);
         SE_duration[n] = gearSpin<ui::SpinEdit>(box, "SE_duration_" + gear, y + 30, 0, 250, 5, 0);
         y += 58;
-        label(box, QStringLiteral("Tiempo Mínimo en %1 [s]").arg(kGearCaptions[n]), 8, y, 128, 30);
+        forms::label(box, QStringLiteral("Tiempo Mínimo en %1 [s]").arg(kGearCaptions[n]), 8, y, 128, 30, true);
         SE_filter_time[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_filter_time_" + gear, y + 30, 0, 10, 0.25, 2);
         y += 58;
-        label(box, "Reducción de Potencia [%]", 8, y, 128, 30);
+        forms::label(box, "Reducción de Potencia [%]", 8, y, 128, 30, true);
         SE_powerReduction[n] = gearSpin<ui::SpinEdit>(box, "SE_powerReduction_" + gear, y + 30, 0, 100, 10, 0);
         y += 58;
-        label(box, "Compensación Combustible [%]", 8, y, 128, 30);
+        forms::label(box, "Compensación Combustible [%]", 8, y, 128, 30, true);
         SE_fuelCompensation[n] =
             gearSpin<ui::FloatSpinEdit>(box, "SE_fuelCompensation_" + gear, y + 30, -50, 50, 1, 1);
         y += 58;
-        label(box, "Avance [°]", 8, y, 128, 30);
+        forms::label(box, "Avance [°]", 8, y, 128, 30, true);
         SE_advanceLimit[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_advanceLimit_" + gear, y + 30, 0, 50, 1, 1);
         if (n >= 5)
             box->Hide();

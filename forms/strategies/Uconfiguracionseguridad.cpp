@@ -7,10 +7,11 @@
 #include "components/GEdit.h"
 #include "config/Configuration.h"
 #include "config/Outputchannels.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
 #include "shell/Resources.h"
-#include "shell/Umain.h"
 
 namespace seguridad {
 
@@ -120,12 +121,10 @@ const QString kBlank = QStringLiteral(" ");
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 void showText(TspSkinGEdit* d, const QString& text)
@@ -146,50 +145,28 @@ constexpr int kFirstRow = 22;
 
 ui::Label* rowLabel(QWidget* group, const QString& caption, int y, int height = 30)
 {
-    auto* l = new ui::Label(group, caption);
-    l->SetWordWrap(true);
-    l->SetBounds(kLabelX, y, kLabelW, height);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
+    return forms::label(group, caption, kLabelX, y, kLabelW, height, true);
 }
 
 ui::Slider* rowSlider(QWidget* group, const char* name, int y, int min, int max, int step)
 {
-    auto* s = new ui::Slider(group, Qt::Horizontal, min, max);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(kSliderX, y + 3, kSliderW, 24);
-    return s;
+    return forms::slider(group, name, kSliderX, y + 3, kSliderW, 24, min, max, step);
 }
 
 // Doubles show fixed-point with two decimals.
-TspSkinGEdit* rowDisplay(QWidget* group, const char* name, int y, int precision = 3)
+TspSkinGEdit* rowDisplay(QWidget* group, const char* name, int y)
 {
-    auto* d = new TspSkinGEdit(group);
-    d->setObjectName(name);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetDigitos(2);
-    d->SetPrecision(precision);
-    d->setGeometry(kDisplayX, y + 4, kDisplayW, 22);
-    return d;
+    return forms::valueDisplay(group, name, kDisplayX, y + 4, kDisplayW, 22, {.precision = 3, .takesFocus = true});
 }
 
 ui::ComboBox* rowCombo(QWidget* group, const char* name, int y)
 {
-    auto* c = new ui::ComboBox(group);
-    c->setObjectName(name);
-    c->SetBounds(kSliderX, y + 4, kDisplayX + kDisplayW - kSliderX, 24);
-    return c;
+    return forms::comboBox(group, name, kSliderX, y + 4, kDisplayX + kDisplayW - kSliderX, 24);
 }
 
 ui::GroupBox* group(QWidget* form, const char* name, const QString& caption, int x, int y, int rowsHeight)
 {
-    auto* g = new ui::GroupBox(form, caption);
-    g->setObjectName(name);
-    g->SetBounds(x, y, kGroupWidth, kFirstRow + rowsHeight + 6);
-    return g;
+    return forms::groupBox(form, name, caption, x, y, kGroupWidth, kFirstRow + rowsHeight + 6);
 }
 
 } // namespace
@@ -198,6 +175,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
 {
     SetCaption("Configuración de Seguridad");
     SetClientSize(772, 576);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(772, 576);
     const int left = 8, right = 8 + kGroupWidth + 6;
     int y;
@@ -411,13 +389,12 @@ void TFConfiguracionSeguridad::showCutAndOutput(const Protection& p, int16_t fir
 void TFConfiguracionSeguridad::LoadOilProtection()
 {
     Loading = true;
-    FillOilOutputList();
+    fillOutputList(kOil);
     const int16_t word = Config->GetVcnf(27);
     const uint16_t w28 = uint16_t(Config->GetVcnf(28));
     const int limit = w28 & 0xFF;
     const int from = w28 >> 8;
-    const Protection p{SS_SAFETY_OIL_lowerLimit, GE_SAFETY_OIL_lowerLimit, SS_SAFETY_OIL_rpmCut,
-                       GE_SAFETY_OIL_rpmCut, CB_SAFETY_OIL_outputSignal, &OilOutputs};
+    const Protection p = protection(kOil);
     SS_SAFETY_OIL_lowerLimit->SetValue(limit);
     if (!oilSupervised(limit)) {
         showUnsupervised(p);
@@ -447,11 +424,10 @@ void TFConfiguracionSeguridad::LoadOilProtection()
 void TFConfiguracionSeguridad::LoadTurboProtection()
 {
     Loading = true;
-    FillTurboOutputList();
+    fillOutputList(kTurbo);
     const int16_t word = Config->GetVcnf(29);
     const int16_t limit = Config->GetVcnf(30);
-    const Protection p{SS_SAFETY_TURBO_upperLimitAtMAP, GE_SAFETY_TURBO_upperLimitAtMAP, SS_SAFETY_TURBO_rpmCut,
-                       GE_SAFETY_TURBO_rpmCut, CB_SAFETY_TURBO_outputSignal, &TurboOutputs};
+    const Protection p = protection(kTurbo);
     p.limit->SetValue(limit);
     if (!turboSupervised(limit)) {
         showUnsupervised(p);
@@ -465,15 +441,10 @@ void TFConfiguracionSeguridad::LoadTurboProtection()
 void TFConfiguracionSeguridad::LoadCoolantProtection()
 {
     Loading = true;
-    FillCoolantOutputList();
+    fillOutputList(kCoolant);
     const int16_t word = Config->GetVcnf(31);
     const int16_t limit = Config->GetVcnf(32);
-    const Protection p{SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature,
-                       GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature,
-                       SS_SAFETY_TEMPERATURE_rpmCut,
-                       GE_SAFETY_TEMPERATURE_rpmCut,
-                       CB_SAFETY_TEMPERATURE_outputSignal,
-                       &CoolantOutputs};
+    const Protection p = protection(kCoolant);
     p.limit->SetValue(limit);
     if (!coolantSupervised(limit)) {
         showUnsupervised(p);
@@ -487,17 +458,16 @@ void TFConfiguracionSeguridad::LoadCoolantProtection()
 void TFConfiguracionSeguridad::LoadLambdaProtection()
 {
     Loading = true;
-    FillLambdaOutputList();
+    fillOutputList(kLambda);
     const int16_t word = Config->GetVcnf2(23);
     const uint16_t w24 = uint16_t(Config->GetVcnf2(24));
     const uint16_t w25 = uint16_t(Config->GetVcnf2(25));
-    const bool afr = FMain && FMain->Options && FMain->Options->GetUsaAFR();
+    const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     LL_SAFETY_LAMBDA_limit_lambda->SetVisible(!afr);
     LL_SAFETY_LAMBDA_limit_AFR->SetVisible(afr);
     const int lambda = w25 >> 8;
     const int rpm = w24 & 0xFF, map = w24 >> 8, tps = w25 & 0xFF;
-    const Protection p{SS_SAFETY_LAMBDA_limit_lambda, GE_SAFETY_LAMBDA_limit_lambda, SS_SAFETY_LAMBDA_rpmCut,
-                       GE_SAFETY_LAMBDA_rpmCut, CB_SAFETY_LAMBDA_outputSignal, &LambdaOutputs};
+    const Protection p = protection(kLambda);
     ui::Slider* thresholds[] = {SS_SAFETY_LAMBDA_upper_limit_rpm, SS_SAFETY_LAMBDA_upper_limit_map,
                                 SS_SAFETY_LAMBDA_upper_limit_tps};
     TspSkinGEdit* thresholdDisplays[] = {GE_SAFETY_LAMBDA_upper_limit_rpm, GE_SAFETY_LAMBDA_upper_limit_map,
@@ -536,14 +506,13 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
 void TFConfiguracionSeguridad::LoadEgtProtection()
 {
     Loading = true;
-    FillEgtOutputList();
+    fillOutputList(kEgt);
     egt_safety_config_t egt{};
     Config->GetEgtSafety(&egt);
     int16_t word;
     std::memcpy(&word, &egt, sizeof word);
     const int16_t limit = egt.temperatureLimit;
-    const Protection p{SS_SAFETY_EGT_upperLimitAtEGT, GE_SAFETY_EGT_upperLimitAtEGT, SS_SAFETY_EGT_rpmCut,
-                       GE_SAFETY_EGT_rpmCut, CB_SAFETY_EGT_outputSignal, &EgtOutputs};
+    const Protection p = protection(kEgt);
     p.limit->SetValue(limit);
     if (!egtSupervised(limit)) {
         showUnsupervised(p);
@@ -554,29 +523,49 @@ void TFConfiguracionSeguridad::LoadEgtProtection()
     Loading = false;
 }
 
-// ---- output lists
+// ---- the protections
 
-void TFConfiguracionSeguridad::fillOutputList(std::vector<TOutputSequence>& candidates, ui::ComboBox* list)
+const TFConfiguracionSeguridad::ProtectionRow& TFConfiguracionSeguridad::row(Guard g)
 {
+    using TF = TFConfiguracionSeguridad;
+    static const ProtectionRow rows[] = {
+        {&TF::SS_SAFETY_OIL_lowerLimit, &TF::GE_SAFETY_OIL_lowerLimit, &TF::SS_SAFETY_OIL_rpmCut,
+         &TF::GE_SAFETY_OIL_rpmCut, &TF::CB_SAFETY_OIL_outputSignal, &TF::OilOutputs, false, false, 27, 2,
+         &TF::LoadOilProtection},
+        {&TF::SS_SAFETY_TURBO_upperLimitAtMAP, &TF::GE_SAFETY_TURBO_upperLimitAtMAP, &TF::SS_SAFETY_TURBO_rpmCut,
+         &TF::GE_SAFETY_TURBO_rpmCut, &TF::CB_SAFETY_TURBO_outputSignal, &TF::TurboOutputs, false, false, 29, 2,
+         &TF::LoadTurboProtection},
+        {&TF::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature,
+         &TF::GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature, &TF::SS_SAFETY_TEMPERATURE_rpmCut,
+         &TF::GE_SAFETY_TEMPERATURE_rpmCut, &TF::CB_SAFETY_TEMPERATURE_outputSignal, &TF::CoolantOutputs, false, false,
+         31, 2, &TF::LoadCoolantProtection},
+        {&TF::SS_SAFETY_LAMBDA_limit_lambda, &TF::GE_SAFETY_LAMBDA_limit_lambda, &TF::SS_SAFETY_LAMBDA_rpmCut,
+         &TF::GE_SAFETY_LAMBDA_rpmCut, &TF::CB_SAFETY_LAMBDA_outputSignal, &TF::LambdaOutputs, false, true, 23, 3,
+         &TF::LoadLambdaProtection},
+        {&TF::SS_SAFETY_EGT_upperLimitAtEGT, &TF::GE_SAFETY_EGT_upperLimitAtEGT, &TF::SS_SAFETY_EGT_rpmCut,
+         &TF::GE_SAFETY_EGT_rpmCut, &TF::CB_SAFETY_EGT_outputSignal, &TF::EgtOutputs, true, false, 0, 0,
+         &TF::LoadEgtProtection},
+    };
+    return rows[g];
+}
+
+TFConfiguracionSeguridad::Protection TFConfiguracionSeguridad::protection(Guard g)
+{
+    const ProtectionRow& r = row(g);
+    return {this->*r.limit,         this->*r.limitDisplay, this->*r.rpmCut,
+            this->*r.rpmCutDisplay, this->*r.output,       &(this->*r.candidates)};
+}
+
+void TFConfiguracionSeguridad::fillOutputList(Guard g)
+{
+    const Protection p = protection(g);
     Config->RebuildOutputAssignments();
-    buildOutputSequences(1, candidates, kOutputProtection, 0, 30);
-    list->Clear();
-    list->AddItem("Sin Usar");
-    for (const TOutputSequence& c : candidates)
-        list->AddItem(QString::fromStdString(c.text));
+    buildOutputSequences(1, *p.candidates, kOutputProtection, 0, 30);
+    p.output->Clear();
+    p.output->AddItem("Sin Usar");
+    for (const TOutputSequence& c : *p.candidates)
+        p.output->AddItem(QString::fromStdString(c.text));
 }
-
-void TFConfiguracionSeguridad::FillOilOutputList() { fillOutputList(OilOutputs, CB_SAFETY_OIL_outputSignal); }
-void TFConfiguracionSeguridad::FillTurboOutputList() { fillOutputList(TurboOutputs, CB_SAFETY_TURBO_outputSignal); }
-void TFConfiguracionSeguridad::FillCoolantOutputList()
-{
-    fillOutputList(CoolantOutputs, CB_SAFETY_TEMPERATURE_outputSignal);
-}
-void TFConfiguracionSeguridad::FillLambdaOutputList()
-{
-    fillOutputList(LambdaOutputs, CB_SAFETY_LAMBDA_outputSignal);
-}
-void TFConfiguracionSeguridad::FillEgtOutputList() { fillOutputList(EgtOutputs, CB_SAFETY_EGT_outputSignal); }
 
 // ---- writes
 
@@ -615,6 +604,33 @@ uint16_t egtWord(const egt_safety_config_t& e)
 }
 void setEgtWord(egt_safety_config_t& e, int16_t w) { std::memcpy(&e, &w, sizeof w); }
 } // namespace
+
+void TFConfiguracionSeguridad::rewriteFirstWord(Guard g, const std::function<int16_t(int16_t)>& change)
+{
+    const ProtectionRow& r = row(g);
+    if (r.record)
+        rewriteEgt([&change](egt_safety_config_t& e) { setEgtWord(e, change(int16_t(egtWord(e)))); });
+    else
+        rewriteWords(r.secondBank, r.first, r.count, [&change](int16_t* w) { w[0] = change(w[0]); });
+    (this->*r.load)();
+}
+
+void TFConfiguracionSeguridad::rpmCutChange(Guard g)
+{
+    if (!EditAllowed())
+        return;
+    const int v = (this->*row(g).rpmCut)->Value();
+    rewriteFirstWord(g, [v](int16_t w) { return withRpmCut(w, v); });
+}
+
+void TFConfiguracionSeguridad::outputChange(Guard g)
+{
+    if (!EditAllowed())
+        return;
+    const Protection p = protection(g);
+    const int n = outputNumberOfItem(*p.candidates, p.output->ItemIndex());
+    rewriteFirstWord(g, [n](int16_t w) { return withOutputNumber(w, n); });
+}
 
 void TFConfiguracionSeguridad::SGRPMMaximaChange(QObject*)
 {
@@ -656,23 +672,9 @@ void TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmSupervisionChange(QObject*)
     LoadOilProtection();
 }
 
-void TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_OIL_rpmCut->Value();
-    rewriteWords(false, 27, 2, [v](int16_t* w) { w[0] = withRpmCut(w[0], v); });
-    LoadOilProtection();
-}
+void TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmCutChange(QObject*) { rpmCutChange(kOil); }
 
-void TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int n = outputNumberOfItem(OilOutputs, CB_SAFETY_OIL_outputSignal->ItemIndex());
-    rewriteWords(false, 27, 2, [n](int16_t* w) { w[0] = withOutputNumber(w[0], n); });
-    LoadOilProtection();
-}
+void TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange(QObject*) { outputChange(kOil); }
 
 void TFConfiguracionSeguridad::SS_SAFETY_TURBO_upperLimitAtMAPChange(QObject*)
 {
@@ -683,23 +685,9 @@ void TFConfiguracionSeguridad::SS_SAFETY_TURBO_upperLimitAtMAPChange(QObject*)
     LoadTurboProtection();
 }
 
-void TFConfiguracionSeguridad::SS_SAFETY_TURBO_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_TURBO_rpmCut->Value();
-    rewriteWords(false, 29, 2, [v](int16_t* w) { w[0] = withRpmCut(w[0], v); });
-    LoadTurboProtection();
-}
+void TFConfiguracionSeguridad::SS_SAFETY_TURBO_rpmCutChange(QObject*) { rpmCutChange(kTurbo); }
 
-void TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int n = outputNumberOfItem(TurboOutputs, CB_SAFETY_TURBO_outputSignal->ItemIndex());
-    rewriteWords(false, 29, 2, [n](int16_t* w) { w[0] = withOutputNumber(w[0], n); });
-    LoadTurboProtection();
-}
+void TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange(QObject*) { outputChange(kTurbo); }
 
 void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperatureChange(QObject*)
 {
@@ -710,23 +698,9 @@ void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperat
     LoadCoolantProtection();
 }
 
-void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_TEMPERATURE_rpmCut->Value();
-    rewriteWords(false, 31, 2, [v](int16_t* w) { w[0] = withRpmCut(w[0], v); });
-    LoadCoolantProtection();
-}
+void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_rpmCutChange(QObject*) { rpmCutChange(kCoolant); }
 
-void TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int n = outputNumberOfItem(CoolantOutputs, CB_SAFETY_TEMPERATURE_outputSignal->ItemIndex());
-    rewriteWords(false, 31, 2, [n](int16_t* w) { w[0] = withOutputNumber(w[0], n); });
-    LoadCoolantProtection();
-}
+void TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange(QObject*) { outputChange(kCoolant); }
 
 void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_limit_lambdaChange(QObject*)
 {
@@ -764,23 +738,9 @@ void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_tpsChange(QObject*)
     LoadLambdaProtection();
 }
 
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_LAMBDA_rpmCut->Value();
-    rewriteWords(true, 23, 3, [v](int16_t* w) { w[0] = withRpmCut(w[0], v); });
-    LoadLambdaProtection();
-}
+void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_rpmCutChange(QObject*) { rpmCutChange(kLambda); }
 
-void TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int n = outputNumberOfItem(LambdaOutputs, CB_SAFETY_LAMBDA_outputSignal->ItemIndex());
-    rewriteWords(true, 23, 3, [n](int16_t* w) { w[0] = withOutputNumber(w[0], n); });
-    LoadLambdaProtection();
-}
+void TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange(QObject*) { outputChange(kLambda); }
 
 void TFConfiguracionSeguridad::SS_SAFETY_EGT_upperLimitAtEGTChange(QObject*)
 {
@@ -791,23 +751,9 @@ void TFConfiguracionSeguridad::SS_SAFETY_EGT_upperLimitAtEGTChange(QObject*)
     LoadEgtProtection();
 }
 
-void TFConfiguracionSeguridad::SS_SAFETY_EGT_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_EGT_rpmCut->Value();
-    rewriteEgt([v](egt_safety_config_t& e) { setEgtWord(e, withRpmCut(int16_t(egtWord(e)), v)); });
-    LoadEgtProtection();
-}
+void TFConfiguracionSeguridad::SS_SAFETY_EGT_rpmCutChange(QObject*) { rpmCutChange(kEgt); }
 
-void TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int n = outputNumberOfItem(EgtOutputs, CB_SAFETY_EGT_outputSignal->ItemIndex());
-    rewriteEgt([n](egt_safety_config_t& e) { setEgtWord(e, withOutputNumber(int16_t(egtWord(e)), n)); });
-    LoadEgtProtection();
-}
+void TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange(QObject*) { outputChange(kEgt); }
 
 static const FormRegistration registration("FConfiguracionSeguridad", &FConfiguracionSeguridad,
                                            [] { return new TFConfiguracionSeguridad; });

@@ -163,12 +163,24 @@ protected:
 
 private:
     void FillMaxRpmList();
-    void FillOilOutputList();
-    void FillTurboOutputList();
-    void FillCoolantOutputList();
-    void FillLambdaOutputList();
-    void FillEgtOutputList();
-    void fillOutputList(std::vector<TOutputSequence>& candidates, ui::ComboBox* list);
+
+    // The five protections, each described once: its controls, its output candidates,
+    // where its words lie and its load.
+    enum Guard { kOil, kTurbo, kCoolant, kLambda, kEgt };
+    struct ProtectionRow {
+        ui::Slider* TFConfiguracionSeguridad::*limit;
+        TspSkinGEdit* TFConfiguracionSeguridad::*limitDisplay;
+        ui::Slider* TFConfiguracionSeguridad::*rpmCut;
+        TspSkinGEdit* TFConfiguracionSeguridad::*rpmCutDisplay;
+        ui::ComboBox* TFConfiguracionSeguridad::*output;
+        std::vector<TOutputSequence> TFConfiguracionSeguridad::*candidates;
+        // `count` words from `first` of the first or second bank; the exhaust-temperature
+        // protection's lie in its record instead.
+        bool record, secondBank;
+        int first, count;
+        void (TFConfiguracionSeguridad::*load)();
+    };
+    static const ProtectionRow& row(Guard g);
 
     // A protection's limit, RPM cut and output as its load shows them.
     struct Protection {
@@ -179,8 +191,16 @@ private:
         ui::ComboBox* output;
         std::vector<TOutputSequence>* candidates;
     };
+    Protection protection(Guard g);
+    // The protection's output list: "Sin Usar", then its candidates.
+    void fillOutputList(Guard g);
     void showUnsupervised(const Protection& p);
     void showCutAndOutput(const Protection& p, int16_t firstWord);
+    // The handlers of the RPM cut and the output list, alike in every protection: they
+    // change the first word and load the protection again.
+    void rpmCutChange(Guard g);
+    void outputChange(Guard g);
+    void rewriteFirstWord(Guard g, const std::function<int16_t(int16_t)>& change);
     // Reads the protection's words, lets `change` edit them, writes them all back in
     // ascending order (the setter skips unchanged words).
     void rewriteWords(bool secondBank, int first, int count, const std::function<void(int16_t*)>& change);

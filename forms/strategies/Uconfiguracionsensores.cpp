@@ -6,9 +6,10 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Outputchannels.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
@@ -125,15 +126,13 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    // Cancel reverts in the close, by the modal result the buttons leave.
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::Once;
-    s.activation = forms::ActivationOnLine::Keep;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            // Cancel reverts in the close, by the modal result the buttons leave.
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::Once,
+            .activation = forms::ActivationOnLine::Keep};
 }
 
 constexpr int kGroupW = 337, kGroupH = 142;
@@ -150,22 +149,6 @@ QString groupCaption(int i)
     case 7: return QStringLiteral("Configuración Entrada 8 (Conector NEGRO Pin C4)");
     default: return QStringLiteral("Configuración Entrada %1 (Conector GRIS Pin A%1)").arg(i + 1);
     }
-}
-
-TspSkinGEdit* valueDisplay(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, w, h);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 2;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    e->SetText(QStringLiteral("E"));
-    return e;
 }
 
 template <typename C>
@@ -188,6 +171,7 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
 {
     SetCaption(QStringLiteral("Configuración de las Entradas Generales"));
     SetClientSize(696, 634);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(696, 634);
 
     for (int i = 0; i < kInputs; ++i) {
@@ -209,21 +193,15 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         LL_Sensor_minRange[i]->setObjectName("LL_Sensor" + n + "_minRange");
         LL_Sensor_minRange[i]->SetWordWrap(true);
         LL_Sensor_minRange[i]->SetBounds(8, 50, 112, 28);
-        SS_Sensor_minRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
-        SS_Sensor_minRange[i]->setObjectName("SS_Sensor" + n + "_minRange");
-        SS_Sensor_minRange[i]->SetIncrement(250);
-        SS_Sensor_minRange[i]->SetBounds(122, 53, 138, 22);
-        GE_Sensor_minRange[i] = valueDisplay(g, "GE_Sensor" + n + "_minRange", 266, 52, 62, 22);
+        SS_Sensor_minRange[i] = forms::slider(g, "SS_Sensor" + n + "_minRange", 122, 53, 138, 22, 0, 16000, 250);
+        GE_Sensor_minRange[i] = forms::valueDisplay(g, "GE_Sensor" + n + "_minRange", 266, 52, 62, 22);
 
         LL_Sensor_maxRange[i] = new ui::Label(g, QStringLiteral("Tensión Máxima [V]"));
         LL_Sensor_maxRange[i]->setObjectName("LL_Sensor" + n + "_maxRange");
         LL_Sensor_maxRange[i]->SetWordWrap(true);
         LL_Sensor_maxRange[i]->SetBounds(8, 80, 112, 28);
-        SS_Sensor_maxRange[i] = new ui::Slider(g, Qt::Horizontal, 0, 16000);
-        SS_Sensor_maxRange[i]->setObjectName("SS_Sensor" + n + "_maxRange");
-        SS_Sensor_maxRange[i]->SetIncrement(250);
-        SS_Sensor_maxRange[i]->SetBounds(122, 83, 138, 22);
-        GE_Sensor_maxRange[i] = valueDisplay(g, "GE_Sensor" + n + "_maxRange", 266, 82, 62, 22);
+        SS_Sensor_maxRange[i] = forms::slider(g, "SS_Sensor" + n + "_maxRange", 122, 83, 138, 22, 0, 16000, 250);
+        GE_Sensor_maxRange[i] = forms::valueDisplay(g, "GE_Sensor" + n + "_maxRange", 266, 82, 62, 22);
 
         SG_Sensor[i] = new ui::TiThermometer(g, Qt::Horizontal);
         SG_Sensor[i]->setObjectName("SG_Sensor" + n);
@@ -234,7 +212,7 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         SG_Sensor[i]->SetShowTickLabels(false);
         SG_Sensor[i]->SetTickMajorCount(0);
         SG_Sensor[i]->SetTickMinorCount(0);
-        GE_Sensor[i] = valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
+        GE_Sensor[i] = forms::valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
 
         CB_Sensor_type[i]->OnChange = [this, i](QObject*) { CB_Sensor_typeChange(i); };
         SS_Sensor_minRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_minRangeChange(i); };
@@ -251,7 +229,7 @@ void TFConfiguracionSensores::SetupInputs()
     QStringList names;
     for (int c = 0; c < kFunctions; ++c)
         names << inputFunctionNames[c];
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (int i = 0; i < kInputs; ++i) {
         {
             // Filling the list moves its shown item; the input counts as loading.
@@ -303,7 +281,7 @@ void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
 
 bool TFConfiguracionSensores::fullPinOut() const
 {
-    const int platform = FMain ? FMain->StationInfo[0].Platform : 0;
+    const int platform = Host ? Host->StationInfo[0].Platform : 0;
     const int configured = Config->GetVcnf(34);
     if ((online() && isIacModelCode(platform)) || isIacModelCode(configured))
         return true;

@@ -4,10 +4,11 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
                                            [] { return new TFConfiguracionSensoresDePresion; });
@@ -65,13 +66,11 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.closing = forms::ClosingStyle::Direct;
-    // Activation loads, so the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            // Activation loads, so the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 struct SensorText {
@@ -92,40 +91,6 @@ const SensorText kSensors[SensorCount] = {
 
 constexpr int kGroupW = 650, kGroupH = 112;
 
-TspSkinGEdit* valueDisplay(QWidget* parent, const QString& name, int x, int y, int decimals)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(x, y, 80, 24);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    e->SetText(QStringLiteral(" "));
-    return e;
-}
-
-ui::FloatSpinEdit* spin(QWidget* parent, const QString& name, int y, double min, double max, double increment,
-                        int decimals)
-{
-    auto* s = new ui::FloatSpinEdit(parent, min, max, min, decimals);
-    s->setObjectName(name);
-    s->SetBounds(394, y, 84, 24);
-    s->SetIncrement(increment);
-    return s;
-}
-
-ui::Label* label(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, caption);
-    l->setObjectName(name);
-    l->SetBounds(x, y, w, 22);
-    return l;
-}
-
 } // namespace
 
 TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
@@ -134,6 +99,7 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
     SetCaption(QStringLiteral("Configuración de los sensores de Presión"));
     const int width = kGroupW + 16, height = 8 + SensorCount * (kGroupH + 6) + 36;
     SetClientSize(width, height);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(width, height);
 
     for (int k = 0; k < SensorCount; ++k) {
@@ -150,20 +116,26 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         g.RG_unit->setObjectName("RG_" + part + "_unit");
         g.RG_unit->SetBounds(8, 20, 160, 84);
 
-        g.L_SU_NONE = label(g.GB, "L_" + part + "_SU_NONE", QStringLiteral("Rango del Sensor [%]"), 180, 24, 210);
-        g.L_SU_PSI = label(g.GB, "L_" + part + "_SU_PSI", QStringLiteral("Rango del Sensor [PSI]"), 180, 24, 210);
-        g.L_SU_BAR = label(g.GB, "L_" + part + "_SU_BAR", QStringLiteral("Rango del Sensor [BAR]"), 180, 24, 210);
-        g.L_mvAtFS = label(g.GB, "L_" + part + "_mvAtFS", QStringLiteral("Tensión a Fondo de Escala [mV]"), 180, 52,
-                           210);
-        g.L_mvAt0 = label(g.GB, "L_" + part + "_mvAt0", QStringLiteral("Tensión de Offset [mV]"), 180, 80, 210);
-        g.SE_fullRange = spin(g.GB, "SE_" + part + "_fullRange", 22, 0.0, 500.0, 1.0, 1);
-        g.SE_mvAtFS = spin(g.GB, "SE_" + part + "_mvAtFS", 50, 1.0, 12.0, 0.01, 2);
-        g.SE_mvAt0 = spin(g.GB, "SE_" + part + "_mvAt0", 78, 0.0, 4.0, 0.01, 2);
+        g.L_SU_NONE =
+            forms::label(g.GB, "L_" + part + "_SU_NONE", QStringLiteral("Rango del Sensor [%]"), 180, 24, 210, 22);
+        g.L_SU_PSI =
+            forms::label(g.GB, "L_" + part + "_SU_PSI", QStringLiteral("Rango del Sensor [PSI]"), 180, 24, 210, 22);
+        g.L_SU_BAR =
+            forms::label(g.GB, "L_" + part + "_SU_BAR", QStringLiteral("Rango del Sensor [BAR]"), 180, 24, 210, 22);
+        g.L_mvAtFS = forms::label(g.GB, "L_" + part + "_mvAtFS", QStringLiteral("Tensión a Fondo de Escala [mV]"), 180,
+                                  52, 210, 22);
+        g.L_mvAt0 =
+            forms::label(g.GB, "L_" + part + "_mvAt0", QStringLiteral("Tensión de Offset [mV]"), 180, 80, 210, 22);
+        g.SE_fullRange = forms::floatSpinEdit(g.GB, "SE_" + part + "_fullRange", 394, 22, 84, 24, 0.0, 500.0, 1.0, 1);
+        g.SE_mvAtFS = forms::floatSpinEdit(g.GB, "SE_" + part + "_mvAtFS", 394, 50, 84, 24, 1.0, 12.0, 0.01, 2);
+        g.SE_mvAt0 = forms::floatSpinEdit(g.GB, "SE_" + part + "_mvAt0", 394, 78, 84, 24, 0.0, 4.0, 0.01, 2);
 
-        g.GE_PRESSURE = valueDisplay(g.GB, "GE_" + part + "_PRESSURE", 494, 32, 1);
-        g.GE_SENSOR_VOLTAGE = valueDisplay(g.GB, "GE_" + part + "_SENSOR_VOLTAGE", 494, 66, 2);
-        label(g.GB, "L_" + part + "_PRESSURE", QStringLiteral("Presión"), 582, 33, 60);
-        label(g.GB, "L_" + part + "_SENSOR_VOLTAGE", QStringLiteral("Tensión"), 582, 67, 60);
+        g.GE_PRESSURE = forms::valueDisplay(g.GB, "GE_" + part + "_PRESSURE", 494, 32, 80, 24,
+                                            {.digits = 1, .text = QStringLiteral(" ")});
+        g.GE_SENSOR_VOLTAGE = forms::valueDisplay(g.GB, "GE_" + part + "_SENSOR_VOLTAGE", 494, 66, 80, 24,
+                                                  {.digits = 2, .text = QStringLiteral(" ")});
+        forms::label(g.GB, "L_" + part + "_PRESSURE", QStringLiteral("Presión"), 582, 33, 60, 22);
+        forms::label(g.GB, "L_" + part + "_SENSOR_VOLTAGE", QStringLiteral("Tensión"), 582, 67, 60, 22);
 
         g.RG_unit->OnClick = [this, k](QObject*) { RG_unitClick(k); };
         g.SE_fullRange->OnChange = [this, k](QObject*) { SE_fullRangeChange(k); };
@@ -274,7 +246,7 @@ void TFConfiguracionSensoresDePresion::Timer1Timer()
         StationOnLine = false;
         ClearLiveValues();
     } else if (state == 2) {
-        if (FMain && FMain->Handshaking) {
+        if (Host && Host->Handshaking) {
             StationOnLine = false;
             return;
         }
@@ -291,7 +263,7 @@ void TFConfiguracionSensoresDePresion::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const int firmware = FMain ? FMain->StationInfo[0].FirmwareVersion : 0;
+    const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
     for (int k = 0; k < SensorCount; ++k) {
         const SensorText& t = kSensors[k];
         double scale = t.pressureScale;

@@ -2,9 +2,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 
 static const FormRegistration registration("FConfiguracionSensorMAP", &FConfiguracionSensorMAP,
                                            [] { return new TFConfiguracionSensorMAP; });
@@ -13,50 +14,18 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    // Activation loads, so the first on-line tick does not load again.
-    s.activation = forms::ActivationOnLine::Set;
-    s.hideLive = forms::HideLive::EveryOffLineTick;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::EveryOffLineTick,
+            // Activation loads, so the first on-line tick does not load again.
+            .activation = forms::ActivationOnLine::Set};
 }
 
 // The pressure words hold at most 65535 mbar; the spin edits stop there.
 constexpr double kPressureMax = 65.535;
 
-ui::Label* caption(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, 24);
-    return l;
-}
-
-ui::FloatSpinEdit* spin(QWidget* parent, const char* name, int x, int y, double min, double max, double increment)
-{
-    auto* s = new ui::FloatSpinEdit(parent, min, max, min, 3);
-    s->setObjectName(QString::fromLatin1(name));
-    s->SetBounds(x, y, 90, 24);
-    s->SetIncrement(increment);
-    return s;
-}
-
-TspSkinGEdit* display(QWidget* parent, const char* name, int x, int y)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, 86, 24);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 3;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    e->SetText(QStringLiteral(" "));
-    return e;
-}
+const forms::DisplayLook kLook{.digits = 3, .text = QStringLiteral(" ")};
 
 // Word `offset / 2` of the record, shown divided by 1000.
 forms::Field word(int offset)
@@ -70,23 +39,22 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 {
     SetCaption(QStringLiteral("Sensor MAP Personalizado (Custom)"));
     SetClientSize(830, 144);
+    Position = ui::FormPosition::ScreenCenter;
     setFixedSize(830, 144);
 
-    GB_MAP = new ui::GroupBox(this, QStringLiteral("Calibración del Sensor MAP"));
-    GB_MAP->setObjectName("GB_MAP");
-    GB_MAP->SetBounds(8, 6, 814, 94);
-    caption(GB_MAP, QStringLiteral("Tensión a Presión Mínima [mV]"), 10, 26, 200);
-    SE_initial_voltage = spin(GB_MAP, "SE_initial_voltage", 212, 26, 0.0, 12.0, 0.1);
-    caption(GB_MAP, QStringLiteral("Tensión a Presión Máxima [mV]"), 10, 60, 200);
-    SE_final_voltage = spin(GB_MAP, "SE_final_voltage", 212, 60, 1.0, 12.0, 0.1);
-    caption(GB_MAP, QStringLiteral("Presión Mínima Absoluta [mBar]"), 316, 26, 206);
-    SE_initial_value = spin(GB_MAP, "SE_initial_value", 524, 26, 0.0, kPressureMax, 0.01);
-    caption(GB_MAP, QStringLiteral("Presión Máxima Absoluta [mBar]"), 316, 60, 206);
-    SE_final_value = spin(GB_MAP, "SE_final_value", 524, 60, 0.0, kPressureMax, 0.01);
-    caption(GB_MAP, QStringLiteral("Tensión [V]"), 628, 26, 84);
-    GE_VOLTAGE = display(GB_MAP, "GE_VOLTAGE", 714, 26);
-    caption(GB_MAP, QStringLiteral("MAP [B]"), 628, 60, 84);
-    GE_MAP = display(GB_MAP, "GE_MAP", 714, 60);
+    GB_MAP = forms::groupBox(this, "GB_MAP", QStringLiteral("Calibración del Sensor MAP"), 8, 6, 814, 94);
+    forms::label(GB_MAP, QStringLiteral("Tensión a Presión Mínima [mV]"), 10, 26, 200, 24);
+    SE_initial_voltage = forms::floatSpinEdit(GB_MAP, "SE_initial_voltage", 212, 26, 90, 24, 0.0, 12.0, 0.1, 3);
+    forms::label(GB_MAP, QStringLiteral("Tensión a Presión Máxima [mV]"), 10, 60, 200, 24);
+    SE_final_voltage = forms::floatSpinEdit(GB_MAP, "SE_final_voltage", 212, 60, 90, 24, 1.0, 12.0, 0.1, 3);
+    forms::label(GB_MAP, QStringLiteral("Presión Mínima Absoluta [mBar]"), 316, 26, 206, 24);
+    SE_initial_value = forms::floatSpinEdit(GB_MAP, "SE_initial_value", 524, 26, 90, 24, 0.0, kPressureMax, 0.01, 3);
+    forms::label(GB_MAP, QStringLiteral("Presión Máxima Absoluta [mBar]"), 316, 60, 206, 24);
+    SE_final_value = forms::floatSpinEdit(GB_MAP, "SE_final_value", 524, 60, 90, 24, 0.0, kPressureMax, 0.01, 3);
+    forms::label(GB_MAP, QStringLiteral("Tensión [V]"), 628, 26, 84, 24);
+    GE_VOLTAGE = forms::valueDisplay(GB_MAP, "GE_VOLTAGE", 714, 26, 86, 24, kLook);
+    forms::label(GB_MAP, QStringLiteral("MAP [B]"), 628, 60, 84, 24);
+    GE_MAP = forms::valueDisplay(GB_MAP, "GE_MAP", 714, 60, 86, 24, kLook);
 
     // Each spin edit shows one word of the record as the word / 1000; a change reads the
     // record from the image and writes it whole with a new check byte.

@@ -6,10 +6,11 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/FloatFormat.h"
 #include "ui/Skin.h"
 
@@ -57,37 +58,13 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    s.activation = forms::ActivationOnLine::Keep;
-    s.hideLive = forms::HideLive::Once;
-    // "Valores por Defecto" asks the edit guard first.
-    s.guardedDefaults = true;
-    return s;
-}
-
-TspSkinGEdit* liveDisplay(QWidget* parent, const char* name, int x, int y, int w, int decimals)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 32);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = decimals;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-ui::Label* caption(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, 20);
-    return l;
+    return {.station = forms::FrameStation::Ecu,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct,
+            .hideLive = forms::HideLive::Once,
+            .activation = forms::ActivationOnLine::Keep,
+            // "Valores por Defecto" asks the edit guard first.
+            .guardedDefaults = true};
 }
 
 } // namespace
@@ -112,8 +89,8 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
         SG_T_VS_VSetEditText(col, row, text);
     };
 
-    caption(this, QStringLiteral("Medición de Tensión [V]"), 8, 184, 164);
-    GE_VOLTAGE = liveDisplay(this, "GE_VOLTAGE", 8, 204, 163, 3);
+    forms::label(this, QStringLiteral("Medición de Tensión [V]"), 8, 184, 164, 20);
+    GE_VOLTAGE = forms::valueDisplay(this, "GE_VOLTAGE", 8, 204, 163, 32, {.digits = 3});
     SG_VOLTAGE = new ui::TiThermometer(this, Qt::Horizontal);
     SG_VOLTAGE->setObjectName("SG_VOLTAGE");
     SG_VOLTAGE->SetBounds(8, 242, 163, 40);
@@ -162,10 +139,10 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
     GC_T_VS_V->Unlock();
     AddSkinnedChart(GC_T_VS_V);
 
-    auto* tempLabel = caption(this, QStringLiteral("Medición de Temperatura [°C]"), 648, 8, 166);
+    auto* tempLabel = forms::label(this, QStringLiteral("Medición de Temperatura [°C]"), 648, 8, 166, 20);
     tempLabel->SetWordWrap(true);
     tempLabel->SetHeight(36);
-    GE_TEMP = liveDisplay(this, "GE_TEMP", 648, 46, 120, 2);
+    GE_TEMP = forms::valueDisplay(this, "GE_TEMP", 648, 46, 120, 32, {.digits = 2});
     SG_TEMP = new ui::TiThermometer(this, Qt::Vertical);
     SG_TEMP->setObjectName("SG_TEMP");
     SG_TEMP->SetBounds(648, 84, 80, 198);
@@ -291,7 +268,7 @@ void TFConfiguracionSensorTemperaturaA::ClearLiveValues()
 
 void TFConfiguracionSensorTemperaturaA::SkinChanged()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     SG_T_VS_V->SetDefaultRowHeight(20);
     SG_T_VS_V->SetHeight(168);
     for (TspSkinGEdit* e : {GE_TEMP, GE_VOLTAGE}) {

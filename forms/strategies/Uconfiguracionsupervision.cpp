@@ -1,28 +1,60 @@
 #include "forms/strategies/Uconfiguracionsupervision.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Dialogs.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
 namespace supervisionform {
 
+// Limits that are on brought into [lowest, highest] steps, two steps apart when both
+// are on: the upper one rises when it can, else the lower one gives way (a range too
+// narrow for the gap keeps the lower one at its end).
+static void fitLimits(supervision_config_t& s, int lowest, int highest)
+{
+    const bool loOn = s.loLimit != kOff, hiOn = s.hiLimit != kOff;
+    int lo = int(s.loLimit), hi = int(s.hiLimit);
+    if (loOn)
+        lo = std::clamp(lo, lowest, std::max(lowest, highest));
+    if (hiOn)
+        hi = std::clamp(hi, lowest, std::max(lowest, highest));
+    if (loOn && hiOn && hi < lo + 2) {
+        if (lo + 2 <= highest) {
+            hi = lo + 2;
+        } else {
+            hi = std::max(highest, lowest);
+            lo = std::max(hi - 2, lowest);
+        }
+    }
+    if (loOn)
+        s.loLimit = uint64_t(lo & 0xFFF);
+    if (hiOn)
+        s.hiLimit = uint64_t(hi & 0xFFF);
+}
+
 void applyVariableChoice(supervision_config_t& s, const supervision_variable_t& row, int maximum)
 {
     s.varId = uint64_t((row.liveIndex + 1) & 0xFF);
     // The limits are kept in steps of 25 raw units; an off limit stays off.
-    if (s.loLimit != kOff && int(s.loLimit) * 25 < row.min)
-        s.loLimit = uint64_t(((row.min + 24) / 25) & 0xFFF);
-    if (s.hiLimit != kOff && int(s.hiLimit) * 25 > maximum)
-        s.hiLimit = uint64_t((maximum / 25) & 0xFFF);
+    const int lowest = (row.min + 24) / 25, highest = maximum / 25;
+    if (row.liveIndex < 0) {
+        // Not in use: the limits wait, as they were, for the next variable.
+        if (s.hiLimit != kOff && int(s.hiLimit) * 25 > maximum)
+            s.hiLimit = uint64_t(highest & 0xFFF);
+    } else {
+        fitLimits(s, lowest, highest);
+    }
     if (maximum / 20 < int(s.hysteresis))
         s.hysteresis = uint64_t((maximum / 20) & 0xFFF);
     else if (int(s.hysteresis) < row.min / 20)
@@ -74,13 +106,11 @@ using namespace supervisionform;
 
 forms::FrameSettings frameSettings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::ModalResult;
-    s.hideLive = forms::HideLive::Once;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::ModalResult,
+            .hideLive = forms::HideLive::Once};
 }
 
 void showText(TspSkinGEdit* d, const wchar_t* text) { d->SetVariable(text); }
@@ -104,7 +134,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         s.GB_Supervision->setObjectName(name("GB_Supervision%1"));
         s.GB_Supervision->SetBounds(6 + k * 346, 4, 340, 298);
         QWidget* g = s.GB_Supervision;
-        s.LL_varId = label(g, "Entrada a Supervisar", 8, 20, 200, 20);
+        s.LL_varId = forms::label(g, "Entrada a Supervisar", 8, 20, 200, 20, true);
         s.CB_varId = new ui::ComboBox(g);
         s.CB_varId->setObjectName(name("CB_Supervision%1_varId"));
         s.CB_varId->SetBounds(8, 40, 324, 24);
@@ -125,7 +155,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         };
         int y = 72;
         for (const Row& r : rows) {
-            r.label = label(g, r.caption, 8, y, 112, 26);
+            r.label = forms::label(g, r.caption, 8, y, 112, 26, true);
             const QByteArray sliderName = QString("SS_Supervision%1_%2").arg(n, r.field).toUtf8();
             const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
             r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);
@@ -158,7 +188,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
 
 void TFConfiguracionSupervision::SetupControls()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (int k = 0; k < 3; ++k) {
         TSupervisionSettingUI& s = settings[k];
         s.setting = {};

@@ -6,9 +6,10 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
-#include "shell/Umain.h"
 #include "ui/Skin.h"
 
 static const FormRegistration registration("FConfiguracionTPS", &FConfiguracionTPS, [] { return new TFConfiguracionTPS; });
@@ -30,27 +31,10 @@ namespace {
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::None;
-    s.closing = forms::ClosingStyle::Direct;
-    s.closeStopsTimer = true;
-    return s;
-}
-
-TspSkinGEdit* limitDisplay(QWidget* parent, const char* name, int x, int y)
-{
-    auto* e = new TspSkinGEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, 80, 30);
-    e->SetReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->Formato = ffFixed;
-    e->Precision = 4;
-    e->Digitos = 2;
-    e->CheqRango = false;
-    e->setAlignment(Qt::AlignCenter);
-    return e;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::None,
+            .closing = forms::ClosingStyle::Direct,
+            .closeStopsTimer = true};
 }
 
 } // namespace
@@ -81,15 +65,12 @@ TFConfiguracionTPS::TFConfiguracionTPS() : ConfigForm("FConfiguracionTPS", setti
     lower->setObjectName("LL_VCNF_TPS_RANGES_LOWER_LIMIT");
     lower->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lower->SetBounds(10, 108, 250, 30);
-    GE_VCNF_TPS_RANGES_LOWER_LIMIT = limitDisplay(this, "GE_VCNF_TPS_RANGES_LOWER_LIMIT", 266, 108);
-    GE_VCNF_TPS_RANGES_UPPER_LIMIT = limitDisplay(this, "GE_VCNF_TPS_RANGES_UPPER_LIMIT", 354, 108);
-    auto* upper = new ui::Label(this, QStringLiteral("[V] Lectura TPS con Pedal a Fondo"));
-    upper->setObjectName("LL_VCNF_TPS_RANGES_UPPER_LIMIT");
-    upper->SetBounds(440, 108, 250, 30);
+    GE_VCNF_TPS_RANGES_LOWER_LIMIT = forms::valueDisplay(this, "GE_VCNF_TPS_RANGES_LOWER_LIMIT", 266, 108, 80, 30);
+    GE_VCNF_TPS_RANGES_UPPER_LIMIT = forms::valueDisplay(this, "GE_VCNF_TPS_RANGES_UPPER_LIMIT", 354, 108, 80, 30);
+    forms::label(this, "LL_VCNF_TPS_RANGES_UPPER_LIMIT", QStringLiteral("[V] Lectura TPS con Pedal a Fondo"), 440, 108,
+                 250, 30);
 
-    SB_Invertir = new ui::Button(this, QStringLiteral("Invertir Topes"));
-    SB_Invertir->setObjectName("SB_Invertir");
-    SB_Invertir->SetBounds(10, 156, 136, 28);
+    SB_Invertir = forms::button(this, "SB_Invertir", QStringLiteral("Invertir Topes"), 10, 156, 136, 28);
     CreateButtons(btOk | btCancel, 700 - 10 - 2 * 136 - 8, 156);
     // The handlers set the result themselves, after the word is written.
     SBAceptar->ModalResult = ui::mrNone;
@@ -107,7 +88,7 @@ TFConfiguracionTPS::TFConfiguracionTPS() : ConfigForm("FConfiguracionTPS", setti
 
 void TFConfiguracionTPS::ApplySkinColors()
 {
-    const ui::SkinColorSet& c = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (TspSkinGEdit* e : {GE_VCNF_TPS_RANGES_LOWER_LIMIT, GE_VCNF_TPS_RANGES_UPPER_LIMIT}) {
         QFont f = e->font();
         f.setPointSize(12);

@@ -8,10 +8,11 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/Configuration.h"
+#include "forms/common/ControlBuilders.h"
+#include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
 #include "shell/Forms.h"
 #include "shell/Opcionesavanzadas.h"
-#include "shell/Umain.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -46,12 +47,10 @@ const QString kUnused = QStringLiteral("Sin Usar");
 
 forms::FrameSettings settings()
 {
-    forms::FrameSettings s;
-    s.station = forms::FrameStation::Ecu;
-    s.liveGate = forms::LiveGate::HandshakeClear;
-    s.refreshWhileActive = forms::RefreshWhileActive::Reload;
-    s.closing = forms::ClosingStyle::Direct;
-    return s;
+    return {.station = forms::FrameStation::Ecu,
+            .liveGate = forms::LiveGate::HandshakeClear,
+            .refreshWhileActive = forms::RefreshWhileActive::Reload,
+            .closing = forms::ClosingStyle::Direct};
 }
 
 void showText(TspSkinGEdit* d, const QString& text)
@@ -60,54 +59,7 @@ void showText(TspSkinGEdit* d, const QString& text)
     d->SetVariable(w.c_str());
 }
 
-TspSkinGEdit* liveDisplay(QWidget* parent, const char* name, int x, int y)
-{
-    auto* d = new TspSkinGEdit(parent);
-    d->setObjectName(name);
-    d->SetReadOnly(true);
-    d->setAlignment(Qt::AlignCenter);
-    d->SetFormato(ffFixed);
-    d->SetPrecision(4);
-    d->SetDigitos(1);
-    d->setGeometry(x, y, 58, 24);
-    return d;
-}
-
-ui::TiThermometer* bar(QWidget* parent, const char* name, double max, int x, int y, int w)
-{
-    auto* b = new ui::TiThermometer(parent, Qt::Horizontal);
-    b->setObjectName(name);
-    b->SetPositionMin(0);
-    b->SetPositionMax(max);
-    b->SetShowTickLabels(false);
-    b->SetBounds(x, y, w, 24);
-    return b;
-}
-
-ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 24)
-{
-    auto* l = new ui::Label(parent, text);
-    l->SetBounds(x, y, w, h);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-ui::SpinEdit* spin(QWidget* parent, const char* name, int max, int step, int x, int y)
-{
-    auto* s = new ui::SpinEdit(parent, 0, max);
-    s->setObjectName(name);
-    s->SetIncrement(step);
-    s->SetBounds(x, y, 90, 24);
-    return s;
-}
-
-ui::ComboBox* combo(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* c = new ui::ComboBox(parent);
-    c->setObjectName(name);
-    c->SetBounds(x, y, w, 24);
-    return c;
-}
+const forms::DisplayLook kLiveLook{.digits = 1, .takesFocus = true};
 
 // The chart refuses an end equal to its other end, so the order of the two sets matters.
 void setRange(TGGraficoXYBMP& chart, int lowIndex, double lo, double hi)
@@ -188,17 +140,17 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
         auto* g = new ui::GroupBox(page, caption);
         g->setObjectName(name);
         g->SetBounds(x, 6, 260, 152);
-        label(g, "Salida de Control", 8, 22, 120);
-        output = combo(g, n == 1 ? "CB_VVTCONTROL1_output" : "CB_VVTCONTROL2_output", 130, 22, 122);
-        label(g, "Lectura de Fase en:", 8, 54, 120);
-        input = combo(g, n == 1 ? "CB_VVTCONTROL1_input" : "CB_VVTCONTROL2_input", 130, 54, 122);
+        forms::label(g, "Salida de Control", 8, 22, 120, 24);
+        output = forms::comboBox(g, n == 1 ? "CB_VVTCONTROL1_output" : "CB_VVTCONTROL2_output", 130, 22, 122, 24);
+        forms::label(g, "Lectura de Fase en:", 8, 54, 120, 24);
+        input = forms::comboBox(g, n == 1 ? "CB_VVTCONTROL1_input" : "CB_VVTCONTROL2_input", 130, 54, 122, 24);
         input->SetItems({"Sin Usar", "GA1", "GA2", "GA3", "GA4"});
-        label(g, "PWM Salida", 8, 86, 120);
-        pwm = liveDisplay(g, n == 1 ? "GE_PWM_1" : "GE_PWM_2", 130, 86);
-        pwmBar = bar(g, n == 1 ? "SG_PWM_1" : "SG_PWM_2", 100, 194, 86, 58);
-        label(g, "Avance de Levas", 8, 118, 120);
-        phase = liveDisplay(g, n == 1 ? "GE_PHASE_1" : "GE_PHASE_2", 130, 118);
-        phaseBar = bar(g, n == 1 ? "SG_PHASE_1" : "SG_PHASE_2", 75, 194, 118, 58);
+        forms::label(g, "PWM Salida", 8, 86, 120, 24);
+        pwm = forms::valueDisplay(g, n == 1 ? "GE_PWM_1" : "GE_PWM_2", 130, 86, 58, 24, kLiveLook);
+        pwmBar = forms::thermometer(g, n == 1 ? "SG_PWM_1" : "SG_PWM_2", 194, 86, 58, 24, 0, 100);
+        forms::label(g, "Avance de Levas", 8, 118, 120, 24);
+        phase = forms::valueDisplay(g, n == 1 ? "GE_PHASE_1" : "GE_PHASE_2", 130, 118, 58, 24, kLiveLook);
+        phaseBar = forms::thermometer(g, n == 1 ? "SG_PHASE_1" : "SG_PHASE_2", 194, 118, 58, 24, 0, 75);
         return g;
     };
     spSkinGroupBox1 = channelGroup("spSkinGroupBox1", "VVT 1", 6, CB_VVTCONTROL1_output, CB_VVTCONTROL1_input,
@@ -206,9 +158,7 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     spSkinGroupBox2 = channelGroup("spSkinGroupBox2", "VVT 2", 272, CB_VVTCONTROL2_output, CB_VVTCONTROL2_input,
                                    GE_PWM_2, SG_PWM_2, GE_PHASE_2, SG_PHASE_2, 2);
 
-    GB_MODE = new ui::GroupBox(page, "Modo de Trabajo");
-    GB_MODE->setObjectName("GB_MODE");
-    GB_MODE->SetBounds(6, 164, 440, 118);
+    GB_MODE = forms::groupBox(page, "GB_MODE", "Modo de Trabajo", 6, 164, 440, 118);
     auto modeBox = [&](const char* name, const QString& caption, int y) {
         auto* c = new ui::CheckBox(GB_MODE, caption);
         c->setObjectName(name);
@@ -221,55 +171,41 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
                                              "Control del ángulo de avance en función de las RPMs y el MAP", 84);
 
     // ---- limits and constants
-    GB_LIMITS = new ui::GroupBox(page, "Límites de Trabajo");
-    GB_LIMITS->setObjectName("GB_LIMITS");
-    GB_LIMITS->SetBounds(538, 6, page->width() - 544, 152);
-    label(GB_LIMITS, "Velocidad Minima [RPM]", 10, 22, 200);
-    SS_rpm_min = spin(GB_LIMITS, "SS_rpm_min", 10000, 100, 250, 22);
-    label(GB_LIMITS, "Velocidad Máxima [RPM]", 10, 54, 200);
-    SS_rpm_max = spin(GB_LIMITS, "SS_rpm_max", 10000, 100, 250, 54);
-    L_pwm_in_fixed_mode = label(GB_LIMITS, "Valor Fijo de PWM [%]", 10, 86, 200);
+    GB_LIMITS = forms::groupBox(page, "GB_LIMITS", "Límites de Trabajo", 538, 6, page->width() - 544, 152);
+    forms::label(GB_LIMITS, "Velocidad Minima [RPM]", 10, 22, 200, 24);
+    SS_rpm_min = forms::spinEdit(GB_LIMITS, "SS_rpm_min", 250, 22, 90, 24, 0, 10000, 100);
+    forms::label(GB_LIMITS, "Velocidad Máxima [RPM]", 10, 54, 200, 24);
+    SS_rpm_max = forms::spinEdit(GB_LIMITS, "SS_rpm_max", 250, 54, 90, 24, 0, 10000, 100);
+    L_pwm_in_fixed_mode = forms::label(GB_LIMITS, "Valor Fijo de PWM [%]", 10, 86, 200, 24);
     L_pwm_in_fixed_mode->setObjectName("L_pwm_in_fixed_mode");
-    SS_pwm_in_fixed_mode = spin(GB_LIMITS, "SS_pwm_in_fixed_mode", 100, 2, 250, 86);
+    SS_pwm_in_fixed_mode = forms::spinEdit(GB_LIMITS, "SS_pwm_in_fixed_mode", 250, 86, 90, 24, 0, 100, 2);
 
-    spSkinGroupBox3 = new ui::GroupBox(page, "PID");
-    spSkinGroupBox3->setObjectName("spSkinGroupBox3");
-    spSkinGroupBox3->SetBounds(452, 164, page->width() - 458, 118);
-    label(spSkinGroupBox3, "P", 10, 22, 40);
-    SS_pid_p = spin(spSkinGroupBox3, "SS_pid_p", 200, 1, 54, 22);
-    label(spSkinGroupBox3, "I", 10, 54, 40);
-    SS_pid_i = spin(spSkinGroupBox3, "SS_pid_i", 200, 1, 54, 54);
-    label(spSkinGroupBox3, "D", 10, 86, 40);
-    SS_pid_d = spin(spSkinGroupBox3, "SS_pid_d", 200, 1, 54, 86);
-    label(spSkinGroupBox3, "Límite de Corrección [+/- %]", 160, 22, 180);
-    SS_correction_limit = spin(spSkinGroupBox3, "SS_correction_limit", 200, 1, 340, 22);
-    label(spSkinGroupBox3, "PWM Inicial [%]", 160, 54, 180);
-    SS_pwm_initial = spin(spSkinGroupBox3, "SS_pwm_initial", 100, 2, 340, 54);
+    spSkinGroupBox3 = forms::groupBox(page, "spSkinGroupBox3", "PID", 452, 164, page->width() - 458, 118);
+    forms::label(spSkinGroupBox3, "P", 10, 22, 40, 24);
+    SS_pid_p = forms::spinEdit(spSkinGroupBox3, "SS_pid_p", 54, 22, 90, 24, 0, 200, 1);
+    forms::label(spSkinGroupBox3, "I", 10, 54, 40, 24);
+    SS_pid_i = forms::spinEdit(spSkinGroupBox3, "SS_pid_i", 54, 54, 90, 24, 0, 200, 1);
+    forms::label(spSkinGroupBox3, "D", 10, 86, 40, 24);
+    SS_pid_d = forms::spinEdit(spSkinGroupBox3, "SS_pid_d", 54, 86, 90, 24, 0, 200, 1);
+    forms::label(spSkinGroupBox3, "Límite de Corrección [+/- %]", 160, 22, 180, 24);
+    SS_correction_limit = forms::spinEdit(spSkinGroupBox3, "SS_correction_limit", 340, 22, 90, 24, 0, 200, 1);
+    forms::label(spSkinGroupBox3, "PWM Inicial [%]", 160, 54, 180, 24);
+    SS_pwm_initial = forms::spinEdit(spSkinGroupBox3, "SS_pwm_initial", 340, 54, 90, 24, 0, 100, 2);
 
     // ---- the curves
     const int curveW = page->width() - 12, curveH = (page->height() - 296) / 2;
     const forms::CurvePanel rpm = forms::makeCurvePanel(page, 6, 290, curveW, curveH, look("RPM x 1000", 0));
     const forms::CurvePanel load =
         forms::makeCurvePanel(page, 6, 290 + curveH + 4, curveW, curveH, look("MAP [BAR]", 1));
-    P_PLOT = rpm.panel;
+    rpm.into(P_PLOT, GC_RPM, UD_RPM, SE_RPM, BT_RPM);
     P_PLOT->setObjectName("P_PLOT");
-    GC_RPM = rpm.chart;
-    UD_RPM = rpm.selector;
-    SE_RPM = rpm.spin;
-    BT_RPM = rpm.interpolate;
-    spSkinPanel1 = load.panel;
+    load.into(spSkinPanel1, GC_MAP, UD_MAP, SE_MAP, BT_MAP);
     spSkinPanel1->setObjectName("spSkinPanel1");
-    GC_MAP = load.chart;
-    UD_MAP = load.selector;
-    SE_MAP = load.spin;
-    BT_MAP = load.interpolate;
     // The load chart gives up some width for the scale's check box beside it.
     GC_MAP->SetBounds(3, 3, curveW - 150, curveH - 7);
     for (ui::Control* c : std::initializer_list<ui::Control*>{SE_MAP, UD_MAP, BT_MAP})
         c->SetBounds(c->Left() - 54, c->Top(), c->Width(), c->Height());
-    RB_LOG = new ui::CheckBox(spSkinPanel1, "Escala Logarítmica");
-    RB_LOG->setObjectName("RB_LOG");
-    RB_LOG->SetBounds(curveW - 144, curveH - 30, 140, 24);
+    RB_LOG = forms::checkBox(spSkinPanel1, "RB_LOG", "Escala Logarítmica", curveW - 144, curveH - 30, 140, 24);
     GC_RPM->setObjectName("GC_RPM");
     GC_MAP->setObjectName("GC_MAP");
     SE_RPM->setObjectName("SE_RPM");
@@ -300,11 +236,7 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
                     cfg.SetMapCell(slot, row, i, uint8_t((in[size_t(i)] / per) & 0xFF));
             });
     };
-    forms::CurveSpec r;
-    r.chart = GC_RPM;
-    r.selector = UD_RPM;
-    r.spin = SE_RPM;
-    r.interpolate = BT_RPM;
+    forms::CurveSpec r = rpm.spec();
     r.storage = storage(true);
     r.scale = forms::CurveScale::perCount(0.5);
     r.hitTest = forms::CurveHitTest::FirstMatch;
@@ -459,7 +391,7 @@ bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
     return true;
 }
 
-bool TFConfiguracionVVT::usaLog() const { return FMain && FMain->Options && FMain->Options->GetUsaLOG(); }
+bool TFConfiguracionVVT::usaLog() const { return Host && Host->Options && Host->Options->GetUsaLOG(); }
 
 bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
 {
@@ -658,7 +590,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
         blank(phaseDisplay, phaseBar);
         return;
     }
-    const int firmware = FMain ? FMain->StationInfo[0].FirmwareVersion : 0;
+    const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
     const double phase = phaseDegrees(phaseWord, firmware);
     phaseDisplay->SetVariable(TGVar(phase));
     phaseBar->SetPosition(std::trunc(phase));
@@ -733,7 +665,7 @@ void TFConfiguracionVVT::WriteDefaults()
 
 void TFConfiguracionVVT::SkinChanged()
 {
-    const ui::SkinColorSet& colors = (FMain ? *FMain->spSkinData1 : ui::skinData()).SkinColors;
+    const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (ui::TiThermometer* b : {SG_PWM_1, SG_PWM_2, SG_PHASE_1, SG_PHASE_2}) {
         b->SetBackGroundColor(colors.cBtnFace);
         b->SetIndicatorBackGroundColor(colors.cBtnHighLight);
@@ -909,8 +841,8 @@ void TFConfiguracionVVT::RB_LOGClick(QObject*)
 {
     if (Loading)
         return;
-    if (FMain && FMain->Options)
-        FMain->Options->SetUsaLOG(RB_LOG->Checked());
+    if (Host && Host->Options)
+        Host->Options->SetUsaLOG(RB_LOG->Checked());
     LoadCurves();
 }
 

@@ -51,9 +51,10 @@ void QtMainLoop::stopTimer(TimerId id)
         return;
     it->second->timer.stop();
     // Deleting a QTimer from inside its own timeout is unsafe: defer it.
-    Timer* raw = it->second.release();
+    stopped_.push_back(std::move(it->second));
     timers_.erase(it);
-    QMetaObject::invokeMethod(context_.get(), [raw] { delete raw; }, Qt::QueuedConnection);
+    if (stopped_.size() == 1)
+        QMetaObject::invokeMethod(context_.get(), [this] { stopped_.clear(); }, Qt::QueuedConnection);
 }
 
 void QtMainLoop::post(std::function<void()> task)

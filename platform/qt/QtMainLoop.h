@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QObject>
 
@@ -28,7 +29,11 @@ public:
 private:
     struct Timer;
     std::map<TimerId, std::unique_ptr<Timer>> timers_;
+    // Stopped timers wait here for a queued call to free them, or for the loop's end when
+    // the Qt loop that would run that call has already returned.
+    std::vector<std::unique_ptr<Timer>> stopped_;
     TimerId nextId_ = 1;
+    // Declared last, so it goes first and its queued calls can no longer run.
     std::unique_ptr<QObject> context_;
 };
 

@@ -32,6 +32,12 @@ void applyDemonstration(Configuration& c)
     c.SetEcnf(2, 126);
     c.SetEcnf(11, 127);
     c.SetEcnf(25, 0x0001 | 0x0004 | 0x0008);
+
+    // Records sound as a unit keeps them (nitrous without a solenoid, its timers' check
+    // byte right): the forms repair a damaged one as they load it, which would be a write.
+    nitro_config_t nitro{};
+    c.GetNitroConfig(&nitro);
+    c.SetNitroConfig(&nitro);
 }
 
 int rewriteDemonstration(const std::string& path)

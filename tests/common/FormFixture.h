@@ -23,6 +23,7 @@
 #include <QImage>
 
 #include "tests/common/FormWorld.h"
+#include "tests/common/TestOutput.h"
 #include "ui/Menus.h"
 
 namespace formtest {
@@ -178,13 +179,12 @@ protected:
     // Clicks a main-window menu item (`main->MIColdCorrection`) as the user would.
     void clickMenu(ui::MenuItem* item) { item->Click(); }
 
-    // An offscreen picture of the form, next to the test program; its path.
+    // An offscreen picture of the form in the test output folder; its path.
     QString screenshot(QWidget& form, const QString& name)
     {
-        const QImage shot = form.grab().toImage();
-        const QString path = QCoreApplication::applicationDirPath() + "/" + name + ".png";
-        EXPECT_TRUE(shot.save(path)) << path.toStdString();
-        return path;
+        const QString file = name + ".png";
+        EXPECT_TRUE(testoutput::writeImage(file, form.grab().toImage())) << testoutput::path(file).toStdString();
+        return testoutput::path(file);
     }
 
     // ---- the simulated devices

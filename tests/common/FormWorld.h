@@ -23,6 +23,7 @@
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 
@@ -61,10 +62,19 @@ inline std::function<void(sim::Simulator&)>& worldSeed()
     return seed;
 }
 
-// The one main window of the test program.
+// The one main window of the test program.  The tests drive the deterministic loop;
+// a benchmark hands in the program's own.
 struct World {
+    explicit World(std::unique_ptr<platform::MainLoop> mainLoop = nullptr)
+        : ownLoop(mainLoop ? std::move(mainLoop) : std::make_unique<platform::ManualLoop>(true)), loop(*ownLoop)
+    {
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     QTemporaryDir dir;
-    platform::ManualLoop loop{true};
+    std::unique_ptr<platform::MainLoop> ownLoop;
+    platform::MainLoop& loop;
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
     std::shared_ptr<sim::Simulator> sim;
     std::unique_ptr<TFMain> main;

@@ -10,6 +10,10 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <functional>
 #include <limits>
 #include <string>
@@ -31,18 +35,53 @@ struct Shape {
     int penWidth = 1;
 };
 
-Drawn drawPlot(const Shape& shape, bool cairo, bool envelope) {
+// Records of a container outside the plot, as a datalog sample holds its channels.
+struct Sample {
+    int32_t type;
+    double seconds;
+    double channel[5];
+};
+
+struct Drawing {
+    double x0 = 0, x1 = 10000;  // the window
+    bool inPlace = false;       // the points shown from records rather than owned
+    bool bits = false;
+    // Which points the series gets.
+    std::function<bool(const TPunto&)> keep;
+};
+
+Drawn drawPlot(const Shape& shape, bool cairo, bool envelope, const Drawing& how = {}) {
     TGPlotXY p;
     p.SetBounds(0, 0, 400, 300);
     p.SetHabilitado(7, cairo);
     p.SetCairoAntiAlias(CAIRO_ANTIALIAS_NONE);
-    p.SetEjes(1, 10000);
+    p.SetEjes(1, how.x1);
+    p.SetEjes(0, how.x0);
     TGPlotXYData* d = p.GetPlotXYData(0);
     d->Pen.SetColor(clRed);
     d->Pen.SetWidth(shape.penWidth);
     d->SetHabilitacion(3, true);
+    d->SetBitsMode(how.bits);
     p.Lock();
-    for (int i = 0; i < shape.points; ++i) d->AgregarPunto(shape.at(i));
+    std::vector<Sample> samples;
+    for (int i = 0; i < shape.points; ++i) {
+        const TPunto q = shape.at(i);
+        if (how.keep && !how.keep(q)) continue;
+        if (how.inPlace)
+            samples.push_back({0, q.x, {0, 0, q.y * 4, 0, 0}});
+        else
+            d->AgregarPunto(q);
+    }
+    if (how.inPlace) {
+        auto records = std::make_shared<TGPlotXYRecords>(
+            [&samples](size_t* count) {
+                *count = samples.size();
+                return reinterpret_cast<const char*>(samples.data());
+            },
+            sizeof(Sample));
+        for (size_t i = 0; i < samples.size(); ++i) records->Add(int32_t(i), samples[i].seconds);
+        d->ShowRecords(records, offsetof(Sample, channel) + 2 * sizeof(double), 0.25);
+    }
     p.Unlock();
     TCanvas canvas;
     canvas.SetSize(400, 300);
@@ -101,8 +140,18 @@ protected:
     void SetUp() override { ensureQtApp(); }
 };
 
-TEST_F(Density, EnvelopeLightsTheFullStrokesPixelsWithinOnePixel) {
-    const std::vector<Shape> shapes = {
+// A pseudo-random value in 0 .. 1 for each i, the same on every run.
+double noise(int i) {
+    uint32_t v = uint32_t(i) * 2654435761u;
+    v ^= v >> 15;
+    v *= 2246822519u;
+    v ^= v >> 13;
+    return (v & 0xFFFFFF) / double(0x1000000);
+}
+
+// Shapes of every density, from a few points a pixel column to hundreds.
+const std::vector<Shape>& denseShapes() {
+    static const std::vector<Shape> shapes = {
         {"sine", 10000, [](int i) { return TPunto{double(i), 5 + 4 * std::sin(i * 0.01)}; }},
         {"fast sine", 10000, [](int i) { return TPunto{double(i), 5 + 4 * std::sin(i * 0.7)}; }},
         {"square with spikes", 10000, [](int i) { return TPunto{double(i), squareWithSpikes(i)}; }},
@@ -110,7 +159,23 @@ TEST_F(Density, EnvelopeLightsTheFullStrokesPixelsWithinOnePixel) {
          [](int i) { return TPunto{double(i), (i / 700) % 3 == 1 ? kNaN : 5 + 3 * std::sin(i * 0.02)}; }},
         {"narrower than the plot", 6000, [](int i) { return TPunto{3000 + i / 3.0, 5 + 2 * std::cos(i * 0.05)}; }},
         {"wide pen", 10000, [](int i) { return TPunto{double(i), 5 + 4 * std::sin(i * 0.01)}; }, 3},
+        {"zigzag, six a column", 2200, [](int i) { return TPunto{i * 10000.0 / 2200, i % 2 ? 2 + noise(i) : 8}; }, 2},
+        {"noise, a hundred a column", 37000, [](int i) { return TPunto{i * 10000.0 / 37000, 1 + 8 * noise(i)}; }, 2},
+        {"random walk, thirty a column", 11000, [](int i) {
+             double y = 5;
+             for (int k = i - i % 64; k < i; ++k) y += noise(k) - 0.5;
+             return TPunto{i * 10000.0 / 11000, y + 2 * std::sin(i * 0.001)};
+         }},
+        {"slow peaks, four hundred a column", 150000,
+         [](int i) { return TPunto{i / 15.0, 5 + 3 * std::sin(i * 0.0004) + 0.002 * std::sin(i * 0.3)}; }},
+        {"steps and gaps, fifty a column", 18000,
+         [](int i) { return TPunto{i / 1.8, i % 5000 < 40 ? kNaN : (i / 900) % 2 ? 7.5 : 2.5 + (i % 97 == 0)}; }},
     };
+    return shapes;
+}
+
+TEST_F(Density, EnvelopeLightsTheFullStrokesPixelsWithinOnePixel) {
+    const std::vector<Shape>& shapes = denseShapes();
     for (bool cairo : {true, false})
         for (const Shape& s : shapes) {
             SCOPED_TRACE(s.name + (cairo ? " cairo" : " canvas"));
@@ -120,6 +185,94 @@ TEST_F(Density, EnvelopeLightsTheFullStrokesPixelsWithinOnePixel) {
             EXPECT_EQ(strays(env, full), 0);
             EXPECT_EQ(strays(full, env), 0);
         }
+}
+
+TEST_F(Density, RecordsShownInPlaceDrawAsTheSamePointsOwned) {
+    const Drawing windows[] = {{}, {4000, 4100, false, false, {}}, {4000, 4150, false, false, {}},
+                               {2500, 7500, false, false, {}}};
+    for (bool cairo : {true, false})
+        for (const Shape& s : denseShapes())
+            for (const Drawing& w : windows) {
+                SCOPED_TRACE(s.name + (cairo ? " cairo " : " canvas ") + std::to_string(w.x0));
+                Drawing inPlace = w;
+                inPlace.inPlace = true;
+                EXPECT_EQ(drawPlot(s, cairo, true, inPlace).image, drawPlot(s, cairo, true, w).image);
+            }
+    // Bit traces too.
+    const Shape bits{"bits", 20000, [](int i) { return TPunto{i / 2.0, double(1 << (1 + (i / 300) % 5))}; }};
+    Drawing owned, inPlace;
+    owned.bits = inPlace.bits = true;
+    inPlace.inPlace = true;
+    EXPECT_EQ(drawPlot(bits, true, true, inPlace).image, drawPlot(bits, true, true, owned).image);
+}
+
+TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
+    // Three channels of the same records, at every density from a few points a pixel
+    // column to hundreds; against the same three series with points of their own.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40000; ++i)
+        samples.push_back({0, i * 0.25, {5 + 4 * std::sin(i * 0.003), 1 + 8 * noise(i), (i / 700) % 2 ? 7.0 : 3.0}});
+    auto draw = [&](bool cairo, bool inPlace, double x0, double x1) {
+        TGPlotXY p;
+        p.SetBounds(0, 0, 400, 300);
+        p.SetHabilitado(7, cairo);
+        p.SetCairoAntiAlias(CAIRO_ANTIALIAS_NONE);
+        p.SetEjes(1, x1);
+        p.SetEjes(0, x0);
+        auto records = std::make_shared<TGPlotXYRecords>(
+            [&samples](size_t* count) {
+                *count = samples.size();
+                return reinterpret_cast<const char*>(samples.data());
+            },
+            sizeof(Sample));
+        for (size_t i = 0; i < samples.size(); ++i) records->Add(int32_t(i), samples[i].seconds);
+        p.Lock();
+        const TColor colours[] = {clRed, clBlue, clGreen};
+        for (int c = 0; c < 3; ++c) {
+            TGPlotXYData* d = p.GetPlotXYData(c);
+            d->Pen.SetColor(colours[c]);
+            d->Pen.SetWidth(1 + c % 2);
+            d->SetHabilitacion(3, true);
+            const double scale = c == 1 ? 0.5 : 1.0;
+            if (inPlace) {
+                d->ShowRecords(records, offsetof(Sample, channel) + size_t(c) * sizeof(double), scale);
+            } else {
+                for (const Sample& q : samples) d->AgregarPunto({q.seconds, q.channel[c] * scale});
+            }
+        }
+        p.Unlock();
+        TCanvas canvas;
+        canvas.SetSize(400, 300);
+        p.Imprimir(&canvas, Rect(0, 0, 400, 300), false, 1.0, 1.0);
+        return canvas.Image().copy();
+    };
+    for (bool cairo : {true, false})
+        for (const auto& [x0, x1] : std::vector<std::pair<double, double>>{
+                 {0, 10000}, {1000, 2000}, {1000, 3000}, {4000, 4300}, {2500, 2510}}) {
+            SCOPED_TRACE(std::to_string(x1 - x0) + (cairo ? " cairo" : " canvas"));
+            EXPECT_EQ(draw(cairo, true, x0, x1), draw(cairo, false, x0, x1));
+        }
+}
+
+TEST_F(Density, PointsOutsideTheWindowChangeNothing) {
+    // Windows over each shape, narrow and wide.  A last point that goes back left of the
+    // window draws nothing, but then x no longer ascends, so the full stroke looks at
+    // every point: what is drawn of the ascending series, passing over the points left
+    // and right of the window, lights its pixels within one pixel.
+    for (bool cairo : {true, false})
+        for (const Shape& s : denseShapes())
+            for (int window : {40, 4000}) {
+                SCOPED_TRACE(s.name + (cairo ? " cairo " : " canvas ") + std::to_string(window));
+                const double x0 = s.at(s.points / 5).x, x1 = x0 + window;
+                Shape back = s;
+                back.points = s.points + 1;
+                back.at = [&s](int i) { return i < s.points ? s.at(i) : TPunto{-1, 5}; };
+                const Drawing w{x0, x1, false, false, {}};
+                const Drawn drawn = drawPlot(s, cairo, true, w), full = drawPlot(back, cairo, false, w);
+                ASSERT_GT(litCount(full), 20);
+                EXPECT_EQ(strays(drawn, full), 0);
+                EXPECT_EQ(strays(full, drawn), 0);
+            }
 }
 
 TEST_F(Density, SingleSampleSpikesAreNeverLost) {

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 struct Events {
@@ -166,4 +171,170 @@ TEST(TGPlotXYData, MarksEventsAndAssign) {
     dst.AgregarPunto({6, 7});
     EXPECT_EQ(de.newPoint, 1);  // still reports to its own listener
     EXPECT_EQ(bits.CantidadPuntos, 1);
+}
+
+namespace {
+// Records of a container the series do not own: a time and three channels, as a
+// datalog sample holds them, with padding between them as in the real one.
+struct Sample {
+    int16_t type;
+    double channel[3];
+    double seconds;
+    char rest[40];
+};
+
+std::shared_ptr<TGPlotXYRecords> recordsOf(std::vector<Sample>& samples, const std::vector<int>& shown) {
+    auto r = std::make_shared<TGPlotXYRecords>(
+        [&samples](size_t* count) {
+            *count = samples.size();
+            return reinterpret_cast<const char*>(samples.data());
+        },
+        sizeof(Sample));
+    for (int i : shown) r->Add(i, samples[size_t(i)].seconds);
+    return r;
+}
+
+constexpr size_t kChannel1 = offsetof(Sample, channel) + sizeof(double);
+}  // namespace
+
+TEST(TGPlotXYData, ShowsRecordsWhereTheyAreScaledAndNeverPastTheirEnd) {
+    std::vector<Sample> samples(10);
+    for (int i = 0; i < 10; ++i) samples[size_t(i)] = {0, {double(i), 100.0 + i, -1}, 0.5 * i, {}};
+    TGPlotXYData s;
+    Events e;
+    e.bind(s, true);
+    s.Select(0);
+    s.ShowRecords(recordsOf(samples, {2, 3, 5, 9}), kChannel1, 0.1);
+    EXPECT_EQ(e.change, 1);
+    ASSERT_EQ(s.CantidadPuntos, 4);
+    EXPECT_FALSE(s.IsSelected(0)) << "the selection was of other points";
+    struct Read {
+        int i;
+        double x, y;
+    } reads[] = {{0, 1.0, 102 * 0.1}, {2, 2.5, 105 * 0.1}, {3, 4.5, 109 * 0.1}, {-1, 0, 0}, {4, 0, 0}};
+    for (const Read& r : reads) {
+        EXPECT_EQ(s.LeerPunto(r.i).x, r.x) << r.i;
+        EXPECT_EQ(s.LeerPunto(r.i).y, r.y) << r.i;
+    }
+    // The series reads the container, not a copy of it.
+    samples[5].channel[1] = 7;
+    EXPECT_EQ(s.LeerPunto(2).y, 7 * 0.1);
+    // A container that shrank under the series is not read past its end.
+    samples.resize(6);
+    EXPECT_TRUE(std::isnan(s.LeerPunto(3).y));
+    EXPECT_EQ(s.LeerPunto(1).y, 103 * 0.1);
+    EXPECT_EQ(s.BulkPoints().count, 0);
+    samples.clear();
+    samples.shrink_to_fit();
+    EXPECT_TRUE(std::isnan(s.LeerPunto(0).y));
+}
+
+TEST(TGPlotXYData, EditsOfShownRecordsChangeTheSeriesAndNotTheContainer) {
+    std::vector<Sample> samples(6);
+    for (int i = 0; i < 6; ++i) samples[size_t(i)] = {0, {0, 10.0 * i, 0}, 1.0 * i, {}};
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        std::function<void(TGPlotXYData&)> edit;
+        std::vector<double> y;  // the series afterwards
+    } cases[] = {
+        {"a point added", [](TGPlotXYData& s) { s.AgregarPunto({9, 99}); }, {0, 10, 20, 30, 40, 50, 99}},
+        {"an offset on the selection",
+         [](TGPlotXYData& s) {
+             s.Select(1);
+             s.Select(4);
+             s.SelectedAdjustOffset(5);
+         },
+         {0, 15, 20, 30, 45, 50}},
+        {"an interpolation", [](TGPlotXYData& s) {
+             s.Select(1);
+             s.Select(4);
+             s.SelectedInterpolate();
+         },
+         {0, 10, 20, 30, 40, 50}},
+        {"a selection without points", [](TGPlotXYData& s) { s.Select(8); s.SelectedAdjustOffset(5); },
+         {0, 10, 20, 30, 40, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGPlotXYData s;
+        s.ShowRecords(recordsOf(samples, all), kChannel1, 1.0);
+        c.edit(s);
+        ASSERT_EQ(s.CantidadPuntos, int(c.y.size()));
+        for (size_t i = 0; i < c.y.size(); ++i) EXPECT_EQ(s.LeerPunto(int(i)).y, c.y[i]) << i;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(samples[size_t(i)].channel[1], 10.0 * i) << i;
+        EXPECT_EQ(s.LeerPunto(5).x, 5.0);
+    }
+    // A copy shows the same points.
+    TGPlotXYData shown, copy;
+    shown.ShowRecords(recordsOf(samples, {1, 3}), kChannel1, 2.0);
+    shown.Select(1);
+    copy.Assign(&shown);
+    EXPECT_EQ(copy.CantidadPuntos, 2);
+    EXPECT_EQ(copy.LeerPunto(1).y, 60);
+    EXPECT_TRUE(copy.IsSelected(1));
+}
+
+TEST(TGPlotXYData, FirstPointAfterATime) {
+    std::vector<Sample> samples(8);
+    const double times[] = {0.5, 1, 1, 2, 3, 3, 3, 7};
+    for (int i = 0; i < 8; ++i) samples[size_t(i)] = {0, {0, 0, 0}, times[i], {}};
+    TGPlotXYData ascending, owned, back;
+    ascending.ShowRecords(recordsOf(samples, {0, 1, 2, 3, 4, 5, 6, 7}), kChannel1, 1.0);
+    for (double t : times) owned.AgregarPunto({t, 0});
+    for (double t : {3.0, 1.0, 5.0, 0.5, 2.0}) back.AgregarPunto({t, 0});
+    auto linear = [](const TGPlotXYData& s, double x) {
+        for (int i = 0; i < s.CantidadPuntos; ++i)
+            if (s.LeerPunto(i).x > x) return i;
+        return -1;
+    };
+    for (double x : {-1.0, 0.0, 0.5, 0.99, 1.0, 1.5, 2.0, 2.9, 3.0, 6.99, 7.0, 100.0})
+        for (const TGPlotXYData* s : {&ascending, &owned, &back}) EXPECT_EQ(s->FirstPointAfter(x), linear(*s, x)) << x;
+    TGPlotXYData empty;
+    EXPECT_EQ(empty.FirstPointAfter(0), -1);
+}
+
+TEST(BlockExtents, RangesMatchTheirBlocksAsBuiltAndAsGrown) {
+    // A wave with a NaN now and then; the extents of every range of whole blocks, at
+    // every level, against the points themselves, built at once and grown point by point.
+    std::vector<TPunto> pts;
+    for (int i = 0; i < 3000; ++i)
+        pts.push_back({double(i), i % 997 == 500 ? std::nan("") : std::sin(i * 0.37) * (i % 13) + (i % 101 == 0 ? 50 : 0)});
+    auto viewOf = [&](int count) {
+        SeriesPoints p;
+        p.x = reinterpret_cast<const char*>(&pts[0].x);
+        p.y = reinterpret_cast<const char*>(&pts[0].y);
+        p.xStride = p.yStride = sizeof(TPunto);
+        p.count = count;
+        return p;
+    };
+    BlockExtents whole, grown;
+    whole.Update(viewOf(3000), true);
+    for (int n = 1; n <= 3000; n += 1 + n / 7) grown.Update(viewOf(n), false);
+    grown.Update(viewOf(3000), false);
+    ASSERT_GE(whole.Levels(), 3);
+    for (const BlockExtents* e : {&whole, &grown})
+        for (int level = 0; level < e->Levels(); ++level) {
+            const int size = BlockExtents::BlockSize(level);
+            for (int a = 0; a < 3000; a += 97)
+                for (int b = a + 1; b <= 3000; b += 331) {
+                    const int from = a / size * size, to = std::min(3000, ((b - 1) / size + 1) * size);
+                    double lo = INFINITY, hi = -INFINITY;
+                    bool nan = false;
+                    for (int k = from; k < to; ++k) {
+                        const double y = pts[size_t(k)].y;
+                        nan = nan || std::isnan(y);
+                        lo = std::min(lo, y);
+                        hi = std::max(hi, y);
+                    }
+                    BlockExtents::Extent got{};
+                    ASSERT_EQ(e->Range(level, a, b, got), !nan) << level << " " << a << " " << b;
+                    if (nan) continue;
+                    EXPECT_EQ(got.lo, lo);
+                    EXPECT_EQ(got.hi, hi);
+                    // The points named hold the values, within the blocks.
+                    EXPECT_TRUE(got.lowest >= from && got.lowest < to && pts[size_t(got.lowest)].y == lo);
+                    EXPECT_TRUE(got.highest >= from && got.highest < to && pts[size_t(got.highest)].y == hi);
+                }
+        }
 }

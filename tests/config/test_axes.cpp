@@ -187,6 +187,7 @@ TEST_F(SimpleMapTest, RoundTripsOfTheThreeKinds)
         configurationResetForTests();
         Configuration c;
         fill(c, r.slot, r.map);
+        EXPECT_TRUE(c.SimpleMapHoldsExactly(r.slot, r.kind));
         c.CollapseToSimpleMap(r.slot, r.kind);
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(c.GetMapCell(r.slot, 0, i), r.row0(i)) << i;
@@ -197,6 +198,38 @@ TEST_F(SimpleMapTest, RoundTripsOfTheThreeKinds)
         c.ExpandSimpleMap(r.slot, r.kind);
         expectMap(c, r.slot, r.map);
     }
+}
+
+TEST_F(SimpleMapTest, WhetherTheCurvesHoldATableExactly)
+{
+    struct Row {
+        const char* name;
+        int slot, kind;
+        int (*map)(int r, int c);
+        bool exact;
+    } rows[] = {
+        {"advance: row offsets plus column curve", 0, kSimpleMapAdvance, [](int r, int c) { return 10 + r + 7 * c; },
+         true},
+        {"advance: one cell above the sum", 0, kSimpleMapAdvance,
+         [](int r, int c) { return 10 + r + 7 * c + (r == 4 && c == 9); }, false},
+        {"advance: a row more than 125 above the lowest", 0, kSimpleMapAdvance,
+         [](int r, int) { return r == 15 ? 200 : 20; }, false},
+        {"fuel: flat", 3, kSimpleMapFuel, [](int, int) { return 100; }, true},
+        {"fuel: a dip in one cell", 4, kSimpleMapFuel, [](int r, int c) { return r == 2 && c == 2 ? 90 : 100; }, false},
+        {"air-fuel ratio: one value per row", 6, kSimpleMapAfr, [](int r, int) { return 120 + 3 * r; }, true},
+        {"air-fuel ratio: a row that varies", 6, kSimpleMapAfr, [](int, int c) { return 120 + c; }, false},
+        {"a slot with no simple mode", 10, kSimpleMapFuel, [](int, int) { return 0; }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        configurationResetForTests();
+        Configuration c;
+        fill(c, r.slot, r.map);
+        EXPECT_EQ(c.SimpleMapHoldsExactly(r.slot, r.kind), r.exact);
+        expectMap(c, r.slot, r.map); // asking changes nothing
+    }
+    Configuration c;
+    EXPECT_FALSE(c.SimpleMapHoldsExactly(0, 3)) << "no such kind";
 }
 
 TEST_F(SimpleMapTest, LimitsAndMeans)

@@ -517,8 +517,8 @@ std::vector<DefaultCase> defaultCases()
         {"egt", 5, 4, 16, plain(&C::GetEgtSafety), rep(4, 0), false},
         {"input filters keep fuel and oil", 5, 5, 16, plain(&C::GetInputFilters),
          {5, 5, 100, 100, 15, 25, 25, 100, S, S, 0, 0, 0, 0}, false},
-        {"cranking", 5, 6, 16, plain(&C::GetCrankingConfig), {0, 40, 50}, false},
-        {"nitro", 5, 7, 16, plain(&C::GetNitroConfig), rep(10, 0), false},
+        {"cranking", 5, 6, 16, checked(&C::GetCrankingConfig), {0, 40, 50}, true},
+        {"nitro", 5, 7, 16, checked(&C::GetNitroConfig), rep(10, 0), true},
         {"traction timing keeps the unstored bits", 5, 14, 32, plain(&C::GetTractionTimingBlock),
          cat({tractionTimingEntry, tractionTimingEntry, tractionTimingEntry, Bytes{0, 0, 0, 0, S & 0xC0, S, S}}),
          false},
@@ -594,11 +594,11 @@ TEST_F(RecordTest, ReadRulesApplyToValidRecords)
     // Nitro: a check byte that does not match the timers clears the timers only.
     storeRaw(5, 7, {1, 50, 120, 15, 100, 75, 100, 9, 20, 0x00, 0, 0, 0, 0, 0, 0}, true);
     nitro_config_t n;
-    cfg->GetNitroConfig(&n);
+    EXPECT_FALSE(cfg->GetNitroConfig(&n)) << "not intact: writing it back changes it";
     EXPECT_EQ(Bytes(reinterpret_cast<uint8_t*>(&n), reinterpret_cast<uint8_t*>(&n) + 10),
               (Bytes{1, 50, 120, 15, 100, 75, 100, 0, 0, 0}));
     storeRaw(5, 7, {1, 50, 120, 15, 100, 75, 100, 9, 20, (9 + 20) ^ 0xAA, 0, 0, 0, 0, 0, 0}, true);
-    cfg->GetNitroConfig(&n);
+    EXPECT_TRUE(cfg->GetNitroConfig(&n));
     EXPECT_EQ(n.time_to_wait_before_activation, 9);
     EXPECT_EQ(n.time_out_once_activated, 20);
 

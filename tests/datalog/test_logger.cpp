@@ -6,10 +6,14 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <clocale>
 #include <cstring>
 #include <functional>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,9 +75,35 @@ std::vector<logger_mark_t> marksOf(const Seq& q)
 
 const int32_t T0 = 1700000000;
 
+// This run's own temporary folder, with a folder of its own for each test: two runs of
+// the program at once never share a file.
+const std::filesystem::path& runFolder()
+{
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-datalog-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+class RemoveRunFolder : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(runFolder(), ec);
+    }
+};
+::testing::Environment* const removeRunFolder = ::testing::AddGlobalTestEnvironment(new RemoveRunFolder);
+
 std::string tempPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("velkoran-") + name)).string();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = runFolder() / (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
 }
 
 std::string readAll(const std::string& path)
@@ -476,7 +506,7 @@ TEST(LoggerFile, EmptyFilesSeparatorsAndLineEnds)
 
 TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
 {
-    const std::string fifo = tempPath(("pipe-" + std::to_string(::getpid()) + ".csv").c_str());
+    const std::string fifo = tempPath("pipe.csv");
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& p : {fifo, std::string("/dev/zero")}) {
@@ -508,6 +538,100 @@ TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)
         std::setlocale(LC_ALL, "C");
         ASSERT_EQ(localised.samples.size(), 1u);
         EXPECT_EQ(std::memcmp(localised.samples[0].channel, plain.samples[0].channel, sizeof(plain.samples[0].channel)), 0);
+    }
+}
+
+namespace {
+
+// What a field reads as: blanks skipped, either separator taken for a point, a leading
+// '+' dropped, then the longest number std::from_chars takes from it.
+int referenceNumber(std::string_view field, double& out)
+{
+    size_t i = field.find_first_not_of(" \t\v\f\r\n");
+    if (i == std::string_view::npos)
+        return -1;
+    std::string text(field.substr(i, 127));
+    std::replace(text.begin(), text.end(), ',', '.');
+    const char* p = text.data();
+    if (*p == '+')
+        ++p;
+    double v = 0;
+    auto r = std::from_chars(p, text.data() + text.size(), v);
+    if (r.ec == std::errc::invalid_argument)
+        return 0;
+    if (r.ec == std::errc::result_out_of_range)
+        v = *p == '-' ? -HUGE_VAL : HUGE_VAL;
+    out = v;
+    return 1;
+}
+
+uint64_t bitsOf(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+} // namespace
+
+TEST(LoggerFile, NumbersReadExactlyAsTheirDecimalText)
+{
+    const std::vector<std::string> fields = {
+        "", "   ", "12", " 12.5", "12,5 ", "-0", "-0.000", "+7", "+-5", "-+5", "-", "+", ".", ",", ".5", "-.25",
+        "5.", "5,", "1.2.3", "1,2,3", "1,,2", "0007.50", "1e3", "2.5E-2", "1.5e", "inf", "-nan", "0x1p3", "12abc",
+        "999999999999999", "9999999999999999", "0.000000000000001", "123456.789012345", "1234567890123456.5",
+        "4.35", "0.1", "0.3", "2.675", "1.005", "8.9999999999999995", "1.7976931348623157e308", "1e400", "-1e400",
+        " \t-3.25;", "65535", "-32768.5"};
+    for (const std::string& f : fields) {
+        SCOPED_TRACE(f);
+        double want = -123, got = -123;
+        const int wantCode = referenceNumber(f, want);
+        EXPECT_EQ(LoggerT::ParseNumber(f, got), wantCode);
+        EXPECT_EQ(bitsOf(got), bitsOf(want)) << got << " vs " << want;
+    }
+    // Every shape the writer makes, at every precision it uses, with either separator.
+    uint64_t seed = 12345;
+    auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(next() >> 60) % 15;
+        std::string text;
+        if (next() >> 63)
+            text += '-';
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + (next() >> 33) % 10);
+        const int decimals = int(next() >> 61) % std::min(digits, 5);
+        if (decimals > 0)
+            text.insert(text.size() - size_t(decimals), 1, (next() >> 63) ? ',' : '.');
+        text.insert(0, size_t(next() >> 62), ' ');
+        double want = 0, got = 0;
+        ASSERT_EQ(LoggerT::ParseNumber(text, got), referenceNumber(text, want)) << text;
+        ASSERT_EQ(bitsOf(got), bitsOf(want)) << text;
+    }
+}
+
+TEST(LoggerFile, FieldsAreCutAtEverySeparatorWhereverItFalls)
+{
+    // The same 67 fields with ever longer values, so the separators fall at every place
+    // within the words the line is searched in, and with blanks and commas around them.
+    for (int width = 1; width <= 12; ++width) {
+        SCOPED_TRACE(width);
+        auto value = [&](int c) {
+            std::string v = std::to_string(c + 1);
+            return std::string(size_t(std::max(0, width - int(v.size()))), ' ') + v;
+        };
+        LoggerT log = readLines({valueLine(67, value)});
+        ASSERT_EQ(log.samples.size(), 1u);
+        const vk::register_t& s = log.samples[0];
+        for (int c = 0; c < 64; ++c) {
+            double want = c + 1;
+            if (c == 10 || c == 11)
+                want *= 0.01;
+            else if (c == 12)
+                want *= 1.0 / 150.0;
+            else if (c >= 21 && c <= 23)
+                want *= 0.001;
+            EXPECT_EQ(s.channel[c], want) << c;
+        }
     }
 }
 
@@ -573,6 +697,72 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
     missing.samples = Seq().ord(3).s;
     EXPECT_FALSE(missing.LoadFromFile(QStringLiteral("/nonexistent-folder/x.csv")));
     EXPECT_EQ(missing.samples.size(), 3u); // left as it was
+}
+
+// A save that cannot finish (here the process's file size limit stops it part-way, in
+// the first block written or after several) keeps the previous datalog whole.
+TEST(LoggerFile, FailedSaveLeavesThePreviousFileByteForByte)
+{
+    char folderTemplate[] = "/tmp/velkoran-logger-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder(folderTemplate);
+    const std::string path = (folder / "run.csv").string();
+    LoggerT old;
+    old.samples = Seq().seconds(T0, 2, 10).s;
+    old.SetFileName(QString::fromStdString(path));
+    ASSERT_TRUE(old.Save());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    const std::string previous = readAll(path);
+    auto folderEntries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+
+    struct Case {
+        const char* name;
+        int seconds; // of 50 samples each, about 20 kB a second in the file
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"limit within the first block", 10, 64 * 1024},
+        {"limit after several blocks", 200, 2 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerT log;
+        log.samples = Seq().seconds(T0 + 100, c.seconds, 50).s;
+        log.SetFileName(QString::fromStdString(path));
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = c.limit;
+        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved = log.Save();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(log.lastResult, -1);
+        EXPECT_EQ(log.GetRecordingCount(), 1); // the recordings are rebuilt all the same
+        EXPECT_TRUE(readAll(path) == previous) << "the previous datalog changed";
+        EXPECT_EQ(folderEntries(), std::set<std::string>{"run.csv"}) << "no temporary file stays";
+    }
+
+    // Once it can be written, the new datalog takes the old one's place and permissions.
+    LoggerT log;
+    log.samples = Seq().seconds(T0 + 100, 3, 50).s;
+    log.SetFileName(QString::fromStdString(path));
+    ASSERT_TRUE(log.Save());
+    LoggerT back;
+    ASSERT_TRUE(back.LoadFromFile(QString::fromStdString(path)));
+    EXPECT_EQ(back.samples.size(), 150u);
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"run.csv"});
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)

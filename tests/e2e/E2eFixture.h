@@ -26,6 +26,7 @@
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 

@@ -8,6 +8,7 @@
 
 #include "E2eFixture.h"
 #include "config/Download.h"
+#include "tests/common/TestOutput.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     EXPECT_TRUE(dialogs->shown.size() == 1) << "no other box came up";
     // For a person to look at: the window with the unit on line.
     main->show();
-    main->grab().save(QString(QT_TESTCASE_BUILDDIR) + "/main-window-on-line.png");
+    testoutput::writeImage("main-window-on-line.png", main->grab().toImage());
 }
 
 TEST_F(Connection, AnEngineUnitBelowFiveIsIdentifiedOverAndOverAndNeverServed)

@@ -1,24 +1,16 @@
 // The dashboard once the engine unit is on line: the live words it shows, and the
 // program's own simulation, which starts with a running four-cylinder engine.
 #include <QCoreApplication>
-#include <QBuffer>
-#include <QFile>
 #include <QImage>
 
 #include "E2eFixture.h"
 #include "shell/Dashboard.h"
 #include "tests/common/DashboardTree.h"
+#include "tests/common/TestOutput.h"
 
 namespace {
 
 using Dashboard = E2e;
-
-void writeNextToTheTest(const QString& name, const QByteArray& bytes)
-{
-    QFile file(QCoreApplication::applicationDirPath() + "/" + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 // The simulator's own blank devices (the program's defaults: no injectors, no coils,
 // no closed loop), with live words of a warm engine at 3000 RPM.
@@ -116,7 +108,7 @@ SGPROGRESS hidden enabled @100
 IMLogoVelkoran visible enabled (empty)
 )";
     const QString actual = dashboardTree(d);
-    writeNextToTheTest("dashboard_tree_on_line.txt", actual.toUtf8());
+    testoutput::write("dashboard_tree_on_line.txt", actual.toUtf8());
     EXPECT_EQ(actual.toStdString(), expected.toStdString());
 }
 
@@ -172,11 +164,7 @@ TEST_F(Dashboard, TheDemonstrationEngineFillsEveryGaugeAndDisplay)
     const double duty = d->findChild<ui::GaugeBase*>("SG_VCID_INJECTION_TIME_PERCENTAGE")->Position();
     EXPECT_LT(duty, 10.0) << "an idling engine's injectors are open a few per cent of the cycle";
     main->show();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    main->grab().save(&buffer, "PNG");
-    writeNextToTheTest("main_window_demonstration.png", png);
+    testoutput::writeImage("main_window_demonstration.png", main->grab().toImage());
 }
 
 } // namespace

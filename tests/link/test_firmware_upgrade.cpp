@@ -18,6 +18,7 @@
 #include "sim/BootLoaderDevices.h"
 #include "sim/BootLoaderImages.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 // The link with its lock reachable, so a test can hold the link thread at a chosen point.
 class ProbeComm : public TQxComm {

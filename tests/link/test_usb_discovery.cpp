@@ -9,6 +9,7 @@
 #include "link/UsbLibusb.h"
 #include "link/UsbTransport.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 using namespace usb;
 
@@ -299,7 +300,7 @@ TEST(UsbDiscovery, LibusbTransfersCountWhatMovedBeforeATimeOut)
     EXPECT_EQ(r.device->controlTransfer(0x40, 29, 0, 0, buf, 12, 100), 12);
 }
 
-TEST(UsbDiscovery, SimulatedDevicesOnlyWhenAskedFor)
+TEST(UsbDiscovery, TheSimulatorsInterfaceOpensWithItsOwnPipesWhilePlugged)
 {
     auto sim = std::make_shared<sim::Simulator>();
     UsbDiscovery d(simulatedEnumerator(sim), nullptr);
@@ -310,12 +311,6 @@ TEST(UsbDiscovery, SimulatedDevicesOnlyWhenAskedFor)
     EXPECT_EQ(r.device->bulkOutEndpoint(), sim::kSimBulkOut);
     sim->unplugInterface();
     EXPECT_EQ(d.open().status, OpenStatus::NotFound);
-
-    ::unsetenv("VELKORAN_SIMULATE");
-    EXPECT_EQ(defaultEnumerator()->presentInterfaces(g1)->size(), 0u);
-    ::setenv("VELKORAN_SIMULATE", "1", 1);
-    EXPECT_EQ(defaultEnumerator()->presentInterfaces(g1)->size(), 1u);
-    ::unsetenv("VELKORAN_SIMULATE");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QTest>
+
 #include "tests/maps/SimpleCurvesFixture.h"
 #include "components/GEdit.h"
 
@@ -49,7 +51,7 @@ TEST_F(DualRail, UnitsClampsAndWhichEditWritesWhichSlot)
     const DualCase cases[] = {
         {"mode 1: a compensation byte 246 shows -0.5 ms and goes back as 246", 1,
          [this]() { this->storeMapCell(3, 1, 7, 246); },
-         [this](Dual& f) {
+         [](Dual& f) {
              EXPECT_DOUBLE_EQ(f.curves().points(Dual::cRpm)[7].y, -0.5);
              typeAt(f.UD_RPM_PREV_NEXT, f.SE_VS_RPM_RAIL_1, 0, 1.0);
          },
@@ -59,7 +61,7 @@ TEST_F(DualRail, UnitsClampsAndWhichEditWritesWhichSlot)
          }},
         {"mode 0: a load byte 230 shows 100 % and is stored as 200 by the next edit of its rail", 0,
          [this]() { this->storeMapCell(3, 0, 2, 230); },
-         [this](Dual& f) {
+         [](Dual& f) {
              EXPECT_DOUBLE_EQ(f.curves().points(Dual::cRail1)[2].y, 100.0);
              f.curves().selectOnly(Dual::cRail1, 9);
              f.SE_VS_MAP_RAIL_1->SetValue(40.0);
@@ -76,7 +78,7 @@ TEST_F(DualRail, UnitsClampsAndWhichEditWritesWhichSlot)
                      this->storeRow(slot, r, filled(9));
              this->storeRow(4, 1, filled(3));
          },
-         [this](Dual& f) { typeAt(f.UD_RPM_PREV_NEXT, f.SE_VS_RPM_RAIL_1, 4, -2.0); },
+         [](Dual& f) { typeAt(f.UD_RPM_PREV_NEXT, f.SE_VS_RPM_RAIL_1, 4, -2.0); },
          [this](Dual&) {
              EXPECT_EQ(this->deviceRow(4, 1), this->deviceRow(3, 1)) << "rail 2 takes the shared curve";
              EXPECT_EQ(int8_t(this->deviceMapCell(4, 1, 4)), -40);
@@ -86,7 +88,7 @@ TEST_F(DualRail, UnitsClampsAndWhichEditWritesWhichSlot)
          }},
         {"a rail 2 load edit leaves slot 3 untouched", 1,
          [this]() { this->storeRow(3, 5, filled(9)); },
-         [this](Dual& f) {
+         [](Dual& f) {
              f.curves().selectOnly(Dual::cRail2, 3);
              f.SE_VS_MAP_RAIL_2->SetValue(4.0);
              key(f.SE_VS_MAP_RAIL_2, 13);
@@ -97,7 +99,7 @@ TEST_F(DualRail, UnitsClampsAndWhichEditWritesWhichSlot)
          }},
         {"one step of a rail is one stored count", 2,
          [this]() { this->storeRow(4, 0, filled(50)); },
-         [this](Dual& f) {
+         [](Dual& f) {
              f.curves().selectOnly(Dual::cRail2, 6);
              f.curves().showMean(Dual::cRail2);
              f.SE_VS_MAP_RAIL_2->stepBy(-1);
@@ -152,6 +154,14 @@ TEST_F(DualRail, BothRailsOnOneChart)
     storeRow(3, 0, filled(40));
     storeRow(4, 0, filled(40));
     Dual* f = openDual();
+
+    // With nothing selected only the shared RPM curve's "Interpolar" is enabled, as in
+    // the single-rail editor, and a click on it changes nothing.
+    EXPECT_TRUE(f->BT_INTERPOLATE_RPM_1->isEnabled());
+    EXPECT_FALSE(f->BT_INTERPOLATE_MAP_1->isEnabled());
+    EXPECT_FALSE(f->BT_INTERPOLATE_MAP_2->isEnabled());
+    QTest::mouseClick(f->BT_INTERPOLATE_RPM_1, Qt::LeftButton);
+    EXPECT_FALSE(anyPending()) << "nothing written";
 
     // Where the rails overlap the press takes rail 1.
     selectRail(*f, Dual::cRail1, {5});

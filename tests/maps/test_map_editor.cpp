@@ -2,8 +2,10 @@
 // main window, steps and typed values reach the device's map, the first on-line tick
 // after the download reloads and takes the snapshot, the cursor follows the live words
 // and records the lambda of every cell it visits.
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/common/FormFixture.h"
 #include "config/Image.h"
@@ -299,6 +301,7 @@ TEST_F(MapEditor, SimpleModeCollapsesAndClosesOrOnlyCloses)
     // The advance table: both bits of its field, the map collapsed, the word sent.
     storeVcnf(3, 0);
     TFMapeo* f = openMap("FMapeo");
+    dialogs->answer(ui::mrYes); // should the curves not hold this table
     f->SB_MODE->Click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(main->Config->GetVcnf(3) & 0x0600, 0x0600);
@@ -321,6 +324,78 @@ TEST_F(MapEditor, SimpleModeCollapsesAndClosesOrOnlyCloses)
     f->SB_MODEClick(f);
     EXPECT_TRUE(f->isVisible());
     f->SBAceptar->Click();
+}
+
+TEST_F(MapEditor, SimpleModeAsksBeforeLosingATableTheCurvesCannotHold)
+{
+    struct Case {
+        const char* name;
+        const char* global;
+        std::vector<int> mapSlots;
+        int (*table)(int r, int c); // one the curves hold exactly
+        int field;                  // the map's bits of VCNF word 3
+        bool editFirst;             // a step on one cell just before the switch
+        int answer;                 // 0: no question expected
+    };
+    auto sum = [](int r, int c) { return 100 + 3 * r + c; };
+    auto perRow = [](int r, int) { return 120 + 3 * r; };
+    const Case cases[] = {
+        {"advance, exact: switches at once", "FMapeo", {0}, sum, 0x0600, false, 0},
+        {"advance, an edit just before, No", "FMapeo", {0}, sum, 0x0600, true, ui::mrNo},
+        {"advance, an edit just before, Yes", "FMapeo", {0}, sum, 0x0600, true, ui::mrYes},
+        {"fuel, exact: both rails switch at once", "FMapeoVE", {3, 4}, sum, 0x6000, false, 0},
+        {"fuel, an edit of rail 2, No", "FMapeoVE2", {3, 4}, sum, 0x6000, true, ui::mrNo},
+        {"air-fuel ratio, exact", "FMapeoAFR", {6}, perRow, 0x1800, false, 0},
+        {"air-fuel ratio, an edit, No", "FMapeoAFR", {6}, perRow, 0x1800, true, ui::mrNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeVcnf(3, 0);
+        for (int slot : c.mapSlots)
+            for (int r = 0; r < 16; ++r)
+                for (int col = 0; col < 16; ++col)
+                    storeMapCell(slot, r, col, uint8_t(c.table(r, col)));
+        TFMapeo* f = openMap(c.global);
+        ASSERT_NE(f, nullptr);
+        if (c.editFirst) {
+            select(*f, 5, 5);
+            f->SBMapeoMas1->Click();
+            ASSERT_TRUE(settle());
+        }
+        std::vector<std::array<uint8_t, 256>> before;
+        for (int slot : c.mapSlots) {
+            std::array<uint8_t, 256> m{};
+            for (int k = 0; k < 256; ++k)
+                m[size_t(k)] = deviceMapCell(slot, k / 16, k % 16);
+            before.push_back(m);
+        }
+        dialogs->shown.clear();
+        if (c.answer)
+            dialogs->answer(c.answer);
+        f->SB_MODE->Click();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(dialogs->shown.size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(dialogs->unscripted, 0);
+        if (c.answer && !dialogs->shown.empty()) {
+            EXPECT_EQ(dialogs->shown[0].caption, "Cambiar a Modo Simple");
+            EXPECT_EQ(dialogs->shown[0].buttons, ui::mbYes | ui::mbNo);
+        }
+        const bool kept = c.answer == ui::mrNo;
+        EXPECT_EQ(f->isVisible(), kept) << "No leaves the table editor open";
+        EXPECT_EQ(deviceVcnf(3) & c.field, kept ? 0 : c.field);
+        for (size_t k = 0; k < c.mapSlots.size(); ++k)
+            for (int cell = 0; cell < 256; ++cell) {
+                const uint8_t now = deviceMapCell(c.mapSlots[k], cell / 16, cell % 16);
+                if (kept) {
+                    ASSERT_EQ(now, before[k][size_t(cell)]) << "slot " << c.mapSlots[k] << " cell " << cell;
+                } else if (cell >= 32) {
+                    ASSERT_EQ(now, 0) << "collapsed: rows 2-15 cleared";
+                }
+            }
+        for (ui::Form* other : ui::Form::allForms())
+            if (other != main && other->isVisible())
+                other->hide();
+    }
 }
 
 TEST_F(MapEditor, CursorFindsTheOperatingPoint)

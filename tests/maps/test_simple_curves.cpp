@@ -40,7 +40,7 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
              this->storeRow(0, 1, filled(100));
          },
          nullptr,
-         [this](Curva& f) {
+         [](Curva& f) {
              for (int i = 0; i < 16; ++i) {
                  EXPECT_DOUBLE_EQ(f.curves().points(Curva::cRpm)[size_t(i)].y, 20.0) << i;
                  EXPECT_DOUBLE_EQ(f.curves().points(Curva::cLoad)[size_t(i)].y, 0.0) << i;
@@ -48,13 +48,13 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
          }},
         {"a signed 0xF6 shows -2.0; -2.2 typed stores 0xF5", false,
          [this]() { this->storeMapCell(0, 0, 4, 0xF6); },
-         [this](Curva& f) {
+         [](Curva& f) {
              EXPECT_DOUBLE_EQ(f.curves().points(Curva::cLoad)[4].y, -2.0);
              typeAt(f.UD_MAP_PREV_NEXT, f.SE_VS_MAP, 4, -2.2);
          },
          [this](Curva&) { EXPECT_EQ(this->deviceMapCell(0, 0, 4), 0xF5); }},
         {"AFR 12.39 typed stores 123, truncated", true, nullptr,
-         [this](Curva& f) { typeAt(f.UD_MAP_PREV_NEXT, f.SE_VS_MAP, 5, 12.39); },
+         [](Curva& f) { typeAt(f.UD_MAP_PREV_NEXT, f.SE_VS_MAP, 5, 12.39); },
          [this](Curva& f) {
              EXPECT_EQ(this->deviceMapCell(6, 0, 5), 123);
              EXPECT_DOUBLE_EQ(f.curves().points(Curva::cLoad)[5].y, 12.39) << "the chart keeps the typed value";
@@ -64,7 +64,7 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
              for (int r = 2; r < 16; ++r)
                  this->storeRow(0, r, filled(77));
          },
-         [this](Curva& f) { typeAt(f.UD_RPM_PREV_NEXT, f.SE_VS_RPM, 0, 10.0); },
+         [](Curva& f) { typeAt(f.UD_RPM_PREV_NEXT, f.SE_VS_RPM, 0, 10.0); },
          [this](Curva&) {
              EXPECT_EQ(this->deviceMapCell(0, 1, 0), 50);
              for (int r = 2; r < 16; ++r)
@@ -92,7 +92,7 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
          }},
         {"\"Valores por Defecto\" shows rows 0 and 1 of the default table and keeps the mode", false,
          [this]() { this->storeRow(0, 1, filled(3)); },
-         [this](Curva& f) { f.SBResetMapa->Click(); },
+         [](Curva& f) { f.SBResetMapa->Click(); },
          [this](Curva& f) {
              EXPECT_EQ(this->modeField(9), 3);
              for (int i = 0; i < 16; ++i) {
@@ -281,6 +281,7 @@ TEST_F(SimpleCurves, TheTableAndTheCurvesHandTheMapOverBothWays)
         clickMapMenu(c.shift);
         auto* table = dynamic_cast<TFMapeo*>(formInstance(c.table));
         ASSERT_TRUE(table && table->isVisible());
+        dialogs->answer(ui::mrYes); // the air-fuel rows vary: the curves do not hold them
         table->SB_MODE->Click();
         ASSERT_TRUE(settle());
         EXPECT_EQ(modeField(c.shift), 3);

@@ -14,6 +14,7 @@
 #include "components/GVumetro.h"
 #include "link/Protocol.h"
 #include "shell/Dashboard.h"
+#include "tests/common/TestOutput.h"
 #include "ui/FloatFormat.h"
 
 namespace {
@@ -686,8 +687,7 @@ TEST_F(Dashboard, ScreenshotOfARunningEngine)
 
     const QImage shot = dash->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(1024, 600));
-    const QString path = QCoreApplication::applicationDirPath() + "/dashboard.png";
-    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    ASSERT_TRUE(testoutput::writeImage("dashboard.png", shot)) << testoutput::path("dashboard.png").toStdString();
     // The RPM gauge's face carries the skin's face colour; the lit part of the
     // coolant bar its indicator colour (sky blue).
     const QRect rpm = dash->AGRPM->geometry();

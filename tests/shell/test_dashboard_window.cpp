@@ -18,6 +18,7 @@
 #include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
 #include "tests/common/DashboardTree.h"
+#include "tests/common/TestOutput.h"
 #include "ui/Dialogs.h"
 #include "ui/Translation.h"
 
@@ -146,10 +147,8 @@ SGPROGRESS hidden enabled @0
 IMLogoVelkoran visible enabled (empty)
 )";
     const QString actual = dashboardTree(d);
-    // Kept next to the test executable, so a difference is easy to read.
-    QFile file(QCoreApplication::applicationDirPath() + "/dashboard_tree.txt");
-    if (file.open(QIODevice::WriteOnly))
-        file.write(actual.toUtf8());
+    // Kept in the test output folder, so a difference is easy to read.
+    testoutput::write("dashboard_tree.txt", actual.toUtf8());
     EXPECT_EQ(actual.toStdString(), expected.toStdString());
 
     // The stored skin reached the gauges and the displays.

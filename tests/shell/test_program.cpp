@@ -1,6 +1,10 @@
 // The program entry: one copy at a time, a stale lock does not block, the program
 // runs its timers with no device and ends without a crash or a thread left behind,
 // and the installer starts only when accepted and present.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +18,13 @@
 #include <QTimer>
 
 #include "ShellFixture.h"
+#include "link/Protocol.h"
+#include "link/UsbTransport.h"
 #include "shell/Forms.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
 #include "shell/Umain.h"
+#include "shell/UmainSimulation.h"
 #include "shell/Upresentacion.h"
 
 namespace {
@@ -155,6 +162,29 @@ TEST_F(Program, StartsRunsItsTimersWithNoDeviceAndEndsCleanly)
     EXPECT_EQ(launched, QStringList{installer});
     EXPECT_LE(threadCount(), threadsBefore) << threadNames().join(',').toStdString();
     EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+TEST_F(Program, TheLinkFindsTheSimulatedInterfaceOnlyWhenAskedFor)
+{
+    const char* was = std::getenv("VELKORAN_SIMULATE");
+    const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+    const struct {
+        const char* value; // null: unset
+        size_t listed;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"1", 1}};
+    for (const auto& c : cases) {
+        if (c.value)
+            ::setenv("VELKORAN_SIMULATE", c.value, 1);
+        else
+            ::unsetenv("VELKORAN_SIMULATE");
+        const auto present = programEnumerator()->presentInterfaces(kDeviceInterfaceGuid1);
+        ASSERT_TRUE(present);
+        EXPECT_EQ(present->size(), c.listed) << (c.value ? c.value : "unset");
+    }
+    if (saved)
+        ::setenv("VELKORAN_SIMULATE", saved->c_str(), 1);
+    else
+        ::unsetenv("VELKORAN_SIMULATE");
 }
 
 TEST_F(Program, TheProgramFileStartsOnceAndASecondStartEnds)

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -550,4 +555,54 @@ TEST_F(UpdateDownloadTest, TheDialogRestartsARunningDownloadAsAForcedCheck)
     settle();
     EXPECT_EQ(status().state, 6);
     EXPECT_TRUE(download->InstallerReady());
+}
+
+// A server that takes the connection and never answers holds the check in its wait;
+// ending the thread (the program closing) must not wait for the network's time-out.
+TEST_F(UpdateDownloadTest, TerminateEndsAWaitOnASilentServerAtOnce)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString silent = QStringLiteral("https://127.0.0.1:%1/info.txt").arg(ntohs(address.sin_port));
+
+    InternetDownloadSettings s = settings();
+    s.InfoUrl = s.BuiltInUrl = silent;
+    s.NetworkTimeoutMs = 10 * 60 * 1000;
+    start(s);
+    // Ticks until the check opens the information address.
+    int connection = -1;
+    for (int i = 0; i < 2000 && connection < 0; ++i) {
+        loop.advance(250);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    ASSERT_GE(connection, 0) << "the check never reached the server";
+
+    // Should Terminate wait for the server after all, the server goes away after a
+    // while, which ends the wait, and the test fails instead of hanging.
+    std::atomic<bool> ended{false}, serverDropped{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 2000 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended)
+            return;
+        serverDropped = true;
+        ::close(connection);
+        ::close(listener);
+    });
+    download->Terminate();
+    ended = true;
+    watchdog.join();
+    EXPECT_FALSE(serverDropped) << "ending the thread waited for the silent server";
+    if (!serverDropped) {
+        ::close(connection);
+        ::close(listener);
+    }
 }

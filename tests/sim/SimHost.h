@@ -11,6 +11,7 @@
 #include "link/Protocol.h"
 #include "link/UsbTransport.h"
 #include "sim/Simulator.h"
+#include "sim/UsbSimulated.h"
 
 struct SimHost {
     std::shared_ptr<sim::Simulator> sim = std::make_shared<sim::Simulator>();

@@ -3,6 +3,12 @@
 // and the up-down selector.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,7 +24,8 @@ namespace {
 
 class Controls : public ::testing::Test {
 protected:
-    void SetUp() override { ensureUiTestApp(); }
+    // The application exists before the form, whichever test runs first.
+    bool appReady = (ensureUiTestApp(), true);
     ui::Form form{"FTest"};
     int events = 0;
     ui::NotifyEvent count() { return [this](QObject*) { ++events; }; }
@@ -61,6 +68,33 @@ TEST_F(Controls, SpinEditsClampAndReportArrowClicksAfterTheMove)
     f.SetValue(7.0);
     EXPECT_DOUBLE_EQ(f.Value(), 1.0);
     EXPECT_EQ(events, 4);
+}
+
+// A form that moves the focus to a value box lets the user type over the value shown.
+TEST_F(Controls, SpinEditsGivenTheFocusByCodeSelectTheirText)
+{
+    ui::SpinEdit whole(&form, 0, 100, 10);
+    ui::FloatSpinEdit decimal(&form, 0, 100, 97.5, 2);
+    struct Case {
+        QAbstractSpinBox* box;
+        Qt::FocusReason reason;
+        bool selected;
+    } cases[] = {
+        {&whole, Qt::OtherFocusReason, true},     {&decimal, Qt::OtherFocusReason, true},
+        {&whole, Qt::MouseFocusReason, false},    {&decimal, Qt::MouseFocusReason, false},
+        {&decimal, Qt::TabFocusReason, true},     {&decimal, Qt::ActiveWindowFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        auto* edit = c.box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->deselect();
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(c.box, &in);
+        EXPECT_EQ(edit->selectedText(), c.selected ? c.box->text() : QString());
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(c.box, &out);
+    }
 }
 
 TEST_F(Controls, ComboBoxReportsEverySetAndOutOfRangeSelectsNothing)
@@ -211,6 +245,78 @@ TEST_F(Controls, SkinKeepsDisabledTextGreyed)
     offLabel.SetEnabled(false);
     EXPECT_GT(darkestGrey(off), darkestGrey(on) + 40);
     EXPECT_GT(darkestGrey(offLabel), darkestGrey(onLabel) + 40);
+}
+
+// Every kind of control looks disabled when it is, whatever the platform's palette says
+// of disabled controls (here it says nothing: its disabled colours are its enabled ones).
+TEST_F(Controls, SkinGreysEveryKindOfDisabledControl)
+{
+    const QPalette before = QApplication::palette();
+    QPalette platform = before;
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = QPalette::ColorRole(r);
+        platform.setColor(QPalette::Disabled, role, platform.color(QPalette::Active, role));
+    }
+    QApplication::setPalette(platform);
+    ui::skinData().Apply();
+    form.resize(400, 400);
+
+    struct Kind {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Kind kinds[] = {
+        {"slider", [&] {
+             auto* s = new ui::Slider(&form, Qt::Horizontal, 0, 100);
+             s->resize(150, 25);
+             s->SetValue(60);
+             return s;
+         }},
+        {"track bar", [&] {
+             auto* s = new ui::Slider(&form, Qt::Vertical, 0, 100);
+             s->resize(25, 150);
+             s->SetValue(30);
+             return s;
+         }},
+        {"spin edit", [&] {
+             auto* e = new ui::SpinEdit(&form, 0, 100, 42);
+             e->resize(80, 25);
+             return e;
+         }},
+        {"decimal spin edit", [&] {
+             auto* e = new ui::FloatSpinEdit(&form, 0, 10, 2.5, 2);
+             e->resize(80, 25);
+             return e;
+         }},
+        {"combo box", [&] {
+             auto* c = new ui::ComboBox(&form, {"Uno", "Dos"});
+             c->resize(100, 25);
+             c->SetItemIndex(1);
+             return c;
+         }},
+        {"radio group", [&] {
+             auto* g = new ui::RadioGroup(&form, "Modo", {"Uno", "Dos"});
+             g->resize(120, 80);
+             g->SetItemIndex(1);
+             return g;
+         }},
+        {"check box", [&] {
+             auto* b = new ui::CheckBox(&form, "Activo");
+             b->resize(100, 25);
+             b->SetChecked(true);
+             return b;
+         }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<QWidget> on(k.make()), off(k.make());
+        off->setEnabled(false);
+        EXPECT_NE(on->grab().toImage(), off->grab().toImage());
+        // Drawn in the skin's greys: nothing as dark as the enabled control's darkest.
+        EXPECT_GT(darkestGrey(*off), darkestGrey(*on) + 40);
+    }
+    QApplication::setPalette(before);
+    ui::skinData().Apply();
 }
 
 // A separator row looks like the style's own separator: no caption drawn in it.

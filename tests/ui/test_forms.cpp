@@ -2,6 +2,9 @@
 // main loop, and the scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -113,6 +116,71 @@ TEST_F(Forms, ModalResultEndsShowModal)
     }
 }
 
+// A form opens centred on the main window, or on the screen when it says so, and
+// always inside the screen's available area: its caption stays within reach.
+TEST_F(Forms, FormsOpenCentredAndInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(area.width(), 600);
+    ASSERT_GE(area.height(), 600);
+    struct Case {
+        const char* what;
+        QPoint mainAt;
+        QSize size;
+        ui::FormPosition position;
+        QPoint expectedCentre; // relative to the area's centre; unused when clamped
+        bool clamped;
+    };
+    const QPoint c = area.center();
+    const Case cases[] = {
+        {"on the main window", area.topLeft() + QPoint(20, 30), {200, 100}, ui::FormPosition::MainFormCenter,
+         {}, false},
+        {"on the screen", area.topLeft() + QPoint(20, 30), {200, 100}, ui::FormPosition::ScreenCenter, c, false},
+        {"main window at the bottom right", area.bottomRight() - QPoint(150, 100), {300, 250},
+         ui::FormPosition::MainFormCenter, {}, true},
+        {"taller and wider than the screen", area.topLeft(), area.size() + QSize(100, 100),
+         ui::FormPosition::ScreenCenter, {}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui::Form main("FMainTest");
+        main.resize(300, 200);
+        ui::Form::SetMainForm(&main);
+        main.Show();
+        main.move(k.mainAt);
+        QTest::qWait(1);
+        ui::Form form("FPlaced");
+        form.resize(k.size);
+        form.Position = k.position;
+        form.Show();
+        const QRect frame = form.frameGeometry();
+        if (k.size.width() <= area.width() && k.size.height() <= area.height()) {
+            EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+        } else {
+            EXPECT_EQ(frame.topLeft(), area.topLeft());
+        }
+        if (!k.clamped) {
+            const QPoint want = k.position == ui::FormPosition::MainFormCenter ? main.frameGeometry().center()
+                                                                                : k.expectedCentre;
+            EXPECT_LE((frame.center() - want).manhattanLength(), 2);
+            // A form that sizes itself to what it shows stays centred.
+            form.resize(k.size + QSize(40, 30));
+            EXPECT_LE((form.frameGeometry().center() - want).manhattanLength(), 2);
+        }
+        // Moved by the user and shown again: it stays where it was put, also when it
+        // sizes itself again.
+        form.hide();
+        form.move(area.topLeft() + QPoint(7, 9));
+        form.Show();
+        form.resize(k.size);
+        if (!k.clamped) {
+            EXPECT_EQ(form.frameGeometry().topLeft(), area.topLeft() + QPoint(7, 9));
+        }
+        EXPECT_TRUE(k.size.width() > area.width() || area.contains(form.frameGeometry()));
+        ui::Form::SetMainForm(nullptr);
+    }
+}
+
 TEST_F(Forms, CloseQueryCanKeepAModalFormOpen)
 {
     ui::Form form("FModal");
@@ -143,6 +211,26 @@ TEST_F(Forms, ActivateFiresOnlyWhenActivationMovesBetweenTheProgramsForms)
     EXPECT_EQ(events, (std::vector<std::string>{"A+", "A-", "B+", "A+"}));
     EXPECT_TRUE(a.IsActive());
     EXPECT_FALSE(b.IsActive());
+}
+
+TEST_F(Forms, AHiddenFormTheWindowSystemMakesActiveRunsNoActivation)
+{
+    ui::Form a("A"), b("B");
+    std::vector<std::string> events;
+    a.OnActivate = [&](QObject*) { events.push_back("A+"); };
+    b.OnActivate = [&](QObject*) { events.push_back("B+"); };
+    a.Show();
+    QApplication::setActiveWindow(&a);
+    // As after a modal dialog closes: the window that was active before gets it back,
+    // shown or not.
+    QApplication::setActiveWindow(&b);
+    EXPECT_EQ(events, (std::vector<std::string>{"A+"}));
+    EXPECT_TRUE(a.IsActive());
+    // Shown later, while the window system still holds it active: its activation runs.
+    b.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(events.back(), "B+");
+    EXPECT_TRUE(b.IsActive());
 }
 
 TEST_F(Forms, TimerRunsOnTheMainLoopAndIsNeverReentered)

@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         if (f) {
-            f->SBPausa->Click();
+            f->InitChannels(); // the default channels, paused
             f->Close();
         }
         main->Options->SetUsaAFR(afrBefore);
@@ -84,6 +84,44 @@ TEST_F(Oscilloscope, ChannelValuesFollowTheirRows)
         live(c.block, c.index, c.raw);
         main->Options->SetUsaAFR(c.afr);
         EXPECT_NEAR(f->ChannelValue(c.row), c.value, 1e-9);
+    }
+}
+
+// Every computed row reads its own word of the second block: the words around it
+// hold other values, so a row that reads a neighbour shows the wrong number.
+TEST_F(Oscilloscope, ComputedRowsReadTheirOwnWords)
+{
+    const struct {
+        int index;
+        uint16_t raw;
+    } words[] = {
+        {102, 0x0AF0}, {103, 0xFF37}, {104, 0x0640}, {105, 0x4B00}, {106, 0x0FF0},
+        {107, 0x7D12}, {108, 0x0960}, {109, 0xC800}, {110, 0x1234}, {66, 0xFF38}, {67, 0x01F4},
+    };
+    for (const auto& w : words)
+        live(2, w.index, w.raw);
+    const struct {
+        int row;
+        double value;
+    } cases[] = {
+        {20, 35.0},  // bits 4-11 of word 102 (0xAF) x 0.2
+        {21, 102.0}, // high byte of word 103 x 0.4
+        {22, 20.0},  // bits 4-11 of word 104
+        {23, 30.0},  // high byte of word 105
+        {24, 51.0},  // bits 4-11 of word 106
+        {25, 50.0},  // high byte of word 107
+        {26, 30.0},  // bits 4-11 of word 108
+        {27, 80.0},  // high byte of word 109
+        {28, -20.0}, // word 66 signed x 0.1
+        {29, 50.0},  // word 67 signed x 0.1
+    };
+    f->SBPlay->Click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        f->CBGrafico[0]->SetItemIndex(c.row);
+        f->Timer1Timer(nullptr);
+        ASSERT_EQ(points(0), 1);
+        EXPECT_NEAR(f->Plot[0]->GetChannel(0)->Y(0), c.value, 1e-9);
     }
 }
 

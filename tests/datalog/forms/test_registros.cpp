@@ -73,6 +73,9 @@ protected:
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(runUntil([&] { return f->SBDownload->isEnabled(); }));
+        // An empty ring, as the link sees it: its status lags behind the interface.
+        sim->setDatalogCapacity(4096);
+        ASSERT_TRUE(runUntil([&] { return pendingAtLink() == 0; }));
     }
 
     void TearDown() override
@@ -255,6 +258,75 @@ TEST_F(Registros, DownloadCutShortSavesWhatArrivedAndSaysSo)
     EXPECT_EQ(ours()[0].text, "Descarga incompleta: se recibieron 64 de 96 registros.");
     EXPECT_EQ(ours()[0].type, ui::mtError);
     awaitReconnection(1);
+}
+
+// Records that decode into no value and no dated marker make no datalog: the form
+// says so and writes nothing, so the file the user chose keeps what it held.
+TEST_F(Registros, DownloadThatDecodesNothingSaysSoAndSavesNothing)
+{
+    auto ofType = [](int16_t packetType, int16_t sampleType = 0) {
+        sim::DatalogRecord r = record(packetType);
+        r[4] = uint8_t(sampleType);
+        r[5] = uint8_t(uint16_t(sampleType) >> 8);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<sim::DatalogRecord> records;
+        bool saved;
+    };
+    std::vector<sim::DatalogRecord> ignored, undated, accelerations, oneMarker;
+    for (int k = 0; k < 226; ++k)
+        ignored.push_back(ofType(int16_t(k % 2 ? 3 : 15)));
+    for (int k = 0; k < 100; ++k)
+        undated.push_back(ofType(0, int16_t(k % 2 ? -1 : 1))); // blank samples: no value, no date
+    for (int k = 0; k < 40; ++k)
+        accelerations.push_back(ofType(9)); // type 9 alone closes no sample
+    oneMarker = undated;
+    sim::DatalogRecord dated = ofType(0, 1);
+    std::memcpy(&dated[8], &T0, 4);
+    oneMarker.push_back(dated);
+    const Case cases[] = {
+        {"ignored packet types", ignored, false},
+        {"base records without a date", undated, false},
+        {"accelerations alone", accelerations, false},
+        {"one dated marker among them", oneMarker, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->setDatalogCapacity(4096);
+        for (const sim::DatalogRecord& r : c.records)
+            sim->appendDatalogRecord(r);
+        ASSERT_TRUE(runUntil([&] { return pendingAtLink() == int(c.records.size()); }));
+        const QString file = dir.filePath("previous.csv");
+        {
+            std::ofstream out(file.toStdString(), std::ios::binary | std::ios::trunc);
+            out << "previous";
+        }
+        dialogs->shown.clear();
+        dialogs->chooseFile(file);
+        dialogs->answer(6); // replace it
+        f->SBDownload->Click();
+        EXPECT_TRUE(f->SBDownload->isEnabled());
+        std::vector<ui::ScriptedDialogs::Shown> boxes = ours();
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, main->OverwriteText);
+        if (c.saved) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_NE(readAll(file), "previous");
+            EXPECT_EQ(f->Caption(), "Data Logger: previous.csv");
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text, QString("Ninguno de los %1 registros descargados contiene datos: no se guardó el "
+                                         "archivo.")
+                                     .arg(c.records.size()));
+        EXPECT_EQ(boxes[1].type, ui::mtError);
+        EXPECT_EQ(readAll(file), "previous");
+        EXPECT_TRUE(f->Logger.samples.empty());
+        EXPECT_EQ(f->CB_CAPTURAS->Count(), 0);
+        EXPECT_EQ(f->Caption(), "Data Logger");
+    }
 }
 
 TEST_F(Registros, DownloadThatCannotSaveShowsTheSaveError)

@@ -8,6 +8,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Image.h"
 #include "forms/common/ConfigForm.h"
+#include "forms/common/FormHost.h"
 #include "shell/Uconfigkeyinput.h"
 
 namespace {
@@ -507,6 +508,51 @@ TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
     sim->unlock(0);
     EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
     dlg->OnShow = nullptr;
+}
+
+// A host of a test's own instead of the main window: what a form asks of it is kept.
+class RecordingHost : public FormHost {
+public:
+    int ShowError(const QString&, const QString&) override { return ui::mrOk; }
+    void FormKeyDown(QObject*, int& key, ui::ShiftState) override { keys.push_back(key); }
+    void ShowForm(const QString&) override {}
+    void SendAccessCode(int, int) override {}
+    void SendStop() override {}
+    void ApplyDefaultFiringOrder(int, Configuration&) override {}
+    std::vector<int> keys;
+};
+
+// Puts the main window back as the host, also when a test fails half way.
+struct HostSwap {
+    explicit HostSwap(FormHost* h) : before(Host) { Host = h; }
+    ~HostSwap() { Host = before; }
+    FormHost* before;
+};
+
+TEST_F(Frame, AFormReachesOnlyItsHostsLinkFlagAndKeyHandler)
+{
+    const struct {
+        bool link;        // the host hands out the main window's link
+        bool handshaking; // the host's own flag; the main window's stays clear
+        bool live;
+    } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const auto& c : cases) {
+        RecordingHost host;
+        host.Comm = c.link ? main->Comm : nullptr;
+        host.Handshaking = c.handshaking ? 1 : 0;
+        HostSwap swap(&host);
+        forms::FrameSettings s;
+        s.liveGate = forms::LiveGate::HandshakeClear;
+        s.keyPreview = true;
+        auto f = make(s);
+        for (int i = 0; i < 3; ++i)
+            f->Timer1.Fire();
+        EXPECT_EQ(f->lives > 0, c.live) << c.link << c.handshaking;
+        EXPECT_EQ(f->StationOnLine, c.live);
+        int key = 'A';
+        f->OnKeyDown(f.get(), key, {});
+        EXPECT_EQ(host.keys, std::vector<int>{'A'});
+    }
 }
 
 TEST_F(Frame, OpensFromItsGlobalShowsTheDeviceAndAnEditReachesIt)

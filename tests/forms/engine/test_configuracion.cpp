@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <QImage>
 #include <QTest>
 
 #include "../../common/FormFixture.h"
@@ -658,7 +661,24 @@ TEST_F(Configuracion, Screenshot)
     storeVcnf(15, 1000);
     storeVcnf(16, 792);
     TFConfiguracion* f = show();
-    screenshot(*f, "configuracion");
+    // What the picture shows is the set-up on the device, and showing it changed nothing.
+    const std::pair<QString, QString> shown[] = {
+        {f->CB_VCNF_ENGINE_CYLINDERS->Text(), "4"},
+        {f->CB_RPMRefernce->Text(), "60 - 2"},
+        {f->SE_VCNF_INJECTOR_FLOW_1->text(), "440"},
+        {f->SE_VCNF_INJECTOR_FLOW_2->text(), "1000"},
+        {f->CB_VCNF_FUEL_DENSITY->Text(), "Nafta (680 kg/m3)"},
+        {f->CB_VCNF_FUEL_DENSITY_2->Text(), "Metanol (792 kg/m3)"},
+        {f->GE_HPMAX->Text(), "477"},
+    };
+    for (const auto& [text, expected] : shown)
+        EXPECT_EQ(text, expected);
+    EXPECT_TRUE(f->CB_IGNITIONMODE_DIS->Checked());
+    EXPECT_TRUE(f->RB_VCNF_INJECTOR_QTY[4]->Checked());
+    EXPECT_TRUE(f->RB_VCNF_INJECTOR2_QTY[2]->Checked());
+    EXPECT_FALSE(f->Config->HasChangedValues());
+    const QImage shot(screenshot(*f, "configuracion"));
+    EXPECT_EQ(shot.size(), f->size()) << "the whole form";
 }
 
 } // namespace

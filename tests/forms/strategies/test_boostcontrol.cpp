@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <QApplication>
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "components/GPlotXY.h"
 #include "config/Crc.h"
@@ -109,6 +112,19 @@ protected:
         for (int i = a; i <= b; ++i)
             v.push_back(i);
         return v;
+    }
+    // Makes the form the active window, as a person's click on it does.  Another window
+    // takes the activation first: the offscreen platform may still count the form's
+    // window active from an earlier showing and would ignore the request.
+    static bool activate(QWidget* form)
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (!QTest::qWaitForWindowActive(&other))
+            return false;
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form) && form->isActiveWindow();
     }
     static void key(Boost* f, int k)
     {
@@ -472,6 +488,42 @@ TEST_F(BoostForm, TableStepsClampAndReachTheDeviceWithItsCheckByte)
     EXPECT_EQ(m[0], 0);
     EXPECT_EQ(m[1], 4);
     screenshot(*f, "boost_control_table");
+}
+
+// A person clicks a cell and types a value: the digits replace the mean the value box
+// shows, wherever its caret was.
+TEST_F(BoostForm, DigitsTypedOnAClickedCellReplaceTheValueShown)
+{
+    Boost* f = openWith(0);
+    ASSERT_NE(f, nullptr);
+    f->TC_TiempoAndTable->SetTabIndex(1);
+    ASSERT_TRUE(activate(f));
+    struct Case {
+        uint8_t stored; // byte of every cell
+        int row, col;   // of the clicked cell, from 0
+        const char* typed;
+        int expected; // byte of the clicked cell
+    };
+    const Case cases[] = {
+        {20, 1, 2, "33", 66},   // over 10 %
+        {0, 4, 7, "33", 66},    // over 0 %
+        {195, 9, 15, "5", 10},  // over 97.5 %
+        {20, 0, 0, "100", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        setTable(c.stored);
+        f->Table().Reload();
+        // Well apart from the last click, so no two make a double click.
+        const QPoint at = f->SGMapeo->CellRect(c.col + 1, c.row + 1).center();
+        QTest::mousePress(f->SGMapeo, Qt::LeftButton, {}, at, 1000);
+        QTest::mouseRelease(f->SGMapeo, Qt::LeftButton, {}, at);
+        ASSERT_EQ(QApplication::focusWidget(), f->SE_CORRECTION) << "the value box takes the keys";
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(main->Config->GetMapCell(13, c.row, c.col), c.expected);
+        EXPECT_EQ(main->Config->GetMapCell(13, c.row, c.col == 0 ? 1 : 0), c.stored) << "only the clicked cell";
+    }
 }
 
 TEST_F(BoostForm, LiveCellFollowsSpeedAndPressureOnTheTablePage)

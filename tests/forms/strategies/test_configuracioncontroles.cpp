@@ -322,9 +322,12 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
     ASSERT_EQ(s.CantidadPuntos, 3);
     EXPECT_NEAR(f->tractionCurve[2].x, 1.6, 1e-9);
     EXPECT_DOUBLE_EQ(f->GC_TRACTION->EjeXFin, 4.0);
+    EXPECT_EQ(f->GC_TRACTION->EjeXDivisiones, 8) << "half seconds";
     EXPECT_EQ(text(f->GE_TRACTION_accelerationTime), "1.00");
+    screenshot(*f, "traction_gear0");
     f->TC_GRAFICAS->SetTabIndex(1);
     EXPECT_DOUBLE_EQ(f->GC_TRACTION->EjeXFin, 6.0);
+    EXPECT_EQ(f->GC_TRACTION->EjeXDivisiones, 6);
     EXPECT_EQ(text(f->GE_TRACTION_accelerationTime), "5.00");
     EXPECT_NEAR(f->tractionCurve[2].x, 5.6, 1e-9);
 

@@ -1,6 +1,8 @@
 // The supervisions form against the simulated engine unit: choosing a variable, the
 // limit and hysteresis sliders with their off ends, the four words of each supervision,
 // the lamps for the reported states, and the lamp pictures of the program folder.
+#include <memory>
+
 #include <QDir>
 #include <QImage>
 
@@ -64,7 +66,16 @@ TEST_F(Supervision, ChoosingAVariableFitsTheStoredSettingToIt)
         {kRowRpm, 10, 240, 10, kRowTps, 10, 40, 10, "100.00", "5.00"},
         {kRowTps, kOff, kOff, kOff, kRowRpm, kOff, kOff, 500, "DES", "2000.00"},
         {kRowRpm, 10, 240, 600, kRowRpm, 10, 240, 500, "6000.00", "2000.00"},
+        // 3000-6000 RPM: both limits into the new range, two steps apart, the upper at its end.
+        {kRowRpm, 120, 240, 10, kRowTps, 38, 40, 10, "100.00", "5.00"},
+        {kRowRpm, 120, 240, 10, kRowMap, 98, 100, 10, "2.50", "0.05"},
+        // An off limit stays off; the other one still comes into the range.
+        {kRowRpm, 120, kOff, 10, kRowTps, 40, kOff, 10, "DES", "5.00"},
+        {kRowRpm, kOff, 240, 10, kRowMap, kOff, 100, 10, "2.50", "0.05"},
+        // Limits closer than the sliders keep them: the upper one moves up.
+        {kRowMap, 0, 1, 10, kRowRpm, 0, 2, 10, "50.00", "50.00"},
     };
+    storeVcnf(0, 2500); // the MAP sensor's full scale: the MAP row ends at 100 steps
     for (const Case& c : cases) {
         store(0, c.fromRow, c.lo, c.hi, c.hyst);
         TF* f = openForm();
@@ -255,7 +266,9 @@ TEST_F(Supervision, LampPicturesComeFromTheProgramFolder)
     png.fill(Qt::green);
     for (const char* name : {"ACV.png", "ACR.png", "ACROff.png"}) // "ACA.png" missing
         ASSERT_TRUE(png.save(folder + "/" + name));
-    auto* f = new TFConfiguracionSupervision;
+    // A second form beside the program's own, gone with the test.
+    const auto form = std::make_unique<TFConfiguracionSupervision>();
+    TFConfiguracionSupervision* f = form.get();
     EXPECT_FALSE(f->settings[0].IM_green->Empty());
     EXPECT_FALSE(f->settings[1].IM_redOff->Empty());
     EXPECT_TRUE(f->settings[2].IM_yellow->Empty());

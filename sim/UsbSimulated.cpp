@@ -1,9 +1,8 @@
 // The simulated devices as seen by the enumeration stage: an in-process device whose
 // transfers go straight to the simulator.
 
-#include <cstdlib>
+#include "sim/UsbSimulated.h"
 
-#include "link/UsbTransport.h"
 #include "sim/Simulator.h"
 
 namespace usb {
@@ -87,14 +86,6 @@ private:
 std::shared_ptr<DeviceEnumerator> simulatedEnumerator(std::shared_ptr<sim::Simulator> simulator)
 {
     return std::make_shared<SimulatedEnumerator>(std::move(simulator));
-}
-
-std::shared_ptr<DeviceEnumerator> defaultEnumerator()
-{
-    const char* flag = std::getenv("VELKORAN_SIMULATE");
-    if (flag && *flag)
-        return simulatedEnumerator(sim::sharedSimulator());
-    return emptyEnumerator();
 }
 
 } // namespace usb
