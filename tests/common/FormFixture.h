@@ -75,8 +75,9 @@ protected:
             20000))
             << "the units are not back on line";
         // (A running simulated engine moves them on every read.)
-        if (!sim->liveEngine())
+        if (!sim->liveEngine()) {
             ASSERT_TRUE(runUntil([this] { return linkHoldsTheLiveWords(); })) << "the link kept earlier live words";
+        }
         for (ui::Form* f : ui::Form::allForms())
             if (auto* cf = dynamic_cast<forms::ConfigForm*>(f)) {
                 cf->Timer1.SetEnabled(false);
