@@ -902,7 +902,7 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
                 direction = dir;
             }
         }
-        ColumnRun run;
+        ColumnRun run{};
         if (marking || !columnExtent(d, j, n, X, Y, false, run, [&](double px, double py, double qx, double qy,
                                                                      double cx, double cy) {
                 env.Miter(px, py, qx, qy, cx, cy);
