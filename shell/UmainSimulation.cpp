@@ -139,6 +139,7 @@ void startSimulation(sim::Simulator& s, const SimulatedDevices& devices, const Q
     // A new user sees every gauge of a running engine; without the file, the defaults.
     seedDevicesFromSettingsFile(s, settingsPath);
     seedGearboxLiveWords(s);
+    s.keepLiveWordsAsStart();
     s.setLiveEngine(true);
     // The pedal goes slowly to the floor and back every few seconds, so the load changes
     // show on every live display and the TPS end-stop learning sees both end stops.

@@ -1060,8 +1060,17 @@ void Simulator::resetLiveWords()
 {
     std::lock_guard g(mutex_);
     for (auto& s : stations_) {
-        s->vars.fill(0);
-        s->vars2.fill(0);
+        s->vars = s->startVars;
+        s->vars2 = s->startVars2;
+    }
+}
+
+void Simulator::keepLiveWordsAsStart()
+{
+    std::lock_guard g(mutex_);
+    for (auto& s : stations_) {
+        s->startVars = s->vars;
+        s->startVars2 = s->vars2;
     }
 }
 

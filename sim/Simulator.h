@@ -191,8 +191,10 @@ public:
     void setPedal(double percent);
     void setPedalSweep(bool on);
     EngineState engineState() const;
-    // Every station's live words back to their start values (all zero).
+    // Every station's live words back to their start values: all zero, or what they held
+    // at the last keepLiveWordsAsStart (a simulation's fixed words, such as the gearbox's).
     void resetLiveWords();
+    void keepLiveWordsAsStart();
     // The interface's datalogger records `samples` samples of the engine unit, one every
     // kDatalogSampleMs of the interface's clock from now (without waiting for them), into
     // the ring, as a new recording; returns what it recorded.

@@ -40,6 +40,9 @@ public:
     // ---- application data as stored in the station
     std::array<uint16_t, kSystemVarsWords> vars{};
     std::array<uint16_t, kSystemVars2Words> vars2{};
+    // What resetLiveWords puts back: zero, or what the simulation set up at its start.
+    std::array<uint16_t, kSystemVarsWords> startVars{};
+    std::array<uint16_t, kSystemVars2Words> startVars2{};
     Bank1 bank1{};
     Bank2 bank2{};
     std::vector<Map> maps;  // one per slot; resized with the firmware

@@ -256,6 +256,14 @@ TEST_F(LiveWords, WithoutTheLiveEngineWordsStayAsSetAndResetToZero)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(readStation(0).first[8], 1234);
     EXPECT_EQ(readStation(2).second[16], 777);
+
+    // Words kept as the start (a simulation's fixed gearbox words) are what a reset gives.
+    sim->keepLiveWordsAsStart();
+    sim->setSystemVar(0, 8, 99);
+    sim->setSystemVar2(2, 16, 0);
+    sim->resetLiveWords();
+    EXPECT_EQ(sim->systemVar(0, 8), 1234);
+    EXPECT_EQ(sim->systemVar2(2, 16), 777);
 }
 
 // The interface's ring while the datalogger records: typed records, each sample closed by
