@@ -1,6 +1,7 @@
 // Every registered form opened on the demonstration, as the program's simulation starts
 // it, and closed again.
 
+#include <QRadioButton>
 #include <QTest>
 
 #include "DemoFixture.h"
@@ -49,6 +50,16 @@ std::string writesSent(const sim::Simulator& s)
     return sent;
 }
 
+// Radio items squeezed below the width their text needs (they overlap their neighbour).
+std::string squeezedRadioItems(const ui::Form& f)
+{
+    std::string squeezed;
+    for (const QRadioButton* b : f.findChildren<QRadioButton*>())
+        if (b->isVisible() && b->width() < b->sizeHint().width())
+            squeezed += "\"" + b->text().toStdString() + "\" in " + b->parentWidget()->objectName().toStdString() + "; ";
+    return squeezed;
+}
+
 class EveryForm : public DemoFixture {
 protected:
     // Cancel where the form has one, else its OK, else the window's own close.
@@ -85,6 +96,7 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         EXPECT_TRUE(f->isVisible());
         // Long enough for its timer to load it and show the devices' values.
         run(700);
+        EXPECT_EQ(squeezedRadioItems(*f), "");
         closeAsTheUserDoes(*f);
         mainTicks(3);
         EXPECT_FALSE(f->isVisible());
