@@ -139,11 +139,11 @@ void buildRows(QWidget* group, const RowColumn& c, std::initializer_list<SliderR
     }
 }
 
-void compactRadioGroup(ui::RadioGroup* group)
+void compactRadioGroup(ui::RadioGroup* group, int sideMargin, int spacing)
 {
     if (QLayout* l = group->layout()) {
-        l->setContentsMargins(8, 2, 8, 2);
-        l->setSpacing(2);
+        l->setContentsMargins(sideMargin, 2, sideMargin, 2);
+        l->setSpacing(spacing);
     }
 }
 

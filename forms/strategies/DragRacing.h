@@ -87,7 +87,7 @@ struct RowColumn {
 };
 void buildRows(QWidget* group, const RowColumn& column, std::initializer_list<SliderRow> rows);
 // Tighter margins, so a one-row group fits the height of a caption and a row.
-void compactRadioGroup(ui::RadioGroup* group);
+void compactRadioGroup(ui::RadioGroup* group, int sideMargin = 8, int spacing = 2);
 // The four advance modes in four columns.
 ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
                                  int h);

@@ -1,6 +1,5 @@
 #include "forms/strategies/Uconfiguracioncontroles.h"
 
-#include <QLayout>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -122,11 +121,8 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     const int tx = 426, tsx = 568, tdx = 672;
     RG_TRACTION_advanceMode =
         advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx - 4, 0, 316, 50);
-    // Narrower than the launch group's: its four items need every pixel of the tab.
-    if (QLayout* l = RG_TRACTION_advanceMode->layout()) {
-        l->setContentsMargins(4, 2, 4, 2);
-        l->setSpacing(0);
-    }
+    // Tighter than the launch group's: its four items need every pixel of the tab.
+    compactRadioGroup(RG_TRACTION_advanceMode, 4, 0);
     forms::label(t, "Avance [°]", tx, 54, 140, 36, true);
     SS_TRACTION_advanceLimit = slider(t, "SS_TRACTION_advanceLimit", tsx, 61, 100, 22, -40, 100, 1, 10);
     GE_TRACTION_advanceLimit = display(t, "GE_TRACTION_advanceLimit", tdx, 61, 60, 6, 1);
