@@ -39,7 +39,6 @@ TFirmwareUpgrade::TFirmwareUpgrade(bool createSuspended, int timeOutMs, TQxComm*
 {
     timerLoop = &platform::mainLoop();
     mainThread = std::this_thread::get_id();
-    tickTimer = timerLoop->startTimer(kTimerIntervalMs, [this] { TimerTick(); });
     SetTimeOut(timeOutMs);
     if (!createSuspended)
         Resume();
@@ -77,6 +76,28 @@ void TFirmwareUpgrade::Terminate()
 
 void TFirmwareUpgrade::FreeResources()
 {
+    *alive = false;
+    StopTicking();
+}
+
+void TFirmwareUpgrade::KeepTicking()
+{
+    if (!timerLoop)
+        return;
+    if (std::this_thread::get_id() != mainThread) {
+        // The timer belongs to the main loop: have it started there.
+        timerLoop->post([this, alive = alive] {
+            if (*alive)
+                KeepTicking();
+        });
+        return;
+    }
+    if (!tickTimer)
+        tickTimer = timerLoop->startTimer(kTimerIntervalMs, [this] { TimerTick(); });
+}
+
+void TFirmwareUpgrade::StopTicking()
+{
     if (timerLoop && tickTimer) {
         timerLoop->stopTimer(tickTimer);
         tickTimer = 0;
@@ -100,6 +121,7 @@ bool TFirmwareUpgrade::Start(int target)
         upgrading = true;
     }
     PostCommand(FUE_START);
+    KeepTicking();
     return true;
 }
 
@@ -144,21 +166,31 @@ void TFirmwareUpgrade::PostCommand(int code)
 
 void TFirmwareUpgrade::TimerTick()
 {
+    // Only an upgrade has use for the ticks: an idle thread, which would drop them, is left
+    // asleep, and with no countdown armed either the timer stops until the next start.
     bool expired = false;
+    bool armed;
     {
         std::lock_guard g(timeOutMutex);
-        PostCommand(FUE_TIMERTICK);
+        if (upgrading.load())
+            PostCommand(FUE_TIMERTICK);
         if (timeOutTicks > 0 && --timeOutTicks == 0)
             expired = true;
+        armed = timeOutTicks > 0;
     }
     if (expired)
         PostCommand(FUE_TIMEOUT);
+    if (!armed && !upgrading.load())
+        StopTicking();
 }
 
 void TFirmwareUpgrade::SetTimeOut(int ms)
 {
-    std::lock_guard g(timeOutMutex);
-    timeOutTicks = std::max(1, ms / kTimerIntervalMs);
+    {
+        std::lock_guard g(timeOutMutex);
+        timeOutTicks = std::max(1, ms / kTimerIntervalMs);
+    }
+    KeepTicking();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,14 +4,16 @@
 // table, and on request upgrades a station with it through the link's boot-loader
 // conversation, reporting state, error and progress to the upgrade dialog.
 //
-// The thread has its own command queue; an 8 ms timer on the main loop posts its tick and
-// runs the countdown that makes it read the information file about half a second after
-// start-up.  While a step waits inside the link's operations, commands posted to the
+// The thread has its own command queue; an 8 ms timer on the main loop posts its tick while
+// an upgrade runs and runs the countdown that makes it read the information file about half
+// a second after start-up; with neither, the timer is stopped and the thread sleeps on its
+// queue.  While a step waits inside the link's operations, commands posted to the
 // thread stay queued, so a cancel is also recorded in a flag that the steps test after
 // every record or block.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +110,9 @@ protected:
     bool ReadUpgradeFile();
     void FreeResources();
     bool CancelRequested();
+    // The tick timer runs only while an upgrade or the countdown needs it.
+    void KeepTicking();
+    void StopTicking();
 
     // Ends the running upgrade with `code`; a target left in its boot loader after a
     // failure is sent back to its application.
@@ -129,7 +134,9 @@ private:
     std::atomic<bool> finished{false};
     std::thread::id mainThread;
     platform::MainLoop* timerLoop = nullptr;
-    platform::MainLoop::TimerId tickTimer = 0;
+    platform::MainLoop::TimerId tickTimer = 0;  // main thread only; 0 while stopped
+    // Tells a timer start posted from another thread that the object is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     std::mutex timeOutMutex;
     int timeOutTicks = 0;  // under timeOutMutex
