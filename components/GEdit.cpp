@@ -88,7 +88,10 @@ void TGEditBase::ActualizarTexto() {
         }
         default: break;
     }
-    setText(t);
+    // Live displays are refreshed with the same value many times a second: an unchanged
+    // text is left alone, which also keeps the cursor of a user editing it.
+    if (t != text())
+        setText(t);
 }
 
 bool TGEditBase::reject(const TNotifyEvent& event) {

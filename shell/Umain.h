@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QStringList>
 
 #include "config/RecordTypes.h"
@@ -226,6 +227,7 @@ public:
     std::string ImageAfterDownload;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
+    QPointer<ui::TiThermometer> progressBar_;  // found once: every tick asks for it
     void ShowProgress(uint32_t color, int position);
     void HideProgress();
     // The dashboard's steps inside the machines and the upload display; the dashboard

@@ -94,7 +94,12 @@ void showEtcDownloadProgress(int percent)
 
 // ---- progress bar
 
-ui::TiThermometer* TFMain::ProgressBar() { return findChild<ui::TiThermometer*>("SGPROGRESS"); }
+ui::TiThermometer* TFMain::ProgressBar()
+{
+    if (!progressBar_)
+        progressBar_ = findChild<ui::TiThermometer*>("SGPROGRESS");
+    return progressBar_;
+}
 
 void TFMain::ShowProgress(uint32_t color, int position)
 {

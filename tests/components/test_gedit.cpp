@@ -108,6 +108,11 @@ TEST_F(GEditTest, ChangeFiresOncePerRealTextChangeAndNonNumbersAreRefused) {
     EXPECT_EQ(changes, 0);
     e.SetVariable(4);
     EXPECT_EQ(changes, 1);
+    // A live refresh with the value shown leaves the text alone, cursor and all.
+    e.SetVariable(345);
+    e.setCursorPosition(1);
+    e.SetVariable(345);
+    EXPECT_EQ(e.cursorPosition(), 1);
     e.SetFormato(ffFixed);
     e.SetPrecision(4);
     e.SetDigitos(2);
