@@ -1,9 +1,11 @@
 // The datalog viewer in the main window with every form created, on the program's main
 // loop with the window exposed: showing a recording of 100,000 and of 1,000,000 samples
-// (20 a second, every channel moving) until the plot is on screen, with the peak memory
-// of the process beside the container's own; one repaint of the plot at every window
-// width from 1 s to the widest; and a download of 50,000 records from the simulated
-// interface, with the requests it took.  The channels shown are the viewer's defaults.
+// (20 a second, every channel moving as a recorded one does: slow swings, steps, noise
+// and a sawtooth) until the plot is on screen, with the peak memory of the process
+// beside the container's own; one repaint of the plot at every window width from 1 s to
+// the widest, with the samples each pixel column holds; and a download of 50,000
+// records from the simulated interface, with the requests it took.  The channels shown
+// are the viewer's defaults.
 #include "bench/FormBench.h"
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
@@ -15,6 +17,8 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -67,6 +71,38 @@ double containerMiB(const LoggerT& log)
            1048576.0;
 }
 
+// A pseudo-random value in 0 .. 1 for each sample and channel, the same on every run.
+double noise(int i, int c)
+{
+    uint32_t v = uint32_t(i) * 2654435761u ^ uint32_t(c + 1) * 40503u;
+    v ^= v >> 15;
+    v *= 2246822519u;
+    v ^= v >> 13;
+    return (v & 0xFFFFFF) / double(0x1000000);
+}
+
+// Channel c of sample i, across the channel's axis, as a recording has them: four
+// kinds in turn, so the channels shown by default hold every kind.  Slow swings with a
+// little noise (engine speed, pressures), steps held for seconds (gear, switches, the
+// launch state), noise over the whole axis (probes, knock), and a sawtooth.
+double recordedValue(int i, int c)
+{
+    const TYAxisInformation& axis = axisInfo[channelInfo[c].Axis];
+    const double span = axis.Max - axis.Min;
+    double f = 0;
+    switch (c % 4) {
+    case 0: {
+        const double phase = std::fmod(i / (1200.0 + 97 * c), 2.0);
+        f = 0.1 + 0.75 * (phase < 1 ? phase : 2 - phase) + 0.02 * noise(i, c);
+        break;
+    }
+    case 1: f = 0.15 * double((i / (150 + 13 * c) * 7 + c) % 6) + 0.05; break;
+    case 2: f = 0.2 + 0.6 * noise(i, c); break;
+    default: f = double((i * (c + 1)) % 100) / 100.0; break;
+    }
+    return axis.Min + span * f;
+}
+
 // One recording of `count` samples, 20 per second, every channel moving.  The view is
 // reset first, as the viewer does before its container changes, and the old samples'
 // memory goes back before the new ones take theirs.
@@ -83,7 +119,7 @@ void fillLogger(TFRegistros& f, int count)
         r.timeStamp = 1700000000;
         r.seconds = 0.05 * (i + 1);
         for (int c = 0; c < 64; ++c)
-            r.channel[c] = (i * (c + 1)) % 100;
+            r.channel[c] = recordedValue(i, c);
         log.samples.push_back(r);
     }
     log.marks = {{1700000000, 0, count}};
@@ -150,6 +186,18 @@ void BM_RepaintWindow(benchmark::State& state)
         f.Plot->repaint();
     }
     state.counters["window_s"] = f.Plot->EjeXFin - f.Plot->EjeXOrigen;
+    const TGPlotXYData* first = f.Plot->GetPlotXYData(0);
+    const int columns = f.Plot->width() - f.Plot->MargenIzquierdoReal - f.Plot->MargenDerechoReal;
+    int shown = 0;
+    for (int k = 0; k < first->CantidadPuntos; ++k) {
+        const double x = first->LeerPunto(k).x;
+        shown += x >= f.Plot->EjeXOrigen && x <= f.Plot->EjeXFin;
+    }
+    state.counters["per_column"] = columns > 0 ? double(shown) / columns : 0;
+    int series = 0;
+    for (int c = 0; c < 64; ++c)
+        series += f.Plot->GetPlotXYData(c) && f.Plot->GetPlotXYData(c)->Habilitada;
+    state.counters["series"] = series;
     state.counters["peak_rss_MiB"] = peakRssMiB();
     state.counters["peak_per_container"] = peakRssMiB() / containerMiB(f.Logger);
     formbench::reportPaints(state, w->plotPaints.count() - before, formbench::Paints::Required, "the plot");
