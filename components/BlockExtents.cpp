@@ -3,10 +3,28 @@
 #include "components/GSerie.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// |dy| / dx; points at one x are as steep as can be, and x going back counts as flat.
+double slope(double dy, double dx) {
+    if (dx > 0) return std::fabs(dy) / dx;
+    return dx == 0 ? kInf : 0;
+}
+
+// The nearest float at or below v, at or above v.
+float roundedDown(double v) {
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float roundedUp(double v) {
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 void widen(BlockExtents::Extent& e, const BlockExtents::Extent& by) {
     if (by.lo < e.lo) e.lo = by.lo, e.lowest = by.lowest;
@@ -18,6 +36,7 @@ void BlockExtents::Clear() {
     // The memory goes too: extents of a long series are megabytes.
     levels_ = {};
     nanBefore_ = {};
+    turns_ = {};
     count_ = 0;
 }
 
@@ -32,21 +51,41 @@ void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
     const int blocks = (n + (1 << kFirstShift) - 1) >> kFirstShift;
     first.resize(size_t(blocks));
     nanBefore_.resize(size_t(blocks) + 1);
-    for (int b = from >> kFirstShift; b < blocks; ++b) {
+    turns_.resize(size_t(blocks));
+    // Whether the last point before turns back is known only now: its block is made anew.
+    for (int b = std::max(0, from - 1) >> kFirstShift; b < blocks; ++b) {
         const int begin = b << kFirstShift, end = std::min(n, (b + 1) << kFirstShift);
         Extent e{kInf, -kInf, begin, begin};
         bool nan = false;
+        struct {
+            double slope, lowSide, highSide, step;
+        } t{kInf, kInf, -kInf, 0};
+        // One pass: each point with the one before and the one after it.
+        double before = begin > 0 ? points.Y(begin - 1) : kNaN, xBefore = begin > 0 ? points.X(begin - 1) : 0;
+        double y = points.Y(begin), x = points.X(begin);
         for (int k = begin; k < end; ++k) {
-            const double y = points.Y(k);
+            const double after = k + 1 < n ? points.Y(k + 1) : kNaN, xAfter = k + 1 < n ? points.X(k + 1) : 0;
             if (y != y) {
                 nan = true;
-                continue;
+            } else {
+                if (y < e.lo) e.lo = y, e.lowest = k;
+                if (y > e.hi) e.hi = y, e.highest = k;
             }
-            if (y < e.lo) e.lo = y, e.lowest = k;
-            if (y > e.hi) e.hi = y, e.highest = k;
+            const double down = y - before, up = after - y;
+            if (down * up < 0) {  // a turn; a NaN is none
+                const double dx0 = x - xBefore, dx1 = xAfter - x;
+                t.slope = std::min({t.slope, slope(down, dx0), slope(up, dx1)});
+                if (down < 0)
+                    t.lowSide = std::min({t.lowSide, before, after});
+                else
+                    t.highSide = std::max({t.highSide, before, after});
+                t.step = std::max({t.step, dx0, dx1});
+            }
+            before = y, xBefore = x, y = after, x = xAfter;
         }
         first[size_t(b)] = e;
         nanBefore_[size_t(b) + 1] = nanBefore_[size_t(b)] + (nan ? 1 : 0);
+        turns_[size_t(b)] = {roundedDown(t.slope), roundedDown(t.lowSide), roundedUp(t.highSide), roundedUp(t.step)};
     }
 
     // Each level above combines four blocks of the one below, up to a level of one block.

@@ -1,10 +1,13 @@
 #pragma once
 // The lowest and highest y of blocks of consecutive points of a series, and the points
-// that hold them, at block sizes 32, 128, 512 and so on, so that the vertical extent of
+// that hold them, at block sizes 16, 64, 256 and so on, so that the vertical extent of
 // a long run of points costs a few blocks instead of a read of every point.  A NaN is
 // left out of its block's extent; the first-level blocks that hold one are counted, so
-// a run that holds one is known.
+// a run that holds one is known.  Each first-level block also keeps how flat the line
+// is where it turns back, which says whether a join there can be mitred at a given
+// scale.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +15,7 @@ struct SeriesPoints;
 
 class BlockExtents {
 public:
-    static constexpr int kFirstShift = 5;  // blocks of 32
+    static constexpr int kFirstShift = 4;  // blocks of 16
     static constexpr int kLevelShift = 2;  // each level 4 times the one below
 
     // Brings the extents up to the points: with `rebuild` every block is made anew,
@@ -30,9 +33,21 @@ public:
     // The extent of the whole blocks of `level` that hold points a .. b - 1, so points
     // either side of the range may count too; false when those blocks hold a NaN.
     bool Range(int level, int a, int b, Extent& e) const;
+    // Where the line turns back in a first-level block (at points whose neighbours are
+    // both above or both below): the least slope |dy| / dx of the two segments that meet
+    // there; the lowest neighbour of a point below its neighbours, the highest of one
+    // above them; the widest step in x of those segments.  Infinite slope and sides out
+    // of reach when the block holds no such point.  Rounded outwards.
+    struct Turns {
+        float slope, lowSide, highSide, step;
+    };
+    const Turns& TurnsOf(int block) const { return turns_[size_t(block)]; }
+    // The extent of first-level block `block`, for a caller that knows it holds no NaN.
+    const Extent& Block(int block) const { return levels_[0][size_t(block)]; }
 
 private:
     std::vector<std::vector<Extent>> levels_;
+    std::vector<Turns> turns_;
     std::vector<int32_t> nanBefore_;  // first-level blocks holding a NaN, before each one
     int count_ = 0;
 };

@@ -684,6 +684,13 @@ void TGGraficoBase::drawExtremeMarks(TCanvas* c, TRect rect, bool mono, TGSerieB
 struct DenseMapping {
     SeriesPoints pts;
     const TGSerieBase* series;
+    // The series' block extents, taken once per pass when a column first needs them.
+    mutable const BlockExtents* extents;
+    mutable bool extentsTaken;
+    const BlockExtents* Extents() const {
+        if (!extentsTaken) extents = series->Extents(), extentsTaken = true;
+        return extents;
+    }
     double x0, x1, W, sx;
     double y0, sy, clampLo, clampHi;
     double left, top;  // X = left + xo, Y = top - yo
@@ -718,21 +725,35 @@ inline double denseY(const DenseMapping& d, double y) {
 
 // A pixel column holding more points than this after its first is drawn as their
 // vertical extent; from kExtentRun on, the extent is taken from the series' block extents
-// rather than read point by point.
+// rather than read point by point: blocks of the first level then reach no further
+// than the columns either side.  Up to kExactRun, the joins that may stand out past the
+// extent are found exactly, by reading the blocks that can hold one (series of one
+// container have their points gathered at these densities, so the reads are cheap);
+// from there on, only those at the column's highest and lowest points are drawn.
 constexpr int kColumnRun = 3;
-constexpr int kExtentRun = 64;
+constexpr int kExtentRun = 16;
+constexpr int kExactRun = 64;
+constexpr int kGatherAhead = 12;
+static_assert(kExtentRun >= 1 << BlockExtents::kFirstShift);
+// How far past its point a mitred join can reach, in half widths of the pen: cairo's
+// default miter limit, past which it bevels.  Two segments steeper than kMiterSlope
+// (in pixels) that meet where the line turns back meet too sharply for a miter.
+constexpr double kMiterReach = 10;
+constexpr double kMiterSlope = 10;
 
 // The points after j that lie in j's pixel column of a series with x ascending, all
-// inside, as one run: they end at `end` (exclusive), their Y extent is lo .. hi, held
-// at the points `extreme`.
+// inside, as one run: they end at `end` (exclusive), their Y extent is lo .. hi.
 struct ColumnRun {
     int end;
     double lo, hi;
-    int extreme[2];       // the points of the lowest and the highest y
-    double extremeY[2];   // their Y
-    double lastY;         // Y of the run's last point
-    bool fromBlocks;      // taken from the series' block extents, not read point by point
-    double around[2][2];  // with blocks: y of the points either side of each extreme
+    double lastY;  // Y of the run's last point
+    int length;    // its points after the first; kept for the next column, which is
+                   // most often about as long
+    // Past kExactRun: the points of the lowest and highest y, their Y, and the y of the
+    // points either side of each, for their joins; extreme[0] is -1 otherwise.
+    int extreme[2];
+    double extremeY[2];
+    double around[2][2];
 };
 
 // The run after j, whose pixel is (X, Y), in its column; false when the column is short,
@@ -741,15 +762,28 @@ struct ColumnRun {
 // before and after it included.  A long run takes the whole blocks of the series'
 // extents that hold it: with `exact`, only those inside the run, the points either
 // side read one by one; otherwise all that hold a point of it, which may reach a few
-// points into the neighbouring columns but no further.
+// points into the neighbouring columns but no further, and the turns are read only in
+// the first-level blocks that come close enough to the run's ends for a join's miter to
+// stand out past them (a block of one value holds no turn).
 template <class Turn>
 bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool exact, ColumnRun& run, Turn&& turn) {
     const int column = int(std::floor(X));
     if (!d.pts.xAscending || column < d.innerFrom || column + 1 > d.innerTo) return false;
     auto columnOf = [&](int k) { return std::floor(d.left + (d.pts.X(k) - d.x0) * d.sx); };
     if (j + kColumnRun >= to || columnOf(j + kColumnRun) > column) return false;
-    // The first point past the column: galloping, then halving.
+    // The first point past the column: from where the last column's length puts it,
+    // galloping, then halving; the points before `low` are in the column, `high` is
+    // past it or the end.
     int low = j + kColumnRun + 1, high = low, step = 1;
+    const int guess = j + 1 + run.length;
+    if (guess > low && guess <= to) {
+        if (columnOf(guess - 1) <= column) {
+            low = high = guess;
+            step = std::max(1, run.length / 8);
+        } else {
+            high = guess - 1;
+        }
+    }
     while (high < to && columnOf(high) <= column) {
         low = high + 1;
         high = std::min(to, high + step);
@@ -763,6 +797,8 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
             low = mid + 1;
     }
     const int b = low, count = b - (j + 1);
+    run.length = count;
+    run.extreme[0] = -1;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto yAt = [&](int k) { return k >= 0 && k < d.pts.count ? d.pts.Y(k) : nan; };
     BlockExtents::Extent e{d.pts.Y(j + 1), d.pts.Y(j + 1), j + 1, j + 1};
@@ -775,8 +811,22 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
         }
         return true;
     };
-    const BlockExtents* extents = count >= kExtentRun ? d.series->Extents() : nullptr;
-    run.fromBlocks = extents != nullptr;
+    // The turns at points from .. to - 1, each with the points either side.
+    auto turns = [&](int from, int end) {
+        double by = yAt(from - 1), ay = yAt(from);
+        double bx = from > 0 ? d.left + (d.pts.X(from - 1) - d.x0) * d.sx : 0;
+        double ax = d.left + (d.pts.X(from) - d.x0) * d.sx;
+        for (int k = from + 1; k <= end && k < d.pts.count; ++k) {
+            d.pts.Prefetch(k + 16);
+            const double cy = yAt(k), cx = d.left + (d.pts.X(k) - d.x0) * d.sx;
+            if (by == by && ay == ay && cy == cy) {
+                const double pb = denseY(d, by), pa = denseY(d, ay), pc = denseY(d, cy);
+                if ((pa - pb) * (pc - pa) < 0) turn(bx, pb, ax, pa, cx, pc);
+            }
+            bx = ax, by = ay, ax = cx, ay = cy;
+        }
+    };
+    const BlockExtents* extents = count >= kExtentRun ? d.Extents() : nullptr;
     if (extents) {
         int level = 0;
         while (level + 1 < extents->Levels() && BlockExtents::BlockSize(level + 1) * 2 <= count) ++level;
@@ -796,13 +846,37 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
             if (blocks.hi > e.hi) e.hi = blocks.hi, e.highest = blocks.highest;
         }
         if (!scan(j + 1, from) || !scan(end, b)) return false;
-        // The joins at the extremes need their neighbours: four reads that do not wait
-        // for one another.
-        if (!exact) {
+        if (!exact && count >= kExactRun) {
+            // Four reads that do not wait for one another.
+            run.extreme[0] = e.lowest;
+            run.extreme[1] = e.highest;
             run.around[0][0] = yAt(e.lowest - 1);
             run.around[0][1] = yAt(e.lowest + 1);
             run.around[1][0] = yAt(e.highest - 1);
             run.around[1][1] = yAt(e.highest + 1);
+        } else if (!exact) {
+            // In pixels, as the points are clamped, whichever way up the axis runs.
+            const double reach = kMiterReach * d.half, steep = kMiterSlope * d.sx / std::fabs(d.sy);
+            const double top = std::min(denseY(d, e.lo), denseY(d, e.hi));
+            const double bottom = std::max(denseY(d, e.lo), denseY(d, e.hi));
+            const int size0 = BlockExtents::BlockSize(0);
+            // The blocks hold no NaN: the range of the run's blocks had none.
+            for (int q = j / size0 * size0; q < b; q += size0) {
+                const int block = q >> BlockExtents::kFirstShift;
+                const BlockExtents::Extent& inBlock = extents->Block(block);
+                if (!(inBlock.lo < inBlock.hi)) continue;
+                // A point clamped to an edge meets a neighbour near that edge more flatly
+                // than their values do.
+                const BlockExtents::Turns& t = extents->TurnsOf(block);
+                const double rise = kMiterSlope * t.step * d.sx;
+                const double low = (t.lowSide - d.y0) * d.sy, high = (t.highSide - d.y0) * d.sy;
+                const bool nearEdge = d.sy > 0 ? low < d.clampLo + rise || high > d.clampHi - rise
+                                               : low > d.clampHi - rise || high < d.clampLo + rise;
+                if (!(t.slope < steep) && !nearEdge) continue;
+                const double a = denseY(d, inBlock.lo), c = denseY(d, inBlock.hi);
+                if (std::max(a, c) > bottom - reach || std::min(a, c) < top + reach)
+                    turns(std::max(j, q), std::min(b, q + size0));
+            }
         }
     } else {
         // Pixels of the points before the one read: (bx, by), then (ax, ay).
@@ -832,8 +906,6 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
     run.end = b;
     run.lo = std::min(ya, yb);
     run.hi = std::max(ya, yb);
-    run.extreme[0] = e.lowest;
-    run.extreme[1] = e.highest;
     run.extremeY[0] = ya;
     run.extremeY[1] = yb;
     run.lastY = denseY(d, d.pts.Y(b - 1));
@@ -853,6 +925,7 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
     bool open = env.IsOpen(), hasBefore = false;
     double sx = env.LastX(), sy = env.LastY(), lx = sx, ly = sy, bx = 0, by = 0, left = std::floor(sx);
     int direction = 0;
+    ColumnRun run{};
     auto handOver = [&] {
         if (sx != lx || sy != ly) env.Segment(sx, sy, lx, ly);
     };
@@ -902,21 +975,19 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
                 direction = dir;
             }
         }
-        ColumnRun run{};
         if (marking || !columnExtent(d, j, n, X, Y, false, run, [&](double px, double py, double qx, double qy,
                                                                      double cx, double cy) {
                 env.Miter(px, py, qx, qy, cx, cy);
             }))
             continue;
         // The column as one vertical run, as wide as the pen where the line lies about
-        // level, with the joins where it turns back: every one of a run read point by
-        // point, those at the highest and lowest points of one taken from blocks, whose
-        // miters may stand out; then the line goes on from the column's last point.
+        // level, with the joins where it turns back, whose miters may stand out; then
+        // the line goes on from the column's last point.
         handOver();
         const double top = std::min(run.lo, ly), bottom = std::max(run.hi, ly);
         const double rise = bottom - top < 2 * d.half ? d.half : std::min(d.half, 0.5);
         env.Run(std::floor(X) + 0.5, top - rise, bottom + rise);
-        for (int e = 0; e < 2 && run.fromBlocks; ++e) {
+        for (int e = 0; e < 2 && run.extreme[0] >= 0; ++e) {
             const int v = run.extreme[e];
             if (e == 1 && v == run.extreme[0]) continue;
             // The point before and after the extreme, when both are drawn.
@@ -950,6 +1021,7 @@ void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
     bool open = env.IsOpen();
     int column = open ? int(env.LastX()) : 0, lastY = open ? int(env.LastY()) : 0;
     int lo = lastY, hi = lastY - 1;  // the run so far; empty
+    ColumnRun run{};
     for (int j = start; j < n; ++j) {
         double xo, yo;
         in = mapDense(d, d.pts.X(j), d.pts.Y(j), edge, xo, yo);
@@ -976,7 +1048,6 @@ void feedDensePixels(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
             lo = Y;
             hi = Y - 1;
         }
-        ColumnRun run;
         if (!columnExtent(d, j, n, X + 0.5, Y + 0.5, true, run, [](double, double, double, double, double, double) {}))
             continue;
         // The rest of the column at once: its extent joins the run.
@@ -1237,19 +1308,25 @@ void TGGraficoBase::fillBoxes(cairo_surface_t* surface, const std::vector<Column
         const uint32_t t = x * keep + 0x80;
         return (t + (t >> 8)) >> 8;
     };
+    // Most boxes are one column wide and many rows tall: walked down the column.
+    const size_t pitch = size_t(stride) / sizeof(uint32_t);
+    auto* pixels = reinterpret_cast<uint32_t*>(data);
     for (const ColumnEnvelope::Box& box : boxes) {
         const int x0 = std::max(box.left, 0), x1 = std::min(box.right, width);
         const int y0 = std::max(box.top, 0), y1 = std::min(box.bottom, height);
-        for (int y = y0; y < y1; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        if (x0 >= x1 || y0 >= y1) continue;
+        uint32_t* at = pixels + size_t(y0) * pitch + size_t(x0);
+        const size_t w = size_t(x1 - x0), rows = size_t(y1 - y0);
+        for (size_t x = 0; x < w; ++x) {
+            uint32_t* p = at + x;
             if (keep == 0) {
-                std::fill(row + x0, row + x1, source);
+                for (size_t y = 0; y < rows; ++y, p += pitch) *p = source;
                 continue;
             }
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t d = row[x];
-                row[x] = source + (scale(d >> 24) << 24 | scale((d >> 16) & 255) << 16 | scale((d >> 8) & 255) << 8 |
-                                   scale(d & 255));
+            for (size_t y = 0; y < rows; ++y, p += pitch) {
+                const uint32_t d = *p;
+                *p = source + (scale(d >> 24) << 24 | scale((d >> 16) & 255) << 16 | scale((d >> 8) & 255) << 8 |
+                               scale(d & 255));
             }
         }
     }
@@ -1265,6 +1342,7 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     const int L = MargenIzquierdoReal, T = MargenSuperiorReal;
     d->pts = pts;
     d->series = &s;
+    d->extentsTaken = false;
     d->x0 = EjeXOrigen;
     d->x1 = EjeXFin;
     d->W = Ws;
@@ -1284,9 +1362,10 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     return std::isfinite(d->sx) && std::isfinite(d->sy) && d->sx > 0;
 }
 
-// Dense series that show the same records, at a density the block extents do not serve,
-// have the y values of their window read together, record by record: records far apart
-// in memory then cost one visit for all of them, not one for each.
+// Dense series that show the same records, at densities where their points are read
+// (one by one, or where a join may stand out past a column's extent), have the y values
+// of their window read together, record by record: records far apart in memory then
+// cost one visit for all of them, not one for each.
 void TGGraficoBase::gatherShared(TRect rect) {
     for (Gathered& g : gathered_) g.series = nullptr;
     if (EscalaLogaritmica || EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return;
@@ -1306,7 +1385,7 @@ void TGGraficoBase::gatherShared(TRect rect) {
         const SeriesPoints p = s->BulkPoints();
         if (!p.index || !p.xAscending || p.count != n) continue;
         const auto [from, to] = candidates(*s, start, n, Ws);
-        if (to - from > Ws && to - from < kExtentRun * Ws) members.push_back({s, p, from, to});
+        if (to - from > Ws && to - from < kExactRun * Ws) members.push_back({s, p, from, to});
     }
     size_t used = 0;
     for (size_t a = 0; a < members.size(); ++a) {
@@ -1337,8 +1416,11 @@ void TGGraficoBase::gatherShared(TRect rect) {
             g.points.count = hi;
             m->series = nullptr;
         }
-        for (int k = lo; k < hi; ++k)
+        // Records are far apart: each is asked for well before it is read.
+        for (int k = lo; k < hi; ++k) {
+            for (Member* m : group) m->points.Prefetch(k + kGatherAhead);
             for (size_t i = 0; i < group.size(); ++i) gathered_[first + i].y[size_t(k - lo)] = group[i]->points.Y(k);
+        }
     }
 }
 

@@ -168,6 +168,8 @@ const std::vector<Shape>& denseShapes() {
          }},
         {"slow peaks, four hundred a column", 150000,
          [](int i) { return TPunto{i / 15.0, 5 + 3 * std::sin(i * 0.0004) + 0.002 * std::sin(i * 0.3)}; }},
+        {"noise past both edges, thirty a column", 11000,
+         [](int i) { return TPunto{i * 10000.0 / 11000, -1 + 12 * noise(i)}; }, 2},
         {"steps and gaps, fifty a column", 18000,
          [](int i) { return TPunto{i / 1.8, i % 5000 < 40 ? kNaN : (i / 900) % 2 ? 7.5 : 2.5 + (i % 97 == 0)}; }},
     };

@@ -294,7 +294,7 @@ TEST(TGPlotXYData, FirstPointAfterATime) {
     EXPECT_EQ(empty.FirstPointAfter(0), -1);
 }
 
-TEST(BlockExtents, RangesMatchTheirBlocksAsBuiltAndAsGrown) {
+TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltAndAsGrown) {
     // A wave with a NaN now and then; the extents of every range of whole blocks, at
     // every level, against the points themselves, built at once and grown point by point.
     std::vector<TPunto> pts;
@@ -308,12 +308,15 @@ TEST(BlockExtents, RangesMatchTheirBlocksAsBuiltAndAsGrown) {
         p.count = count;
         return p;
     };
-    BlockExtents whole, grown;
+    BlockExtents whole, grown, byBlocks;
     whole.Update(viewOf(3000), true);
     for (int n = 1; n <= 3000; n += 1 + n / 7) grown.Update(viewOf(n), false);
     grown.Update(viewOf(3000), false);
+    // Grown a whole block at a time: a block's last point turns or not by the next one.
+    for (int n = BlockExtents::BlockSize(0); n <= 3000; n += BlockExtents::BlockSize(0)) byBlocks.Update(viewOf(n), false);
+    byBlocks.Update(viewOf(3000), false);
     ASSERT_GE(whole.Levels(), 3);
-    for (const BlockExtents* e : {&whole, &grown})
+    for (const BlockExtents* e : {&whole, &grown, &byBlocks})
         for (int level = 0; level < e->Levels(); ++level) {
             const int size = BlockExtents::BlockSize(level);
             for (int a = 0; a < 3000; a += 97)
@@ -336,5 +339,28 @@ TEST(BlockExtents, RangesMatchTheirBlocksAsBuiltAndAsGrown) {
                     EXPECT_TRUE(got.lowest >= from && got.lowest < to && pts[size_t(got.lowest)].y == lo);
                     EXPECT_TRUE(got.highest >= from && got.highest < to && pts[size_t(got.highest)].y == hi);
                 }
+        }
+    // Where the line turns back in each first-level block, against the points: never
+    // flatter or nearer than the points have it, by no more than the float it is kept in.
+    const int size0 = BlockExtents::BlockSize(0);
+    auto near = [](double got, double want) { return got == want || std::fabs(got - want) <= 1e-6 * std::fabs(want); };
+    for (const BlockExtents* e : {&whole, &grown, &byBlocks})
+        for (int block = 0; block * size0 < 3000; ++block) {
+            double slope = INFINITY, lowSide = INFINITY, highSide = -INFINITY, step = 0;
+            for (int k = std::max(1, block * size0); k < std::min(2999, (block + 1) * size0); ++k) {
+                const double before = pts[size_t(k - 1)].y, y = pts[size_t(k)].y, after = pts[size_t(k + 1)].y;
+                if (!((y - before) * (after - y) < 0)) continue;
+                slope = std::min({slope, std::fabs(y - before), std::fabs(after - y)});  // x steps by 1
+                if (y < before)
+                    lowSide = std::min({lowSide, before, after});
+                else
+                    highSide = std::max({highSide, before, after});
+                step = 1;
+            }
+            const BlockExtents::Turns& t = e->TurnsOf(block);
+            EXPECT_TRUE(t.slope <= slope && near(t.slope, slope)) << block;
+            EXPECT_TRUE(t.lowSide <= lowSide && near(t.lowSide, lowSide)) << block;
+            EXPECT_TRUE(t.highSide >= highSide && near(t.highSide, highSide)) << block;
+            EXPECT_EQ(t.step, step) << block;
         }
 }
