@@ -96,6 +96,11 @@ public:
     int lastResult = 200;
 
 private:
+    // The Write parts into a line being built at p, with room for the longest line;
+    // each returns the end of what it wrote.
+    char* PutMarkerAndDate(char* p, const vk::register_t& sample) const;
+    char* PutValues(char* p, const vk::register_t& sample) const;
+    char* PutBlankValues(char* p) const;
     int findTime(int a, double x) const;
     bool validRecording(int a) const { return a >= 0 && a < static_cast<int>(marks.size()); }
 

@@ -30,6 +30,8 @@ const char kHeader[] =
     ";DISD  ;TIME  ;     ;    ;     ;    ;      ;    ;    ;    ;    ;EFT1 ;EGT2 ;EGT3 ;EGT4 ;EGT5 ;EGT6 "
     ";VVTA1;VVTP1;VVTT1;VVTA2;VVTP2;VVTT2;";
 
+const char kBlankMarkerAndDate[] = "          ;          ;        ;";
+
 const char* const kMarkers[7] = {"RESET     ", "SEGUNDO   ", "MINUTO    ", "VK-RAN ON ",
                                  "VK-RAN OFF", "OBD-II ON ", "OBD-II OFF"};
 
@@ -57,54 +59,112 @@ const ChannelFormat kFormats[64] = {
     F(3, 0, 4), F(5, 3, 6), F(5, 3, 6),                                                           // 61-63
 };
 
-// "%<width>.<precision>f" with an explicit decimal separator: the correctly rounded
-// decimal of the value (ties to even).  For the precisions the file uses, the value is
-// scaled and rounded to an integer.  Rounding the product is monotonic and k + 0.5 is a
-// double below 2^52, so the scaled value never crosses a tie; it can only land on one,
-// and only then does the exact conversion decide.
-void appendFixed(std::string& out, double value, int width, int precision, char separator)
+// The longest a field prints as: any double in "%.3f" with its sign and separator.
+constexpr size_t kMaxField = 400;
+// What a field of the fast form is copied as: the longest it prints as (sign, 16 digits,
+// separator, 3 decimals) rounded up.
+constexpr size_t kFieldCopy = 24;
+// The longest line: marker, date and time, the 64 fields with their blank and ';', CR LF.
+constexpr size_t kMaxLine = 32 + 64 * (kMaxField + 2) + 2;
+
+// "%<width>.<precision>f" with an explicit decimal separator, at p (room for kMaxField),
+// by the exact conversion; returns the end.
+[[gnu::noinline]] char* putFixedExact(char* p, double value, int width, int precision, char separator)
+{
+    char buf[kMaxField];
+    auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
+    const size_t len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - buf) : 0;
+    if (separator != '.')
+        for (size_t i = 0; i < len; ++i)
+            if (buf[i] == '.')
+                buf[i] = separator;
+    if (static_cast<int>(len) < width) {
+        std::memset(p, ' ', static_cast<size_t>(width) - len);
+        p += static_cast<size_t>(width) - len;
+    }
+    std::memcpy(p, buf, len);
+    return p + len;
+}
+
+// The two digits of v (below 100) before b; returns where they start.
+inline char* pairBack(char* b, uint64_t v)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    b -= 2;
+    std::memcpy(b, kPairs + 2 * v, 2);
+    return b;
+}
+
+// The same, the correctly rounded decimal of the value (ties to even).  For the
+// precisions the file uses, the value is scaled and rounded to an integer.  Rounding the
+// product is monotonic and k + 0.5 is a double below 2^52, so the scaled value never
+// crosses a tie; it can only land on one, and then the product's rounding error, which
+// a fused multiply-add gives exactly, tells which side of the tie the value lies on.
+inline char* putFixed(char* p, double value, int width, int precision, char separator)
 {
     static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
-    static constexpr uint64_t kUnit[] = {1, 10, 100, 1000};
-    char buf[400];
-    size_t len = 0;
-    bool fast = false;
-    if (precision >= 0 && precision <= 3 && std::isfinite(value)) {
-        const double m = std::fabs(value) * kScale[precision];
-        if (m < 0x1p52) {
-            const double whole = std::floor(m);
-            const double frac = m - whole;
-            if (frac != 0.5) {
-                const uint64_t k = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-                char* p = buf;
-                if (std::signbit(value))
-                    *p++ = '-';
-                p = std::to_chars(p, buf + sizeof(buf), k / kUnit[precision]).ptr;
-                if (precision > 0) {
-                    *p++ = separator;
-                    uint64_t f = k % kUnit[precision];
-                    for (int i = precision - 1; i >= 0; --i) {
-                        p[i] = static_cast<char>('0' + f % 10);
-                        f /= 10;
-                    }
-                    p += precision;
-                }
-                len = static_cast<size_t>(p - buf);
-                fast = true;
-            }
-        }
+    if (precision < 0 || precision > 3)
+        return putFixedExact(p, value, width, precision, separator);
+    const double m = std::fabs(value) * kScale[precision];
+    if (!(m < 0x1p52))  // NaN and infinity too
+        return putFixedExact(p, value, width, precision, separator);
+    const uint64_t whole = static_cast<uint64_t>(m);  // m is not negative: its floor
+    const double frac = m - static_cast<double>(whole);
+    bool up = frac > 0.5;
+    if (frac == 0.5) {
+        const double error = std::fma(std::fabs(value), kScale[precision], -m);
+        up = error > 0 || (error == 0 && (whole & 1) != 0);
     }
-    if (!fast) {
-        auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, precision);
-        len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - buf) : 0;
-        if (separator != '.')
-            for (size_t i = 0; i < len; ++i)
-                if (buf[i] == '.')
-                    buf[i] = separator;
+    const uint64_t k = whole + (up ? 1 : 0);
+    uint64_t ip = k, f = 0;
+    switch (precision) {  // constant divisors: no division instruction
+    case 1: ip = k / 10, f = k % 10; break;
+    case 2: ip = k / 100, f = k % 100; break;
+    case 3: ip = k / 1000, f = k % 1000; break;
+    default: break;
     }
-    if (static_cast<int>(len) < width)
-        out.append(static_cast<size_t>(width) - len, ' ');
-    out.append(buf, len);
+    // Built from the last digit back in a scratch field, then copied whole: the line
+    // being built has room past any field.
+    char scratch[2 * kFieldCopy];
+    char* const end = scratch + kFieldCopy;
+    char* b = end;
+    switch (precision) {
+    case 1: *--b = static_cast<char>('0' + f); break;
+    case 2: b = pairBack(b, f); break;
+    case 3: b = pairBack(b, f % 100), *--b = static_cast<char>('0' + f / 100); break;
+    default: break;
+    }
+    if (precision > 0)
+        *--b = separator;
+    while (ip >= 100) {
+        const uint64_t q = ip / 100;
+        b = pairBack(b, ip - 100 * q);
+        ip = q;
+    }
+    if (ip >= 10)
+        b = pairBack(b, ip);
+    else
+        *--b = static_cast<char>('0' + ip);
+    if (std::signbit(value))
+        *--b = '-';
+    const int len = static_cast<int>(end - b);
+    if (len < width) {
+        if (width - len <= 8)
+            std::memcpy(p, "        ", 8);
+        else
+            std::memset(p, ' ', static_cast<size_t>(width - len));
+        p += width - len;
+    }
+    std::memcpy(p, b, kFieldCopy);
+    return p + len;
+}
+
+char* put(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // scanf-like "%<width>d" on a cursor: leading blanks, optional sign, digits.
@@ -152,35 +212,53 @@ struct FileCloser {
 
 const LoggerT::ChannelFormat& LoggerT::FormatOfChannel(int c) { return kFormats[std::clamp(c, 0, 63)]; }
 
-void LoggerT::WriteMarkerAndDate(std::string& out, const vk::register_t& sample) const
+char* LoggerT::PutMarkerAndDate(char* p, const vk::register_t& sample) const
 {
-    if (sample.type >= 0 && sample.type <= 6)
-        out += kMarkers[sample.type];
-    else
-        out.append(10, ' ');
-    out += ';';
-    out += DateText(sample.timeStamp);
+    p = sample.type >= 0 && sample.type <= 6 ? put(p, kMarkers[sample.type]) : put(p, "          ");
+    *p++ = ';';
+    return put(p, DateText(sample.timeStamp));
 }
 
-void LoggerT::WriteBlankMarkerAndDate(std::string& out) const { out += "          ;          ;        ;"; }
-
-void LoggerT::WriteValues(std::string& out, const vk::register_t& sample) const
+char* LoggerT::PutValues(char* p, const vk::register_t& sample) const
 {
     for (int c = 0; c < 64; ++c) {
         const ChannelFormat& f = kFormats[c];
-        appendFixed(out, sample.channel[c] * f.factor, f.width, f.precision, decimalSeparator);
+        p = putFixed(p, sample.channel[c] * f.factor, f.width, f.precision, decimalSeparator);
         if (f.trailingBlank)
-            out += ' ';
-        out += ';';
+            *p++ = ' ';
+        *p++ = ';';
     }
+    return p;
+}
+
+char* LoggerT::PutBlankValues(char* p) const
+{
+    for (const ChannelFormat& f : kFormats) {
+        std::memset(p, ' ', static_cast<size_t>(f.blankWidth));
+        p += f.blankWidth;
+        *p++ = ';';
+    }
+    return p;
+}
+
+void LoggerT::WriteMarkerAndDate(std::string& out, const vk::register_t& sample) const
+{
+    char line[kMaxLine];
+    out.append(line, PutMarkerAndDate(line, sample));
+}
+
+void LoggerT::WriteBlankMarkerAndDate(std::string& out) const { out += kBlankMarkerAndDate; }
+
+void LoggerT::WriteValues(std::string& out, const vk::register_t& sample) const
+{
+    char line[kMaxLine];
+    out.append(line, PutValues(line, sample));
 }
 
 void LoggerT::WriteBlankValues(std::string& out) const
 {
-    for (const ChannelFormat& f : kFormats) {
-        out.append(static_cast<size_t>(f.blankWidth), ' ');
-        out += ';';
-    }
+    char line[kMaxLine];
+    out.append(line, PutBlankValues(line));
 }
 
 int LoggerT::WriteFile()
@@ -191,28 +269,28 @@ int LoggerT::WriteFile()
     platform::ReplacingFile file(QFile::encodeName(fileName).toStdString());
     if (!file.isOpen())
         return -1;
-    std::string buffer;
-    buffer.reserve(1 << 20);
-    buffer += kHeader;
-    buffer += "\r\n";
+    // One pass: the lines go into one buffer, written out in large pieces whenever it
+    // could not hold another line.
+    constexpr size_t kBufferBytes = size_t{4} << 20;
+    const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+    char* const begin = buffer.get();
+    char* p = put(begin, kHeader);
+    p = put(p, "\r\n");
     for (const vk::register_t& s : samples) {
-        if (s.type != -1 && s.timeStamp != 0)
-            WriteMarkerAndDate(buffer, s);
-        else
-            WriteBlankMarkerAndDate(buffer);
-        if (registerIsEmpty(s))
-            WriteBlankValues(buffer);
-        else
-            WriteValues(buffer, s);
-        buffer += "\r\n";
-        if (buffer.size() > (1 << 20) - 2048) {
-            if (!file.write(buffer))
+        if (size_t(p - begin) > kBufferBytes - kMaxLine) {
+            if (!file.write({begin, size_t(p - begin)}))
                 return -1;
-            buffer.clear();
+            p = begin;
         }
+        if (s.type != -1 && s.timeStamp != 0)
+            p = PutMarkerAndDate(p, s);
+        else
+            p = put(p, kBlankMarkerAndDate);
+        p = registerIsEmpty(s) ? PutBlankValues(p) : PutValues(p, s);
+        p = put(p, "\r\n");
     }
     // A full disk or a failed flush must not pass for a saved datalog.
-    return file.write(buffer) && file.commit() ? 200 : -1;
+    return file.write({begin, size_t(p - begin)}) && file.commit() ? 200 : -1;
 }
 
 int LoggerT::ReadFile()

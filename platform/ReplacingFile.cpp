@@ -1,7 +1,10 @@
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,10 @@
 namespace platform {
 
 namespace {
+
+// Pieces written straight to the disk: aligned as direct writes must be, and large.
+constexpr size_t kDirectAlign = 4096;
+constexpr size_t kStageBytes = size_t{4} << 20;
 
 std::string folderOf(const std::string& path)
 {
@@ -40,20 +47,40 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
         return;
     if (exists)
         (void)::fchmod(fd_, st.st_mode & 07777);
+#ifdef O_DIRECT
+    // A file system that cannot write direct refuses the flag; the file is then written
+    // through the page cache.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+#endif
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
-bool ReplacingFile::write(std::string_view bytes)
+void ReplacingFile::Free::operator()(char* p) const { std::free(p); }
+
+void ReplacingFile::endDirect()
 {
-    if (fd_ < 0)
-        ok_ = false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
+#ifdef O_DIRECT
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+#endif
+    direct_ = false;
+}
+
+bool ReplacingFile::writeOut(const char* p, size_t left)
+{
     while (ok_ && left) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EINVAL && direct_) {
+            // Refused direct after all (a short piece before left the offset unaligned,
+            // or the file system wants other sizes): the rest goes through the cache.
+            endDirect();
+            continue;
+        }
         if (n <= 0) {
             ok_ = false;
             break;
@@ -64,10 +91,50 @@ bool ReplacingFile::write(std::string_view bytes)
     return ok_;
 }
 
+// The staged piece out.  The last is rarely a whole number of aligned blocks: its tail
+// goes through the cache.
+bool ReplacingFile::writeStaged(bool last)
+{
+    const size_t aligned = last ? staged_ / kDirectAlign * kDirectAlign : staged_;
+    if (!writeOut(stage_.get(), aligned))
+        return false;
+    if (aligned < staged_) {
+        endDirect();
+        if (!writeOut(stage_.get() + aligned, staged_ - aligned))
+            return false;
+    }
+    staged_ = 0;
+    return true;
+}
+
+bool ReplacingFile::write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        ok_ = false;
+    if (direct_ && ok_ && !stage_) {
+        stage_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+        if (!stage_)
+            endDirect();
+    }
+    if (!direct_ && staged_ == 0)
+        return writeOut(bytes.data(), bytes.size());
+    while (ok_ && !bytes.empty()) {
+        const size_t n = std::min(bytes.size(), kStageBytes - staged_);
+        std::memcpy(stage_.get() + staged_, bytes.data(), n);
+        staged_ += n;
+        bytes.remove_prefix(n);
+        if (staged_ == kStageBytes && !writeStaged(false))
+            return false;
+    }
+    return ok_;
+}
+
 bool ReplacingFile::commit()
 {
     if (fd_ < 0)
         return false;
+    if (ok_ && staged_ > 0)
+        (void)writeStaged(true);
     bool ok = ok_ && ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;

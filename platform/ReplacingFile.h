@@ -3,7 +3,13 @@
 // folder, which is flushed to the disk and renamed over the target only once complete,
 // so a save that fails part-way (a full disk, a size limit) leaves the previous file
 // as it was.  A target that exists and is not a regular file is never replaced.
+//
+// Where the file system takes them, the bytes go to the disk straight from a buffer of
+// large aligned pieces rather than through the page cache: no copy into the cache, and
+// the flush has only the last piece left to wait for.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,10 +33,19 @@ public:
 
 private:
     void discard();
+    bool writeOut(const char* p, size_t n);
+    bool writeStaged(bool last);
+    void endDirect();
     std::string path_;
     std::string temp_;
     int fd_ = -1;
     bool ok_ = true;
+    bool direct_ = false;
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> stage_;  // the piece being filled, when writing direct
+    size_t staged_ = 0;
 };
 
 } // namespace platform

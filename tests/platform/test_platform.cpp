@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/Locks.h"
 #include "platform/MainLoop.h"
 #include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
 #include "platform/WorkerThread.h"
 
 using platform::ManualLoop;
@@ -167,6 +169,51 @@ TEST(RegularFile, OnlyARegularFileOpens)
             EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4) << "the descriptor reads as usual";
             ::close(fd);
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Whatever the pieces a caller hands over (the file goes to the disk in large aligned
+// pieces where the file system takes them), the file holds exactly the bytes written.
+TEST(ReplacingFile, HoldsEveryByteInOrderWhateverThePieces)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velkoran-replacing-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "target.csv").string();
+    std::ofstream(path) << "the previous file";
+    const size_t mib = size_t{1} << 20;
+    const struct {
+        const char* name;
+        std::vector<size_t> pieces;
+    } cases[] = {
+        {"nothing", {}},
+        {"a few bytes", {7}},
+        {"odd pieces past several large ones", std::vector<size_t>(10, 1000003)},
+        {"one piece past two large ones", {9 * mib + 11}},
+        {"whole aligned pieces", {4 * mib, 4 * mib, 4096}},
+        {"small after large", {5 * mib + 1, 3, 4095, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        platform::ReplacingFile file(path);
+        ASSERT_TRUE(file.isOpen());
+        for (size_t size : c.pieces) {
+            std::string piece(size, '\0');
+            for (size_t i = 0; i < size; ++i) {
+                const size_t at = expected.size() + i;
+                piece[i] = static_cast<char>((at * 131 + at / 4093) & 0xFF);
+            }
+            ASSERT_TRUE(file.write(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(file.commit());
+        std::ifstream in(path, std::ios::binary);
+        const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
     }
     std::filesystem::remove_all(dir);
 }
