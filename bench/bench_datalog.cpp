@@ -1,16 +1,21 @@
 // Datalog file save and load at 50 samples per second, beside two peers that read the
 // same file: a plain one-pass C++ reader (std::from_chars over every field) and pandas
-// (Debian's python3-pandas, installed by scripts/bench).  Every figure runs in a process
-// of its own, so each peak resident memory is that figure's alone; the last table gives
-// the ratios.  The files of a run live in a temporary folder of its own, so runs at the
+// (Debian's python3-pandas, installed by scripts/bench).  The save is measured twice:
+// the writer alone, to a RAM disk, and to the disk with the flush that ends every save.
+// Every figure runs in a process of its own, so each peak resident memory is that
+// figure's alone, and the figures take turns round by round, so the ratios of the last
+// table compare runs side by side on the same machine.  Every load must return every
+// sample.  The files of a run live in temporary folders of its own, so runs at the
 // same time never meet.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -55,18 +60,16 @@ double peakRssMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-// The folder of this run, made by the parent and handed to every child, so that runs
-// at the same time never share a file.
-std::string runFolder;
-
-std::string pathFor(int count) { return runFolder + "/datalog-" + std::to_string(count) + ".csv"; }
+// The file a child reads or writes, and the count it must find; set from its arguments.
+std::string childFile;
+bool countWrong = false;
 
 void writeFile(int count)
 {
     LoggerT log;
     log.SetDecimalSeparator('.');
     fill(log, count);
-    log.SetFileName(QString::fromStdString(pathFor(count)));
+    log.SetFileName(QString::fromStdString(childFile));
     log.Save();
 }
 
@@ -75,23 +78,36 @@ void BM_DatalogSave(benchmark::State& state)
     LoggerT log;
     log.SetDecimalSeparator('.');
     fill(log, static_cast<int>(state.range(0)));
-    std::string path = pathFor(static_cast<int>(state.range(0)));
+    const std::string& path = childFile;
     log.SetFileName(QString::fromStdString(path));
     for (auto _ : state)
-        benchmark::DoNotOptimize(log.Save());
+        if (!log.Save())
+            state.SkipWithError("the save failed");
     const double bytes = double(std::filesystem::file_size(path));
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     state.counters["file_MiB"] = bytes / 1048576.0;
     state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
+// A reader that did not bring every sample measured something else.
+void checkCount(benchmark::State& state, size_t got, const char* who)
+{
+    if (got == size_t(state.range(0)))
+        return;
+    countWrong = true;
+    state.SkipWithError((std::string(who) + " returned " + std::to_string(got) + " samples of " +
+                         std::to_string(state.range(0)))
+                            .c_str());
+}
+
 void BM_DatalogLoad(benchmark::State& state)
 {
-    std::string path = pathFor(static_cast<int>(state.range(0)));
+    const std::string& path = childFile;
     LoggerT log;
     for (auto _ : state) {
         log.Clear();
         benchmark::DoNotOptimize(log.LoadFromFile(QString::fromStdString(path)));
+        checkCount(state, log.samples.size(), "the loader");
     }
     state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * state.iterations());
     state.counters["samples"] = static_cast<double>(log.samples.size());
@@ -150,10 +166,12 @@ size_t plainRead(const std::string& path, std::vector<std::array<double, 64>>& r
 
 void BM_PlainReader(benchmark::State& state)
 {
-    std::string path = pathFor(static_cast<int>(state.range(0)));
+    const std::string& path = childFile;
     std::vector<std::array<double, 64>> rows;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(plainRead(path, rows));
+        checkCount(state, rows.size(), "the plain reader");
+    }
     state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * state.iterations());
     state.counters["samples"] = static_cast<double>(rows.size());
     state.counters["peak_rss_MiB"] = peakRssMiB();
@@ -195,7 +213,7 @@ int runChild(const std::string& what, int count, const std::string& resultPath, 
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     std::ofstream(resultPath) << keeper.ms << ' ' << keeper.rss << ' ' << keeper.cpu << '\n';
-    return 0;
+    return countWrong ? 2 : 0;
 }
 
 // Runs argv as a child and waits; its output goes where ours goes.
@@ -231,96 +249,190 @@ int repetitionsIn(int argc, char** argv)
     return 1;
 }
 
-// Runs the figures in children and prints the table; the files live in the run folder.
+// The arguments that go on to the children: the benchmark's own, without the
+// repetitions, which are rounds here.
+std::vector<std::string> childFlags(int argc, char** argv)
+{
+    std::vector<std::string> flags;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) != 0 &&
+            std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) != 0)
+            flags.push_back(argv[i]);
+    return flags;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The folders of a run: one on a disk, for the saves with their flush and the files the
+// readers read; one on a RAM disk, for the writer alone (empty when there is none).
+std::string diskFolder, ramFolder;
+
+bool onRamDisk(const std::string& folder)
+{
+    struct statfs fs{};
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == 0x01021994;  // tmpfs
+}
+
+// One figure's runs, round by round.
+struct Figure {
+    std::vector<double> ms, rss, cpu;
+    bool empty() const { return ms.empty(); }
+};
+
+// Runs the figures in children, round by round, and prints the tables.
 int runAll(const std::string& self, int argc, char** argv)
 {
-    const std::string result = runFolder + "/result";
-    const int reps = repetitionsIn(argc, argv);
-    std::map<std::string, std::pair<double, double>> figures;
-    std::map<std::string, double> cpu;
+    const std::string result = diskFolder + "/result";
+    const int rounds = repetitionsIn(argc, argv);
+    const std::vector<std::string> flags = childFlags(argc, argv);
+    std::map<std::string, Figure> figures;
+    std::map<int, double> savedBytes;
+    struct Run {
+        const char* figure;
+        const char* what;
+        bool ram;
+    };
+    const Run runs[] = {{"load", "load", false}, {"plain", "plain", false}, {"save", "save", false}, {"ram", "save", true}};
     for (int count : kSizes) {
-        if (!spawnAndWait({self, "--child", "write", std::to_string(count), runFolder}))
+        const std::string k = std::to_string(count), readFile = diskFolder + "/datalog-" + k + ".csv";
+        if (!spawnAndWait({self, "--child", "write", k, readFile, result}))
             return 1;
-        for (const char* what : {"save", "load", "plain"}) {
-            std::vector<std::string> args = {self, "--child", what, std::to_string(count), runFolder};
-            for (int i = 1; i < argc; ++i)
-                args.push_back(argv[i]);
-            std::remove(result.c_str());
-            if (!spawnAndWait(args))
-                return 1;
-            const std::string key = std::string(what) + std::to_string(count);
-            figures[key] = readResult(result, &cpu[key]);
+        for (int round = 0; round < rounds; ++round) {
+            for (const Run& r : runs) {
+                if (r.ram && ramFolder.empty())
+                    continue;
+                const std::string file = std::string(r.what) == "save"
+                                             ? (r.ram ? ramFolder : diskFolder) + "/saved-" + k + ".csv"
+                                             : readFile;
+                std::vector<std::string> args = {self, "--child", r.what, k, file, result};
+                args.insert(args.end(), flags.begin(), flags.end());
+                std::remove(result.c_str());
+                if (!spawnAndWait(args)) {
+                    std::printf("bench_datalog: the %s of %d samples failed\n", r.figure, count);
+                    return 1;
+                }
+                double cpu = 0;
+                const auto [ms, rss] = readResult(result, &cpu);
+                Figure& f = figures[r.figure + k];
+                f.ms.push_back(ms);
+                f.rss.push_back(rss);
+                f.cpu.push_back(cpu);
+                if (!r.ram && std::string(r.what) == "save")
+                    savedBytes[count] = double(std::filesystem::file_size(file));
+            }
+            // pandas, in its own interpreter; prints "<ms> <peak RSS MiB> <rows>".
+            const std::string out = result + "-pandas";
+            const std::string cmd =
+                "/usr/bin/python3 " VELKORAN_BENCH_DIR "/datalog_peer.py " + readFile + " 1 > " + out + " 2>/dev/null";
+            double ms = 0, rss = 0, rows = 0;
+            if (std::system(cmd.c_str()) == 0 && (std::ifstream(out) >> ms >> rss >> rows)) {
+                if (rows != count) {
+                    std::printf("bench_datalog: pandas read %.0f rows of %d\n", rows, count);
+                    return 1;
+                }
+                figures["pandas" + k].ms.push_back(ms);
+                figures["pandas" + k].rss.push_back(rss);
+            }
+            std::remove(out.c_str());
         }
-        // pandas, in its own interpreter; prints "<median ms> <peak RSS MiB> <rows>".
-        const std::string out = result + "-pandas";
-        const std::string cmd = "/usr/bin/python3 " VELKORAN_BENCH_DIR "/datalog_peer.py " + pathFor(count) + " " +
-                                std::to_string(reps) + " > " + out;
-        if (std::system(cmd.c_str()) == 0)
-            figures["pandas" + std::to_string(count)] = readResult(out);
-        else
-            std::printf("pandas did not run (scripts/bench installs python3-pandas)\n");
-        std::remove(out.c_str());
     }
-    std::printf("\nDatalog figures, median of %d (ms, peak RSS MiB):\n", reps);
-    std::printf("%9s %18s %18s %18s %18s %12s %12s %12s %10s\n", "samples", "save", "load", "plain reader", "pandas",
-                "load/plain", "pandas/load", "pandas/plain", "save MB/s");
+    if (figures["pandas" + std::to_string(kSizes[0])].empty())
+        std::printf("pandas did not run (scripts/bench installs python3-pandas)\n");
+    std::printf("\nSaves written to %s (a disk, with the flush) and %s (a RAM disk, the writer alone).\n",
+                diskFolder.c_str(), ramFolder.empty() ? "nowhere" : ramFolder.c_str());
+    std::printf("Datalog figures, median of %d rounds, each figure once a round (ms, peak RSS MiB):\n", rounds);
+    std::printf("%9s %16s %16s %16s %16s %16s %11s %11s %12s %10s %10s\n", "samples", "save, flushed", "save, RAM",
+                "load", "plain reader", "pandas", "load/plain", "pandas/load", "pandas/plain", "MB/s disk",
+                "MB/s RAM");
     for (int count : kSizes) {
         const std::string k = std::to_string(count);
+        auto ms = [&](const std::string& key) { return median(figures[key + k].ms); };
         auto cell = [&](const std::string& key) {
-            auto it = figures.find(key + k);
+            const Figure& f = figures[key + k];
             char buf[40];
-            if (it == figures.end())
+            if (f.empty())
                 std::snprintf(buf, sizeof(buf), "-");
             else
-                std::snprintf(buf, sizeof(buf), "%.0f (%.0f)", it->second.first, it->second.second);
+                std::snprintf(buf, sizeof(buf), "%.0f (%.0f)", median(f.ms), median(f.rss));
             return std::string(buf);
         };
-        auto ratio = [&](const std::string& a, const std::string& b) {
-            auto ia = figures.find(a + k), ib = figures.find(b + k);
-            if (ia == figures.end() || ib == figures.end() || ib->second.first <= 0)
-                return 0.0;
-            return ia->second.first / ib->second.first;
-        };
-        double mbps = 0;
-        if (figures.count("save" + k) && figures["save" + k].first > 0)
-            mbps = double(std::filesystem::file_size(pathFor(count))) / 1e6 / (figures["save" + k].first / 1000);
-        std::printf("%9d %18s %18s %18s %18s %11.2fx %11.2fx %11.2fx %10.0f\n", count, cell("save").c_str(),
-                    cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(), ratio("load", "plain"),
-                    ratio("pandas", "load"), ratio("pandas", "plain"), mbps);
+        auto ratio = [&](const std::string& a, const std::string& b) { return ms(b) > 0 ? ms(a) / ms(b) : 0.0; };
+        auto rate = [&](const std::string& key) { return ms(key) > 0 ? savedBytes[count] / 1e6 / (ms(key) / 1000) : 0.0; };
+        std::printf("%9d %16s %16s %16s %16s %16s %10.2fx %10.2fx %11.2fx %10.0f %10.0f\n", count, cell("save").c_str(),
+                    cell("ram").c_str(), cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(),
+                    ratio("load", "plain"), ratio("pandas", "load"), ratio("pandas", "plain"), rate("save"),
+                    rate("ram"));
     }
     // Wall time suffers most on a loaded machine.
-    std::printf("\nCPU time (ms):\n%9s %12s %12s %12s %12s\n", "samples", "save", "load", "plain reader", "load/plain");
+    std::printf("\nCPU time (ms), medians:\n%9s %14s %14s %14s %14s %12s\n", "samples", "save, flushed",
+                "save, RAM", "load", "plain reader", "load/plain");
     for (int count : kSizes) {
         const std::string k = std::to_string(count);
-        const double plain = cpu["plain" + k];
-        std::printf("%9d %12.0f %12.0f %12.0f %11.2fx\n", count, cpu["save" + k], cpu["load" + k], plain,
-                    plain > 0 ? cpu["load" + k] / plain : 0.0);
+        auto cpu = [&](const std::string& key) { return median(figures[key + k].cpu); };
+        std::printf("%9d %14.0f %14.0f %14.0f %14.0f %11.2fx\n", count, cpu("save"), cpu("ram"), cpu("load"),
+                    cpu("plain"), cpu("plain") > 0 ? cpu("load") / cpu("plain") : 0.0);
     }
+    // The load/plain ratio of each round, so its spread shows.
+    std::printf("\nload/plain by round:");
+    for (int count : kSizes) {
+        const std::string k = std::to_string(count);
+        std::printf("\n%9d", count);
+        const Figure &load = figures["load" + k], &plain = figures["plain" + k];
+        for (size_t r = 0; r < std::min(load.ms.size(), plain.ms.size()); ++r)
+            std::printf(" %.2f", plain.ms[r] > 0 ? load.ms[r] / plain.ms[r] : 0.0);
+    }
+    std::printf("\n");
     return 0;
+}
+
+// A temporary folder of this run under `parent`, or "" when none could be made.
+std::string makeFolder(const std::string& parent)
+{
+    std::string pattern = parent + "/velkoran-bench-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
-        // --child <what> <count> <run folder> [benchmark flags]
-        runFolder = argv[4];
+    if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) {
+        if (argc < 6)
+            return 1;  // never a run of its own: that would start children again
+        // --child <what> <count> <file> <result> [benchmark flags]
+        childFile = argv[4];
         std::vector<char*> rest = {argv[0]};
-        for (int i = 5; i < argc; ++i)
+        for (int i = 6; i < argc; ++i)
             rest.push_back(argv[i]);
         int n = int(rest.size());
-        return runChild(argv[2], std::atoi(argv[3]), runFolder + "/result", n, rest.data());
+        return runChild(argv[2], std::atoi(argv[3]), argv[5], n, rest.data());
     }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    // The disk: VELKORAN_BENCH_DISK, or the temporary folder unless it is held in RAM,
+    // or else the program's own folder.
+    const char* disk = std::getenv("VELKORAN_BENCH_DISK");
+    std::string parent = disk && *disk ? disk : std::filesystem::temp_directory_path().string();
+    if (!(disk && *disk) && onRamDisk(parent))
+        parent = self.parent_path().string();
+    diskFolder = makeFolder(parent);
+    if (diskFolder.empty()) {
         std::perror("bench_datalog: temporary folder");
         return 1;
     }
-    runFolder = pattern;
-    const int status = runAll(self, argc, argv);
+    if (onRamDisk(diskFolder))
+        std::printf("bench_datalog: %s is a RAM disk: the flushed saves flush nothing\n", diskFolder.c_str());
+    if (onRamDisk("/dev/shm"))
+        ramFolder = makeFolder("/dev/shm");
+    const int status = runAll(self.string(), argc, argv);
     std::error_code ignored;
-    std::filesystem::remove_all(runFolder, ignored);
+    std::filesystem::remove_all(diskFolder, ignored);
+    if (!ramFolder.empty())
+        std::filesystem::remove_all(ramFolder, ignored);
     return status;
 }
