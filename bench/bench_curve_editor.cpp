@@ -1,7 +1,7 @@
 // The curve editor on a form of three curves (fuel corrections over battery voltage,
 // air and coolant temperature), on the program's main loop with the form's window
 // exposed: 200 timer ticks of steady live values, which must paint nothing, and one
-// drag move from the mouse event to the pending cells, with the paints it causes.
+// drag move from the mouse event to the repainted chart, with the paints it causes.
 #include "bench/FormBench.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Configuration.h"
@@ -128,7 +128,7 @@ void BM_SteadyLiveTicks(benchmark::State& state)
 BENCHMARK(BM_SteadyLiveTicks)->Unit(benchmark::kMicrosecond);
 
 // One pointer move of a drag over a range of all 16 points: the mouse event, the
-// clamped move, the mean, the write-back of 16 cells and the chart invalidation.
+// clamped move, the mean, the write-back of 16 cells and the chart's repaint.
 void BM_DragMoveToPendingCells(benchmark::State& state)
 {
     programLoop();
@@ -171,14 +171,14 @@ void BM_DragMoveToPendingCells(benchmark::State& state)
         state.ResumeTiming();
         flip ^= 1;
         send(QEvent::MouseMove, px(x0, flip ? 10.0 : -10.0), Qt::LeftButton);
+        // The invalidated chart paints as the loop gets to it: part of the move.
+        paints += formbench::drainPaints(programLoop(), f.chartPaints);
         state.PauseTiming();
         for (int i = 0; i < 16; ++i)
             pendingCells += pendingMaps[slotStorageIndex(2)][2 * 16 + i] != 0;
-        // The invalidated chart paints after the figure, as the loop gets to it.
-        paints += formbench::drainPaints(programLoop(), f.chartPaints);
         state.ResumeTiming();
     }
-    formbench::reportPaints(state, paints, formbench::Paints::Counted);
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the chart");
     send(QEvent::MouseButtonRelease, px(x0, 0), Qt::NoButton);
     state.counters["pending_cells_per_move"] = benchmark::Counter(double(pendingCells), benchmark::Counter::kAvgIterations);
 }

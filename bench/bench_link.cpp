@@ -1,12 +1,14 @@
 // Reading the engine unit's whole configuration (both register banks and every map)
 // through the link thread from a simulated interface that answers at once, on the
 // program's own Qt main loop: wall time, USB transfers, and where the time goes (map
-// selection, reads, poll ticks), beside the floor the confirmed map selections set.
+// selection, reads, poll ticks), beside the floor the link's own waits set for the
+// confirmed map selections (LinkFloors.h): no run can come in under it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "bench/LinkFloors.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
@@ -39,8 +41,6 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-    // A selection is confirmed by the station poll three link ticks (3 x 35 ms) after it is sent.
-    constexpr double kSelectionFloorMs = 105;
     platform::QtMainLoop loop;
     platform::setMainLoop(&loop);
     auto sim = std::make_shared<sim::Simulator>();
@@ -105,7 +105,7 @@ static void BM_ReadWholeEngineConfiguration(benchmark::State& state)
         state.counters["map_select_ms"] = selectMs / n;
         state.counters["map_read_ms"] = mapReadMs / n;
         state.counters["selections"] = selections / n;
-        state.counters["floor_ms"] = selections / n * kSelectionFloorMs;
+        state.counters["floor_ms"] = selections / n * linkfloors::kSelectionMs;
     }
     platform::setMainLoop(nullptr);
 }

@@ -2,7 +2,8 @@
 // thread against the simulated devices, on the program's own Qt main loop: how long a
 // station's download takes and how many USB transfers it makes, and how long an edit
 // takes to arrive, verified, on the device while the main window's 66 ms timer runs the
-// passes.  Beside each figure stands the floor the protocol's own waits set.
+// passes.  Beside each figure stands the floor the link's own waits set (LinkFloors.h):
+// no run can come in under it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/LinkFloors.h"
 #include "config/Configuration.h"
 #include "config/Download.h"
 #include "config/Sync.h"
@@ -27,17 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-// What the protocol waits, whatever the program does: a map selection is confirmed by the
-// station poll three link ticks (3 x 35 ms) after it is sent; an edit waits out its 250 ms
-// countdown on the 66 ms timer (four ticks, the first 0..66 ms away: 198 ms at best); a
-// register bank is written twice with 20 ms pauses before it counts as verified; a map
-// write takes at least six 5 ms passes.  Qt's coarse timers may fire up to 5 % early, so
-// a figure can come in under its floor by about that much.
-constexpr double kSelectionFloorMs = 105;
-constexpr double kCountdownFloorMs = 3 * 66;
-constexpr double kBankWritesFloorMs = 2 * 20;
-constexpr double kMapWriteFloorMs = 6 * 5;
 
 void ensureApp()
 {
@@ -130,7 +121,7 @@ void downloadStation(benchmark::State& state, int station)
     state.counters["requests"] = requests / n;
     state.counters["download_requests"] = ownRequests / n;
     state.counters["selections"] = selections / n;
-    state.counters["floor_ms"] = selections / n * kSelectionFloorMs;
+    state.counters["floor_ms"] = selections / n * linkfloors::kSelectionMs;
 }
 
 // Edits one value after another, each only once the previous one has arrived, and
@@ -154,7 +145,7 @@ void editToArrival(benchmark::State& state, bool map)
 
     constexpr int kEdits = 100;
     std::vector<double> times;
-    double selections = 0;
+    double selections = 0, fewestSelections = 0;
     bool ok = true;
     for (auto _ : state) {
         times.clear();
@@ -183,7 +174,9 @@ void editToArrival(benchmark::State& state, bool map)
             }
             ok &= arrived && stationImageValid0;
             times.push_back(msSince(t));
-            selections += confirmedSelections(*b.sim, kStationEngine);
+            const double made = confirmedSelections(*b.sim, kStationEngine);
+            fewestSelections = times.size() == 1 ? made : std::min(fewestSelections, made);
+            selections += made;
         }
     }
     b.loop.stopTimer(timer1);
@@ -197,7 +190,11 @@ void editToArrival(benchmark::State& state, bool map)
     state.counters["edits"] = double(times.size());
     const double perEdit = selections / double(times.size());
     state.counters["selections"] = perEdit;
-    state.counters["floor_ms"] = kCountdownFloorMs + (map ? perEdit * kSelectionFloorMs + kMapWriteFloorMs : kBankWritesFloorMs);
+    // No edit arrives sooner than its countdown, then the bank's two writes, or the map's
+    // selections (the fewest any edit made) and one write.
+    state.counters["floor_ms"] =
+        linkfloors::kCountdownMs +
+        (map ? fewestSelections * linkfloors::kSelectionMs + linkfloors::kMapWriteMs : linkfloors::kBankWritesMs);
 }
 
 } // namespace
