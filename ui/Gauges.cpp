@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,7 +39,7 @@ void GaugeBase::SetPositionMin(double v)
         return;
     min_ = v;
     SetPosition(position_);
-    update();
+    faceChanged();
 }
 
 void GaugeBase::SetPositionMax(double v)
@@ -47,7 +48,7 @@ void GaugeBase::SetPositionMax(double v)
         return;
     max_ = v;
     SetPosition(position_);
-    update();
+    faceChanged();
 }
 
 void GaugeBase::SetPosition(double v)
@@ -59,7 +60,7 @@ void GaugeBase::SetPosition(double v)
     if (clamped == position_)
         return;
     position_ = clamped;
-    update();
+    positionMoved();
 }
 
 void GaugeBase::setColor(uint32_t& field, uint32_t c)
@@ -67,7 +68,7 @@ void GaugeBase::setColor(uint32_t& field, uint32_t c)
     if (field == c)
         return;
     field = c;
-    update();
+    faceChanged();
 }
 
 void GaugeBase::setInt(int& field, int v)
@@ -75,7 +76,39 @@ void GaugeBase::setInt(int& field, int v)
     if (field == v)
         return;
     field = v;
+    faceChanged();
+}
+
+void GaugeBase::faceChanged()
+{
+    face_ = QPixmap();
     update();
+}
+
+void GaugeBase::drawFace(QPainter& p)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull()) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        QPainter fp(&face_);
+        paintFace(fp);
+    }
+    p.drawPixmap(0, 0, face_);
+}
+
+void GaugeBase::resizeEvent(QResizeEvent* event)
+{
+    face_ = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void GaugeBase::changeEvent(QEvent* event)
+{
+    // The face's texts take the widget's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        face_ = QPixmap();
+    QWidget::changeEvent(event);
 }
 
 void GaugeBase::SetTickLabelFontSize(int points) { setInt(tickLabelFont_.Size, points); }
@@ -88,7 +121,7 @@ void GaugeBase::SetShowTickLabels(bool on)
     if (showTickLabels_ == on)
         return;
     showTickLabels_ = on;
-    update();
+    faceChanged();
 }
 
 double GaugeBase::MajorTickValue(int i) const
@@ -124,7 +157,7 @@ void TiAngularGauge::SetArcRangeDegrees(double d)
     if (d == arcRange_)
         return;
     arcRange_ = d;
-    update();
+    faceChanged();
 }
 
 void TiAngularGauge::SetArcStartDegrees(double d)
@@ -132,7 +165,7 @@ void TiAngularGauge::SetArcStartDegrees(double d)
     if (d == arcStart_)
         return;
     arcStart_ = d;
-    update();
+    faceChanged();
 }
 
 double TiAngularGauge::AngleOf(double value) const { return arcStart_ - fraction(value) * arcRange_; }
@@ -144,7 +177,7 @@ void TiAngularGauge::SetSectionEnd1(double v)
     if (v == sectionEnd1_)
         return;
     sectionEnd1_ = v;
-    update();
+    faceChanged();
 }
 
 void TiAngularGauge::SetSectionEnd2(double v)
@@ -152,7 +185,7 @@ void TiAngularGauge::SetSectionEnd2(double v)
     if (v == sectionEnd2_)
         return;
     sectionEnd2_ = v;
-    update();
+    faceChanged();
 }
 
 void TiAngularGauge::SetLabel1Text(const QString& t)
@@ -160,7 +193,7 @@ void TiAngularGauge::SetLabel1Text(const QString& t)
     if (t == label1_)
         return;
     label1_ = t;
-    update();
+    faceChanged();
 }
 
 void TiAngularGauge::SetLabel2Text(const QString& t)
@@ -168,15 +201,11 @@ void TiAngularGauge::SetLabel2Text(const QString& t)
     if (t == label2_)
         return;
     label2_ = t;
-    update();
+    faceChanged();
 }
 
-void TiAngularGauge::paintEvent(QPaintEvent*)
+TiAngularGauge::Dial TiAngularGauge::dial() const
 {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(BackGroundColor()));
-    p.setRenderHint(QPainter::Antialiasing);
-
     // The arc and the hub, fitted into the widget: a partial arc uses the room that
     // a full circle would leave empty.
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -198,15 +227,23 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
     const double margin = 4.0;
     const double spanX = std::max(x1 - x0, 0.2), spanY = std::max(y1 - y0, 0.2);
     const double r = std::max(4.0, std::min((width() - 2 * margin) / spanX, (height() - 2 * margin) / spanY));
-    const QPointF c(margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
-                    margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0);
+    return {margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
+            margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0, r, std::max(3.0, r * 0.06)};
+}
+
+void TiAngularGauge::paintFace(QPainter& p)
+{
+    p.fillRect(rect(), toQColor(BackGroundColor()));
+    p.setRenderHint(QPainter::Antialiasing);
+    const Dial d = dial();
+    const QPointF c(d.cx, d.cy);
+    const double r = d.r, band = d.band;
     auto at = [&](double degrees, double radius) {
         const double a = degrees * kPi / 180.0;
         return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
     };
 
     // Sections: a band along the outer edge.
-    const double band = std::max(3.0, r * 0.06);
     const QRectF bandRect(c.x() - (r - band / 2), c.y() - (r - band / 2), 2 * (r - band / 2), 2 * (r - band / 2));
     double from = PositionMin();
     for (int s = 0; s < SectionCount(); ++s) {
@@ -259,14 +296,47 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
         p.setPen(toQColor(label2Font_.Color));
         p.drawText(QRectF(c.x() - r, c.y() - r * 0.55, 2 * r, r * 0.3), Qt::AlignCenter, label2_);
     }
+}
 
-    // Pointer and hub.
-    const double pa = AngleOf(Position());
-    p.setPen(QPen(toQColor(PointerColor()), std::max(2.0, r * 0.03), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c, at(pa, r - band * 2));
+QPointF TiAngularGauge::pointerTip(const Dial& d, double value) const
+{
+    const double a = AngleOf(value) * kPi / 180.0, reach = d.r - d.band * 2;
+    return {d.cx + reach * std::cos(a), d.cy - reach * std::sin(a)};
+}
+
+QRect TiAngularGauge::pointerRect(double value) const
+{
+    // The pointer from the hub to its tip, as wide as its pen, with a pixel to spare
+    // for the anti-aliasing.
+    const Dial d = dial();
+    const QPointF tip = pointerTip(d, value);
+    const double pad = std::max({2.0, d.r * 0.03, std::max(3.0, d.r * 0.07)}) + 2;
+    return QRectF(QPointF(std::min(d.cx, tip.x()) - pad, std::min(d.cy, tip.y()) - pad),
+                  QPointF(std::max(d.cx, tip.x()) + pad, std::max(d.cy, tip.y()) + pad))
+        .toAlignedRect();
+}
+
+void TiAngularGauge::positionMoved()
+{
+    // Only where the pointer was and where it goes, as one rectangle: a region of two
+    // costs more to flush than the pixels it saves.
+    update(pointerRect(paintedPosition_).united(pointerRect(Position())));
+}
+
+void TiAngularGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    drawFace(p);
+    // Pointer and hub, over the face.
+    p.setRenderHint(QPainter::Antialiasing);
+    const Dial d = dial();
+    const QPointF c(d.cx, d.cy);
+    paintedPosition_ = Position();
+    p.setPen(QPen(toQColor(PointerColor()), std::max(2.0, d.r * 0.03), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, pointerTip(d, Position()));
     p.setPen(Qt::NoPen);
     p.setBrush(toQColor(HubColor()));
-    const double hub = std::max(3.0, r * 0.07);
+    const double hub = std::max(3.0, d.r * 0.07);
     p.drawEllipse(c, hub, hub);
 }
 
@@ -284,7 +354,7 @@ void TiThermometer::SetOrientation(Qt::Orientation o)
     if (o == orientation_)
         return;
     orientation_ = o;
-    update();
+    faceChanged();
 }
 
 QRect TiThermometer::tubeRect() const
@@ -307,18 +377,35 @@ int TiThermometer::FilledLength() const
     return int(std::lround(fraction(Position()) * length));
 }
 
+void TiThermometer::positionMoved()
+{
+    // Only the tube changes.
+    if (FilledLength() != paintedLength_)
+        update(tubeRect());
+}
+
 void TiThermometer::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), toQColor(BackGroundColor()));
+    drawFace(p);
     const QRect t = tubeRect();
-    p.fillRect(t, toQColor(IndicatorBackGroundColor()));
     const int filled = FilledLength();
+    paintedLength_ = filled;
     if (filled > 0) {
         const QRect f = orientation_ == Qt::Vertical ? QRect(t.left(), t.bottom() + 1 - filled, t.width(), filled)
                                                      : QRect(t.left(), t.top(), filled, t.height());
         p.fillRect(f, toQColor(IndicatorColor()));
     }
+    // The outline goes over the indicator.
+    p.setPen(toQColor(TickMajorColor()));
+    p.drawRect(t.adjusted(0, 0, -1, -1));
+}
+
+void TiThermometer::paintFace(QPainter& p)
+{
+    p.fillRect(rect(), toQColor(BackGroundColor()));
+    const QRect t = tubeRect();
+    p.fillRect(t, toQColor(IndicatorBackGroundColor()));
     p.setPen(toQColor(TickMajorColor()));
     p.drawRect(t.adjusted(0, 0, -1, -1));
 

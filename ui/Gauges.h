@@ -4,9 +4,14 @@
 // fills from the minimum up to the position.  Both keep their position inside
 // PositionMin..PositionMax: a set outside is clamped, and narrowing the range moves
 // the position into it.  They raise no events.
+//
+// Live values move the position many times a second: what does not move with it (the
+// face: ticks, labels, sections) is drawn once and kept as a picture until anything
+// else changes, and a position that draws the same pixels as before repaints nothing.
 
 #include <cstdint>
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -67,7 +72,19 @@ protected:
     // Where the position lies in the range, 0..1 (0 for an empty range).
     double fraction(double value) const;
 
+    // The face, drawn by paintFace into the kept picture when it has none; then the
+    // picture onto p.
+    virtual void paintFace(QPainter& p) = 0;
+    void drawFace(QPainter& p);
+    // Anything but the position changed: the face is drawn anew.
+    void faceChanged();
+    // The position changed; a gauge that knows its pixels stay the same skips the repaint.
+    virtual void positionMoved() { update(); }
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    QPixmap face_;
     double min_ = 0.0, max_ = 100.0, position_ = 0.0;
     uint32_t backGroundColor_ = 0xFF00000Fu; // button face
     uint32_t tickMajorColor_ = 0x000000;
@@ -124,8 +141,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& p) override;
 
 private:
+    // The arc's centre and radius in the widget, and the width of its band.
+    struct Dial {
+        double cx, cy, r, band;
+    };
+    Dial dial() const;
+    QPointF pointerTip(const Dial& d, double value) const;
+    // What the pointer at `value` covers.
+    QRect pointerRect(double value) const;
+    void positionMoved() override;
+    double paintedPosition_ = 0;  // where the pointer was last painted
     double arcRange_ = 270.0, arcStart_ = 225.0;
     int sectionCount_ = 0;
     double sectionEnd1_ = 50.0, sectionEnd2_ = 75.0;
@@ -153,9 +181,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& p) override;
+    void positionMoved() override;
 
 private:
     QRect tubeRect() const;
+    int paintedLength_ = -1;  // the filled length last painted
     Qt::Orientation orientation_;
     uint32_t indicatorColor_ = 0x0000FF;
     uint32_t indicatorBackGroundColor_ = 0xFFFFFF;
