@@ -360,8 +360,16 @@ void TInternetDownload::PostCommand(int code)
 
 void TInternetDownload::TimerTick()
 {
+    // Waiting for the next check, or with the installer ready, the thread has no use for
+    // the tick: it is left asleep until the countdown or a command comes.
+    int state;
+    {
+        std::lock_guard lock(lock_);
+        state = State;
+    }
     std::unique_lock lock(timeOutMutex_);
-    PostCommand(IDE_TIMERTICK);
+    if (state != 2 && state != 6)
+        PostCommand(IDE_TIMERTICK);
     if (TimeOutTicks_ > 0 && --TimeOutTicks_ == 0) {
         lock.unlock();
         PostCommand(IDE_TIMEOUT);
