@@ -415,6 +415,7 @@ int LoggerT::ReadFile()
     // The memory of an earlier, longer datalog goes back first.
     if (samples.capacity() > count)
         std::vector<vk::register_t>().swap(samples);
+    // (A file that grew between the passes still reads whole; its samples then move.)
     samples.reserve(count);
     int counter = 0;
     ok = forEachLine(

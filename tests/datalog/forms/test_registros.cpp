@@ -1239,9 +1239,9 @@ TEST_F(Registros, ClicksPlaceTheCursorAndTheMenuActsWhereRightClicked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         showTimes(steps(0.1, 5, 0.1));
-        // The plot maps pixels as it last painted them.
-        f->Plot->repaint();
-        ASSERT_GT(f->Plot->MargenIzquierdoReal, 16) << "the plot has not painted its scales";
+        // The plot maps pixels as it last drew itself: drawn now, as the screen will show it.
+        f->Plot->Paint();
+        ASSERT_GT(f->Plot->MargenIzquierdoReal, 16) << "the plot has not drawn its scales";
         const int y = f->Plot->Height() / 2;
         const int xA = pixelAt(3.45), xB = pixelAt(1.55);
         ASSERT_GE(xA, 0);
