@@ -175,8 +175,6 @@ struct FormRegistration {
         registerForm(name, global, make);
     }
 };
-// The shell's own forms (about box, key entry, preferences, work mode).
-void registerShellForms();
 // Creates the registered forms after the main window, in creation order.
 void createRegisteredForms();
 // Destroys them in reverse order and empties their globals.

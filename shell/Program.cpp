@@ -10,6 +10,7 @@
 #include "platform/qt/QtMainLoop.h"
 #include "shell/Forms.h"
 #include "shell/ProgramStrings.h"
+#include "shell/ShellForms.h"
 #include "shell/SingleInstance.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"

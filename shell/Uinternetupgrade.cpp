@@ -155,8 +155,3 @@ void TFInternetUpgrade::FormClose(QObject*, ui::CloseAction&)
         d->Cancel();
     started_ = false;
 }
-
-void registerInternetUpgradeForm()
-{
-    registerForm("FInternetUpgrade", &FInternetUpgrade, [] { return new TFInternetUpgrade; });
-}

@@ -20,8 +20,6 @@
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
 
-TFMain* FMain = nullptr;
-
 uint8_t timer1Busy = 0, timer2Busy = 0;
 int uploadTextHold = 0, warningCountdown = 0, savingTextCount = 0;
 int ecuOfferedVersion = -1, panelOfferedVersion = -1, etcOfferedVersion = -1, gbxOfferedVersion = -1;

@@ -22,6 +22,7 @@
 #include "platform/MainLoop.h"
 #include "shell/Forms.h"
 #include "shell/ProgramStrings.h"
+#include "shell/ShellForms.h"
 #include "shell/Uconfigkeyinput.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
