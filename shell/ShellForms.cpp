@@ -1,8 +1,8 @@
 #include "shell/ShellForms.h"
 
+#include "forms/common/Forms.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "link/upgrade/Uupgrade.h"
-#include "shell/Forms.h"
-#include "shell/Uconfigkeyinput.h"
 #include "shell/Uinternetupgrade.h"
 #include "shell/Umain.h"
 #include "shell/Upreferencias.h"

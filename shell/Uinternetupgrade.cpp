@@ -2,8 +2,8 @@
 
 #include <QProgressBar>
 
+#include "forms/common/Forms.h"
 #include "platform/MainLoop.h"
-#include "shell/Forms.h"
 #include "shell/Uinternetdownload.h"
 #include "shell/Umain.h"
 #include "ui/Translation.h"

@@ -1,4 +1,4 @@
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 #include <map>
 
