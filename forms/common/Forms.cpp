@@ -204,6 +204,14 @@ void destroyRegisteredForms()
     created.clear();
 }
 
+std::vector<QString> registeredFormNames()
+{
+    std::vector<QString> names;
+    for (const auto& [name, factory] : factories())
+        names.push_back(name);
+    return names;
+}
+
 ui::Form* formInstance(const QString& name)
 {
     auto it = factories().find(name);

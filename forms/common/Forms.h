@@ -179,6 +179,8 @@ struct FormRegistration {
 void createRegisteredForms();
 // Destroys them in reverse order and empties their globals.
 void destroyRegisteredForms();
+// The names registered so far, in alphabetical order.
+std::vector<QString> registeredFormNames();
 // The instance created for a global, or null.
 ui::Form* formInstance(const QString& name);
 int createdFormCount();
