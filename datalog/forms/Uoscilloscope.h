@@ -72,4 +72,4 @@ public:
     ui::Timer Timer1{50, false};
 };
 
-// FOscilloscope: shell/Forms.h.
+// FOscilloscope: forms/common/Forms.h.

@@ -6,9 +6,9 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
 #include "livewords/LiveWords.h"
-#include "shell/Forms.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 
