@@ -278,7 +278,10 @@ static_assert(complete(), "an Id without its row, or a row outside its block");
 uint16_t Word::encode(double v, uint16_t word, int firmware) const
 {
     const double lo = isSigned ? -double(1 << (bits - 1)) : 0;
-    const double hi = isSigned ? double((1 << (bits - 1)) - 1) : double((1 << bits) - 1);
+    double hi = isSigned ? double((1 << (bits - 1)) - 1) : double((1 << bits) - 1);
+    // A value beyond the field stops at its largest reading, not at "no reading".
+    if (noReading == int(hi))
+        --hi;
     const double r = std::clamp(std::round((v - offset) / scaleAt(firmware)), lo, hi);
     return uint16_t((word & ~mask()) | ((uint32_t(int32_t(r)) << shift) & mask()));
 }

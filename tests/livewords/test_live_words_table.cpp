@@ -64,6 +64,28 @@ TEST(LiveWordTable, EverySupervisionVariableIsAnEntry)
     }
 }
 
+// What a writer meets at a field's ends: a value beyond it stops at the largest reading.
+TEST(LiveWordTable, ValuesBeyondAFieldStopAtItsEnds)
+{
+    const struct {
+        Id id;
+        int firmware;
+        double written, read;
+    } cases[] = {
+        {Id::CamAngleIntake1, 0x820, 60.0, 50.8},  // not the all-ones "no reading"
+        {Id::CamAngleIntake1, 0x884, 60.0, 60.0},
+        {Id::CamDutyIntake1, 0x820, 150.0, 102.0},
+        {Id::InjectionTime1, 0x820, -1.0, 0.0},
+        {Id::Advance, 0x820, -4000.0, -3276.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(livewords::entry(c.id).name);
+        uint16_t first[kSystemVarsWords] = {}, second[kSystemVars2Words] = {};
+        livewords::write(c.id, c.written, first, second, c.firmware);
+        EXPECT_NEAR(livewords::read(c.id, first, second, c.firmware), c.read, 1e-9);
+    }
+}
+
 class LiveWordsThroughTheLink : public QxcommTest {
 protected:
     // A value of its own for the k-th entry, inside its field, negative for every other
