@@ -10,6 +10,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "TestWatchdog.h"
 #include "link/Firmwarefiles.h"
 #include "link/Ufirmwareupgrade.h"
 #include "link/Uqxcomm.h"
@@ -123,6 +124,8 @@ protected:
         return n;
     }
 
+    // First, so it also bounds the upgrade threads' and the link thread's ends.
+    TestWatchdog watchdog{std::chrono::seconds(240)};
     platform::ManualLoop loop{true};
     fs::path dir;
     firmware::PlatformTable table;
