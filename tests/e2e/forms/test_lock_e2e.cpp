@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "DemoFixture.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/strategies/Uconfiguracionbloqueo.h"
-#include "shell/Uconfigkeyinput.h"
 
 namespace {
 
