@@ -4,6 +4,9 @@
 // so a save that fails part-way (a full disk, a size limit) leaves the previous file
 // as it was.  A target that exists and is not a regular file is never replaced.
 //
+// The temporary files are named ".vkran-<pid>-<n>.tmp".  One left by a process that was
+// killed during its save is removed by the next save into that folder.
+//
 // Where the file system takes them, the bytes go to the disk straight from a buffer of
 // large aligned pieces rather than through the page cache: no copy into the cache, and
 // the flush has only the last piece left to wait for.
@@ -17,7 +20,8 @@ namespace platform {
 
 class ReplacingFile {
 public:
-    // Opens the temporary file beside `path`.
+    // Opens the temporary file beside `path`, after removing the temporary files of
+    // processes that are gone.
     explicit ReplacingFile(const std::string& path);
     // A file that was not committed is removed; the target stays untouched.
     ~ReplacingFile();
@@ -30,8 +34,12 @@ public:
     // Flushes to the disk, closes and renames over the target; false, with the target
     // untouched, when anything on the way failed.
     bool commit();
+    // The errno of the first step that failed (opening, a write, the flush, the rename);
+    // 0 while none has.
+    int error() const { return error_; }
 
 private:
+    void fail(int err);
     void discard();
     bool writeOut(const char* p, size_t n);
     bool writeStaged(bool last);
@@ -40,6 +48,7 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool ok_ = true;
+    int error_ = 0;
     bool direct_ = false;
     struct Free {
         void operator()(char* p) const;
