@@ -1411,7 +1411,8 @@ void TGGraficoBase::gatherShared(TRect rect) {
         std::vector<Member*> group{&members[a]};
         for (size_t b = a + 1; b < members.size(); ++b)
             if (members[b].series && members[b].points.index == members[a].points.index &&
-                members[b].points.x == members[a].points.x)
+                members[b].points.x == members[a].points.x && members[b].points.yStride == members[a].points.yStride &&
+                members[b].points.first == members[a].points.first)
                 group.push_back(&members[b]);
         if (group.size() < 2) continue;
         int lo = members[a].points.count, hi = 0;
@@ -1434,10 +1435,19 @@ void TGGraficoBase::gatherShared(TRect rect) {
             g.points.count = hi;
             m->series = nullptr;
         }
-        // Records are far apart: each is asked for well before it is read.
+        // The record of point k is found once for all of them; records are far apart, so
+        // each is asked for well before it is read.
+        const SeriesPoints& lead = group[0]->points;
         for (int k = lo; k < hi; ++k) {
-            for (Member* m : group) m->points.Prefetch(k + kGatherAhead);
-            for (size_t i = 0; i < group.size(); ++i) gathered_[first + i].y[size_t(k - lo)] = group[i]->points.Y(k);
+            const size_t at = size_t(lead.index[k] - lead.first) * lead.yStride;
+            if (k + kGatherAhead < hi) {
+                const size_t ahead = size_t(lead.index[k + kGatherAhead] - lead.first) * lead.yStride;
+                for (const Member* m : group) __builtin_prefetch(m->points.y + ahead);
+            }
+            for (size_t i = 0; i < group.size(); ++i) {
+                const SeriesPoints& q = group[i]->points;
+                gathered_[first + i].y[size_t(k - lo)] = *reinterpret_cast<const double*>(q.y + at) * q.yScale;
+            }
         }
     }
 }
