@@ -446,6 +446,39 @@ void UpDown::ClickDown()
 
 GroupBox::GroupBox(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) { attachControl(); }
 
+void GroupBox::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionGroupBox o;
+    initStyleOption(&o);
+    const QStyleOptionGroupBox& d = drawnAs_;
+    const bool same = !drawn_.isNull() && drawnStyle_ == style() && drawnFont_ == font() && o.rect == d.rect &&
+                      o.state == d.state && o.direction == d.direction && o.palette.cacheKey() == d.palette.cacheKey() &&
+                      o.text == d.text && o.textAlignment == d.textAlignment && o.textColor == d.textColor &&
+                      o.lineWidth == d.lineWidth && o.midLineWidth == d.midLineWidth && o.features == d.features &&
+                      o.subControls == d.subControls && o.activeSubControls == d.activeSubControls &&
+                      drawn_.devicePixelRatio() == devicePixelRatioF();
+    if (isCheckable()) {  // its check box follows the mouse: drawn as it comes
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    if (!same) {
+        const qreal ratio = devicePixelRatioF();
+        drawn_ = QPixmap(size() * ratio);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        // As a painter on the widget starts: its font and text colour.
+        QPainter p(&drawn_);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        style()->drawComplexControl(QStyle::CC_GroupBox, &o, &p, this);
+        drawnAs_ = o;
+        drawnFont_ = font();
+        drawnStyle_ = style();
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, drawn_);
+}
+
 Panel::Panel(QWidget* parent, const QString& caption) : QFrame(parent), label_(new QLabel(caption, this))
 {
     attachControl();

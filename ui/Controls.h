@@ -14,6 +14,8 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QPixmap>
+#include <QStyleOptionGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -263,6 +265,8 @@ private:
     QToolButton* down_;
 };
 
+// A group box keeps its drawn frame and title as a picture: the live displays inside one
+// repaint many times a second, each time over the box beneath them.
 class GroupBox : public QGroupBox, public Control {
     Q_OBJECT
 public:
@@ -270,6 +274,15 @@ public:
     QWidget* widget() override { return this; }
     QString Caption() const { return title(); }
     void SetCaption(const QString& c) { setTitle(c); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap drawn_;
+    QStyleOptionGroupBox drawnAs_;  // what the picture shows
+    QFont drawnFont_;
+    const QStyle* drawnStyle_ = nullptr;
 };
 
 class Panel : public QFrame, public Control {

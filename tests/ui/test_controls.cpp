@@ -3,11 +3,14 @@
 // and the up-down selector.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QKeyEvent>
@@ -348,6 +351,55 @@ TEST_F(Controls, ImageThatCannotBeReadStaysEmpty)
     ui::Image img(&form);
     EXPECT_FALSE(img.LoadFromFile("/nonexistent/custom/x.png"));
     EXPECT_TRUE(img.Empty());
+}
+
+// A group box keeps its frame as a picture: drawn as Qt's own box draws, after any
+// change of what it shows.
+TEST_F(Controls, GroupBoxDrawsAsQtsOwnAfterEveryChange)
+{
+    const struct {
+        const char* name;
+        std::function<void(QGroupBox&)> change;
+    } changes[] = {
+        {"as made", [](QGroupBox&) {}},
+        {"title", [](QGroupBox& g) { g.setTitle(QStringLiteral("Grupo 2 de Inyectores")); }},
+        {"size", [](QGroupBox& g) { g.resize(260, 90); }},
+        {"disabled", [](QGroupBox& g) { g.setEnabled(false); }},
+        {"font", [](QGroupBox& g) {
+             QFont f = g.font();
+             f.setPointSize(f.pointSize() + 3);
+             g.setFont(f);
+         }},
+        {"palette", [](QGroupBox& g) {
+             QPalette p = g.palette();
+             p.setColor(QPalette::WindowText, Qt::red);
+             g.setPalette(p);
+         }},
+        {"flat", [](QGroupBox& g) { g.setFlat(true); }},
+        {"alignment", [](QGroupBox& g) { g.setAlignment(Qt::AlignRight); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        ui::GroupBox kept(nullptr, QStringLiteral("Grupo 1 de Inyectores"));
+        QGroupBox plain(QStringLiteral("Grupo 1 de Inyectores"));
+        for (QGroupBox* g : {static_cast<QGroupBox*>(&kept), &plain})
+            g->resize(220, 120);
+        kept.grab();  // drawn once: the picture is kept
+        c.change(kept);
+        c.change(plain);
+        const QImage a = kept.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(a.size(), b.size());
+        // Drawn into a picture and laid over the background: alike to a step of colour.
+        int off = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                off += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                       std::abs(qBlue(p) - qBlue(q)) > 2;
+            }
+        EXPECT_EQ(off, 0);
+    }
 }
 
 } // namespace
