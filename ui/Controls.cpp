@@ -456,20 +456,41 @@ void Slider::paintEvent(QPaintEvent* event)
         QSlider::paintEvent(event);
         return;
     }
-    // Disabled: a flat channel and thumb in the skin's greys, as the skin greys a
-    // disabled button's text; styles draw a disabled slider much as an enabled one.
+    // Disabled: a thin flat channel and a hollow thumb with a dotted edge, in the skin's
+    // greys; styles draw a disabled slider much as an enabled one, which reads as usable.
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const QRect channel = orientation() == Qt::Horizontal
-                              ? QRect(groove.left(), groove.center().y() - 2, groove.width(), 4)
-                              : QRect(groove.center().x() - 2, groove.top(), 4, groove.height());
+                              ? QRect(groove.left(), groove.center().y() - 1, groove.width(), 2)
+                              : QRect(groove.center().x() - 1, groove.top(), 2, groove.height());
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::WindowText);
     QPainter p(this);
-    p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.fillRect(channel, grey);
+    p.setPen(QPen(grey, 1, Qt::DotLine));
     p.setBrush(palette().color(QPalette::Disabled, QPalette::Window));
-    p.drawRect(channel.adjusted(0, 0, -1, -1));
     p.drawRect(handle.adjusted(0, 0, -1, -1));
+}
+
+void Slider::SetCompanions(std::initializer_list<QWidget*> widgets)
+{
+    companions_.assign(widgets.begin(), widgets.end());
+    enableCompanions();
+}
+
+void Slider::changeEvent(QEvent* event)
+{
+    QSlider::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        enableCompanions();
+}
+
+void Slider::enableCompanions()
+{
+    for (const QPointer<QWidget>& w : companions_)
+        if (w)
+            w->setEnabled(isEnabled());
 }
 
 // ---- UpDown

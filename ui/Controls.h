@@ -252,10 +252,18 @@ public:
     }
     NotifyEvent OnChange;  // the value really changed
     NotifyEvent OnChanged; // the user let go
+    // The caption and value display that belong to the slider: enabled and disabled
+    // with it, so a switched-off setting reads as off across its whole row.
+    void SetCompanions(std::initializer_list<QWidget*> widgets);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void enableCompanions();
+    std::vector<QPointer<QWidget>> companions_;
 };
 
 // Two arrow buttons that step a position.

@@ -160,6 +160,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
             const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
             r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);
             r.display = display(g, displayName.constData(), 254, y + 2, 78, 6, 2);
+            r.slider->SetCompanions({r.label, r.display});
             y += 30;
         }
         s.SG_Sensor = new ui::TiThermometer(g, Qt::Horizontal);
