@@ -149,20 +149,27 @@ std::vector<QRectF> GaugeBase::TickLabelRects() const
     std::vector<QRectF> want(n), placed(n);
     for (size_t i = 0; i < n; ++i)
         want[i] = labelPlace(int(i), fm.horizontalAdvance(labels[int(i)]) + 2, fm.height());
-    // A little air between two labels, so they never read as one number.
-    auto place = [&](size_t i) {
-        const QRectF r = want[i].adjusted(-2, -1, 2, 1);
-        for (const QRectF& other : placed)
-            if (!other.isEmpty() && r.intersects(other))
-                return;
-        placed[i] = want[i];
-    };
     if (n == 0)
         return placed;
-    place(0);
-    place(n - 1);
-    for (size_t i = 1; i + 1 < n; ++i)
-        place(i);
+    // Every k-th label, k dividing the spacings so that both ends are labelled and the
+    // labels stay evenly spread: the smallest k whose labels keep clear of each other,
+    // with a little air so that two never read as one number.
+    for (size_t k = 1; k < n; ++k) {
+        if ((n - 1) % k != 0)
+            continue;
+        bool clear = true;
+        for (size_t i = k; i < n && clear; i += k)
+            clear = !want[i].adjusted(-2, -1, 2, 1).intersects(want[i - k]);
+        if (!clear && k < n - 1)
+            continue;
+        for (size_t i = 0; i < n; i += k)
+            placed[i] = want[i];
+        // Not even the ends keep clear: the first alone.
+        if (!clear)
+            placed[n - 1] = QRectF();
+        return placed;
+    }
+    placed[0] = want[0];
     return placed;
 }
 

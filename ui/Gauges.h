@@ -70,9 +70,9 @@ public:
     // of a tick spacing or more away from its tick, two labels alike).
     QStringList TickLabels() const;
 
-    // Where each major tick's label is drawn, in tick order: both ends, and each other
-    // one that keeps clear of those already placed (an empty rectangle for a label
-    // left out, so none overlaps another).
+    // Where each major tick's label is drawn, in tick order: every label, or every
+    // second, third ... so that none overlaps another and both ends stay labelled (an
+    // empty rectangle for a label left out).
     std::vector<QRectF> TickLabelRects() const;
 
 protected:

@@ -135,7 +135,7 @@ TEST_F(GaugeTest, TickLabelsNameDistinctValuesOfTheScale)
 
 // The forms' crowded scales: the coil bar of the diagnosis (0..720 on 120 pixels, 6
 // points), the actions' RPM range (0..10000 on 178), a dashboard bar: both ends always
-// labelled, no two labels touching.
+// labelled, the labels evenly spread, no two touching.
 TEST_F(GaugeTest, TickLabelsNeverOverlap)
 {
     struct Case {
@@ -159,6 +159,12 @@ TEST_F(GaugeTest, TickLabelsNeverOverlap)
         ASSERT_EQ(int(r.size()), c.ticks);
         EXPECT_FALSE(r.front().isEmpty());
         EXPECT_FALSE(r.back().isEmpty());
+        std::vector<int> shown;
+        for (int i = 0; i < c.ticks; ++i)
+            if (!r[size_t(i)].isEmpty())
+                shown.push_back(i);
+        for (size_t i = 2; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i] - shown[i - 1], shown[1] - shown[0]) << "evenly spread";
         for (size_t i = 0; i < r.size(); ++i)
             for (size_t k = i + 1; k < r.size(); ++k) {
                 if (!r[i].isEmpty() && !r[k].isEmpty()) {
