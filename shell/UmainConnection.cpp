@@ -627,6 +627,9 @@ void TFMain::EnterEcuAccessCode()
     if (!validKey(entry))
         invalidateEcuImage();
     SendAccessCode(0, rememberedEcuKey);
+    // The unit stays locked: the user is told so before the next unit's key is asked for.
+    if (!validKey(entry) || !Config->SettingsKeyMatches(entry.key))
+        tellWrongKey(Message);
 }
 
 void TFMain::EnterEtcAccessCode()
@@ -637,6 +640,7 @@ void TFMain::EnterEtcAccessCode()
     }
     if (rememberedEcuKey != 0 && Config->EtcSettingsKeyMatches(rememberedEcuKey))
         rememberedEtcKey = rememberedEcuKey;
+    bool wrong = false;
     if (!(rememberedEtcKey != 0 && Config->EtcSettingsKeyMatches(rememberedEtcKey))) {
         if (!FConfigKeyInput) {
             invalidateEtcImage();
@@ -650,6 +654,9 @@ void TFMain::EnterEtcAccessCode()
         rememberedEtcKey = validKey(entry) ? entry.key : 0;
         if (!validKey(entry))
             invalidateEtcImage();
+        wrong = !validKey(entry) || !Config->EtcSettingsKeyMatches(entry.key);
     }
     SendAccessCode(2, rememberedEtcKey);
+    if (wrong)
+        tellWrongKey(Message);
 }
