@@ -347,6 +347,8 @@ void TFMain::buildMenus()
     item(M_GBOX, "MenuItem6", "-");
     MGBOX_CalibracionSensores = item(M_GBOX, "MGBOX_CalibracionSensores", "Calibración Sensores",
                                      &TFMain::MGBOX_CalibracionSensoresClick);
+    // The gearbox controller has no sensor calibration form yet: nothing to open.
+    MGBOX_CalibracionSensores->SetEnabled(false);
     item(M_GBOX, "MenuItem8", "-");
     MGBOX_Diagnosis = formItem(M_GBOX, "MGBOX_Diagnosis", "&Diagnostico", "FGBXDiagnosis");
 
