@@ -466,7 +466,7 @@ void TFMain::FormCreate(QObject*)
 void TFMain::LoadTexts()
 {
     TitleText = kProgramTitle + " -  " + ProgramVersion;
-    SaveQuestionText = QStringLiteral("Cambios en la configuración no guardados.¿Desea Guardarlos?");
+    SaveQuestionText = QStringLiteral("Cambios en la configuración no guardados. ¿Desea Guardarlos?");
     OpenTitle = QStringLiteral("Abrir Archivo de Configuración");
     OpenErrorText = loadResourceText(1035);
     SaveErrorText = loadResourceText(1036);
