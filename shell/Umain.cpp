@@ -657,6 +657,7 @@ void TFMain::Timer3Timer(QObject*)
 
 bool TFMain::SaveWholeConfiguration()
 {
+    DGuardar.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathEntrada());
     DGuardar.FileName = QString::fromStdString(Configuration::SettingsFilePath());
     if (!DGuardar.Execute())
         return false;
