@@ -106,7 +106,7 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     SE_normal_idle_min_aperture =
         forms::spinEdit(GB_IDLE, "SE_normal_idle_min_aperture", colNo, 100, 100, 24, 0, 100, 1);
     SE_ac_idle_min_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_min_aperture", colAc, 100, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 8, 136, 180, 24);
+    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 180, 24);
     SE_min_position_not_idling = forms::spinEdit(GB_IDLE, "SE_min_position_not_idling", colNo, 136, 100, 24, 0, 100, 1);
     forms::label(GB_IDLE, "P", 10, 180, 16, 24);
     SE_idle_pid_p_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_p_factor", 30, 180, 100, 24, 0, 250, 20);
