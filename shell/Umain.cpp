@@ -12,15 +12,13 @@
 #include "config/Download.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/ProgramStrings.h"
+#include "forms/common/Resources.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "shell/Dashboard.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Resources.h"
-#include "shell/Uconfigkeyinput.h"
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
-
-TFMain* FMain = nullptr;
 
 uint8_t timer1Busy = 0, timer2Busy = 0;
 int uploadTextHold = 0, warningCountdown = 0, savingTextCount = 0;
@@ -860,7 +858,12 @@ void TFMain::MIngresodeClavedeDesbloqueoClick(QObject*)
         return;
     const KeyEntry entry =
         askConfigKey(FConfigKeyInput, "Ingrese la clave de 4 dígitos numéricos para poder configurar este equipo");
-    if (entry.accepted)
-        SendAccessCode(0, entry.key);
+    if (!entry.accepted)
+        return;
+    SendAccessCode(0, entry.key);
+    // Without the key in the image (a unit that also refuses reads) there is nothing to
+    // compare with: the unit alone can tell.
+    if (Config->HasSettingsKey() && !Config->SettingsKeyMatches(entry.key))
+        tellWrongKey(Message);
 }
 

@@ -25,9 +25,6 @@ pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value)
 pressure_sensor_config_t withOffset(pressure_sensor_config_t r, int millivolts);
 pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, int millivolts);
 
-// The fuel pressure word's scale: hundredths in BAR from engine firmware 8.39 on.
-double fuelPressureScale(int unit, int firmwareVersion);
-
 } // namespace presion
 
 class TFConfiguracionSensoresDePresion : public forms::ConfigForm {
@@ -71,4 +68,4 @@ public:
     void Write(int sensor, const pressure_sensor_config_t& r);
 };
 
-// FConfiguracionSensoresDePresion: shell/Forms.h.
+// FConfiguracionSensoresDePresion: forms/common/Forms.h.

@@ -28,4 +28,4 @@ public:
     void ClearLiveValues();
 };
 
-// FConfiguracionSensorMAP: shell/Forms.h.
+// FConfiguracionSensorMAP: forms/common/Forms.h.

@@ -112,4 +112,4 @@ private:
     bool reported_ = false;
 };
 
-// FConfiguracionSupervision: shell/Forms.h.
+// FConfiguracionSupervision: forms/common/Forms.h.

@@ -25,8 +25,8 @@
 
 #include "config/Image.h"
 #include "datalog/forms/Uregistros.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "shell/Program.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Uconfigkeyinput.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
 
@@ -47,4 +47,9 @@ KeyEntry askConfigKey(TFConfigKeyInput* dialog, const QString& prompt)
     bool ok = false;
     const int key = dialog->Edit1->Text().toInt(&ok);
     return {true, ok, ok ? key : 0};
+}
+
+void tellWrongKey(ui::MessageBox& box)
+{
+    box.MessageDlg2("La contraseña ingresada es incorrecta", "Error de Ingreso", ui::mtWarning, ui::mbOK);
 }

@@ -1,4 +1,4 @@
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 
 #include <QDir>
 #include <QFileInfo>
