@@ -177,7 +177,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     const int totalsHeight = kButtonsTop - 10;
     GB_TOTAL->SetBounds(kTotalsLeft, 4, kTotalsTwoRails, totalsHeight);
     SG_TOTAL_RAIL1 = totalGauge(GB_TOTAL);
-    SG_TOTAL_RAIL1->setGeometry(2, 24, 72, totalsHeight - 70);
+    SG_TOTAL_RAIL1->setGeometry(3, 24, 71, totalsHeight - 70);
     GE_TOTAL_RAIL1 = maps::totalDisplay(GB_TOTAL, 6, totalsHeight - 40, 65, 28);
     SG_TOTAL_RAIL2 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL2->setGeometry(75, 24, 72, totalsHeight - 70);

@@ -76,7 +76,7 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                 1200, 5, 1000},
                {"Corte [RPM]", "LAUNCH_rpmCut", &SS_LAUNCH_rpmCut, &GE_LAUNCH_rpmCut, 142, 50, 1200, 5, 1000}});
 
-    ui::Label* caption = forms::label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 18, 172, 38, true);
+    ui::Label* caption = forms::label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 20, 172, 36, true);
     SS_LAUNCH_powerReduction = slider(g, "SS_LAUNCH_powerReduction", rsx, 26, 130, 22, 0, 100, 10, 7);
     GE_LAUNCH_powerReduction = display(g, "GE_LAUNCH_powerReduction", rdx, 26, 52);
     SS_LAUNCH_powerReduction->SetCompanions({caption, GE_LAUNCH_powerReduction});
@@ -118,7 +118,7 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
     GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
     SS_TRACTION_accelerationTime->SetCompanions({caption, GE_TRACTION_accelerationTime});
-    caption = forms::label(t, "Velocidad Final [RPM]", 366, 2, 58, 58, true);
+    caption = forms::label(t, "Velocidad Final [RPM]", 364, 2, 58, 58, true);
     SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
     SS_TRACTION_rpmEnd->SetCompanions({caption, GE_TRACTION_rpmEnd});
@@ -205,7 +205,8 @@ void TFConfiguracionControles::InitControls()
     c.SetBorderWidth(1);
     c.SetCornerWidth(1);
     c.SetMargen(0, 10);
-    c.SetMargen(1, 8);
+    // Half of the last x label.
+    c.SetMargen(1, 12);
     c.SetMargen(2, 10);
     c.SetMargen(3, 5);
     c.SetEjes(1, 4.0);

@@ -96,7 +96,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     GB_InjectionMode->setObjectName("GB_InjectionMode");
     GB_InjectionMode->SetColumns(2);
     compactRadioGroup(GB_InjectionMode);
-    GB_InjectionMode->SetBounds(484, 18, 264, 50);
+    GB_InjectionMode->SetBounds(484, 20, 264, 50);
     GB_advanceMode = new ui::RadioGroup(g, "En Avance Aplicar:",
                                         {"Corte Encendo", "Fijar Avance", "Compensar", "Limitar", "Ninguno"});
     GB_advanceMode->setObjectName("GB_advanceMode");

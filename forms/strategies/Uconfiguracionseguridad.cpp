@@ -238,7 +238,8 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     spSkinGroupBox2 = group(this, "spSkinGroupBox2", "Supervisión de Tensión de Batería", left,
                             GB_SAFETY_OIL->Top() + GB_SAFETY_OIL->Height() + 4, 66);
     y = kFirstRow;
-    rowLabel(spSkinGroupBox2, "Tensión de Batería Máxima Implica Apagado de Emergencia del Motor [V]", y, 66);
+    // Five lines: from the group's caption down to its frame.
+    rowLabel(spSkinGroupBox2, "Tensión de Batería Máxima Implica Apagado de Emergencia del Motor [V]", y - 2, 70);
     SS_VBATMAX = rowSlider(spSkinGroupBox2, "SS_VBATMAX", y + 18, kBatteryMin, kBatteryMax, 2);
     GE_VBATMAX = rowDisplay(spSkinGroupBox2, "GE_VBATMAX", y + 18);
 
