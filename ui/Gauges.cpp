@@ -131,13 +131,79 @@ double GaugeBase::MajorTickValue(int i) const
     return min_ + (max_ - min_) * i / (tickMajorCount_ - 1);
 }
 
-QString GaugeBase::TickLabelText(double value) const
+namespace {
+
+// Locale-free, and no "-0" for a value that rounds to zero.
+QString labelText(double value, int decimals)
 {
-    // Locale-free, and no "-0" for a value that rounds to zero.
-    QString t = QString::number(value, 'f', tickLabelPrecision_);
-    if (t.startsWith('-') && QString::number(std::fabs(value), 'f', tickLabelPrecision_).toDouble() == 0.0)
+    QString t = QString::number(value, 'f', decimals);
+    if (t.startsWith('-') && QString::number(std::fabs(value), 'f', decimals).toDouble() == 0.0)
         t.remove(0, 1);
     return t;
+}
+
+} // namespace
+
+QString GaugeBase::TickLabelText(double value) const { return labelText(value, tickLabelPrecision_); }
+
+QStringList GaugeBase::TickLabels() const
+{
+    const int n = tickMajorCount_;
+    if (n < 2)
+        return {};
+    const double spacing = std::fabs(max_ - min_) / (n - 1);
+    const int most = std::min(6, tickLabelPrecision_ + 3);
+    for (int decimals = tickLabelPrecision_;; ++decimals) {
+        QStringList labels;
+        bool names = true;
+        for (int i = 0; i < n; ++i) {
+            const double v = MajorTickValue(i);
+            const QString t = labelText(v, decimals);
+            const double off = std::fabs(t.toDouble() - v);
+            const bool end = i == 0 || i == n - 1;
+            if (end ? off > 1e-9 * std::max(1.0, std::fabs(v)) : off >= 0.25 * spacing)
+                names = false;
+            if (!labels.isEmpty() && labels.back() == t)
+                names = false;
+            labels << t;
+        }
+        if (names || decimals >= most)
+            return labels;
+    }
+}
+
+QFont GaugeBase::tickFont() const { return gaugeFont(this, tickLabelFont_); }
+
+std::vector<QRectF> GaugeBase::TickLabelRects() const
+{
+    const QStringList labels = showTickLabels_ ? TickLabels() : QStringList();
+    const QFontMetrics fm(tickFont(), this);
+    const size_t n = size_t(labels.size());
+    std::vector<QRectF> want(n), placed(n);
+    for (size_t i = 0; i < n; ++i)
+        want[i] = labelPlace(int(i), fm.horizontalAdvance(labels[int(i)]) + 2, fm.height());
+    if (n == 0)
+        return placed;
+    // Every k-th label, k dividing the spacings so that both ends are labelled and the
+    // labels stay evenly spread: the smallest k whose labels keep clear of each other,
+    // with a little air so that two never read as one number.
+    for (size_t k = 1; k < n; ++k) {
+        if ((n - 1) % k != 0)
+            continue;
+        bool clear = true;
+        for (size_t i = k; i < n && clear; i += k)
+            clear = !want[i].adjusted(-2, -1, 2, 1).intersects(want[i - k]);
+        if (!clear && k < n - 1)
+            continue;
+        for (size_t i = 0; i < n; i += k)
+            placed[i] = want[i];
+        // Not even the ends keep clear: the first alone.
+        if (!clear)
+            placed[n - 1] = QRectF();
+        return placed;
+    }
+    placed[0] = want[0];
+    return placed;
 }
 
 double GaugeBase::fraction(double value) const
@@ -204,7 +270,7 @@ void TiAngularGauge::SetLabel2Text(const QString& t)
     faceChanged();
 }
 
-TiAngularGauge::Dial TiAngularGauge::dial() const
+TiAngularGauge::Arc TiAngularGauge::arc() const
 {
     // The arc and the hub, fitted into the widget: a partial arc uses the room that
     // a full circle would leave empty.
@@ -227,21 +293,33 @@ TiAngularGauge::Dial TiAngularGauge::dial() const
     const double margin = 4.0;
     const double spanX = std::max(x1 - x0, 0.2), spanY = std::max(y1 - y0, 0.2);
     const double r = std::max(4.0, std::min((width() - 2 * margin) / spanX, (height() - 2 * margin) / spanY));
-    return {margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
-            margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0, r, std::max(3.0, r * 0.06)};
+    const QPointF c(margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
+                    margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0);
+    return {c, r, std::max(3.0, r * 0.06)};
+}
+
+QPointF TiAngularGauge::Arc::at(double degrees, double r) const
+{
+    const double a = degrees * kPi / 180.0;
+    return QPointF(centre.x() + r * std::cos(a), centre.y() - r * std::sin(a));
+}
+
+QRectF TiAngularGauge::labelPlace(int i, double w, double h) const
+{
+    const Arc g = arc();
+    const QPointF pos = g.at(AngleOf(MajorTickValue(i)), g.radius - g.band * 2.5 - h * 0.8);
+    return QRectF(pos.x() - w / 2.0, pos.y() - h / 2.0, w, h);
 }
 
 void TiAngularGauge::paintFace(QPainter& p)
 {
     p.fillRect(rect(), toQColor(BackGroundColor()));
     p.setRenderHint(QPainter::Antialiasing);
-    const Dial d = dial();
-    const QPointF c(d.cx, d.cy);
-    const double r = d.r, band = d.band;
-    auto at = [&](double degrees, double radius) {
-        const double a = degrees * kPi / 180.0;
-        return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
-    };
+
+    const Arc g = arc();
+    const QPointF c = g.centre;
+    const double r = g.radius, band = g.band;
+    auto at = [&](double degrees, double radius) { return g.at(degrees, radius); };
 
     // Sections: a band along the outer edge.
     const QRectF bandRect(c.x() - (r - band / 2), c.y() - (r - band / 2), 2 * (r - band / 2), 2 * (r - band / 2));
@@ -259,20 +337,17 @@ void TiAngularGauge::paintFace(QPainter& p)
 
     // Ticks and their labels.
     const int majors = TickMajorCount();
-    p.setFont(gaugeFont(this, TickLabelFont()));
-    const QFontMetrics fm = p.fontMetrics();
+    p.setFont(tickFont());
+    const QStringList labels = TickLabels();
+    const std::vector<QRectF> places = TickLabelRects();
     for (int i = 0; majors >= 2 && i < majors; ++i) {
         const double v = MajorTickValue(i);
         const double a = AngleOf(v);
         p.setPen(QPen(toQColor(TickMajorColor()), 2));
         p.drawLine(at(a, r), at(a, r - band * 2.5));
-        if (ShowTickLabels()) {
-            const QString t = TickLabelText(v);
-            const QPointF pos = at(a, r - band * 2.5 - fm.height() * 0.8);
+        if (size_t(i) < places.size() && !places[size_t(i)].isEmpty()) {
             p.setPen(toQColor(TickLabelFont().Color));
-            p.drawText(QRectF(pos.x() - fm.horizontalAdvance(t) / 2.0 - 1, pos.y() - fm.height() / 2.0,
-                              fm.horizontalAdvance(t) + 2, fm.height()),
-                       Qt::AlignCenter, t);
+            p.drawText(places[size_t(i)], Qt::AlignCenter, labels[i]);
         }
         if (i + 1 < majors && TickMinorCount() > 0) {
             p.setPen(QPen(toQColor(TickMinorColor()), 1));
@@ -296,30 +371,25 @@ void TiAngularGauge::paintFace(QPainter& p)
         p.setPen(toQColor(label2Font_.Color));
         p.drawText(QRectF(c.x() - r, c.y() - r * 0.55, 2 * r, r * 0.3), Qt::AlignCenter, label2_);
     }
-}
 
-QPointF TiAngularGauge::pointerTip(const Dial& d, double value) const
-{
-    const double a = AngleOf(value) * kPi / 180.0, reach = d.r - d.band * 2;
-    return {d.cx + reach * std::cos(a), d.cy - reach * std::sin(a)};
 }
 
 QRect TiAngularGauge::pointerRect(double value) const
 {
     // The pointer from the hub to its tip, as wide as its pen, with a pixel to spare
     // for the anti-aliasing.
-    const Dial d = dial();
-    const QPointF tip = pointerTip(d, value);
-    const double pad = std::max({2.0, d.r * 0.03, std::max(3.0, d.r * 0.07)}) + 2;
-    return QRectF(QPointF(std::min(d.cx, tip.x()) - pad, std::min(d.cy, tip.y()) - pad),
-                  QPointF(std::max(d.cx, tip.x()) + pad, std::max(d.cy, tip.y()) + pad))
+    const Arc g = arc();
+    const QPointF c = g.centre, tip = g.at(AngleOf(value), g.radius - g.band * 2);
+    const double pad = std::max({2.0, g.radius * 0.03, std::max(3.0, g.radius * 0.07)}) + 2;
+    return QRectF(QPointF(std::min(c.x(), tip.x()) - pad, std::min(c.y(), tip.y()) - pad),
+                  QPointF(std::max(c.x(), tip.x()) + pad, std::max(c.y(), tip.y()) + pad))
         .toAlignedRect();
 }
 
 void TiAngularGauge::positionMoved()
 {
     // Only where the pointer was and where it goes, as one rectangle: a region of two
-    // costs more to flush than the pixels it saves.
+    // costs more to paint and flush than the pixels it saves.
     update(pointerRect(paintedPosition_).united(pointerRect(Position())));
 }
 
@@ -329,14 +399,15 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
     drawFace(p);
     // Pointer and hub, over the face.
     p.setRenderHint(QPainter::Antialiasing);
-    const Dial d = dial();
-    const QPointF c(d.cx, d.cy);
+    const Arc g = arc();
+    const QPointF c = g.centre;
+    const double r = g.radius;
     paintedPosition_ = Position();
-    p.setPen(QPen(toQColor(PointerColor()), std::max(2.0, d.r * 0.03), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c, pointerTip(d, Position()));
+    p.setPen(QPen(toQColor(PointerColor()), std::max(2.0, r * 0.03), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c, g.at(AngleOf(Position()), r - g.band * 2));
     p.setPen(Qt::NoPen);
     p.setBrush(toQColor(HubColor()));
-    const double hub = std::max(3.0, d.r * 0.07);
+    const double hub = std::max(3.0, r * 0.07);
     p.drawEllipse(c, hub, hub);
 }
 
@@ -368,6 +439,23 @@ QRect TiThermometer::tubeRect() const
     const int h = std::clamp(height() / 2, 6, 16);
     const int top = ShowTickLabels() && TickMajorCount() >= 2 ? 2 : (height() - h) / 2;
     return QRect(4, top, std::max(1, width() - 8), h);
+}
+
+int TiThermometer::tickOffset(int i) const
+{
+    const QRect t = tubeRect();
+    const int length = orientation_ == Qt::Vertical ? t.height() - 1 : t.width() - 1;
+    const int majors = TickMajorCount();
+    return majors < 2 ? 0 : int(std::lround(double(i) / (majors - 1) * length));
+}
+
+QRectF TiThermometer::labelPlace(int i, double w, double h) const
+{
+    const QRect t = tubeRect();
+    if (orientation_ == Qt::Vertical)
+        return QRectF(t.right() + 9, t.bottom() - tickOffset(i) - int(h) / 2, w, h);
+    const int left = std::clamp(t.left() + tickOffset(i) - int(w) / 2, 0, std::max(0, width() - int(w)));
+    return QRectF(left, t.bottom() + 7, w, h);
 }
 
 int TiThermometer::FilledLength() const
@@ -412,32 +500,24 @@ void TiThermometer::paintFace(QPainter& p)
     const int majors = TickMajorCount();
     if (majors < 2)
         return;
-    p.setFont(gaugeFont(this, TickLabelFont()));
-    const QFontMetrics fm = p.fontMetrics();
+    p.setFont(tickFont());
     const bool vertical = orientation_ == Qt::Vertical;
     const int length = vertical ? t.height() - 1 : t.width() - 1;
     auto offset = [&](double f) { return int(std::lround(f * length)); };
+    const QStringList labels = TickLabels();
+    const std::vector<QRectF> places = TickLabelRects();
     for (int i = 0; i < majors; ++i) {
-        const double f = double(i) / (majors - 1);
         p.setPen(toQColor(TickMajorColor()));
         if (vertical) {
-            const int y = t.bottom() - offset(f);
+            const int y = t.bottom() - tickOffset(i);
             p.drawLine(t.right() + 2, y, t.right() + 7, y);
-            if (ShowTickLabels()) {
-                p.setPen(toQColor(TickLabelFont().Color));
-                p.drawText(QRect(t.right() + 9, y - fm.height() / 2, width() - t.right() - 9, fm.height()),
-                           Qt::AlignLeft | Qt::AlignVCenter, TickLabelText(MajorTickValue(i)));
-            }
         } else {
-            const int x = t.left() + offset(f);
+            const int x = t.left() + tickOffset(i);
             p.drawLine(x, t.bottom() + 2, x, t.bottom() + 6);
-            if (ShowTickLabels()) {
-                p.setPen(toQColor(TickLabelFont().Color));
-                const QString s = TickLabelText(MajorTickValue(i));
-                const int w = fm.horizontalAdvance(s) + 2;
-                const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
-                p.drawText(QRect(left, t.bottom() + 7, w, fm.height()), Qt::AlignCenter, s);
-            }
+        }
+        if (size_t(i) < places.size() && !places[size_t(i)].isEmpty()) {
+            p.setPen(toQColor(TickLabelFont().Color));
+            p.drawText(places[size_t(i)], vertical ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, labels[i]);
         }
         if (i + 1 < majors && TickMinorCount() > 0) {
             p.setPen(toQColor(TickMinorColor()));

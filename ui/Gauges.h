@@ -10,9 +10,14 @@
 // else changes, and a position that draws the same pixels as before repaints nothing.
 
 #include <cstdint>
+#include <vector>
 
+#include <QFont>
 #include <QPixmap>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/Control.h"
@@ -63,10 +68,22 @@ public:
 
     // The value of major tick i (0 at the minimum).
     double MajorTickValue(int i) const;
-    // Text of a tick label.
+    // Text of a value with the tick labels' decimals.
     QString TickLabelText(double value) const;
+    // The labels of the major ticks: with the set decimals, or up to three more where
+    // those would misname the scale (an end shown other than it is, a label a quarter
+    // of a tick spacing or more away from its tick, two labels alike).
+    QStringList TickLabels() const;
+
+    // Where each major tick's label is drawn, in tick order: every label, or every
+    // second, third ... so that none overlaps another and both ends stay labelled (an
+    // empty rectangle for a label left out).
+    std::vector<QRectF> TickLabelRects() const;
 
 protected:
+    // Where label i would stand, of the given width and height.
+    virtual QRectF labelPlace(int i, double width, double height) const = 0;
+    QFont tickFont() const;
     void setColor(uint32_t& field, uint32_t c);
     void setInt(int& field, int v);
     // Where the position lies in the range, 0..1 (0 for an empty range).
@@ -142,17 +159,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paintFace(QPainter& p) override;
+    void positionMoved() override;
+    QRectF labelPlace(int i, double width, double height) const override;
 
 private:
-    // The arc's centre and radius in the widget, and the width of its band.
-    struct Dial {
-        double cx, cy, r, band;
+    // The arc fitted into the widget: its centre, radius and section band.
+    struct Arc {
+        QPointF centre;
+        double radius, band;
+        QPointF at(double degrees, double r) const;
     };
-    Dial dial() const;
-    QPointF pointerTip(const Dial& d, double value) const;
+    Arc arc() const;
     // What the pointer at `value` covers.
     QRect pointerRect(double value) const;
-    void positionMoved() override;
     double paintedPosition_ = 0;  // where the pointer was last painted
     double arcRange_ = 270.0, arcStart_ = 225.0;
     int sectionCount_ = 0;
@@ -183,10 +202,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void paintFace(QPainter& p) override;
     void positionMoved() override;
+    QRectF labelPlace(int i, double width, double height) const override;
 
 private:
     QRect tubeRect() const;
-    int paintedLength_ = -1;  // the filled length last painted
+    int tickOffset(int i) const; // of major tick i along the tube
+    int paintedLength_ = -1;     // the filled length last painted
     Qt::Orientation orientation_;
     uint32_t indicatorColor_ = 0x0000FF;
     uint32_t indicatorBackGroundColor_ = 0xFFFFFF;
