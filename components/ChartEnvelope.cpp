@@ -129,13 +129,14 @@ void ColumnEnvelope::miter(P before, P at, P after) {
     // without roots, with a margin where the exact test below decides.
     const double dot = ix * ox + iy * oy, squares = (ix * ix + iy * iy) * (ox * ox + oy * oy);
     if (canvasSegments_ || dot > 0 || dot * dot > 0.9605 * squares) return;
-    const double il = std::hypot(ix, iy), ol = std::hypot(ox, oy);
+    // Pixel distances: no overflow to guard against, so the plain root.
+    const double il = std::sqrt(ix * ix + iy * iy), ol = std::sqrt(ox * ox + oy * oy);
     if (!(il > 0) || !(ol > 0)) return;
     ix /= il, iy /= il, ox /= ol, oy /= ol;
     const double cosInner = -(ix * ox + iy * oy);
     if (canvasSegments_ || cosInner <= 0 || 100 * (1 - cosInner) < 2) return;
     double bx = ix - ox, by = iy - oy;
-    const double bl = std::hypot(bx, by);
+    const double bl = std::sqrt(bx * bx + by * by);
     if (!(bl > 0)) return;
     bx /= bl, by /= bl;
     const double reach = half_ / std::sqrt((1 - cosInner) / 2);
