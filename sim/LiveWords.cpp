@@ -102,9 +102,9 @@ std::vector<LiveField> buildTable()
         [](E e, int) { return e.throttle; });
     add(kEcu, F, 15, 0.1, "oil pressure, sensor units", "dashboard, pressure sensors, oscilloscope", 15, 40,
         [](E e, int) { return e.oilPressure; });
-    add(kEcu, F, 16, 0.001, "lambda probe 1", "dashboard, map editor colours, oscilloscope", 0.95, 1.05,
+    add(kEcu, F, 16, 0.001, "lambda probe 1", "dashboard, map editor colours, oscilloscope", 0.85, 1.05,
         [](E e, int) { return e.lambda1; });
-    add(kEcu, F, 17, 0.001, "lambda probe 2", "dashboard, oscilloscope", 0.95, 1.05,
+    add(kEcu, F, 17, 0.001, "lambda probe 2", "dashboard, oscilloscope", 0.85, 1.05,
         [](E e, int) { return e.lambda2; });
     for (int n : {1, 2, 3, 4, 6, 7, 8})
         add(kEcu, F, 17 + n, 1, "general input n as its function reports it", "engine diagnosis, general inputs, oscilloscope",
@@ -119,7 +119,7 @@ std::vector<LiveField> buildTable()
     add(kEcu, F, 31, 0.1, "estimated air mass, mg", "supervisions", 50, 300, [](E e, int) { return e.airMassMg(); });
     add(kEcu, F, 32, 0.1, "estimated volumetric efficiency, %", "supervisions", 30, 90,
         [](E e, int) { return e.volumetricEfficiency(); });
-    add(kEcu, F, 33, 0.001, "calculated air-fuel ratio", "supervisions", 13.5, 16, [](E e, int) { return e.afr(); });
+    add(kEcu, F, 33, 0.001, "calculated air-fuel ratio", "supervisions", 12.5, 16, [](E e, int) { return e.afr(); });
     add(kEcu, F, 34, 1, "load as the fuel map takes it (mbar, or throttle 0.1 %)", "supervisions", 10, 600,
         [](E e, int) { return e.setup.loadByThrottle ? e.throttle * 10 : e.mapMbar; });
     add(kEcu, F, 36, 1, "engine speed while cranking, RPM", "dashboard (below 400 RPM)", 700, 1000,
@@ -139,7 +139,7 @@ std::vector<LiveField> buildTable()
         u(kEcu, F, 41 + 4 * (n - 1), 0, 16, 0.1, "injector n activation angle, degrees", "engine diagnosis", 0, 720,
           [](E e, int n) { return n > injectors(e) || !e.running ? 0.0 : wrap720(cylinderPhase(e, n) + 360); }, n);
         u(kEcu, F, 42 + 4 * (n - 1), 0, 16, 0.001, "injector n injection time, ms", "engine diagnosis", 0, 4,
-          [](E e, int n) { return n > injectors(e) ? 0.0 : e.injectionMs; }, n);
+          [](E e, int n) { return e.injectorOpenMs(n); }, n);
     }
     u(kEcu, F, 55, 0, 4, 1, "lambda controller 1 status (0 no fault)", "dashboard", 0, 0, [](E, int) { return 0.0; });
     u(kEcu, F, 55, 4, 4, 1, "lambda controller 2 status (0 no fault)", "dashboard", 0, 0, [](E, int) { return 0.0; });
@@ -149,7 +149,7 @@ std::vector<LiveField> buildTable()
         [](E e, int) { return wastegateBar(e); });
 
     // ---------------------------------------------------------------- engine unit, second block
-    u(kEcu, S, 2, 9, 7, 1, "closed loop holding (all bits set)", "dashboard", 127, 127,
+    u(kEcu, S, 2, 9, 7, 1, "closed loop holding (all bits set)", "dashboard", 0, 127,
       [](E e, int) { return e.closedLoopHolding ? 127.0 : 0.0; });
     add(kEcu, S, 3, 0.1, "closed-loop correction, %", "dashboard", -3, 3, [](E e, int) { return e.correctionPercent; });
     add(kEcu, S, 12, 0.001, "MAP sensor, V", "engine diagnosis, custom MAP sensor", 0.3, 1.5,
@@ -175,18 +175,18 @@ std::vector<LiveField> buildTable()
     add(kEcu, S, 28, 0.001, "supply 2 (coils and injectors), V: the battery as the unit sees it",
         "engine diagnosis, dwell, fuel correction curves", 12, 15, [](E e, int) { return e.batteryV; });
     add(kEcu, S, 29, 0.001, "supply 2 current, A", "engine diagnosis", 0.5, 6,
-        [](E e, int) { return e.running ? 1.5 + e.dutyPercent * 0.2 : 0.2; });
+        [](E e, int) { return e.running ? 1.5 + e.dutyPercent * 0.2 : e.supplyOn() ? 1.2 : 0.2; });
     add(kEcu, S, 30, 0.001, "supply 1 (fuel pump), V: the battery", "dashboard, engine diagnosis", 12, 15,
         [](E e, int) { return e.batteryV; });
     add(kEcu, S, 31, 0.001, "supply 1 current, A", "engine diagnosis", 2, 8,
-        [](E e, int) { return e.running ? 4.5 : 0; });
+        [](E e, int) { return e.fuelPumpOn() ? 4.5 : 0; });
     for (int n = 1; n <= 8; ++n) {
         add(kEcu, S, 32 + 4 * (n - 1), 1, "coil n peak, V", "engine diagnosis", 0, 450,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 350 + 5 * std::sin(e.timeS + n) : 0; }, n);
+            [](E e, int n) { return e.coilFiring(n) ? 350 + 5 * std::sin(e.timeS + n) : 0; }, n);
         add(kEcu, S, 33 + 4 * (n - 1), 0.001, "coil n spark duration, ms", "engine diagnosis", 0, 2,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 1.4 : 0; }, n);
+            [](E e, int n) { return e.coilFiring(n) ? 1.4 : 0; }, n);
         add(kEcu, S, 34 + 4 * (n - 1), 0.001, "coil n mean spark voltage, V", "engine diagnosis", 0, 60,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 38.0 : 0.0; }, n, false);
+            [](E e, int n) { return e.coilFiring(n) ? 38.0 : 0.0; }, n, false);
     }
     add(kEcu, S, 35, 1, "idle air position at cranking, steps", "engine diagnosis", 0, 0, [](E, int) { return 0.0; });
     add(kEcu, S, 39, 1, "idle air position for temperature, steps", "engine diagnosis", 0, 255,
@@ -219,7 +219,7 @@ std::vector<LiveField> buildTable()
           [](E e, int b) { return b < e.setup.cylinders ? e.egtC + 10 * (b % 2) - 5 : 0; }, b);
     for (int n = 1; n <= 4; ++n)
         add(kEcu, S, 90 + n, 1, "speed of cylinder n, RPM", "engine diagnosis", 0, 1000,
-            [](E e, int n) { return n <= e.setup.cylinders ? e.rpm + 8 * std::sin(e.timeS * 3 + n) : 0; }, n);
+            [](E e, int n) { return n <= e.setup.cylinders && e.running ? e.rpm + 8 * std::sin(e.timeS * 3 + n) : 0; }, n);
     add(kEcu, S, 96, 0.001, "acceleration X, g", "engine diagnosis", -0.1, 0.1,
         [](E e, int) { return e.running ? 0.01 * std::sin(e.timeS * 7) : 0; });
     add(kEcu, S, 97, 0.001, "acceleration Y, g", "engine diagnosis", -0.1, 0.1,
@@ -234,12 +234,14 @@ std::vector<LiveField> buildTable()
       [](E e, int) { return 0.15 + 4.5 * e.mapMbar / 3750; });
     u(kEcu, S, 100, 8, 8, 0.02, "highest MAP sensor volts, 360-720 degrees", "engine diagnosis", 0.3, 1.5,
       [](E e, int) { return 0.25 + 4.5 * e.mapMbar / 3750; });
-    // Variable valve timing: the cams at rest, their actuators off.
+    // Variable valve timing: intake 1 and 2, exhaust 1 and 2; a cam is measured where a
+    // phase input reads it.
     for (int w = 102; w <= 108; w += 2) {
-        u(kEcu, S, w, 4, 8, 0.3, "cam advance of this VVT channel, degrees", "VVT, oscilloscope", 0, 0,
-          [](E, int) { return 0.0; });
-        u(kEcu, S, w + 1, 8, 8, 0.4, "actuator duty of this VVT channel, %", "VVT, oscilloscope", 0, 0,
-          [](E, int) { return 0.0; });
+        u(kEcu, S, w, 4, 8, 0.3, "cam advance of this VVT channel, degrees", "VVT, oscilloscope", 0, 50,
+          [](E e, int k) { return e.setup.calibration.vvt[size_t(k)].measured ? e.camDeg[size_t(k)] : 0; },
+          (w - 102) / 2);
+        u(kEcu, S, w + 1, 8, 8, 0.4, "actuator duty of this VVT channel, %", "VVT, oscilloscope", 0, 100,
+          [](E e, int k) { return e.vvtDutyPercent[size_t(k)]; }, (w - 102) / 2);
     }
     u(kEcu, S, 110, 0, 4, 1, "cam input analysed (0-3)", "engine diagnosis", 0, 3,
       [](E e, int) { return double(e.camSensor); });
@@ -285,9 +287,9 @@ std::vector<LiveField> buildTable()
     // ---------------------------------------------------------------- throttle module, second block
     add(kEtc, S, 14, 0.001, "coolant sensor, V", "throttle diagnosis", 0.3, 1.5, [](E e, int) { return ntcVolts(e.coolantC); });
     add(kEtc, S, 16, 0.001, "throttle track 1, V", "throttle diagnosis, throttle calibration", 0.4, 0.8,
-        [](E e, int) { return 0.5 + 0.04 * e.throttle; });
+        [](E e, int) { return EngineState::tpsTrack1Volts(e.throttle); });
     add(kEtc, S, 17, 0.001, "throttle track 2, V", "throttle diagnosis, throttle calibration", 4.2, 4.6,
-        [](E e, int) { return 4.5 - 0.04 * e.throttle; });
+        [](E e, int) { return EngineState::tpsTrack2Volts(e.throttle); });
     add(kEtc, S, 18, 0.001, "pedal track 1, V", "throttle diagnosis, throttle calibration", 0.6, 0.8,
         [](E e, int) { return 0.7 + 0.036 * e.pedal; });
     add(kEtc, S, 19, 0.001, "pedal track 2, V", "throttle diagnosis, throttle calibration", 0.3, 0.4,
