@@ -23,6 +23,8 @@ struct FollowCase {
     void (*undo)(CalibrationLive&) = nullptr;  // what the fixture does not put back
 };
 
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+
 class CalibrationLive : public DemoFixture, public ::testing::WithParamInterface<FollowCase> {
 public:
     using DemoFixture::runUntil;
@@ -106,8 +108,8 @@ public:
 
 const FollowCase kCases[] = {
     {"AdvanceMapCellAtTheOperatingPoint", 0,
-     [](CalibrationLive& t) { t.set(t.operatingCells(0), [](int) { return 100; }); },  // 20 degrees
-     [](CalibrationLive& t) { return std::abs(t.advance() - 20) < 0.3; }},
+     [](CalibrationLive& t) { t.set(t.operatingCells(0), [](int) { return 60; }); },  // 12 degrees
+     [](CalibrationLive& t) { return std::abs(t.advance() - 12) < 0.3; }},
     {"FixedAdvance", 30,
      [](CalibrationLive& t) {
          TFConfiguracionEncendido* f = t.timingForm();
