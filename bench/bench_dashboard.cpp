@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 
 #include "config/Image.h"
+#include "forms/common/ProgramStrings.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
 #include "platform/qt/QtMainLoop.h"
 #include "shell/Dashboard.h"
-#include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "sim/Simulator.h"

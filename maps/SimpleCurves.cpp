@@ -6,8 +6,8 @@
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/Scale.h"
-#include "shell/Opcionesavanzadas.h"
 #include "ui/Controls.h"
 
 namespace maps {

@@ -9,9 +9,9 @@
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Skin.h"
 
 namespace {

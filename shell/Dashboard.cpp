@@ -11,10 +11,10 @@
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
 #include "config/Configuration.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/ProgramStrings.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
 
 namespace {

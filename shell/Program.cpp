@@ -7,9 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "forms/common/Forms.h"
+#include "forms/common/ProgramStrings.h"
 #include "platform/qt/QtMainLoop.h"
-#include "shell/Forms.h"
-#include "shell/ProgramStrings.h"
+#include "shell/ShellForms.h"
 #include "shell/SingleInstance.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"

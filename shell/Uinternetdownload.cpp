@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QProgressBar>
 
+#include "forms/common/Forms.h"
 #include "platform/MainLoop.h"
-#include "shell/Forms.h"
 #include "shell/Uinternetdownload.h"
 #include "shell/Umain.h"
 #include "ui/Translation.h"
@@ -154,9 +154,4 @@ void TFInternetUpgrade::FormClose(QObject*, ui::CloseAction&)
     if (InternetDownloadControl* d = download())
         d->Cancel();
     started_ = false;
-}
-
-void registerInternetUpgradeForm()
-{
-    registerForm("FInternetUpgrade", &FInternetUpgrade, [] { return new TFInternetUpgrade; });
 }

@@ -43,5 +43,3 @@ private:
 
 // The dialog's texts by string-table id, in the language in use.
 QString internetUpgradeText(int id);
-// Registers the dialog as the form "FInternetUpgrade".
-void registerInternetUpgradeForm();

@@ -12,17 +12,15 @@
 #include "config/Download.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/ProgramStrings.h"
+#include "forms/common/Resources.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "link/Protocol.h"
 #include "shell/Dashboard.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/ProgramStrings.h"
-#include "shell/Resources.h"
-#include "shell/Uconfigkeyinput.h"
 #include "shell/UmainSimulation.h"
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
-
-TFMain* FMain = nullptr;
 
 uint8_t timer1Busy = 0, timer2Busy = 0;
 int uploadTextHold = 0, warningCountdown = 0, savingTextCount = 0;

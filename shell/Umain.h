@@ -18,8 +18,8 @@
 
 #include "config/RecordTypes.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "platform/Locks.h"
-#include "shell/Forms.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"

@@ -18,11 +18,11 @@
 #include "config/Outputchannels.h"
 #include "config/Settings.h"
 #include "config/Sync.h"
+#include "forms/common/Resources.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "link/Firmwarefiles.h"
 #include "link/Stationcommands.h"
 #include "link/Uqxcomm.h"
-#include "shell/Resources.h"
-#include "shell/Uconfigkeyinput.h"
 #include "shell/Umain.h"
 
 namespace {

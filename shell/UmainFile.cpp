@@ -4,8 +4,8 @@
 
 #include "config/Configuration.h"
 #include "config/Image.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/ProgramStrings.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/ProgramStrings.h"
 #include "shell/Umain.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "config/Configuration.h"
 #include "config/Outputchannels.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Stationcommands.h"
 #include "link/Uqxcomm.h"
-#include "shell/Opcionesavanzadas.h"
 #include "shell/Umain.h"
 #include "shell/UpdateOffer.h"
 

@@ -11,7 +11,7 @@
 #include "config/Image.h"
 #include "config/Outputchannels.h"
 #include "config/Settings.h"
-#include "shell/ProgramStrings.h"
+#include "forms/common/ProgramStrings.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Ufirmwareupgrade.h"
 #include "link/Uqxcomm.h"
 #include "link/upgrade/Uupgrade.h"
-#include "shell/Forms.h"
-#include "shell/Opcionesavanzadas.h"
 #include "shell/Uinternetdownload.h"
 #include "shell/Umain.h"
 

@@ -1,6 +1,6 @@
 #include "shell/Upreferencias.h"
 
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "shell/Umain.h"
 
 TFPreferencias* FPreferencias = nullptr;

@@ -1,6 +1,6 @@
 #include "shell/Upresentacion.h"
 
-#include "shell/ProgramStrings.h"
+#include "forms/common/ProgramStrings.h"
 
 TFPresentacion* FPresentacion = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 namespace {
 

@@ -30,4 +30,4 @@ private:
     void writeConditions();
 };
 
-// FDataloggerConfiguration: shell/Forms.h.
+// FDataloggerConfiguration: forms/common/Forms.h.

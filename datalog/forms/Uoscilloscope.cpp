@@ -6,9 +6,9 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
-#include "shell/Opcionesavanzadas.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 

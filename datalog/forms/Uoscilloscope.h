@@ -75,4 +75,4 @@ public:
     ui::Timer Timer1{50, false};
 };
 
-// FOscilloscope: shell/Forms.h.
+// FOscilloscope: forms/common/Forms.h.

@@ -18,11 +18,11 @@
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
-#include "shell/Forms.h"
-#include "shell/Opcionesavanzadas.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
 #include "link/Protocol.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Skin.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Resources.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
-#include "shell/Resources.h"
 #include "ui/Skin.h"
 
 namespace {

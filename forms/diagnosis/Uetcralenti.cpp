@@ -3,8 +3,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 
 namespace {
 

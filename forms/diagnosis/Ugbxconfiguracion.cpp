@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "forms/common/ControlBuilders.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 namespace {
 

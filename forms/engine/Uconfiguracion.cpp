@@ -6,8 +6,8 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 

@@ -4,8 +4,8 @@
 #include "config/Image.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
-#include "shell/Forms.h"
-#include "shell/Resources.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Resources.h"
 #include "ui/Form.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "forms/engine/Uconfiguracionafr.h"
 
 #include "forms/common/ControlBuilders.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "components/GEdit.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 

@@ -5,8 +5,8 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 
 namespace {
 

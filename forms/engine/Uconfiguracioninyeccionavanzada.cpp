@@ -8,7 +8,7 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "components/GGraficoXYBMP.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/engine/RefusedEditReload.h"
-#include "shell/Forms.h"
 
 namespace {
 

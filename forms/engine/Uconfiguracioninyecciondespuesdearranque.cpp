@@ -1,7 +1,7 @@
 #include "forms/engine/Uconfiguracioninyecciondespuesdearranque.h"
 
+#include "forms/common/Forms.h"
 #include "forms/engine/RefusedEditReload.h"
-#include "shell/Forms.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "components/Gvar.h"
 #include "config/Crc.h"
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "link/Protocol.h"
-#include "shell/Forms.h"
 
 namespace {
 

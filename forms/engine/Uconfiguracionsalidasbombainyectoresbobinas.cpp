@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/engine/RefusedEditReload.h"
-#include "shell/Forms.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "config/Configuration.h"
-#include "shell/ProgramStrings.h"
+#include "forms/common/ProgramStrings.h"
 
 int supervisionRowMaximum(const supervision_variable_t& row, const Configuration& configuration)
 {

@@ -10,10 +10,10 @@
 #include "config/Supervision.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 

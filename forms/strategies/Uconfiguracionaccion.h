@@ -110,4 +110,4 @@ private:
     void write(int k) { Config->SetAction(k, &actions[k].action); }
 };
 
-// FConfiguracionAccion: shell/Forms.h.
+// FConfiguracionAccion: forms/common/Forms.h.

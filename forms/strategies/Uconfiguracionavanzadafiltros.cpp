@@ -2,8 +2,8 @@
 
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
-#include "shell/Forms.h"
 
 namespace filtros {
 

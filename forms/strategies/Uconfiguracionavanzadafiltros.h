@@ -37,4 +37,4 @@ public:
     void SS_VCNF2_CMP_FILTERChange(QObject* sender);
 };
 
-// FConfiguracionAvanzadaFiltros: shell/Forms.h.
+// FConfiguracionAvanzadaFiltros: forms/common/Forms.h.

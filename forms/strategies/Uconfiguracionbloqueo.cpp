@@ -2,8 +2,8 @@
 
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
-#include "shell/Forms.h"
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Uconfigkeyinput.h"
 
 
 namespace bloqueo {

@@ -53,4 +53,4 @@ private:
     void error(const QString& text);
 };
 
-// FConfiguracionBloqueo: shell/Forms.h.
+// FConfiguracionBloqueo: forms/common/Forms.h.

@@ -201,4 +201,4 @@ private:
     std::unique_ptr<forms::GridEditor> table_;
 };
 
-// FConfiguracionBoostControl: shell/Forms.h.
+// FConfiguracionBoostControl: forms/common/Forms.h.

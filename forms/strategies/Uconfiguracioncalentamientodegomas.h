@@ -101,4 +101,4 @@ private:
     void editGradual(uint16_t rpm_gradual_intervention_config_t::*field, int value);
 };
 
-// FConfiguracionCalentamientoDeGomas: shell/Forms.h.
+// FConfiguracionCalentamientoDeGomas: forms/common/Forms.h.

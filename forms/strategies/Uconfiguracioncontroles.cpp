@@ -7,8 +7,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
-#include "shell/Forms.h"
 
 namespace controles {
 

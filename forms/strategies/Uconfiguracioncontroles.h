@@ -124,4 +124,4 @@ private:
     void showTractionOff();
 };
 
-// FConfiguracionControles: shell/Forms.h.
+// FConfiguracionControles: forms/common/Forms.h.

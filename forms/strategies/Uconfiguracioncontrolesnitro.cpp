@@ -7,9 +7,9 @@
 #include "config/Configuration.h"
 #include "config/Image.h"
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "forms/strategies/DragRacing.h"
-#include "shell/Forms.h"
 
 namespace nitro {
 

@@ -75,4 +75,4 @@ private:
     std::vector<QWidget*> spinEdits() const;
 };
 
-// FConfiguracionControlesNitro: shell/Forms.h.
+// FConfiguracionControlesNitro: forms/common/Forms.h.

@@ -5,9 +5,9 @@
 #include "components/GEdit.h"
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
+#include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "forms/strategies/DragRacing.h"
-#include "shell/Forms.h"
 
 namespace powershift {
 

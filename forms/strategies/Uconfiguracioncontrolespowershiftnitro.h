@@ -64,4 +64,4 @@ private:
     void editReductions(int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change);
 };
 
-// FConfiguracionControlesPowerShiftNitro: shell/Forms.h.
+// FConfiguracionControlesPowerShiftNitro: forms/common/Forms.h.

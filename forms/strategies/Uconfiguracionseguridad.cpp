@@ -9,9 +9,9 @@
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
-#include "shell/Forms.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/Resources.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/Resources.h"
 
 namespace seguridad {
 

@@ -207,4 +207,4 @@ private:
     void rewriteEgt(const std::function<void(egt_safety_config_t&)>& change);
 };
 
-// FConfiguracionSeguridad: shell/Forms.h.
+// FConfiguracionSeguridad: forms/common/Forms.h.

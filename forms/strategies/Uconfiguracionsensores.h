@@ -105,4 +105,4 @@ private:
     void showParameter(ui::Label* label, ui::Slider* slider, TspSkinGEdit* display, bool shown);
 };
 
-// FConfiguracionSensores: shell/Forms.h.
+// FConfiguracionSensores: forms/common/Forms.h.

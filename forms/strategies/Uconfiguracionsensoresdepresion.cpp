@@ -6,9 +6,9 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
                                            [] { return new TFConfiguracionSensoresDePresion; });

@@ -70,4 +70,4 @@ public:
     void Write(int sensor, const pressure_sensor_config_t& r);
 };
 
-// FConfiguracionSensoresDePresion: shell/Forms.h.
+// FConfiguracionSensoresDePresion: forms/common/Forms.h.

@@ -4,8 +4,8 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 
 static const FormRegistration registration("FConfiguracionSensorMAP", &FConfiguracionSensorMAP,
                                            [] { return new TFConfiguracionSensorMAP; });

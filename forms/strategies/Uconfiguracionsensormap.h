@@ -27,4 +27,4 @@ public:
     void ClearLiveValues();
 };
 
-// FConfiguracionSensorMAP: shell/Forms.h.
+// FConfiguracionSensorMAP: forms/common/Forms.h.

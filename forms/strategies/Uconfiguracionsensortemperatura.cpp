@@ -8,9 +8,9 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/FloatFormat.h"
 #include "ui/Skin.h"
 

@@ -58,4 +58,4 @@ protected:
     void InitControls() override { SetupTable(); }
 };
 
-// FConfiguracionSensorTemperaturaA, FConfiguracionSensorTemperaturaG: shell/Forms.h.
+// FConfiguracionSensorTemperaturaA, FConfiguracionSensorTemperaturaG: forms/common/Forms.h.

@@ -108,4 +108,4 @@ private:
     bool reported_ = false;
 };
 
-// FConfiguracionSupervision: shell/Forms.h.
+// FConfiguracionSupervision: forms/common/Forms.h.

@@ -8,8 +8,8 @@
 #include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
 #include "ui/Skin.h"
 
 static const FormRegistration registration("FConfiguracionTPS", &FConfiguracionTPS, [] { return new TFConfiguracionTPS; });

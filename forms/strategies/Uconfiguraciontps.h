@@ -62,4 +62,4 @@ public:
     void SB_InvertirClick();
 };
 
-// FConfiguracionTPS: shell/Forms.h.
+// FConfiguracionTPS: forms/common/Forms.h.

@@ -10,9 +10,9 @@
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Uqxcomm.h"
-#include "shell/Forms.h"
-#include "shell/Opcionesavanzadas.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 

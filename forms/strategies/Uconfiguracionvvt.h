@@ -150,4 +150,4 @@ private:
     std::unique_ptr<forms::CurveEditor> curves_;
 };
 
-// FConfiguracionVVT: shell/Forms.h.
+// FConfiguracionVVT: forms/common/Forms.h.

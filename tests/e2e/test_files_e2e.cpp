@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "E2eFixture.h"
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include <QMouseEvent>
 
-#include "tests/common/FormFixture.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "maps/Umapeo.h"
 #include "maps/Umapeocurva.h"
 #include "maps/Umapeocurvavedual.h"
-#include "shell/Opcionesavanzadas.h"
+#include "tests/common/FormFixture.h"
 
 class SimpleCurvesFixture : public FormFixture {
 protected:

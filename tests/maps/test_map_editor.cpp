@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "tests/common/FormFixture.h"
 #include "config/Image.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "maps/Umapeo.h"
-#include "shell/Opcionesavanzadas.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

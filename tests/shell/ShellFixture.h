@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include "config/Image.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/ProgramStrings.h"
 #include "platform/MainLoop.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/ProgramStrings.h"
 #include "ui/Dialogs.h"
 #include "ui/Translation.h"
 

@@ -9,13 +9,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "ShellFixture.h"
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
 #include "config/Image.h"
+#include "forms/common/ProgramStrings.h"
 #include "platform/MainLoop.h"
-#include "ShellFixture.h"
 #include "shell/Dashboard.h"
-#include "shell/ProgramStrings.h"
 #include "shell/Umain.h"
 #include "tests/common/DashboardTree.h"
 #include "tests/common/TestOutput.h"

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "ShellFixture.h"
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Uconfigkeyinput.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QTest>
 
-#include "tests/common/MoWriter.h"
 #include "ShellFixture.h"
 #include "config/Configuration.h"
-#include "shell/Resources.h"
+#include "forms/common/Resources.h"
 #include "shell/Umain.h"
 #include "shell/UpdateOffer.h"
+#include "tests/common/MoWriter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "ShellFixture.h"
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "shell/Upreferencias.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <QTimer>
 
 #include "ShellFixture.h"
+#include "forms/common/Forms.h"
 #include "link/Protocol.h"
 #include "link/UsbTransport.h"
-#include "shell/Forms.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
 #include "shell/Umain.h"

@@ -7,7 +7,7 @@
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
 #include "datalog/forms/Uconfiguraciondatalogger.h"
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Uconfigkeyinput.h"
 
 class DataloggerConfiguration : public FormFixture {
 protected:

@@ -6,7 +6,7 @@
 #include "../../common/FormFixture.h"
 #include "components/GEdit.h"
 #include "datalog/forms/Uoscilloscope.h"
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 
 class Oscilloscope : public FormFixture {
 protected:

@@ -16,8 +16,8 @@
 #include "components/GEdit.h"
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "link/Protocol.h"
-#include "shell/Opcionesavanzadas.h"
 #include "ui/FloatFormat.h"
 
 namespace {

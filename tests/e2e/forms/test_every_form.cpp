@@ -1,6 +1,8 @@
 // Every registered form opened on the demonstration, as the program's simulation starts
 // it, and closed again.
 
+#include <set>
+
 #include <QRadioButton>
 #include <QTest>
 
@@ -74,6 +76,32 @@ protected:
         f.Close();
     }
 };
+
+// The program creates, and the walk below opens, only the forms in the creation order:
+// a form that registers itself but is missing there would never be shown, and one whose
+// registration is lost would silently stay null.
+TEST_F(EveryForm, TheRegisteredFormsAreTheCreationOrder)
+{
+    std::set<QString> ordered(formCreationOrder().begin(), formCreationOrder().end());
+    EXPECT_EQ(ordered.size(), formCreationOrder().size()) << "a form is listed twice";
+    ordered.erase("FMain");
+    // Created by nothing: two map editors never bound and an empty form nothing shows.
+    for (const char* unbuilt : {"FMapeoVEAVE", "FMapeoVEAVE2", "FConfiguracionEncendidoArranque"})
+        ordered.erase(unbuilt);
+    const std::vector<QString> names = registeredFormNames();
+    const std::set<QString> registered(names.begin(), names.end());
+    std::string unordered, unregistered;
+    for (const QString& name : registered)
+        if (!ordered.count(name))
+            unordered += name.toStdString() + " ";
+    for (const QString& name : ordered)
+        if (!registered.count(name))
+            unregistered += name.toStdString() + " ";
+    EXPECT_EQ(unordered, "") << "registered but not in the creation order";
+    EXPECT_EQ(unregistered, "") << "in the creation order but never registered";
+    for (const QString& name : registered)
+        EXPECT_NE(formInstance(name), nullptr) << name.toStdString() << " was not created";
+}
 
 TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
 {

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "DemoFixture.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/strategies/Uconfiguracionbloqueo.h"
-#include "shell/Uconfigkeyinput.h"
 
 namespace {
 

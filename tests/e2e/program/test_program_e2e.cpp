@@ -23,7 +23,7 @@
 #include <QTimer>
 
 #include "config/Image.h"
-#include "shell/Forms.h"
+#include "forms/common/Forms.h"
 #include "shell/Program.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"

@@ -3,13 +3,13 @@
 // table's load and write-back.
 #include <QTimer>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Image.h"
 #include "forms/common/ConfigForm.h"
 #include "forms/common/FormHost.h"
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Uconfigkeyinput.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

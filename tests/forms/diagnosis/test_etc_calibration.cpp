@@ -6,8 +6,8 @@
 
 #include "components/GEdit.h"
 #include "config/Image.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/diagnosis/Uetccalibracion.h"
-#include "shell/Uconfigkeyinput.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "config/Image.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/diagnosis/Uetcconfiguracionavanzada.h"
-#include "shell/Uconfigkeyinput.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <QTimer>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Register.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/engine/Uconfiguracionencendidotiempodecarga.h"
-#include "shell/Uconfigkeyinput.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

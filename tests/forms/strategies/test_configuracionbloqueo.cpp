@@ -5,12 +5,12 @@
 
 #include <QTimer>
 
-#include "tests/common/FormFixture.h"
 #include "config/Crc.h"
 #include "config/Image.h"
+#include "forms/common/Uconfigkeyinput.h"
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 #include "link/Protocol.h"
-#include "shell/Uconfigkeyinput.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

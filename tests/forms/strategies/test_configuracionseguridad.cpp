@@ -2,14 +2,14 @@
 // shows for the stored limits, what its handlers store, the output lists it offers.
 #include <cstring>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
+#include "forms/common/Opcionesavanzadas.h"
+#include "forms/common/Resources.h"
 #include "forms/strategies/Uconfiguracionseguridad.h"
-#include "shell/Opcionesavanzadas.h"
-#include "shell/Resources.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "forms/strategies/Uconfiguracionvvt.h"
-#include "shell/Opcionesavanzadas.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

@@ -175,12 +175,12 @@ struct FormRegistration {
         registerForm(name, global, make);
     }
 };
-// The shell's own forms (about box, key entry, preferences, work mode).
-void registerShellForms();
 // Creates the registered forms after the main window, in creation order.
 void createRegisteredForms();
 // Destroys them in reverse order and empties their globals.
 void destroyRegisteredForms();
+// The names registered so far, in alphabetical order.
+std::vector<QString> registeredFormNames();
 // The instance created for a global, or null.
 ui::Form* formInstance(const QString& name);
 int createdFormCount();

@@ -1,4 +1,4 @@
-#include "shell/ProgramStrings.h"
+#include "forms/common/ProgramStrings.h"
 
 QString ProgramFolder;
 QString StartFolder;

@@ -1,9 +1,9 @@
-#include "shell/Opcionesavanzadas.h"
+#include "forms/common/Opcionesavanzadas.h"
 
 #include <QSettings>
 #include <QStringList>
 
-#include "shell/ProgramStrings.h"
+#include "forms/common/ProgramStrings.h"
 
 namespace {
 

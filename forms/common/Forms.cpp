@@ -1,17 +1,9 @@
-#include "shell/Forms.h"
-
-#include "link/upgrade/Uupgrade.h"
-#include "shell/Uinternetupgrade.h"
+#include "forms/common/Forms.h"
 
 #include <map>
 
 #include <QPointer>
 
-#include "shell/Uconfigkeyinput.h"
-#include "shell/Umain.h"
-#include "shell/Upreferencias.h"
-#include "shell/Upresentacion.h"
-#include "shell/Uselectsettingsmode.h"
 #include "ui/Form.h"
 
 TFMapeo* FMapeo = nullptr;
@@ -79,6 +71,7 @@ TFConfiguracionInyeccionDespuesDeArranque* FConfiguracionInyeccionDespuesDeArran
 TFConfiguracionEncedidoAvanzada* FConfiguracionEncedidoAvanzada = nullptr;
 TFGBXConfiguracion* FGBXConfiguracion = nullptr;
 TFConfiguracionIAC* FConfiguracionIAC = nullptr;
+TFMain* FMain = nullptr;
 TFMapeo* FMapeo2 = nullptr;
 TFMapeo* FMapeoAFR2 = nullptr;
 TFMapeo* FMapeo3 = nullptr;
@@ -95,14 +88,6 @@ struct Factory {
     // Null again when the main window took a dialog with it.
     QPointer<ui::Form> instance;
 };
-
-// The main window's dialogs open over it: the window manager places a window over
-// its parent.
-bool isMainWindowDialog(const QString& name)
-{
-    static const QStringList dialogs = {"FPreferencias", "FConfigKeyInput", "FUpgrade", "FInternetUpgrade"};
-    return dialogs.contains(name);
-}
 
 std::map<QString, Factory>& factories()
 {
@@ -196,26 +181,13 @@ void registerFormFactory(const QString& name, std::function<ui::Form*()> create,
     factories()[name] = Factory{std::move(create), std::move(forget), nullptr};
 }
 
-void registerShellForms()
-{
-    registerForm("FPresentacion", &FPresentacion, [] { return new TFPresentacion; });
-    registerForm("FConfigKeyInput", &FConfigKeyInput, [] { return new TFConfigKeyInput; });
-    registerForm("FPreferencias", &FPreferencias, [] { return new TFPreferencias; });
-    registerForm("FSelectSettingsMode", &FSelectSettingsMode, [] { return new TFSelectSettingsMode; });
-    registerForm("FUpgrade", &FUpgrade, [] { return new TFUpgrade; });
-    registerInternetUpgradeForm();
-}
-
 void createRegisteredForms()
 {
     for (const QString& name : formCreationOrder()) {
         auto it = factories().find(name);
         if (name == "FMain" || it == factories().end() || it->second.instance)
             continue;
-        ui::Form* form = it->second.create();
-        if (FMain && isMainWindowDialog(name))
-            form->setParent(FMain, form->windowFlags());
-        it->second.instance = form;
+        it->second.instance = it->second.create();
         created.push_back(name);
     }
 }
@@ -230,6 +202,14 @@ void destroyRegisteredForms()
             f.forget();
     }
     created.clear();
+}
+
+std::vector<QString> registeredFormNames()
+{
+    std::vector<QString> names;
+    for (const auto& [name, factory] : factories())
+        names.push_back(name);
+    return names;
 }
 
 ui::Form* formInstance(const QString& name)

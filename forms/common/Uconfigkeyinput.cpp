@@ -1,4 +1,4 @@
-#include "shell/Uconfigkeyinput.h"
+#include "forms/common/Uconfigkeyinput.h"
 
 TFConfigKeyInput* FConfigKeyInput = nullptr;
 
