@@ -114,10 +114,13 @@ const FollowCase kCases[] = {
      [](CalibrationLive& t) {
          TFConfiguracionEncendido* f = t.timingForm();
          ASSERT_NE(f, nullptr);
-         // "Fijar Avance" at 14 degrees: the slider moved while the unit is on line.
+         // "Fijar Avance" at 14 degrees: the slider moved while the unit is on line, from its
+         // end (it keeps where an earlier run left it).
          f->SS_FIXED_ADVANCE->setFocus();
-         for (int step = 0; step < 7; ++step)
+         QTest::keyClick(f->SS_FIXED_ADVANCE, Qt::Key_Home);
+         for (int step = 0; step < 17; ++step)
              QTest::keyClick(f->SS_FIXED_ADVANCE, Qt::Key_Right);
+         EXPECT_EQ(f->SS_FIXED_ADVANCE->Value(), 14);
          EXPECT_EQ(f->BT_ANULAR_AVANCE->Caption(), "Restablecer Avance");
      },
      [](CalibrationLive& t) { return std::abs(t.advance() - 14) < 0.3; },
