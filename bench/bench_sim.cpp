@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kFirmware = 0x820;  // the simulated engine unit's
+
 struct Demonstration {
     sim::Bank1 engine1{}, throttle1{};
     sim::Bank2 engine2{};
@@ -46,8 +48,8 @@ void BM_EngineStep(benchmark::State& state)
     for (auto _ : state) {
         engine.setSetup(sim::EngineSetup::of(demo.engine1, demo.engine2, demo.maps));
         engine.advanceTo(ms += 50);
-        sim::writeLiveWords(engine.state(), kStationEngine, first.data(), second.data());
-        sim::writeLiveWords(engine.state(), kStationThrottle, first.data(), second.data());
+        sim::writeLiveWords(engine.state(), kStationEngine, kFirmware, first.data(), second.data());
+        sim::writeLiveWords(engine.state(), kStationThrottle, kFirmware, first.data(), second.data());
         benchmark::DoNotOptimize(first.data());
         benchmark::DoNotOptimize(second.data());
     }

@@ -23,7 +23,6 @@ forms::FrameSettings frameSettings()
 }
 
 constexpr int kCrankingOffset = 17, kRunningOffset = 33;
-constexpr int kCoolantVar = 11;
 constexpr TColor kMarkBrush = 33023;
 
 forms::Field iacByte(int offset, int bytes = 1)
@@ -246,7 +245,7 @@ void TFConfiguracionIAC::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto coolant = int16_t(comm->GetStationSystemVar(0, kCoolantVar));
+    const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);
     Curves->placeBall(cCranking, coolant, coolant);
     Curves->placeBall(cRunning, coolant, coolant);
     Curves->showBalls();
