@@ -10,6 +10,7 @@
 #include "DemoFixture.h"
 #include "forms/engine/Uconfiguracionencendido.h"
 #include "link/MapLayout.h"
+#include "livewords/LiveWords.h"
 
 namespace {
 
@@ -39,14 +40,14 @@ public:
         int slot, row, col;
     };
 
-    int16_t live(int word) const { return int16_t(main->Comm->GetSystemVar(word)); }
-    int16_t live2(int word) const { return int16_t(main->Comm->GetSystemVar2(word)); }
-    double advance() const { return live(0) * 0.1; }
-    double injection() const { return live(1) * 0.001; }
-    double lambda() const { return live(16) * 0.001; }
-    double dwell() const { return live2(68) * 0.001; }
-    double intakePwm() const { return (uint16_t(live2(103)) >> 8) * 0.4; }
-    int intakeCamCounts() const { return (uint16_t(live2(102)) >> 4) & 0xFF; }
+    double live(livewords::Id id) const { return main->Comm->liveValue(id, firmware()); }
+    int firmware() const { return sim->systemVar2(kStationEngine, kVar2Firmware); }
+    double advance() const { return live(livewords::Id::Advance); }
+    double injection() const { return live(livewords::Id::InjectionTime1); }
+    double lambda() const { return live(livewords::Id::Lambda1); }
+    double dwell() const { return live(livewords::Id::Dwell); }
+    double intakePwm() const { return live(livewords::Id::CamDutyIntake1); }
+    double intakeCam() const { return live(livewords::Id::CamAngleIntake1); }
 
     // The breakpoints on either side of `v` and one more each way.
     static std::vector<int> around(const maplayout::Breakpoints& p, double v)
@@ -60,13 +61,16 @@ public:
                 near.push_back(k);
         return near;
     }
-    std::vector<int> rpmPoints() const { return around(maplayout::rpmBreakpoints(imageVcnf[23]), live(8)); }
+    std::vector<int> rpmPoints() const
+    {
+        return around(maplayout::rpmBreakpoints(imageVcnf[23]), live(livewords::Id::Rpm));
+    }
     // The cells of a map around the engine's operating point (the demonstration's maps
     // run on the manifold pressure).
     std::vector<Cell> operatingCells(int slot) const
     {
         std::vector<Cell> cells;
-        for (int r : around(maplayout::loadBreakpoints(imageVcnf[26] & 0xF), live(9)))
+        for (int r : around(maplayout::loadBreakpoints(imageVcnf[26] & 0xF), live(livewords::Id::ManifoldPressure)))
             for (int c : rpmPoints())
                 cells.push_back({slot, r, c});
         return cells;
@@ -148,11 +152,10 @@ const FollowCase kCases[] = {
      [](CalibrationLive& t) { return std::abs(t.dwell() - 3.5) < 0.05; }},
     {"VvtTargetAtTheOperatingPoint", 0,
      [](CalibrationLive& t) {
-         t.before = t.intakeCamCounts();
          // 30 degrees of the intake cams at this speed: 56 % of PWM holds them there.
          t.set(t.curvePoints(2, 15, t.rpmPoints()), [](int) { return 60; });
      },
-     [](CalibrationLive& t) { return std::abs(t.intakePwm() - 56) < 1 && t.intakeCamCounts() > t.before + 20; }},
+     [](CalibrationLive& t) { return std::abs(t.intakePwm() - 56) < 1 && std::abs(t.intakeCam() - 30) < 0.5; }},
 };
 
 TEST_P(CalibrationLive, TheLiveValueFollowsTheEditWithinASecond)
