@@ -1,0 +1,59 @@
+#pragma once
+// Every stored setting the forms edit field by field, by name (config/Fields.h says
+// how a field is declared).  Grouped by what they set up; a word's bits are listed
+// from bit 0 up.  Words are the engine unit's VCNF and VCNF2 banks, the throttle
+// module's ECNF and the gearbox controller's GCNF.
+
+#include "config/Fields.h"
+
+namespace fields {
+
+// ---- records edited member by member
+
+inline constexpr RecordAccess EgtSafetyRecord =
+    recordAccess<egt_safety_config_t, &Configuration::GetEgtSafety, &Configuration::SetEgtSafety>();
+
+// ---- protections
+// The first word of every protection (the exhaust-temperature record holds it in its
+// bytes 0-1): the engine-speed reaction (0-9 stop the engine, 10-98 limit the speed to
+// code x 100 RPM, 99-127 nothing) and the output it switches (n = output channel n - 1,
+// 0 none).  Bits 7-10 are kept.
+constexpr NamedField rpmCutIn(NamedField firstWord) { return firstWord.Bits(0, 7).Range(0, 100).Unit("RPM / 100"); }
+constexpr NamedField outputIn(NamedField firstWord) { return firstWord.Bits(11, 5); }
+
+// Cut type of every protection: 0 ignition and injection, 1 injection only, 2 ignition only.
+inline constexpr NamedField SafetyCutType = vcnf(25).Bits(0, 2);
+inline constexpr NamedField SafetyMaxRpm = vcnf(25).Bits(2, 13).Scale(4).Unit("RPM");
+// Set, with every bit of the speed: no maximum engine speed.
+inline constexpr NamedField SafetyNoMaxRpm = vcnf(25).Bits(15, 1);
+inline constexpr NamedField SafetyOilRpmCut = rpmCutIn(vcnf(27));
+inline constexpr NamedField SafetyOilOutput = outputIn(vcnf(27));
+// In whole units of the oil pressure sensor; 0 and 200-255 unsupervised.
+inline constexpr NamedField SafetyOilMinimum = vcnf(28).Bits(0, 8).Range(0, 100).Unit("sensor unit");
+// 0: always.
+inline constexpr NamedField SafetyOilFromRpm = vcnf(28).Bits(8, 8).Scale(100).Range(0, 100).Unit("RPM");
+inline constexpr NamedField SafetyTurboRpmCut = rpmCutIn(vcnf(29));
+inline constexpr NamedField SafetyTurboOutput = outputIn(vcnf(29));
+// The ranges are the sliders'.
+// Absolute; 1000 mbar shows as 0.0 BAR.
+inline constexpr NamedField SafetyTurboMaximum = vcnf(30).Scale(1, 1000).Offset(-1).Range(1000, 9000).Unit("BAR");
+inline constexpr NamedField SafetyCoolantRpmCut = rpmCutIn(vcnf(31));
+inline constexpr NamedField SafetyCoolantOutput = outputIn(vcnf(31));
+inline constexpr NamedField SafetyCoolantMaximum = vcnf(32).Range(0, 125).Unit("°C");
+// The same value in both bytes.
+inline constexpr NamedField SafetyBatteryMaximum = vcnf(43).Bits(0, 8).Scale(1, 10).Range(142, 190).Unit("V");
+inline constexpr NamedField SafetyBatteryMaximumCopy = vcnf(43).Bits(8, 8).Scale(1, 10).Unit("V");
+inline constexpr NamedField SafetyLambdaRpmCut = rpmCutIn(vcnf2(23));
+inline constexpr NamedField SafetyLambdaOutput = outputIn(vcnf2(23));
+inline constexpr NamedField SafetyLambdaFromRpm = vcnf2(24).Bits(0, 8).Scale(100).Range(20, 100).Unit("RPM");
+// 10 shows as 0.0 BAR.
+inline constexpr NamedField SafetyLambdaFromMap = vcnf2(24).Bits(8, 8).Scale(1, 10).Offset(-1).Range(0, 80).Unit("BAR");
+inline constexpr NamedField SafetyLambdaFromTps = vcnf2(25).Bits(0, 8).Range(10, 100).Unit("%");
+inline constexpr NamedField SafetyLambdaMaximum = vcnf2(25).Bits(8, 8).Scale(1, 100).Range(70, 160).Unit("λ");
+// The record's first word is two bit-fields.
+inline constexpr NamedField SafetyEgtRpmCut = rpmCutIn(member(EgtSafetyRecord, 0, 2));
+inline constexpr NamedField SafetyEgtOutput = outputIn(member(EgtSafetyRecord, 0, 2));
+inline constexpr NamedField SafetyEgtMaximum =
+    RECORD_MEMBER(EgtSafetyRecord, egt_safety_config_t, temperatureLimit).Range(95, 900).Unit("°C");
+
+} // namespace fields

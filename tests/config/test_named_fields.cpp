@@ -1,0 +1,111 @@
+// Every named field the forms edit: a display value written through it lands in the
+// field's bits, scaled and clamped as declared, and the other bits of its word (or
+// record member) keep what they held.
+
+#include <cstdio>
+#include <string>
+
+#include "ConfigFixture.h"
+#include "config/NamedFields.h"
+
+namespace {
+
+using fields::Bank;
+using fields::NamedField;
+
+// The 16 bits at the field's word, or at its record member's offset (little-endian).
+uint16_t wordAt(const Configuration& c, const NamedField& f)
+{
+    switch (f.bank) {
+    case Bank::Vcnf: return uint16_t(c.GetVcnf(f.index));
+    case Bank::Vcnf2: return uint16_t(c.GetVcnf2(f.index));
+    case Bank::Ecnf: return uint16_t(c.GetEcnf(f.index));
+    case Bank::Gcnf: return uint16_t(c.GetGcnf(f.index));
+    case Bank::Record: break;
+    }
+    uint8_t record[fields::kMaxRecordBytes] = {};
+    f.record.read(c, record);
+    return uint16_t(record[f.index] | (f.bytes == 2 ? record[f.index + 1] << 8 : 0));
+}
+
+void storeWord(Configuration& c, const NamedField& f, uint16_t w)
+{
+    switch (f.bank) {
+    case Bank::Vcnf: c.SetVcnf(f.index, int16_t(w)); return;
+    case Bank::Vcnf2: c.SetVcnf2(f.index, int16_t(w)); return;
+    case Bank::Ecnf: c.SetEcnf(f.index, int16_t(w)); return;
+    case Bank::Gcnf: c.SetGcnf(f.index, int16_t(w)); return;
+    case Bank::Record: break;
+    }
+    uint8_t record[fields::kMaxRecordBytes] = {};
+    f.record.read(c, record);
+    record[f.index] = uint8_t(w);
+    if (f.bytes == 2)
+        record[f.index + 1] = uint8_t(w >> 8);
+    f.record.write(c, record);
+}
+
+std::string hex(uint16_t w)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(w));
+    return text;
+}
+
+struct Case {
+    const char* name;
+    const NamedField& field;
+    uint16_t before;
+    double shown;
+    uint16_t after;
+    bool clamped = false; // the value lies outside the field's range
+};
+
+const Case cases[] = {
+    // protections
+    {"SafetyCutType", fields::SafetyCutType, 0xA5A5, 2, 0xA5A6},
+    {"SafetyMaxRpm", fields::SafetyMaxRpm, 0xA5A5, 6500, 0x9965},
+    {"SafetyNoMaxRpm", fields::SafetyNoMaxRpm, 0xA5A5, 0, 0x25A5},
+    {"SafetyOilRpmCut", fields::SafetyOilRpmCut, 0xA5A5, 45, 0xA5AD},
+    {"SafetyOilRpmCut above its range", fields::SafetyOilRpmCut, 0xA5A5, 120, 0xA5E4, true},
+    {"SafetyOilOutput", fields::SafetyOilOutput, 0xA5A5, 3, 0x1DA5},
+    {"SafetyOilMinimum", fields::SafetyOilMinimum, 0xA5A5, 40, 0xA528},
+    {"SafetyOilFromRpm", fields::SafetyOilFromRpm, 0xA5A5, 2500, 0x19A5},
+    {"SafetyTurboRpmCut", fields::SafetyTurboRpmCut, 0x5A5A, 30, 0x5A1E},
+    {"SafetyTurboOutput", fields::SafetyTurboOutput, 0x5A5A, 30, 0xF25A},
+    {"SafetyTurboMaximum", fields::SafetyTurboMaximum, 0xA5A5, 1.5, 0x09C4},
+    {"SafetyTurboMaximum above its range", fields::SafetyTurboMaximum, 0xA5A5, 9.5, 0x2328, true},
+    {"SafetyCoolantRpmCut", fields::SafetyCoolantRpmCut, 0xA5A5, 99, 0xA5E3},
+    {"SafetyCoolantOutput", fields::SafetyCoolantOutput, 0xA5A5, 0, 0x05A5},
+    {"SafetyCoolantMaximum", fields::SafetyCoolantMaximum, 0xA5A5, 110, 0x006E},
+    {"SafetyBatteryMaximum", fields::SafetyBatteryMaximum, 0xA5A5, 17.5, 0xA5AF},
+    {"SafetyBatteryMaximumCopy", fields::SafetyBatteryMaximumCopy, 0xA5A5, 17.5, 0xAFA5},
+    {"SafetyLambdaRpmCut", fields::SafetyLambdaRpmCut, 0xA5A5, 50, 0xA5B2},
+    {"SafetyLambdaOutput", fields::SafetyLambdaOutput, 0xA5A5, 31, 0xFDA5},
+    {"SafetyLambdaFromRpm", fields::SafetyLambdaFromRpm, 0xA5A5, 5000, 0xA532},
+    {"SafetyLambdaFromMap", fields::SafetyLambdaFromMap, 0xA5A5, 0.5, 0x0FA5},
+    {"SafetyLambdaFromTps", fields::SafetyLambdaFromTps, 0xA5A5, 60, 0xA53C},
+    {"SafetyLambdaMaximum", fields::SafetyLambdaMaximum, 0xA5A5, 1.2, 0x78A5},
+    {"SafetyEgtRpmCut", fields::SafetyEgtRpmCut, 0xA5A5, 20, 0xA594},
+    {"SafetyEgtOutput", fields::SafetyEgtOutput, 0xA5A5, 2, 0x15A5},
+    {"SafetyEgtMaximum", fields::SafetyEgtMaximum, 0xA5A5, 850, 0x0352},
+};
+
+class NamedFields : public ConfigTest {};
+
+TEST_F(NamedFields, AShownValueStoresItsBitsAndKeepsTheRestOfTheWord)
+{
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Configuration c;
+        storeWord(c, k.field, k.before);
+        ASSERT_EQ(wordAt(c, k.field), k.before);
+        k.field.Set(c, k.field.Clamp(k.field.Count(k.shown)));
+        EXPECT_EQ(hex(wordAt(c, k.field)), hex(k.after));
+        if (!k.clamped) {
+            EXPECT_DOUBLE_EQ(k.field.Shown(k.field.Get(c)), k.shown) << "reads back as another value";
+        }
+    }
+}
+
+} // namespace
