@@ -29,14 +29,6 @@ void setWord(Configuration& c, Bank bank, int index, uint16_t w)
     }
 }
 
-uint16_t memberWord(const uint8_t* record, const NamedField& f)
-{
-    uint16_t w = record[f.index];
-    if (f.bytes == 2)
-        w = uint16_t(w | record[f.index + 1] << 8);
-    return w;
-}
-
 } // namespace
 
 int NamedField::Get(const Configuration& c) const
@@ -45,7 +37,7 @@ int NamedField::Get(const Configuration& c) const
         return In(wordOf(c, bank, index));
     alignas(8) uint8_t buffer[kMaxRecordBytes] = {};
     record.read(c, buffer);
-    return In(memberWord(buffer, *this));
+    return InRecord(buffer);
 }
 
 void NamedField::Set(Configuration& c, int count) const
@@ -56,10 +48,7 @@ void NamedField::Set(Configuration& c, int count) const
     }
     alignas(8) uint8_t buffer[kMaxRecordBytes] = {};
     record.read(c, buffer);
-    const uint16_t w = Into(memberWord(buffer, *this), count);
-    buffer[index] = uint8_t(w);
-    if (bytes == 2)
-        buffer[index + 1] = uint8_t(w >> 8);
+    IntoRecord(buffer, count);
     record.write(c, buffer);
 }
 
@@ -93,10 +82,7 @@ void setTogether(Configuration& c, std::initializer_list<Assignment> values)
             p->word = f.Into(p->word, a.count);
             continue;
         }
-        const uint16_t w = f.Into(memberWord(p->record, f), a.count);
-        p->record[f.index] = uint8_t(w);
-        if (f.bytes == 2)
-            p->record[f.index + 1] = uint8_t(w >> 8);
+        f.IntoRecord(p->record, a.count);
     }
     for (const Pending& p : pending) {
         if (p.field->bank == Bank::Record)

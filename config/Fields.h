@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -155,6 +156,18 @@ struct NamedField {
     // The field within a word the caller holds.
     constexpr int In(uint16_t word) const { return bitsOf(word, shift, bits, isSigned); }
     constexpr uint16_t Into(uint16_t word, int count) const { return withBits(word, shift, bits, count); }
+    // The member within a record's bytes the caller holds.
+    int InRecord(const uint8_t* bytes) const
+    {
+        return In(uint16_t(bytes[index] | (this->bytes == 2 ? bytes[index + 1] << 8 : 0)));
+    }
+    void IntoRecord(uint8_t* bytes, int count) const
+    {
+        const uint16_t w = Into(uint16_t(bytes[index] | (this->bytes == 2 ? bytes[index + 1] << 8 : 0)), count);
+        bytes[index] = uint8_t(w);
+        if (this->bytes == 2)
+            bytes[index + 1] = uint8_t(w >> 8);
+    }
     constexpr double Shown(int count) const { return count * mul / div + offset; }
     int Count(double shown) const { return toStoredCount(shown - offset, mul, div); }
     constexpr int Clamp(int count) const { return !limited ? count : count < min ? min : count > max ? max : count; }
@@ -168,6 +181,19 @@ struct Assignment {
     int count;
 };
 void setTogether(Configuration& c, std::initializer_list<Assignment> values);
+
+// A record holding the defaults of its named members (the rest 0).
+template <typename R, size_t N>
+R recordDefaults(const NamedField* const (&members)[N])
+{
+    uint8_t bytes[sizeof(R)] = {};
+    for (const NamedField* f : members)
+        f->IntoRecord(bytes, f->defaultValue);
+    R r;
+    static_assert(std::is_trivially_copyable_v<R>);
+    std::memcpy(&r, bytes, sizeof r);
+    return r;
+}
 
 // A whole register word reads signed, as its getter gives it; a narrower field is
 // unsigned unless asked.

@@ -12,6 +12,8 @@ namespace fields {
 
 inline constexpr RecordAccess EgtSafetyRecord =
     recordAccess<egt_safety_config_t, &Configuration::GetEgtSafety, &Configuration::SetEgtSafety>();
+inline constexpr RecordAccess BoostRecord =
+    recordAccess<boost_config_t, &Configuration::GetBoostControl, &Configuration::SetBoostControl>();
 
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its
@@ -55,5 +57,39 @@ inline constexpr NamedField SafetyEgtRpmCut = rpmCutIn(member(EgtSafetyRecord, 0
 inline constexpr NamedField SafetyEgtOutput = outputIn(member(EgtSafetyRecord, 0, 2));
 inline constexpr NamedField SafetyEgtMaximum =
     RECORD_MEMBER(EgtSafetyRecord, egt_safety_config_t, temperatureLimit).Range(95, 900).Unit("°C");
+
+// ---- boost control
+// The defaults of VCNF2 40-43 are what the first choice of a pressure-control output
+// writes.
+inline constexpr NamedField BoostFrequency = vcnf2(40).Bits(0, 10).Range(20, 400).Unit("Hz").Default(100);
+// Output index + 1; 0 boost control off.
+inline constexpr NamedField BoostPressureOutput = vcnf2(40).Bits(10, 6);
+// Loop mode x 2 + time base (0 from the launch button, 1 by gear); loop 0 open, 1 closed
+// on boost pressure, 2 closed on wastegate pressure.
+inline constexpr NamedField BoostControlType = vcnf2(41).Bits(0, 8).Range(0, 5).Default(0);
+// Duty bytes: 0.5 % per count, or 0.05 bar in closed loop.
+inline constexpr NamedField BoostLaunchDuty = vcnf2(41).Bits(8, 8).Default(0);
+inline constexpr NamedField BoostRunTime = vcnf2(42).Bits(0, 8).Range(5, 250).Unit("s").Default(5);
+inline constexpr NamedField BoostTpsMinimum = vcnf2(42).Bits(8, 8).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField BoostRpmMinimum = vcnf2(43).Bits(0, 8).Scale(100).Range(0, 100).Unit("RPM").Default(20);
+// Not shown.
+inline constexpr NamedField BoostUnshown = vcnf2(43).Bits(8, 8).Default(110);
+// While the launch button is held during tyre warming.
+inline constexpr NamedField BoostBurnoutLaunchDuty = vcnf2(48).Bits(0, 8);
+inline constexpr NamedField BoostPidP = RECORD_MEMBER(BoostRecord, boost_config_t, pidP).Default(50);
+inline constexpr NamedField BoostPidI = RECORD_MEMBER(BoostRecord, boost_config_t, pidI).Default(2);
+inline constexpr NamedField BoostPidD = RECORD_MEMBER(BoostRecord, boost_config_t, pidD).Default(0);
+inline constexpr NamedField BoostPidLimit =
+    RECORD_MEMBER(BoostRecord, boost_config_t, pidCorrectionLimit).Scale(1, 10).Unit("%").Default(200);
+inline constexpr NamedField BoostBurnoutDuty = RECORD_MEMBER(BoostRecord, boost_config_t, burnoutDuty).Default(0);
+inline constexpr NamedField BoostWastegateInitialPressure =
+    RECORD_MEMBER(BoostRecord, boost_config_t, wastegateInitialPressure).Scale(5, 100).Unit("bar").Default(0);
+inline constexpr NamedField BoostInitialPwm =
+    RECORD_MEMBER(BoostRecord, boost_config_t, initialPwm).Scale(1, 2).Unit("%").Default(36);
+// Output index + 1; 0 none.
+inline constexpr NamedField BoostReliefOutput = RECORD_MEMBER(BoostRecord, boost_config_t, reliefOutput).Default(0);
+inline constexpr const NamedField* BoostRecordFields[] = {
+    &BoostPidP,        &BoostPidI,   &BoostPidD, &BoostPidLimit, &BoostBurnoutDuty, &BoostWastegateInitialPressure,
+    &BoostInitialPwm,  &BoostReliefOutput};
 
 } // namespace fields

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
 
@@ -130,7 +131,8 @@ constexpr RecordDescriptor fromStored(RecordDescriptor d)
     return d;
 }
 
-const uint8_t boostDefaults[12] = {lo(50), hi(50), lo(2), hi(2), 0, 0, lo(200), hi(200), 0, 0, 36, 0};
+const boost_config_t boostDefaultRecord = fields::recordDefaults<boost_config_t>(fields::BoostRecordFields);
+const uint8_t* const boostDefaults = reinterpret_cast<const uint8_t*>(&boostDefaultRecord);
 
 // Unit in bits 0-2, range in tenths in bits 3-15, then mV at zero and at full scale.
 constexpr int kBar = 2, kPsi = 1;
@@ -380,7 +382,7 @@ void Configuration::SetBoostControl(const boost_config_t* cfg) { setRecord(*this
 void Configuration::DefaultBoostControl(boost_config_t* cfg)
 {
     if (cfg)
-        std::memcpy(cfg, boostDefaults, sizeof(*cfg));
+        *cfg = boostDefaultRecord;
 }
 
 bool Configuration::GetFuelPressureSensor(pressure_sensor_config_t* cfg) const

@@ -13,7 +13,8 @@ namespace {
 using fields::Bank;
 using fields::NamedField;
 
-// The 16 bits at the field's word, or at its record member's offset (little-endian).
+// The 16 bits at the field's word, or at its record member's offset (little-endian; a
+// one-byte member with the byte after it, unless it ends the record).
 uint16_t wordAt(const Configuration& c, const NamedField& f)
 {
     switch (f.bank) {
@@ -25,7 +26,7 @@ uint16_t wordAt(const Configuration& c, const NamedField& f)
     }
     uint8_t record[fields::kMaxRecordBytes] = {};
     f.record.read(c, record);
-    return uint16_t(record[f.index] | (f.bytes == 2 ? record[f.index + 1] << 8 : 0));
+    return uint16_t(record[f.index] | (f.index + 1 < f.record.size ? record[f.index + 1] << 8 : 0));
 }
 
 void storeWord(Configuration& c, const NamedField& f, uint16_t w)
@@ -40,7 +41,7 @@ void storeWord(Configuration& c, const NamedField& f, uint16_t w)
     uint8_t record[fields::kMaxRecordBytes] = {};
     f.record.read(c, record);
     record[f.index] = uint8_t(w);
-    if (f.bytes == 2)
+    if (f.index + 1 < f.record.size)
         record[f.index + 1] = uint8_t(w >> 8);
     f.record.write(c, record);
 }
@@ -89,6 +90,25 @@ const Case cases[] = {
     {"SafetyEgtRpmCut", fields::SafetyEgtRpmCut, 0xA5A5, 20, 0xA594},
     {"SafetyEgtOutput", fields::SafetyEgtOutput, 0xA5A5, 2, 0x15A5},
     {"SafetyEgtMaximum", fields::SafetyEgtMaximum, 0xA5A5, 850, 0x0352},
+    // boost control
+    {"BoostFrequency", fields::BoostFrequency, 0xA5A5, 250, 0xA4FA},
+    {"BoostFrequency above its range", fields::BoostFrequency, 0xA5A5, 500, 0xA590, true},
+    {"BoostPressureOutput", fields::BoostPressureOutput, 0xA5A5, 7, 0x1DA5},
+    {"BoostControlType", fields::BoostControlType, 0xA5A5, 3, 0xA503},
+    {"BoostLaunchDuty", fields::BoostLaunchDuty, 0xA5A5, 64, 0x40A5},
+    {"BoostRunTime", fields::BoostRunTime, 0xA5A5, 30, 0xA51E},
+    {"BoostTpsMinimum", fields::BoostTpsMinimum, 0xA5A5, 15, 0x0FA5},
+    {"BoostRpmMinimum", fields::BoostRpmMinimum, 0xA5A5, 3000, 0xA51E},
+    {"BoostUnshown", fields::BoostUnshown, 0xA5A5, 110, 0x6EA5},
+    {"BoostBurnoutLaunchDuty", fields::BoostBurnoutLaunchDuty, 0xA5A5, 50, 0xA532},
+    {"BoostPidP", fields::BoostPidP, 0xA5A5, 120, 0x0078},
+    {"BoostPidI", fields::BoostPidI, 0xA5A5, -3, 0xFFFD},
+    {"BoostPidD", fields::BoostPidD, 0xA5A5, 1000, 0x03E8},
+    {"BoostPidLimit", fields::BoostPidLimit, 0xA5A5, 25, 0x00FA},
+    {"BoostBurnoutDuty", fields::BoostBurnoutDuty, 0xA5A5, 40, 0xA528},
+    {"BoostWastegateInitialPressure", fields::BoostWastegateInitialPressure, 0xA5A5, 1.5, 0xA51E},
+    {"BoostInitialPwm", fields::BoostInitialPwm, 0xA5A5, 18, 0xA524},
+    {"BoostReliefOutput", fields::BoostReliefOutput, 0x00A5, 4, 0x0004},
 };
 
 class NamedFields : public ConfigTest {};
