@@ -14,6 +14,8 @@ inline constexpr RecordAccess EgtSafetyRecord =
     recordAccess<egt_safety_config_t, &Configuration::GetEgtSafety, &Configuration::SetEgtSafety>();
 inline constexpr RecordAccess BoostRecord =
     recordAccess<boost_config_t, &Configuration::GetBoostControl, &Configuration::SetBoostControl>();
+inline constexpr RecordAccess IacRecord =
+    recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its
@@ -91,5 +93,34 @@ inline constexpr NamedField BoostReliefOutput = RECORD_MEMBER(BoostRecord, boost
 inline constexpr const NamedField* BoostRecordFields[] = {
     &BoostPidP,        &BoostPidI,   &BoostPidD, &BoostPidLimit, &BoostBurnoutDuty, &BoostWastegateInitialPressure,
     &BoostInitialPwm,  &BoostReliefOutput};
+
+// ---- idle-air control
+// IAC_MODE_*.
+inline constexpr NamedField IacMode = RECORD_MEMBER(IacRecord, iac_config_t, mode).Range(0, 2).Default(IAC_MODE_DISABLED);
+inline constexpr NamedField IacFullTravelSteps =
+    RECORD_MEMBER(IacRecord, iac_config_t, full_travel_steps).Range(0, 2000).Unit("steps").Default(320);
+inline constexpr NamedField IacSpeed =
+    RECORD_MEMBER(IacRecord, iac_config_t, speed).Range(100, 2000).Unit("steps/s").Default(250);
+inline constexpr NamedField IacIdleRpm =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleRpm).Scale(10).Range(0, 200).Unit("RPM").Default(80);
+inline constexpr NamedField IacIdleMaxAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleMaxAperture).Range(0, 100).Unit("%").Default(100);
+inline constexpr NamedField IacIdleMinAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleMinAperture).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField IacAcIdleRpm =
+    RECORD_MEMBER(IacRecord, iac_config_t, acIdleRpm).Scale(10).Range(0, 200).Unit("RPM").Default(100);
+inline constexpr NamedField IacAcMaxAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, acMaxAperture).Range(0, 100).Unit("%").Default(100);
+inline constexpr NamedField IacAcMinAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, acMinAperture).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField IacMinApertureNotIdling =
+    RECORD_MEMBER(IacRecord, iac_config_t, minApertureNotIdling).Range(0, 100).Unit("%").Default(20);
+inline constexpr NamedField IacPidP = RECORD_MEMBER(IacRecord, iac_config_t, pidP).Range(0, 250).Default(100);
+inline constexpr NamedField IacPidI = RECORD_MEMBER(IacRecord, iac_config_t, pidI).Range(0, 100).Default(0);
+inline constexpr NamedField IacPidD = RECORD_MEMBER(IacRecord, iac_config_t, pidD).Range(0, 250).Default(0);
+inline constexpr const NamedField* IacRecordFields[] = {
+    &IacMode,          &IacFullTravelSteps, &IacSpeed,           &IacIdleRpm,
+    &IacIdleMaxAperture, &IacIdleMinAperture, &IacAcIdleRpm,       &IacAcMaxAperture,
+    &IacAcMinAperture, &IacMinApertureNotIdling, &IacPidP, &IacPidI, &IacPidD};
 
 } // namespace fields

@@ -109,6 +109,21 @@ const Case cases[] = {
     {"BoostWastegateInitialPressure", fields::BoostWastegateInitialPressure, 0xA5A5, 1.5, 0xA51E},
     {"BoostInitialPwm", fields::BoostInitialPwm, 0xA5A5, 18, 0xA524},
     {"BoostReliefOutput", fields::BoostReliefOutput, 0x00A5, 4, 0x0004},
+    // idle-air control
+    {"IacMode", fields::IacMode, 0xA5A5, 2, 0xA502},
+    {"IacFullTravelSteps", fields::IacFullTravelSteps, 0xA5A5, 1200, 0x04B0},
+    {"IacSpeed", fields::IacSpeed, 0xA5A5, 900, 0x0384},
+    {"IacSpeed above its range", fields::IacSpeed, 0xA5A5, 2500, 0x07D0, true},
+    {"IacIdleRpm", fields::IacIdleRpm, 0xA5A5, 850, 0xA555},
+    {"IacIdleMaxAperture", fields::IacIdleMaxAperture, 0xA5A5, 60, 0xA53C},
+    {"IacIdleMinAperture", fields::IacIdleMinAperture, 0xA5A5, 10, 0xA50A},
+    {"IacAcIdleRpm", fields::IacAcIdleRpm, 0xA5A5, 1000, 0xA564},
+    {"IacAcMaxAperture", fields::IacAcMaxAperture, 0xA5A5, 70, 0xA546},
+    {"IacAcMinAperture", fields::IacAcMinAperture, 0xA5A5, 15, 0xA50F},
+    {"IacMinApertureNotIdling", fields::IacMinApertureNotIdling, 0xA5A5, 25, 0xA519},
+    {"IacPidP", fields::IacPidP, 0xA5A5, 200, 0xA5C8},
+    {"IacPidI", fields::IacPidI, 0xA5A5, 50, 0xA532},
+    {"IacPidD", fields::IacPidD, 0xA5A5, 120, 0xA578},
 };
 
 class NamedFields : public ConfigTest {};
