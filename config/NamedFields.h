@@ -17,6 +17,77 @@ inline constexpr RecordAccess BoostRecord =
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
+// ---- engine set-up
+inline constexpr NamedField EngineDisplacement = vcnf(5).Range(0, 10000).Unit("cm3");
+inline constexpr NamedField EngineCylinders = vcnf(6).Range(1, 8);
+// Position k of the firing order (k 0-7): the cylinder fired, 1-based; 0 none.
+inline constexpr NamedField FiringOrder[8] = {vcnf(12).Bits(0, 4), vcnf(12).Bits(4, 4), vcnf(12).Bits(8, 4),
+                                              vcnf(12).Bits(12, 4), vcnf(13).Bits(0, 4), vcnf(13).Bits(4, 4),
+                                              vcnf(13).Bits(8, 4), vcnf(13).Bits(12, 4)};
+// 0-5: 3200, 5000, 6000, 8000, 10000 and 12000 RPM.
+inline constexpr NamedField MapRpmRange = vcnf(23).Range(0, 5);
+// The load type of the maps and tables, in every nibble of three words; the forms read
+// the first and keep all twelve equal.
+inline constexpr NamedField MapLoadType[12] = {
+    vcnf(26).Bits(0, 4), vcnf(26).Bits(4, 4), vcnf(26).Bits(8, 4), vcnf(26).Bits(12, 4),
+    vcnf(35).Bits(0, 4), vcnf(35).Bits(4, 4), vcnf(35).Bits(8, 4), vcnf(35).Bits(12, 4),
+    vcnf(76).Bits(0, 4), vcnf(76).Bits(4, 4), vcnf(76).Bits(8, 4), vcnf(76).Bits(12, 4)};
+inline constexpr NamedField DeviceModel = vcnf(34);
+// Between the two cylinders of a twin: 0 360°, 1 180°, 2 270°.
+inline constexpr NamedField TwinCrankAngle = vcnf(44).Bits(0, 3);
+
+// ---- crank and cam trigger
+// A wheel without teeth is a distributor.
+inline constexpr NamedField TriggerTeeth = vcnf(11).Bits(0, 7);
+// A wheel's phase signal: 0 none, 1 a camshaft signal, 31 the wheel turns with the
+// camshaft or distributor; a distributor's: the number of cylinders.
+inline constexpr NamedField TriggerPhase = vcnf(11).Bits(7, 5);
+inline constexpr NamedField TriggerMissingTeeth = vcnf(11).Bits(12, 2);
+// 1 positive.
+inline constexpr NamedField TriggerWheelEdge = vcnf(11).Bits(14, 1);
+// A wheel's: the camshaft signal comes in 360-720° (0: 0-360°); a distributor's: the
+// counting edge, 1 positive.
+inline constexpr NamedField TriggerCamHalf = vcnf(11).Bits(15, 1);
+inline constexpr NamedField TriggerDistributorEdge = vcnf(11).Bits(15, 1);
+// The top-dead-centre tooth; firmware before 7.00 keeps it in the whole word.
+inline constexpr NamedField TriggerTdcTooth = vcnf(69).Bits(0, 8).Signed().Range(-30, 30);
+inline constexpr NamedField TriggerTdcToothWhole = vcnf(69).Range(-30, 30);
+// Turns before the first pulses: 1 none, 2-4 one to three.
+inline constexpr NamedField TriggerValidation = vcnf(69).Bits(8, 3);
+// Cleared with the validation turns.
+inline constexpr NamedField TriggerValidationRest = vcnf(69).Bits(11, 5);
+
+// ---- ignition outputs
+// 0 no ignition, 1 one distributor, 2 two, cylinders / 2 wasted spark, cylinders coil per
+// cylinder.  A distributor wheel clears only the low byte.
+inline constexpr NamedField IgnitionCoils = vcnf(10);
+inline constexpr NamedField IgnitionCoilsLow = vcnf(10).Bits(0, 8);
+// The first output of the run + 1; 0 none.
+inline constexpr NamedField IgnitionOutputs = vcnf(20).Bits(0, 8);
+inline constexpr NamedField IgnitionCoilDriver = vcnf(20).Bits(8, 4);
+
+// ---- injector rails
+inline constexpr NamedField Rail1InjectorFlow = vcnf(7).Range(0, 10000).Unit("cm3/min");
+// 680, 789 or 792; the form puts back the first when it finds another.
+inline constexpr NamedField Rail1FuelDensity = vcnf(8).Unit("kg/m3").Default(680);
+// 0 no injection.
+inline constexpr NamedField Rail1Injectors = vcnf(9).Bits(0, 4);
+inline constexpr NamedField Rail2Injectors = vcnf(9).Bits(4, 4);
+inline constexpr NamedField Rail2InjectorFlow = vcnf(15).Range(0, 10000).Unit("cm3/min");
+inline constexpr NamedField Rail2FuelDensity = vcnf(16).Unit("kg/m3").Default(680);
+// The first output of the run + 1; 0 none.
+inline constexpr NamedField Rail1Outputs = vcnf(19).Bits(0, 8);
+inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
+
+// ---- closed-loop lambda
+// The defaults are what switching the loop on for the first time writes.
+inline constexpr NamedField ClosedLoopPidP = vcnf(53).Default(500);
+inline constexpr NamedField ClosedLoopPidI = vcnf(54).Default(15);
+inline constexpr NamedField ClosedLoopPidD = vcnf(55).Default(150);
+inline constexpr NamedField ClosedLoopLimit = vcnf(56).Scale(1, 10).Unit("%").Default(300);
+inline constexpr NamedField ClosedLoopSetting = vcnf(57).Default(1);
+inline constexpr NamedField ClosedLoopOn = vcnf(58).Range(0, 1).Default(1);
+
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its
 // bytes 0-1): the engine-speed reaction (0-9 stop the engine, 10-98 limit the speed to
