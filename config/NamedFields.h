@@ -88,6 +88,40 @@ inline constexpr NamedField ClosedLoopLimit = vcnf(56).Scale(1, 10).Unit("%").De
 inline constexpr NamedField ClosedLoopSetting = vcnf(57).Default(1);
 inline constexpr NamedField ClosedLoopOn = vcnf(58).Range(0, 1).Default(1);
 
+// ---- launch, clutch release and traction
+// The launch button's input: 0 none.
+inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);
+// Output index + 1; 0 none.
+inline constexpr NamedField ClutchReleaseOutput = vcnf2(44).Bits(0, 5);
+// After the launch button is released.
+inline constexpr NamedField ClutchReleaseTimeOff = vcnf2(44).Bits(5, 11).Scale(1, 100).Unit("s");
+inline constexpr NamedField ClutchReleaseTimeOn = vcnf2(45).Bits(0, 11).Scale(1, 100).Unit("s");
+// Gears with traction control: 0 first only, 1 first and second, 2 all, 3 none.
+inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
+
+// ---- nitro
+// 0 none, 7 the input A7 of the black connector.
+inline constexpr NamedField NitroInput = vcnf2(26).Bits(0, 4);
+// Used as the advance mode says.
+inline constexpr NamedField NitroAdvance = vcnf2(26).Bits(4, 8).Signed().Scale(1, 2).Unit("°");
+inline constexpr NamedField NitroFuelCompensation = vcnf2(27).Bits(0, 8).Signed().Scale(1, 2).Unit("%");
+// 0 fix, 1 compensate, 2 limit, 3 none.
+inline constexpr NamedField NitroAdvanceMode = vcnf2(27).Bits(8, 2);
+
+// ---- power shift
+// On, with general input 3 as its activation input.
+inline constexpr NamedField PowerShiftOn = vcnf2(61).Bits(0, 1);
+// 0 fix the advance, 1 compensate it, 2 limit it, 3 none (with the ignition cut).
+inline constexpr NamedField PowerShiftAdvanceMode = vcnf2(61).Bits(1, 2);
+inline constexpr NamedField PowerShiftFromRpm = vcnf2(61).Bits(3, 6).Scale(200).Range(0, 50).Unit("RPM");
+// Every gear's default.
+inline constexpr NamedField PowerShiftDuration = vcnf2(61).Bits(9, 5).Scale(10).Range(0, 30).Unit("ms");
+inline constexpr NamedField PowerShiftIgnitionCut = vcnf2(61).Bits(14, 1);
+// 1 injection cut, 0 fuel compensation.
+inline constexpr NamedField PowerShiftInjectionCut = vcnf2(61).Bits(15, 1);
+// The engine-speed drop beyond which power shift is off.
+inline constexpr NamedField PowerShiftFreeRpmDrop = vcnf2(47).Bits(8, 8).Signed().Scale(40).Range(0, 100).Unit("RPM");
+
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its
 // bytes 0-1): the engine-speed reaction (0-9 stop the engine, 10-98 limit the speed to

@@ -113,6 +113,25 @@ const Case cases[] = {
     {"ClosedLoopLimit", fields::ClosedLoopLimit, 0xA5A5, 30, 0x012C},
     {"ClosedLoopSetting", fields::ClosedLoopSetting, 0xA5A5, 1, 0x0001},
     {"ClosedLoopOn", fields::ClosedLoopOn, 0xA5A5, 1, 0x0001},
+    // launch, clutch release and traction
+    {"LaunchInput", fields::LaunchInput, 0xA5A5, 2, 0xA5A2},
+    {"ClutchReleaseOutput", fields::ClutchReleaseOutput, 0xA5A5, 12, 0xA5AC},
+    {"ClutchReleaseTimeOff", fields::ClutchReleaseTimeOff, 0xA5A5, 2.5, 0x1F45},
+    {"ClutchReleaseTimeOn", fields::ClutchReleaseTimeOn, 0xA5A5, 0.75, 0xA04B},
+    {"TractionTopGear", fields::TractionTopGear, 0xA5A5, 1, 0x65A5},
+    // nitro
+    {"NitroInput", fields::NitroInput, 0xA5A5, 7, 0xA5A7},
+    {"NitroAdvance", fields::NitroAdvance, 0xA5A5, -10, 0xAEC5},
+    {"NitroFuelCompensation", fields::NitroFuelCompensation, 0xA5A5, 12.5, 0xA519},
+    {"NitroAdvanceMode", fields::NitroAdvanceMode, 0xA5A5, 2, 0xA6A5},
+    // power shift
+    {"PowerShiftOn", fields::PowerShiftOn, 0xA5A5, 0, 0xA5A4},
+    {"PowerShiftAdvanceMode", fields::PowerShiftAdvanceMode, 0xA5A5, 1, 0xA5A3},
+    {"PowerShiftFromRpm", fields::PowerShiftFromRpm, 0xA5A5, 4000, 0xA4A5},
+    {"PowerShiftDuration", fields::PowerShiftDuration, 0xA5A5, 120, 0x99A5},
+    {"PowerShiftIgnitionCut", fields::PowerShiftIgnitionCut, 0xA5A5, 1, 0xE5A5},
+    {"PowerShiftInjectionCut", fields::PowerShiftInjectionCut, 0xA5A5, 0, 0x25A5},
+    {"PowerShiftFreeRpmDrop", fields::PowerShiftFreeRpmDrop, 0xA5A5, 2000, 0x32A5},
     // protections
     {"SafetyCutType", fields::SafetyCutType, 0xA5A5, 2, 0xA5A6},
     {"SafetyMaxRpm", fields::SafetyMaxRpm, 0xA5A5, 6500, 0x9965},
