@@ -14,6 +14,12 @@ inline constexpr RecordAccess EgtSafetyRecord =
     recordAccess<egt_safety_config_t, &Configuration::GetEgtSafety, &Configuration::SetEgtSafety>();
 inline constexpr RecordAccess BoostRecord =
     recordAccess<boost_config_t, &Configuration::GetBoostControl, &Configuration::SetBoostControl>();
+inline constexpr RecordAccess InjectionAdvanceRecord =
+    recordAccess<injection_advance_config_t, &Configuration::GetInjectionAdvance, &Configuration::SetInjectionAdvance>();
+inline constexpr RecordAccess InjectorTrimRecord =
+    recordAccess<injector_trim_config_t, &Configuration::GetInjectorTrims, &Configuration::SetInjectorTrims>();
+inline constexpr RecordAccess AfrLearningRecord =
+    recordAccess<afr_learning_config_t, &Configuration::GetAfrLearning, &Configuration::SetAfrLearning>();
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
@@ -79,6 +85,44 @@ inline constexpr NamedField Rail2FuelDensity = vcnf(16).Unit("kg/m3").Default(68
 inline constexpr NamedField Rail1Outputs = vcnf(19).Bits(0, 8);
 inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
 
+// ---- advanced injection
+// Per injector (k 0-7), the injection offset.
+inline constexpr NamedField InjectionOffset[8] = {
+    vcnf(45).Scale(1, 1000).Unit("ms"), vcnf(46).Scale(1, 1000).Unit("ms"), vcnf(47).Scale(1, 1000).Unit("ms"),
+    vcnf(48).Scale(1, 1000).Unit("ms"), vcnf(49).Scale(1, 1000).Unit("ms"), vcnf(50).Scale(1, 1000).Unit("ms"),
+    vcnf(51).Scale(1, 1000).Unit("ms"), vcnf(52).Scale(1, 1000).Unit("ms")};
+constexpr NamedField injectorTrim(int k)
+{
+    return RECORD_ELEMENT(InjectorTrimRecord, injector_trim_config_t, trims, k).Scale(0.2).Range(-100, 100).Unit("%");
+}
+inline constexpr NamedField InjectorTrim[8] = {injectorTrim(0), injectorTrim(1), injectorTrim(2), injectorTrim(3),
+                                               injectorTrim(4), injectorTrim(5), injectorTrim(6), injectorTrim(7)};
+// Pulses per cylinder of each rail: 0-2.
+inline constexpr NamedField RailInjectionPulses[2] = {vcnf(9).Bits(8, 2), vcnf(9).Bits(10, 2)};
+// Peak and hold of each rail: the peak time and the off time after it, and the hold duty
+// (0 in both words: no peak and hold).  The defaults are what switching it on writes.
+inline constexpr NamedField RailPeakTime[2] = {vcnf2(4).Bits(0, 8).Scale(1, 10).Unit("ms").Default(15),
+                                               vcnf2(6).Bits(0, 8).Scale(1, 10).Unit("ms").Default(15)};
+inline constexpr NamedField RailPeakOffTime[2] = {vcnf2(4).Bits(8, 8).Scale(1, 10).Unit("ms").Default(1),
+                                                  vcnf2(6).Bits(8, 8).Scale(1, 10).Unit("ms").Default(1)};
+inline constexpr NamedField RailHoldDuty[2] = {vcnf2(5), vcnf2(7)};
+inline constexpr NamedField FuelCompensationSlope = vcnf2(50).Bits(0, 8);
+inline constexpr NamedField FuelCompensationAttenuation = vcnf2(50).Bits(8, 8);
+inline constexpr NamedField InitialAdvanceRail1 =
+    RECORD_MEMBER(InjectionAdvanceRecord, injection_advance_config_t, initial_advance_1).Scale(1, 10).Unit("°");
+inline constexpr NamedField InitialAdvanceRail2 =
+    RECORD_MEMBER(InjectionAdvanceRecord, injection_advance_config_t, initial_advance_2).Scale(1, 10).Unit("°");
+// The bit-fields of the byte after the two advances.
+constexpr size_t kInjectionAdvanceFlags = offsetof(injection_advance_config_t, initial_advance_2) + 2;
+static_assert(offsetof(injection_advance_config_t, reserved5) == kInjectionAdvanceFlags + 1);
+inline constexpr NamedField Rail1AdvanceInjectionTime = member(InjectionAdvanceRecord, kInjectionAdvanceFlags, 1).Bits(0, 1);
+// The fuel-map calibration mode, 0-2.
+inline constexpr NamedField InjectionMode = member(InjectionAdvanceRecord, kInjectionAdvanceFlags, 1).Bits(2, 4);
+// The flags in the learning record's first byte.
+static_assert(offsetof(afr_learning_config_t, iterations) == 1);
+inline constexpr NamedField Rail1AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(0, 1);
+inline constexpr NamedField Rail2AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(1, 1);
+
 // ---- closed-loop lambda
 // The defaults are what switching the loop on for the first time writes.
 inline constexpr NamedField ClosedLoopPidP = vcnf(53).Default(500);
@@ -87,6 +131,26 @@ inline constexpr NamedField ClosedLoopPidD = vcnf(55).Default(150);
 inline constexpr NamedField ClosedLoopLimit = vcnf(56).Scale(1, 10).Unit("%").Default(300);
 inline constexpr NamedField ClosedLoopSetting = vcnf(57).Default(1);
 inline constexpr NamedField ClosedLoopOn = vcnf(58).Range(0, 1).Default(1);
+// The probe that corrects injector k (k 0-7).
+inline constexpr NamedField LambdaProbeOfInjector[8] = {vcnf(67).Bits(0, 4), vcnf(67).Bits(4, 4), vcnf(67).Bits(8, 4),
+                                                        vcnf(67).Bits(12, 4), vcnf(68).Bits(0, 4), vcnf(68).Bits(4, 4),
+                                                        vcnf(68).Bits(8, 4), vcnf(68).Bits(12, 4)};
+// The loop's window; 10 shows as 0.0 BAR.
+inline constexpr NamedField ClosedLoopFromMap = vcnf(39).Bits(0, 8).Scale(1, 10).Offset(-1).Unit("BAR");
+inline constexpr NamedField ClosedLoopFromRpm = vcnf(39).Bits(8, 8).Scale(100).Unit("RPM");
+inline constexpr NamedField ClosedLoopUpToMap = vcnf2(49).Bits(0, 8).Scale(1, 10).Offset(-1).Unit("BAR");
+inline constexpr NamedField ClosedLoopUpToRpm = vcnf2(49).Bits(8, 8).Scale(100).Unit("RPM");
+inline constexpr NamedField ClosedLoopMinTemperature = vcnf(78).Bits(0, 8).Signed().Unit("°C");
+inline constexpr NamedField ClosedLoopMinTime = vcnf(78).Bits(8, 8).Unit("s");
+inline constexpr NamedField LambdaErrorTimeout = vcnf(40).Bits(0, 8).Unit("s");
+// Both 0: a lambda out of its limits does not switch the loop off.  The defaults are
+// what switching that on writes.
+inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Default(50);
+inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
+
+// ---- fans
+// Output index + 1; 0 none.
+inline constexpr NamedField FanOutput[2] = {vcnf2(62).Bits(11, 5), vcnf2(63).Bits(11, 5)};
 
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
@@ -121,6 +185,44 @@ inline constexpr NamedField PowerShiftIgnitionCut = vcnf2(61).Bits(14, 1);
 inline constexpr NamedField PowerShiftInjectionCut = vcnf2(61).Bits(15, 1);
 // The engine-speed drop beyond which power shift is off.
 inline constexpr NamedField PowerShiftFreeRpmDrop = vcnf2(47).Bits(8, 8).Signed().Scale(40).Range(0, 100).Unit("RPM");
+
+// ---- throttle module
+// 127 none, 126 over CAN, 0-6 a sensor.
+inline constexpr NamedField EtcTemperatureSource = ecnf(2);
+// Pedal and throttle-sensor end stops, in the order the calibration shows them.
+inline constexpr NamedField EtcPedalAReleased = ecnf(3).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalAFull = ecnf(4).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalBReleased = ecnf(5).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalBFull = ecnf(6).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsAClosed = ecnf(7).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsAFull = ecnf(8).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsBClosed = ecnf(9).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsBFull = ecnf(10).Scale(1, 1000).Unit("V");
+// The engine-speed reference: its source, count and mode (an RPM-reference option) and
+// the counting edge (1 positive); bit 15 is kept.
+inline constexpr NamedField EtcRpmReference = ecnf(11);
+inline constexpr NamedField EtcRpmSource = ecnf(11).Bits(0, 7);
+inline constexpr NamedField EtcRpmCount = ecnf(11).Bits(7, 5);
+inline constexpr NamedField EtcRpmMode = ecnf(11).Bits(12, 2);
+inline constexpr NamedField EtcCkpEdge = ecnf(11).Bits(14, 1);
+// 0 none.
+inline constexpr NamedField EtcAccessoryInput = ecnf(12);
+inline constexpr NamedField EtcMinPositionAccessory = ecnf(14).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcMinPositionStartingTime = ecnf(16).Scale(1, 10).Unit("s");
+inline constexpr NamedField EtcTargetIdle = ecnf(17).Unit("RPM");
+inline constexpr NamedField EtcTargetIdleTpsMax = ecnf(18).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcTargetIdleAccessory = ecnf(19).Unit("RPM");
+inline constexpr NamedField EtcTargetIdleTpsMaxAccessory = ecnf(20).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcRpmMaxInStartCondition = ecnf(21).Unit("RPM");
+// The rest-position and idle switches.
+inline constexpr NamedField EtcFlagStarter = ecnf(25).Bits(0, 1);
+// Set by no form; the rest-position defaults clear it.
+inline constexpr NamedField EtcFlag1 = ecnf(25).Bits(1, 1);
+inline constexpr NamedField EtcFlagEngineTemperature = ecnf(25).Bits(2, 1);
+inline constexpr NamedField EtcFlagIdling = ecnf(25).Bits(3, 1);
+inline constexpr NamedField EtcFlagIdlingAccessory = ecnf(25).Bits(4, 1);
+inline constexpr NamedField EtcFlagVsRpm = ecnf(25).Bits(5, 1);
+inline constexpr NamedField EtcTpsVelocity = ecnf(63).Scale(1, 10).Unit("%/s");
 
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its

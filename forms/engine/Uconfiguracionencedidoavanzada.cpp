@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "components/GEdit.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
@@ -93,7 +94,7 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
 void TFConfiguracionEncedidoAvanzada::LoadControls()
 {
     LoadBindings();
-    const int cylinders = Config->GetVcnf(6);
+    const int cylinders = fields::EngineCylinders.Get(*Config);
     for (int k = 0; k < kCylinders; ++k) {
         SS_OFFSET[k]->SetEnabled(cylinders >= k + 1);
         GE_OFFSET[k]->setEnabled(cylinders >= k + 1);

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -102,7 +103,7 @@ void TFConfiguracionEncendido::LoadControls()
     const bool was = Loading;
     Loading = true;
     // No teeth: an ignition distributor, whose timing is set on the distributor.
-    if ((Config->GetVcnf(11) & 0x7F) == 0) {
+    if (fields::TriggerTeeth.Get(*Config) == 0) {
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(false);
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(L" "));
     } else {

@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
@@ -182,12 +183,12 @@ void TFConfiguracionEncendidoTiempoDeCarga::ResetEditors() { Curves->resetEditin
 void TFConfiguracionEncendidoTiempoDeCarga::LoadControls()
 {
     LoadBindings();
-    int loadType = Config->GetVcnf(26) & 0x0F;
+    int loadType = fields::MapLoadType[0].Get(*Config);
     // Throttle-position load types chart over the first pressure axis here.
     if (loadType == 0 || loadType == 8)
         loadType = 1;
     initLoadAxis(Axes, loadType);
-    initRpmAxis(Axes, Config->GetVcnf(23));
+    initRpmAxis(Axes, fields::MapRpmRange.Get(*Config));
     Curves->load(cVbat);
     Curves->load(cSpeed);
     Curves->load(cLoad);

@@ -92,7 +92,7 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
         forms::GridAxes a;
         a.corner = "[%]";
         map_axes_t axes{};
-        initRpmAxis(axes, Config->GetVcnf(23));
+        initRpmAxis(axes, fields::MapRpmRange.Get(*Config));
         for (int j = 0; j < kTableCols; ++j) {
             a.colTexts << numberText(axes.rpmAxisValues[j]);
             a.colPoints.push_back(axes.rpmAxisValues[j]);
