@@ -20,6 +20,12 @@ inline constexpr RecordAccess InjectorTrimRecord =
     recordAccess<injector_trim_config_t, &Configuration::GetInjectorTrims, &Configuration::SetInjectorTrims>();
 inline constexpr RecordAccess AfrLearningRecord =
     recordAccess<afr_learning_config_t, &Configuration::GetAfrLearning, &Configuration::SetAfrLearning>();
+inline constexpr RecordAccess AdvanceCorrectionsRecord =
+    recordAccess<advance_corrections_config_t, &Configuration::GetAdvanceCorrections,
+                 &Configuration::SetAdvanceCorrections>();
+inline constexpr RecordAccess CylinderOffsetsRecord =
+    recordAccess<cylinder_offsets_config_t, &Configuration::GetCylinderAdvanceOffsets,
+                 &Configuration::SetCylinderAdvanceOffsets>();
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
@@ -62,6 +68,23 @@ inline constexpr NamedField TriggerTdcToothWhole = vcnf(69).Range(-30, 30);
 inline constexpr NamedField TriggerValidation = vcnf(69).Bits(8, 3);
 // Cleared with the validation turns.
 inline constexpr NamedField TriggerValidationRest = vcnf(69).Bits(11, 5);
+
+// ---- advanced ignition
+// The default is what "Valores por Defecto" writes.
+inline constexpr NamedField AdvanceReturnRate =
+    RECORD_MEMBER(AdvanceCorrectionsRecord, advance_corrections_config_t, advance_return_to_nornal_angle_per_ms)
+        .Scale(0.1)
+        .Range(1, 50)
+        .Unit("°/ms")
+        .Default(10);
+constexpr NamedField cylinderAdvanceOffset(int k)
+{
+    return RECORD_ELEMENT(CylinderOffsetsRecord, cylinder_offsets_config_t, offsets, k).Scale(0.1).Range(-50, 50).Unit("°");
+}
+// Per cylinder (k 0-7).
+inline constexpr NamedField CylinderAdvanceOffset[8] = {
+    cylinderAdvanceOffset(0), cylinderAdvanceOffset(1), cylinderAdvanceOffset(2), cylinderAdvanceOffset(3),
+    cylinderAdvanceOffset(4), cylinderAdvanceOffset(5), cylinderAdvanceOffset(6), cylinderAdvanceOffset(7)};
 
 // ---- ignition outputs
 // 0 no ignition, 1 one distributor, 2 two, cylinders / 2 wasted spark, cylinders coil per

@@ -92,6 +92,11 @@ const Case cases[] = {
     {"TriggerTdcToothWhole", fields::TriggerTdcToothWhole, 0xA5A5, -5, 0xFFFB},
     {"TriggerValidation", fields::TriggerValidation, 0xA5A5, 3, 0xA3A5},
     {"TriggerValidationRest", fields::TriggerValidationRest, 0xA5A5, 0, 0x05A5},
+    // advanced ignition
+    {"AdvanceReturnRate", fields::AdvanceReturnRate, 0x00A5, 2.5, 0x0019},
+    {"CylinderAdvanceOffset 1", fields::CylinderAdvanceOffset[0], 0xA5A5, -1.2, 0xA5F4},
+    {"CylinderAdvanceOffset 8", fields::CylinderAdvanceOffset[7], 0xA5A5, 3, 0xA51E},
+    {"CylinderAdvanceOffset above its range", fields::CylinderAdvanceOffset[7], 0xA5A5, 9, 0xA532, true},
     // ignition outputs
     {"IgnitionCoils", fields::IgnitionCoils, 0xA5A5, 4, 0x0004},
     {"IgnitionCoilsLow", fields::IgnitionCoilsLow, 0xA5A5, 0, 0xA500},
