@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
-class Link {
+#include "livewords/LiveWords.h"
+
+class Link : public livewords::Source {
 public:
     virtual ~Link() = default;
 
@@ -22,6 +24,12 @@ public:
     // meaning requires.
     virtual uint16_t GetStationSystemVar(int station, int index) = 0;
     virtual uint16_t GetStationSystemVar2(int station, int index) = 0;
+    // Live values by what they mean (liveValue, liveRaw) read these words.
+    uint16_t BlockWord(int station, livewords::Block block, int index) final
+    {
+        return block == livewords::Block::First ? GetStationSystemVar(station, index)
+                                                : GetStationSystemVar2(station, index);
+    }
     // The interface's firmware version, low 16 bits (632 = 2.78).
     virtual int GetQxConnectVersion() = 0;
 

@@ -91,20 +91,20 @@ int TQxComm::GetSupervisionState(int k)
 {
     if (k < 0 || k > 2 || GetLinkState(kStationEngine) != 2)
         return 0;
-    return (GetSystemVar2(kVar2Supervision) >> (4 * k)) & 0xF;
+    return liveRaw(livewords::nth(livewords::Id::SupervisionState1, k));
 }
 
 int TQxComm::GetMaxExhaustTemp()
 {
+    // A byte of 220 or more is no reading.  One snapshot of the four words.
     int highest = 0;
     std::lock_guard guard(lockSection);
-    for (int w = kVar2ExhaustFirst; w < kVar2ExhaustFirst + 4; ++w) {
-        const uint16_t word = stationSlots[kStationEngine].systemVars2[w];
-        for (int b : {word & 0xFF, word >> 8})
-            if (b < 220 && b > highest)
-                highest = b;
+    for (int b = 0; b < 8; ++b) {
+        const int raw = liveRaw(livewords::nth(livewords::Id::ExhaustTemperature1, b));
+        if (raw < 220 && raw > highest)
+            highest = raw;
     }
-    return highest * 5;
+    return int(highest * livewords::entry(livewords::Id::ExhaustTemperature1).scale);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -54,8 +54,6 @@ double cutToCounts(double value, double mul, double div);
 // Tick label decimals of the totals' thermometers: 2 from 12.9 counts per unit, 1 from 1.9.
 int tickDecimals(double mul, double div);
 
-// The live words.
-constexpr int kLiveRpm = 8, kLiveMap = 9, kLiveTps = 14;
 // The live x of the load axis and its ball threshold.
 double liveLoadX(const SimpleAxes& a, int16_t raw);
 double loadBallThresholdX(const SimpleAxes& a);

@@ -412,7 +412,7 @@ void TFMapeo::Timer1Timer(QObject*)
         reloadEditor();
     repaintNeeded_ = false;
     TQxComm* comm = Comm();
-    liveLambda_ = comm ? int16_t(comm->GetSystemVar(16)) : 0;
+    liveLambda_ = comm ? comm->liveRaw(livewords::Id::Lambda1) : 0;
     const int state = LinkState(0);
     if (state < 2) {
         StationOnLine = false;
@@ -439,9 +439,10 @@ void TFMapeo::trackLiveCell()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const int rpm = int16_t(comm->GetSystemVar(8));
+    const int rpm = comm->liveRaw(livewords::Id::Rpm);
     const int loadType = Config->GetVcnf(26) & 0xF;
-    const int load = int16_t(comm->GetSystemVar(loadType == 0 || loadType == 8 ? 14 : 9));
+    const int load =
+        comm->liveRaw(loadType == 0 || loadType == 8 ? livewords::Id::ThrottlePosition : livewords::Id::ManifoldPressure);
     if (editor_->ShowLiveCell(rpm, load))
         repaintNeeded_ = true;
     liveLambda_ = std::clamp(liveLambda_, 600, 1400);

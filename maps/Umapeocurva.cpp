@@ -327,9 +327,9 @@ void TFMapeoCurva::ShowLive()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto rpm = int16_t(comm->GetSystemVar(maps::kLiveRpm));
-    const auto tps = int16_t(comm->GetSystemVar(maps::kLiveTps));
-    const auto map = int16_t(comm->GetSystemVar(maps::kLiveMap));
+    const auto rpm = int16_t(comm->liveRaw(livewords::Id::Rpm));
+    const auto tps = int16_t(comm->liveRaw(livewords::Id::ThrottlePosition));
+    const auto map = int16_t(comm->liveRaw(livewords::Id::ManifoldPressure));
     curves_->placeBall(cRpm, rpm, rpm / 1000.0);
     const int16_t load = axes_.tps ? tps : map;
     curves_->placeBall(cLoad, load, maps::liveLoadX(axes_, load));

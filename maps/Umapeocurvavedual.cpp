@@ -724,9 +724,9 @@ void TFMapeoCurvaVEDual::ShowLive()
     const auto limits = uint16_t(Config->GetVcnf2(kIdleLimits));
     const int mapLimit = (limits & 0xFF) * 10, tpsLimit = ((limits >> 8) & 0xFF) * 10;
 
-    const auto rpm = int16_t(comm->GetSystemVar(maps::kLiveRpm));
-    const auto tps = int16_t(comm->GetSystemVar(maps::kLiveTps));
-    const auto map = int16_t(comm->GetSystemVar(maps::kLiveMap));
+    const auto rpm = int16_t(comm->liveRaw(livewords::Id::Rpm));
+    const auto tps = int16_t(comm->liveRaw(livewords::Id::ThrottlePosition));
+    const auto map = int16_t(comm->liveRaw(livewords::Id::ManifoldPressure));
 
     curves_->placeBall(cRpm, rpm, rpm / 1000.0);
     const double yRpm = curves_->valueAtLive(cRpm, rpm);

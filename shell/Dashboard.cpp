@@ -30,7 +30,7 @@ void text(TspSkinGEdit* e, const QString& t)
 }
 void barPosition(TGVumetro* bar, int position) { bar->AjustarPropiedad(22, position); }
 void toMinimum(ui::TiThermometer* t) { t->SetPosition(t->PositionMin()); }
-int16_t s16(uint16_t v) { return int16_t(v); }
+using livewords::Id;
 
 uint32_t le32(const uint8_t* p)
 {
@@ -483,9 +483,10 @@ void TDashboard::probeLayout(int word, TspSkinGEdit* value, TGVumetro* bar, ui::
     label->show();
 }
 
-void TDashboard::probeValue(int var, int status, TspSkinGEdit* value, TGVumetro* bar, TspSkinGEdit* statusDisplay)
+void TDashboard::probeValue(livewords::Id probe, int status, TspSkinGEdit* value, TGVumetro* bar,
+                            TspSkinGEdit* statusDisplay)
 {
-    const int l = s16(source_->SystemVar(var));
+    const int l = source_->liveRaw(probe);
     barPosition(bar, lambdaBarPosition(l));
     if (source_->UsaAFR())
         value->SetVariable(l * 0.0147);
@@ -500,11 +501,11 @@ void TDashboard::probeValue(int var, int status, TspSkinGEdit* value, TGVumetro*
     }
 }
 
-void TDashboard::showExhaustPressure(int var, void (DashboardSource::*sensor)(pressure_sensor_config_t*),
+void TDashboard::showExhaustPressure(livewords::Id pressure, void (DashboardSource::*sensor)(pressure_sensor_config_t*),
                                      ui::Label* label, const QString& prefix, ui::TiThermometer* gauge,
                                      TspSkinGEdit* display)
 {
-    double value = s16(source_->SystemVar(var)) * 0.001;
+    double value = source_->liveValue(pressure);
     if (value < 0.0)
         value = 0.0;
     pressure_sensor_config_t cfg{};
@@ -539,18 +540,17 @@ void TDashboard::UpdateDashboard()
     struct Injection {
         TspSkinGEdit* display;
         ui::TiThermometer* bar;
-        int var;
-        double scale;
+        Id live;
     };
     const Injection injections[] = {
-        {GE_VCID_INJECTION_TIME_PERCENTAGE, SG_VCID_INJECTION_TIME_PERCENTAGE, 12, 0.1},
-        {GE_VCID_ENGINE_APPLIED_INJECTION_TIME, SG_VCID_ENGINE_APPLIED_INJECTION_TIME, 1, 0.001},
-        {GE_VCID_INJECTION_TIME_PERCENTAGE_2, SG_VCID_INJECTION_TIME_PERCENTAGE_2, 13, 0.1},
-        {GE_VCID_ENGINE_APPLIED_INJECTION_TIME_2, SG_VCID_ENGINE_APPLIED_INJECTION_TIME_2, 7, 0.001},
+        {GE_VCID_INJECTION_TIME_PERCENTAGE, SG_VCID_INJECTION_TIME_PERCENTAGE, Id::InjectorDuty1},
+        {GE_VCID_ENGINE_APPLIED_INJECTION_TIME, SG_VCID_ENGINE_APPLIED_INJECTION_TIME, Id::InjectionTime1},
+        {GE_VCID_INJECTION_TIME_PERCENTAGE_2, SG_VCID_INJECTION_TIME_PERCENTAGE_2, Id::InjectorDuty2},
+        {GE_VCID_ENGINE_APPLIED_INJECTION_TIME_2, SG_VCID_ENGINE_APPLIED_INJECTION_TIME_2, Id::InjectionTime2},
     };
     for (const Injection& i : injections) {
         if (injection) {
-            const double v = s.SystemVar(i.var) * i.scale;
+            const double v = s.liveValue(i.live);
             i.display->SetVariable(v);
             i.bar->SetPosition(v);
         } else {
@@ -560,7 +560,7 @@ void TDashboard::UpdateDashboard()
     }
 
     if (ignition) {
-        const double advance = s16(s.SystemVar(0)) * 0.1;
+        const double advance = s.liveValue(Id::Advance);
         SGAVANCE->SetPosition(advance);
         GEAVANCE->SetVariable(advance);
     } else {
@@ -568,7 +568,7 @@ void TDashboard::UpdateDashboard()
         SGAVANCE->SetPosition(0);
     }
 
-    const int air = s16(s.SystemVar(10));
+    const int air = s.liveRaw(Id::AirTemperature);
     GETMPGAS2->SetVariable(air);
     SGTMPGAS2->SetPosition(air);
 
@@ -581,23 +581,23 @@ void TDashboard::UpdateDashboard()
         break;
     }
     case 1:
-        showExhaustPressure(63, &DashboardSource::ExhaustPressureSensor, LPRSEGT, "Presión Escape", SGPRSEGT,
+        showExhaustPressure(Id::ExhaustPressure, &DashboardSource::ExhaustPressureSensor, LPRSEGT, "Presión Escape", SGPRSEGT,
                             GEPRSEGT);
         break;
     case 2:
-        showExhaustPressure(67, &DashboardSource::WastegatePressureSensor, LPRSWGATE, "Wastegate", SGPRSWGATE,
+        showExhaustPressure(Id::WastegatePressure, &DashboardSource::WastegatePressureSensor, LPRSWGATE, "Wastegate", SGPRSWGATE,
                             GEPRSWGATE);
         break;
     default: break;
     }
 
-    const int coolant = s16(s.SystemVar(11));
+    const int coolant = s.liveRaw(Id::CoolantTemperature);
     GETMPRED2->SetVariable(coolant);
     SGTMPRED2->SetPosition(coolant);
 
-    int rpm = s16(s.SystemVar(8));
+    int rpm = s.liveRaw(Id::Rpm);
     if (rpm < 400)
-        rpm = s16(s.SystemVar(36));
+        rpm = s.liveRaw(Id::CrankingRpm);
     GERPM2->SetVariable(rpm);
     AGRPM->SetPosition(rpm * 0.001);
 
@@ -605,7 +605,7 @@ void TDashboard::UpdateDashboard()
         SGPRSMAP->show();
         GEPRSMAP->show();
     }
-    const double map = s16(s.SystemVar(9)) * 0.001 - 1.0;
+    const double map = s.liveValue(Id::ManifoldPressureRelative);
     SGPRSMAP->SetPosition(map);
     GEPRSMAP->SetVariable(map);
 
@@ -620,13 +620,14 @@ void TDashboard::UpdateDashboard()
         probeLayout(w18, GELAMBDA2, SGLAMBDA2, LLambda2, "Lambda 2");
     }
 
-    const int status = s.SystemVar(55);
+    // Both controllers' states from one read.
+    const uint16_t status = s.liveWord(Id::LambdaStatus1);
     if (s.DashWord17() != 0)
-        probeValue(16, status & 0x0F, GELAMBDA1, SGLAMBDA1, GEELAMBDA1);
+        probeValue(Id::Lambda1, livewords::entry(Id::LambdaStatus1).raw(status), GELAMBDA1, SGLAMBDA1, GEELAMBDA1);
     else if (shown(GEELAMBDA1))
         GEELAMBDA1->hide();
     if (s.DashWord18() != 0)
-        probeValue(17, (status >> 4) & 0x0F, GELAMBDA2, SGLAMBDA2, GEELAMBDA2);
+        probeValue(Id::Lambda2, livewords::entry(Id::LambdaStatus2).raw(status), GELAMBDA2, SGLAMBDA2, GEELAMBDA2);
     else if (shown(GEELAMBDA2))
         GEELAMBDA2->hide();
 
@@ -634,24 +635,24 @@ void TDashboard::UpdateDashboard()
         GE_POSICION_TPS->show();
         SG_POSICION_TPS->show();
     }
-    const double tps = s16(s.SystemVar(14)) * 0.1;
+    const double tps = s.liveValue(Id::ThrottlePosition);
     GE_POSICION_TPS->SetVariable(tps);
     SG_POSICION_TPS->SetPosition(tps);
 
-    const double oil = s16(s.SystemVar(15)) * 0.1;
+    const double oil = s.liveValue(Id::OilPressure);
     GE_OILPRESSURE->SetVariable(oil);
     SG_OILPRESSURE->SetPosition(oil);
 
-    const bool hundredths = s.FuelPressureCalibration().unit == 2 && s.EcuFirmwareVersion() >= 0x839;
-    const double fuel = s16(s.SystemVar(22)) * (hundredths ? 0.01 : 0.1);
+    const Id fuelPressure = s.FuelPressureCalibration().unit == 2 ? Id::FuelPressureBar : Id::FuelPressure;
+    const double fuel = s.liveValue(fuelPressure, s.EcuFirmwareVersion());
     GE_FUELPRESSURE->SetVariable(fuel);
     SG_FUELPRESSURE->SetPosition(fuel);
 
-    const double battery = s16(s.SystemVar2(30)) * 0.001;
+    const double battery = s.liveValue(Id::Supply1Volts);
     GE_VBAT->SetVariable(battery);
     SG_VBAT->SetPosition(battery);
 
-    GE_SHIFT->SetVariable(int(s16(s.SystemVar2(69))));
+    GE_SHIFT->SetVariable(s.liveRaw(Id::Gear));
     UpdateClosedLoopState();
 
     s.UnlockCanvas();
@@ -659,7 +660,7 @@ void TDashboard::UpdateDashboard()
 
 void TDashboard::UpdateClosedLoopState()
 {
-    const uint16_t state = source_->SystemVar2(2);
+    const bool closed = source_->liveRaw(Id::ClosedLoopHolding) == 0x7F;
     if (source_->Vcnf(58) == 0) {
         imLC->hide();
         imLA->hide();
@@ -668,11 +669,10 @@ void TDashboard::UpdateClosedLoopState()
         barPosition(SGTIN, -1);
         return;
     }
-    const bool closed = (state & 0xFE00) == 0xFE00;
     imLC->setVisible(closed);
     imLA->setVisible(!closed);
     imNoLA->hide();
-    const double correction = s16(source_->SystemVar2(3)) * 0.1;
+    const double correction = source_->liveValue(Id::ClosedLoopCorrection);
     GETIN->SetVariable(correction);
     barPosition(SGTIN, correctionBarPosition(correction));
 }

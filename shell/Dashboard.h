@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "config/RecordTypes.h"
+#include "livewords/LiveWords.h"
 #include "ui/Controls.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
@@ -20,8 +21,8 @@ class TspSkinGEdit;
 class TFMain;
 
 // What the dashboard reads: the main window's state, station 0's live words through
-// the link, the configuration and two preferences.
-class DashboardSource {
+// the link (by what they mean, liveValue and liveRaw), the configuration and two preferences.
+class DashboardSource : public livewords::Source {
 public:
     virtual ~DashboardSource() = default;
 
@@ -40,6 +41,12 @@ public:
 
     virtual uint16_t SystemVar(int index) = 0;
     virtual uint16_t SystemVar2(int index) = 0;
+    uint16_t BlockWord(int station, livewords::Block block, int index) final
+    {
+        if (station != 0)
+            return 0;
+        return block == livewords::Block::First ? SystemVar(index) : SystemVar2(index);
+    }
     virtual int MaxExhaustTemp() = 0;
     virtual void RegisterStatus(uint8_t* dest20) = 0;
     virtual int QxConnectVersion() = 0;
@@ -117,8 +124,8 @@ public:
 private:
     void build();
     void probeLayout(int word, TspSkinGEdit* value, TGVumetro* bar, ui::Label* label, const QString& caption);
-    void probeValue(int var, int status, TspSkinGEdit* value, TGVumetro* bar, TspSkinGEdit* statusDisplay);
-    void showExhaustPressure(int var, void (DashboardSource::*sensor)(pressure_sensor_config_t*), ui::Label* label,
+    void probeValue(livewords::Id probe, int status, TspSkinGEdit* value, TGVumetro* bar, TspSkinGEdit* statusDisplay);
+    void showExhaustPressure(livewords::Id pressure, void (DashboardSource::*sensor)(pressure_sensor_config_t*), ui::Label* label,
                              const QString& prefix, ui::TiThermometer* gauge, TspSkinGEdit* display);
 
     std::unique_ptr<DashboardSource> source_;

@@ -855,7 +855,12 @@ void TFMain::MIngresodeClavedeDesbloqueoClick(QObject*)
         return;
     const KeyEntry entry =
         askConfigKey(FConfigKeyInput, "Ingrese la clave de 4 dígitos numéricos para poder configurar este equipo");
-    if (entry.accepted)
-        SendAccessCode(0, entry.key);
+    if (!entry.accepted)
+        return;
+    SendAccessCode(0, entry.key);
+    // Without the key in the image (a unit that also refuses reads) there is nothing to
+    // compare with: the unit alone can tell.
+    if (Config->HasSettingsKey() && !Config->SettingsKeyMatches(entry.key))
+        tellWrongKey(Message);
 }
 

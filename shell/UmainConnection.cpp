@@ -304,9 +304,9 @@ bool TFMain::EcuConnectionSequence()
         waitPumping(100);
         if (!onLine())
             break;
-        info.Platform = int16_t(Comm->GetStationSystemVar2(0, 119));
+        info.Platform = int16_t(Comm->GetStationSystemVar2(kStationEngine, kVar2ModelId));
         if (isKnownModelCode(info.Platform)) {
-            info.FirmwareVersion = int16_t(Comm->GetStationSystemVar2(0, 118));
+            info.FirmwareVersion = int16_t(Comm->GetStationSystemVar2(kStationEngine, kVar2Firmware));
             break;
         }
     }
@@ -323,9 +323,9 @@ bool TFMain::EcuConnectionSequence()
     if (info.FirmwareVersion < kEcuMinimumFirmware || !isKnownModelCode(info.Platform))
         return false;
 
-    EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(0, 38));
-    EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(0, 39));
-    EcuLockWord = int16_t(Comm->GetStationSystemVar2(0, 117));
+    EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatusDisplay));
+    EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatus));
+    EcuLockWord = int16_t(Comm->GetStationSystemVar2(kStationEngine, kVar2LockWord));
     if (info.FirmwareVersion >= kEcuLockFirmware && lockState(EcuLockWord) >= kLockedState) {
         Message.MessageDlg2("Imposible leer la configuracipn del sistema:\nLa misma se encuentra bloqueada para su "
                             "lectura.",
@@ -365,11 +365,11 @@ void TFMain::EcuOnLineTick()
 {
     if (uploadTextHold == 0 && savingTextCount == 0)
         StatusComm->SetCaption(loadResourceText(1029));
-    EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(0, 38));
-    EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(0, 39));
+    EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatusDisplay));
+    EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatus));
     EcuUnlocked = 0;
     if (StationInfo[0].FirmwareVersion >= kEcuLockFirmware) {
-        const int16_t word = int16_t(Comm->GetStationSystemVar2(0, 117));
+        const int16_t word = int16_t(Comm->GetStationSystemVar2(kStationEngine, kVar2LockWord));
         if (lockState(word) < kLockedState && lockState(EcuLockWord) >= kLockedState)
             EcuUnlocked = 1;
         EcuLockWord = word;
@@ -458,9 +458,9 @@ bool TFMain::EtcConnectionSequence()
     info.Platform = info.FirmwareVersion = 0;
     for (int i = 0; i < 20; ++i) {
         waitPumping(100);
-        info.Platform = int16_t(Comm->GetStationSystemVar2(2, 119));
+        info.Platform = int16_t(Comm->GetStationSystemVar2(kStationThrottle, kVar2ModelId));
         if (isKnownModelCode(info.Platform)) {
-            info.FirmwareVersion = int16_t(Comm->GetStationSystemVar2(2, 118));
+            info.FirmwareVersion = int16_t(Comm->GetStationSystemVar2(kStationThrottle, kVar2Firmware));
             break;
         }
     }
@@ -468,9 +468,9 @@ bool TFMain::EtcConnectionSequence()
     if (!isKnownModelCode(info.Platform))
         return false;
 
-    EtcStatusWords[0] = int16_t(Comm->GetStationSystemVar(2, 38));
-    EtcStatusWords[1] = int16_t(Comm->GetStationSystemVar(2, 39));
-    EtcLockWord = int16_t(Comm->GetStationSystemVar2(2, 117));
+    EtcStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationThrottle, kVarStatusDisplay));
+    EtcStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationThrottle, kVarStatus));
+    EtcLockWord = int16_t(Comm->GetStationSystemVar2(kStationThrottle, kVar2LockWord));
     if (info.FirmwareVersion >= kEtcLockFirmware && lockState(EtcLockWord) >= kLockedState) {
         Message.MessageDlg2("Imposible leer la configuracipn del ETC RAN-180:\nLa misma se encuentra bloqueada para "
                             "su lectura.",
@@ -505,11 +505,11 @@ bool TFMain::EtcConnectionSequence()
 
 void TFMain::EtcOnLineTick()
 {
-    EtcStatusWords[0] = int16_t(Comm->GetStationSystemVar(2, 38));
-    EtcStatusWords[1] = int16_t(Comm->GetStationSystemVar(2, 39));
+    EtcStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationThrottle, kVarStatusDisplay));
+    EtcStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationThrottle, kVarStatus));
     EtcUnlocked = 0;
     if (StationInfo[2].FirmwareVersion >= kEtcLockFirmware) {
-        const int16_t word = int16_t(Comm->GetStationSystemVar2(2, 117));
+        const int16_t word = int16_t(Comm->GetStationSystemVar2(kStationThrottle, kVar2LockWord));
         if (lockState(word) < kLockedState && lockState(EtcLockWord) >= kLockedState)
             EtcUnlocked = 1;
         EtcLockWord = word;
@@ -627,6 +627,9 @@ void TFMain::EnterEcuAccessCode()
     if (!validKey(entry))
         invalidateEcuImage();
     SendAccessCode(0, rememberedEcuKey);
+    // The unit stays locked: the user is told so before the next unit's key is asked for.
+    if (!validKey(entry) || !Config->SettingsKeyMatches(entry.key))
+        tellWrongKey(Message);
 }
 
 void TFMain::EnterEtcAccessCode()
@@ -637,6 +640,7 @@ void TFMain::EnterEtcAccessCode()
     }
     if (rememberedEcuKey != 0 && Config->EtcSettingsKeyMatches(rememberedEcuKey))
         rememberedEtcKey = rememberedEcuKey;
+    bool wrong = false;
     if (!(rememberedEtcKey != 0 && Config->EtcSettingsKeyMatches(rememberedEtcKey))) {
         if (!FConfigKeyInput) {
             invalidateEtcImage();
@@ -650,6 +654,9 @@ void TFMain::EnterEtcAccessCode()
         rememberedEtcKey = validKey(entry) ? entry.key : 0;
         if (!validKey(entry))
             invalidateEtcImage();
+        wrong = !validKey(entry) || !Config->EtcSettingsKeyMatches(entry.key);
     }
     SendAccessCode(2, rememberedEtcKey);
+    if (wrong)
+        tellWrongKey(Message);
 }

@@ -161,7 +161,7 @@ void TFMain::StartStopPressed()
         SendStop();
         return;
     }
-    const int rpm = Comm ? int16_t(Comm->GetStationSystemVar(0, 8)) : 0;
+    const int rpm = Comm ? Comm->liveRaw(livewords::Id::Rpm) : 0;
     cranking_config_t cranking{};
     Config->GetCrankingConfig(&cranking);
     if (10 * int(cranking.cranking_rpm_limit) >= rpm) {
@@ -191,7 +191,7 @@ void TFMain::BT_DATALOGGER_ON_OFFClick(QObject*)
 {
     if (!Comm)
         return;
-    const bool recording = (Comm->GetStationSystemVar(0, 39) & 0x8000) != 0;
+    const bool recording = (Comm->GetStationSystemVar(kStationEngine, kVarStatus) & kStatusDataloggerBit) != 0;
     for (int station = 0; station < 4; ++station)
         Comm->SendNew(station, makeDataloggerCommand(!recording));
 }

@@ -104,23 +104,23 @@ bool seedDevicesFromSettingsFile(sim::Simulator& s, const QString& path)
 
 namespace {
 
-// A gearbox controller in Parking beside an idling engine: its live words as its
-// diagnosis form reads them (speeds in RPM, volts and amperes x 1000, PWM % x 10).
+// A gearbox controller in Parking beside an idling engine, as its diagnosis form shows it.
 void seedGearboxLiveWords(sim::Simulator& s)
 {
-    constexpr int gbx = 3;
-    const std::pair<int, int> vars[] = {
-        {0, 1},    {1, 1},     {2, 0},    {3, 0x0002}, {4, 850},  {5, 0},    {6, 0},   {7, 0},
-        {8, 0},    {9, 350},   {10, 0},   {11, 0},     {12, 0},   {13, 0},   {14, 0},  {15, 0},
-        {22, 2480}, {24, 510}, {26, 68},  {27, 1},     {28, 0},   {29, 2},   {30, 35}, {31, 0},
+    using livewords::Id;
+    const std::pair<Id, double> values[] = {
+        {Id::GbxSelector, 1},         {Id::GbxSelectorPosition, 1}, {Id::GbxGear, 0},
+        {Id::GbxOutputs, 0x0002},     {Id::GbxInputRpm, 850},       {Id::GbxOutputRpm, 0},
+        {Id::GbxSpeedRatio, 0},       {Id::GbxRatioRpm, 0},         {Id::GbxOutputPwm2, 35.0},
+        {Id::GbxGa6Volts, 2.48},      {Id::GbxNa7Volts, 0.51},      {Id::GbxTemperature, 68},
+        {Id::GbxBrake, 1},            {Id::GbxVehicleSpeed, 0},     {Id::GbxTps, 2},
+        {Id::GbxTorque, 35},          {Id::GbxShiftState, 0},       {Id::GbxNb2Volts, 1.72},
+        {Id::GbxNb3Volts, 0.48},      {Id::GbxNc3Volts, 0.45},      {Id::GbxGa3Volts, 2.51},
+        {Id::GbxGa4Volts, 2.49},      {Id::GbxNb4Volts, 1.23},      {Id::GbxOwnTemperature, 41},
+        {Id::GbxSupplyVolts, 13.75},  {Id::GbxSupplyCurrent, 0.42},
     };
-    for (const auto& [word, value] : vars)
-        s.setSystemVar(gbx, word, uint16_t(int16_t(value)));
-    const std::pair<int, int> vars2[] = {
-        {14, 1720}, {15, 480}, {16, 450}, {20, 2510}, {21, 2490}, {24, 1230}, {26, 41}, {28, 13750}, {29, 420},
-    };
-    for (const auto& [word, value] : vars2)
-        s.setSystemVar2(gbx, word, uint16_t(int16_t(value)));
+    for (const auto& [id, value] : values)
+        s.setLiveValue(id, value);
 }
 
 bool gearboxOffered = false;

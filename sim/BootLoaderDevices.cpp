@@ -81,6 +81,11 @@ void BootLoaderState::setWrongAnswers(int count, bool sameEachTime)
     wrongAnswers_ = count;
     sameWrong_ = sameEachTime;
 }
+void BootLoaderState::setWrongAnswerAt(uint32_t address)
+{
+    std::lock_guard g(mutex_);
+    wrongAddress_ = address;
+}
 void BootLoaderState::setSlowPolls(int polls)
 {
     std::lock_guard g(mutex_);
@@ -126,8 +131,9 @@ Answer BootLoaderCore::program(const uint8_t* record)
     BootLoaderState& s = *state_;
     std::lock_guard g(s.mutex_);
     ++s.records_;
-    if (s.wrongAnswers_ != 0) {
-        if (s.wrongAnswers_ > 0)
+    const bool chosen = s.wrongAddress_ == getLe32(record);
+    if (chosen || s.wrongAnswers_ != 0) {
+        if (!chosen && s.wrongAnswers_ > 0)
             --s.wrongAnswers_;
         Answer wrong = recordAnswer(record);
         wrong[7] ^= uint8_t(0x80 | (s.sameWrong_ ? 0 : ++s.wrongCounter_));

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "sim/BootLoader.h"
 
@@ -41,6 +42,9 @@ public:
     // The next `count` records (-1: all) are refused with a wrong answer: the same one
     // each time, or a different one each time.
     void setWrongAnswers(int count, bool sameEachTime);
+    // Every record that programs `address` is refused with a wrong answer, however often
+    // it is sent again: one record of an image that never takes.
+    void setWrongAnswerAt(uint32_t address);
     // After each command the system-vars replies go on showing the previous answer for
     // this many polls before the new one shows.
     void setSlowPolls(int polls);
@@ -65,6 +69,7 @@ private:
     int wrongAnswers_ = 0;
     bool sameWrong_ = true;
     int wrongCounter_ = 0;
+    std::optional<uint32_t> wrongAddress_;
     int slowPolls_ = 0;
     bool silent_ = false;
     int notReadyPerBlock_ = 0;

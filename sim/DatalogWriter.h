@@ -30,10 +30,10 @@ struct DatalogSample {
 
 class DatalogWriter {
 public:
-    // Records one sample of the engine unit's live words at the interface clock `seconds`:
-    // appends its records to `out` and returns what it recorded.  The first sample of each
-    // new second is that second's mark.
-    DatalogSample sample(const uint16_t* first, const uint16_t* second, uint32_t seconds,
+    // Records one sample of the engine unit's live words, as its `firmware` reports them, at
+    // the interface clock `seconds`: appends its records to `out` and returns what it
+    // recorded.  The first sample of each new second is that second's mark.
+    DatalogSample sample(const uint16_t* first, const uint16_t* second, int firmware, uint32_t seconds,
                          std::vector<DatalogRecord>& out);
     // Starts a new recording: the next sample is a second mark and carries every group.
     void restart();

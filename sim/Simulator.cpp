@@ -897,6 +897,13 @@ void Simulator::setSystemVar2(int k, int index, uint16_t value)
     station(k).vars2.at(size_t(index)) = value;
 }
 
+void Simulator::setLiveValue(livewords::Id id, double value)
+{
+    std::lock_guard g(mutex_);
+    Station& s = station(livewords::entry(id).station);
+    livewords::write(id, value, s.vars.data(), s.vars2.data(), s.firmwareVersion);
+}
+
 uint16_t Simulator::systemVar(int k, int index) const
 {
     std::lock_guard g(mutex_);
@@ -1083,7 +1090,7 @@ void Simulator::animateLocked(int k)
     engine_.setRunning(e.engineRunning);
     engine_.advanceTo(steadyMs());
     Station& s = station(k);
-    writeLiveWords(engine_.state(), k, s.vars.data(), s.vars2.data());
+    writeLiveWords(engine_.state(), k, s.firmwareVersion, s.vars.data(), s.vars2.data());
 }
 
 double Simulator::clockSecondsAt(int64_t ms) const
@@ -1116,9 +1123,10 @@ void Simulator::recordDueSamplesLocked()
         lastSampleMs_ += kDatalogSampleMs;
         if (liveEngine_ && e.present) {
             engine_.advanceTo(lastSampleMs_);
-            writeLiveWords(engine_.state(), kStationEngine, e.vars.data(), e.vars2.data());
+            writeLiveWords(engine_.state(), kStationEngine, e.firmwareVersion, e.vars.data(), e.vars2.data());
         }
-        datalogWriter_.sample(e.vars.data(), e.vars2.data(), uint32_t(clockSecondsAt(lastSampleMs_)), records);
+        datalogWriter_.sample(e.vars.data(), e.vars2.data(), e.firmwareVersion, uint32_t(clockSecondsAt(lastSampleMs_)),
+                              records);
     }
     for (const DatalogRecord& r : records)
         appendRecordLocked(r);
@@ -1140,9 +1148,10 @@ std::vector<DatalogSample> Simulator::recordDatalog(int samples)
         const int64_t at = start + int64_t(i) * kDatalogSampleMs;
         if (liveEngine_) {
             engine.advanceTo(at);
-            writeLiveWords(engine.state(), kStationEngine, first.data(), second.data());
+            writeLiveWords(engine.state(), kStationEngine, e.firmwareVersion, first.data(), second.data());
         }
-        taken.push_back(writer.sample(first.data(), second.data(), uint32_t(clockSecondsAt(at)), records));
+        taken.push_back(
+            writer.sample(first.data(), second.data(), e.firmwareVersion, uint32_t(clockSecondsAt(at)), records));
     }
     for (const DatalogRecord& r : records)
         appendRecordLocked(r);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/Protocol.h"
+#include "livewords/LiveWords.h"
 #include "sim/BootLoader.h"
 #include "sim/DatalogWriter.h"
 #include "sim/Engine.h"
@@ -154,6 +155,8 @@ public:
     // ---- stations: live values (computed words 39 and 117-121 are filled in on reply)
     void setSystemVar(int station, int index, uint16_t value);
     void setSystemVar2(int station, int index, uint16_t value);
+    // An entry's value written into its station's word, the word's other bits kept.
+    void setLiveValue(livewords::Id id, double value);
     uint16_t systemVar(int station, int index) const;   // as the station reports it
     uint16_t systemVar2(int station, int index) const;  // as the station reports it
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kWord = 0x0000;
-constexpr uint32_t kFormula = 0x8000;
+using livewords::Id;
 constexpr uint32_t kGreyText = 0x808080;
 constexpr double kAfrFactor = 14.7;
 
@@ -24,39 +23,41 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 } // namespace
 
 TOscChannelData oscChannels[kOscChannels] = {
-    {TFOscilloscope::kNoSource, "", 1, 0, 1, 1, rgb(0, 0, 0)},
-    {kWord | 8, "RPM      ", 1, 0, 10000, 1000, rgb(0, 0, 0)},
-    {kWord | 9, "MAP      ", 0.001, -1, 4, 1, rgb(255, 0, 0)},
-    {kWord | 14, "TPS      ", 0.1, 0, 100, 20, rgb(128, 0, 128)},
-    {kWord | 0, "Avance   ", 0.1, 0, 50, 10, rgb(0, 128, 0)},
-    {kWord | 16, "Sonda 1  ", 0.001, 0.5, 1.5, 0.25, kGreyText},
-    {kWord | 17, "Sonda 2  ", 0.001, 0.5, 1.5, 0.25, rgb(160, 160, 164)},
-    {kWord | 1, "T.R1     ", 0.001, 0, 30, 10, rgb(0, 0, 255)},
-    {kWord | 7, "T.R2     ", 0.001, 0, 30, 10, rgb(0, 0, 128)},
-    {kWord | 12, "T.R1 %   ", 0.1, 0, 100, 20, rgb(0, 0, 255)},
-    {kWord | 13, "T.R2 %   ", 0.1, 0, 100, 20, rgb(0, 0, 128)},
-    {kWord | 10, "AIRE     ", 1, 0, 100, 20, rgb(0, 128, 128)},
-    {kWord | 11, "AGUA     ", 1, 0, 100, 20, rgb(0, 0, 128)},
-    {kWord | 19, "Largad.  ", 0.1, 0, 100, 20, rgb(128, 0, 0)},
-    {kWord | 20, "P.Shift  ", 0.1, 0, 100, 20, rgb(128, 0, 128)},
-    {kWord | 21, "B.Out    ", 0.1, 0, 100, 20, rgb(0, 128, 128)},
-    {kWord | 22, "P.Combus.", 0.1, 0, 100, 20, rgb(128, 128, 128)},
-    {kWord | 15, "P.Aceite ", 0.1, 0, 100, 20, rgb(128, 128, 0)},
-    {kWord | 18, "GA1      ", 0.1, 0, 100, 20, rgb(0, 0, 0)},
-    {kWord | 23, "GA6      ", 0.1, 0, 100, 20, rgb(0, 0, 128)},
-    {kFormula | 1, "VVTA1 A  ", 1, 0, 50, 10, rgb(186, 161, 0)},
-    {kFormula | 2, "VVTA1 %  ", 1, 0, 100, 20, rgb(166, 152, 66)},
-    {kFormula | 3, "VVTA2 A  ", 1, 0, 50, 10, rgb(80, 17, 1)},
-    {kFormula | 4, "VVTA2 %  ", 1, 0, 100, 20, rgb(80, 32, 17)},
-    {kFormula | 6, "VVTE1 A  ", 1, 0, 50, 10, rgb(186, 161, 0)},
-    {kFormula | 7, "VVTE1 %  ", 1, 0, 100, 20, rgb(166, 152, 66)},
-    {kFormula | 8, "VVTE2 A  ", 1, 0, 50, 10, rgb(80, 17, 33)},
-    {kFormula | 9, "VVTE2 %  ", 1, 0, 100, 20, rgb(80, 32, 49)},
-    {kFormula | 10, "MAP V    ", 0.1, -50, 50, 5, rgb(255, 0, 0)},
-    {kFormula | 11, "TPS V    ", 0.1, -50, 50, 5, rgb(128, 0, 128)},
+    {Id::Count, "", 0, 1, 1, rgb(0, 0, 0)},
+    {Id::Rpm, "RPM      ", 0, 10000, 1000, rgb(0, 0, 0)},
+    {Id::ManifoldPressureRelative, "MAP      ", -1, 4, 1, rgb(255, 0, 0)},
+    {Id::ThrottlePosition, "TPS      ", 0, 100, 20, rgb(128, 0, 128)},
+    {Id::Advance, "Avance   ", 0, 50, 10, rgb(0, 128, 0)},
+    {Id::Lambda1, "Sonda 1  ", 0.5, 1.5, 0.25, kGreyText},
+    {Id::Lambda2, "Sonda 2  ", 0.5, 1.5, 0.25, rgb(160, 160, 164)},
+    {Id::InjectionTime1, "T.R1     ", 0, 30, 10, rgb(0, 0, 255)},
+    {Id::InjectionTime2, "T.R2     ", 0, 30, 10, rgb(0, 0, 128)},
+    {Id::InjectorDuty1, "T.R1 %   ", 0, 100, 20, rgb(0, 0, 255)},
+    {Id::InjectorDuty2, "T.R2 %   ", 0, 100, 20, rgb(0, 0, 128)},
+    {Id::AirTemperature, "AIRE     ", 0, 100, 20, rgb(0, 128, 128)},
+    {Id::CoolantTemperature, "AGUA     ", 0, 100, 20, rgb(0, 0, 128)},
+    {Id::GeneralInput2, "Largad.  ", 0, 100, 20, rgb(128, 0, 0)},
+    {Id::GeneralInput3, "P.Shift  ", 0, 100, 20, rgb(128, 0, 128)},
+    {Id::GeneralInput4, "B.Out    ", 0, 100, 20, rgb(0, 128, 128)},
+    {Id::FuelPressure, "P.Combus.", 0, 100, 20, rgb(128, 128, 128)},
+    {Id::OilPressure, "P.Aceite ", 0, 100, 20, rgb(128, 128, 0)},
+    {Id::GeneralInput1, "GA1      ", 0, 100, 20, rgb(0, 0, 0)},
+    {Id::GeneralInput6, "GA6      ", 0, 100, 20, rgb(0, 0, 128)},
+    {Id::CamAngleIntake1, "VVTA1 A  ", 0, 50, 10, rgb(186, 161, 0)},
+    {Id::CamDutyIntake1, "VVTA1 %  ", 0, 100, 20, rgb(166, 152, 66)},
+    {Id::CamAngleIntake2, "VVTA2 A  ", 0, 50, 10, rgb(80, 17, 1)},
+    {Id::CamDutyIntake2, "VVTA2 %  ", 0, 100, 20, rgb(80, 32, 17)},
+    {Id::CamAngleExhaust1, "VVTE1 A  ", 0, 50, 10, rgb(186, 161, 0)},
+    {Id::CamDutyExhaust1, "VVTE1 %  ", 0, 100, 20, rgb(166, 152, 66)},
+    {Id::CamAngleExhaust2, "VVTE2 A  ", 0, 50, 10, rgb(80, 17, 33)},
+    {Id::CamDutyExhaust2, "VVTE2 %  ", 0, 100, 20, rgb(80, 32, 49)},
+    {Id::MapRate, "MAP V    ", -50, 50, 5, rgb(255, 0, 0)},
+    {Id::TpsRate, "TPS V    ", -50, 50, 5, rgb(128, 0, 128)},
 };
 
 namespace {
+
+bool isLambda(Id id) { return id == Id::Lambda1 || id == Id::Lambda2; }
 
 constexpr int kPlotWidth = 544;
 constexpr int kPlotHeight = 116;
@@ -158,34 +159,15 @@ void TFOscilloscope::Timer1Timer(QObject*)
 
 double TFOscilloscope::ChannelValue(int row) const
 {
-    if (row < 0 || row >= kOscChannels)
+    if (row < 0 || row >= kOscChannels || !Comm)
         return 0;
     const TOscChannelData& r = oscChannels[row];
-    const uint32_t kind = (r.Source >> 12) & 0xFF;
-    const int index = int(r.Source & 0xFFF);
-    auto word2 = [this](int i) -> uint16_t { return Comm ? Comm->GetSystemVar2(i) : 0; };
-    double v = 0;
-    switch (kind) {
-    case 0: v = (Comm ? Comm->GetSystemVar(index) : 0) * r.Scale; break;
-    case 4: v = word2(index) * r.Scale; break;
-    case 8:
-        switch (index) {
-        // The cam angles (bits 4-11) and duties (high byte) of the four actuators:
-        // formulas 1-4 read words 102-105, formulas 6-9 words 106-109.
-        case 1: case 3: v = ((word2(101 + index) >> 4) & 0xFF) * 0.2; break;
-        case 6: case 8: v = ((word2(100 + index) >> 4) & 0xFF) * 0.2; break;
-        case 2: case 4: v = (word2(101 + index) >> 8) * 0.4; break;
-        case 7: case 9: v = (word2(100 + index) >> 8) * 0.4; break;
-        case 10: v = int16_t(word2(66)) * 0.1; break;
-        case 11: v = int16_t(word2(67)) * 0.1; break;
-        default: break;
-        }
-        break;
-    default: break;
-    }
-    if (r.Source == 9)
-        v -= 1.0;
-    if ((r.Source == 16 || r.Source == 17) && usaAfr())
+    if (r.Live == Id::Count)
+        return 0;
+    // The cam angles' steps depend on the unit's firmware.
+    const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
+    double v = Comm->liveValue(r.Live, firmware);
+    if (isLambda(r.Live) && usaAfr())
         v *= kAfrFactor;
     return v;
 }
@@ -218,7 +200,7 @@ void TFOscilloscope::SetupPlot(int row, int n)
     for (int k = 0; k < kOscPlots; ++k)
         RestartPlot(k);
     TOscChannelData& r = oscChannels[row];
-    if (r.Source == 16 || r.Source == 17) {
+    if (isLambda(r.Live)) {
         const bool afr = usaAfr();
         r.AxisMin = afr ? 6 : 0.5;
         r.AxisMax = afr ? 18 : 1.5;

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "livewords/LiveWords.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/StripChart.h"
@@ -16,12 +17,10 @@
 class TQxComm;
 class TspSkinGEdit;
 
-// One channel a chart can show.  Source bits 0-11: the word or formula index; bits
-// 12-19: the kind (0 first block of live words, 4 second block, 8 a formula).
+// One channel a chart can show: the value of one of the engine unit's live words.
 struct TOscChannelData {
-    uint32_t Source;
+    livewords::Id Live;  // Id::Count: no channel
     QString Name;
-    double Scale;
     double AxisMin;
     double AxisMax;
     double AxisStep;
@@ -37,8 +36,6 @@ class TFOscilloscope : public ui::Form {
 public:
     TFOscilloscope();
     ~TFOscilloscope() override;
-
-    static constexpr uint32_t kNoSource = 0xFFFFFFFFu;
 
     // ---- handlers
     void FormCreate();

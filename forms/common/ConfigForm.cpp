@@ -267,10 +267,15 @@ void ConfigForm::Timer1Timer(QObject*)
     case FrameStation::Ecu: pollStation(0, 0, reload, live); break;
     case FrameStation::Etc: pollStation(2, 0, reload, live); break;
     case FrameStation::Gbx: pollStation(3, 0, reload, live); break;
-    case FrameStation::EcuAndEtc:
-        pollStation(0, 0, reload, live);
-        pollStation(2, 1, reload, live);
+    case FrameStation::EcuAndEtc: {
+        // One on-line flag for both: the first to come on line reloads, the second,
+        // coming later, does not.
+        bool stationCameOnLine = false;
+        pollStation(0, 0, stationCameOnLine, live);
+        pollStation(2, 1, stationCameOnLine, live);
+        reload = !StationOnLine && (onLine_[0] || onLine_[1]);
         break;
+    }
     }
     StationOnLine = onLine_[0] || (Settings.station == FrameStation::EcuAndEtc && onLine_[1]);
     if (reload)

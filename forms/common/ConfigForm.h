@@ -48,7 +48,7 @@ enum class FrameStation {
     Ecu,       // station 0
     Etc,       // station 2
     Gbx,       // station 3
-    EcuAndEtc, // reloads when either comes on line
+    EcuAndEtc, // on line while either is; reloads when the first comes on line
 };
 
 enum class LiveGate {

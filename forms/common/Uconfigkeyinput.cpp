@@ -48,3 +48,8 @@ KeyEntry askConfigKey(TFConfigKeyInput* dialog, const QString& prompt)
     const int key = dialog->Edit1->Text().toInt(&ok);
     return {true, ok, ok ? key : 0};
 }
+
+void tellWrongKey(ui::MessageBox& box)
+{
+    box.MessageDlg2("La contraseña ingresada es incorrecta", "Error de Ingreso", ui::mtWarning, ui::mbOK);
+}

@@ -4,6 +4,7 @@
 // Cancel or closing the window gives 2.  The key stays in memory only.
 
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
 #include "ui/Form.h"
 
 class TFConfigKeyInput : public ui::Form {
@@ -30,3 +31,6 @@ struct KeyEntry {
     int key;
 };
 KeyEntry askConfigKey(TFConfigKeyInput* dialog, const QString& prompt);
+
+// Tells the user that the key entered is not the one the device holds.
+void tellWrongKey(ui::MessageBox& box);

@@ -8,6 +8,7 @@
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
+#include "livewords/LiveWords.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 
@@ -24,7 +25,8 @@ constexpr int kNarrow = 870;
 constexpr int kWide = 1000;
 constexpr int kRowH = 22;
 
-int16_t s16(uint16_t v) { return int16_t(v); }
+using livewords::Id;
+using livewords::nth;
 
 ui::Label* label(QWidget* parent, const QString& text, int x, int y, int w, int h = kRowH, bool wrap = false,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -403,118 +405,103 @@ void TFDiagnosis::ShowLiveValues()
     if (!Comm)
         return;
     TQxComm& link = *Comm;
-    auto v = [&](int i) { return link.GetSystemVar(i); };
-    auto v2 = [&](int i) { return link.GetSystemVar2(i); };
-    auto real = [](TspSkinGEdit* e, double x) { e->SetVariable(TGVar(x)); };
-    auto whole = [](TspSkinGEdit* e, int x) { e->SetVariable(TGVar(x)); };
+    auto real = [&](TspSkinGEdit* e, Id id) { e->SetVariable(TGVar(link.liveValue(id))); };
+    auto whole = [&](TspSkinGEdit* e, int x) { e->SetVariable(TGVar(x)); };
 
     captionsForModel();
 
     // Supplies and sensor voltages.
-    whole(GETMPA, s16(v2(26)));
-    real(GE12VELECTRO, s16(v2(28)) * 0.001);
-    real(GE12VPOSINY, s16(v2(30)) * 0.001);
-    real(GE_I_12VELECTRO, s16(v2(29)) * 0.001);
-    real(GE_I_12VPOSINY, s16(v2(31)) * 0.001);
-    real(GEVLAMBDA1, s16(v2(16)) * 0.001);
-    real(GEVLAMBDA2, s16(v2(17)) * 0.001);
-    real(GEVMAP1, s16(v2(12)) * 0.001);
-    real(GEVTEMP1, s16(v2(13)) * 0.001);
-    real(GEVMANOMETRO, s16(v2(24)) * 0.001);
-    real(GEVTEMP2, s16(v2(14)) * 0.001);
-    real(GEVMAP2, s16(v2(15)) * 0.001);
+    whole(GETMPA, link.liveRaw(Id::EcuTemperature));
+    real(GE12VELECTRO, Id::Supply2Volts);
+    real(GE12VPOSINY, Id::Supply1Volts);
+    real(GE_I_12VELECTRO, Id::Supply2Current);
+    real(GE_I_12VPOSINY, Id::Supply1Current);
+    real(GEVLAMBDA1, Id::LambdaVolts1);
+    real(GEVLAMBDA2, Id::LambdaVolts2);
+    real(GEVMAP1, Id::MapSensorVolts);
+    real(GEVTEMP1, Id::AirSensorVolts);
+    real(GEVMANOMETRO, Id::OilPressureVolts);
+    real(GEVTEMP2, Id::CoolantSensorVolts);
+    real(GEVMAP2, Id::TpsSensorVolts);
 
     // Coil drive stages.
     for (int n = 0; n < 8; ++n)
-        real(GEVIG_OFF[n], s16(v2(32 + 4 * n)) * 1.0);
+        real(GEVIG_OFF[n], nth(Id::CoilPeak1, n));
     for (int n = 0; n < 8; ++n)
-        real(GEVIG_ON[n], s16(v2(33 + 4 * n)) * 0.001);
+        real(GEVIG_ON[n], nth(Id::SparkDuration1, n));
     for (int n = 0; n < 8; ++n)
-        real(GEVIG_FREE[n], v2(34 + 4 * n) * 0.001);
+        real(GEVIG_FREE[n], nth(Id::SparkVolts1, n));
     for (int n = 0; n < 8; ++n)
-        real(GE_VCID_ACOIL[n], v(40 + 4 * n) * 0.1);
+        real(GE_VCID_ACOIL[n], nth(Id::CoilAngle1, n));
     for (int n = 0; n < 8; ++n)
-        SG_VCID_ACOIL[n]->SetPosition(v(40 + 4 * n) * 0.1);
+        SG_VCID_ACOIL[n]->SetPosition(link.liveValue(nth(Id::CoilAngle1, n)));
 
-    // Injector drive stages; injectors 7 and 8 take their times from words of their own.
-    for (int n = 0; n < 6; ++n)
-        real(GETIN[n], v(42 + 4 * n) * 0.001);
-    for (int n = 0; n < 6; ++n)
-        SGTIN[n]->SetPosition(v(42 + 4 * n) * 0.001);
-    real(GETIN[6], v(66) * 0.001);
-    real(GETIN[7], v(70) * 0.001);
-    SGTIN[6]->SetPosition(v(66) * 0.001);
-    SGTIN[7]->SetPosition(v(70) * 0.001);
+    // Injector drive stages.
     for (int n = 0; n < 8; ++n)
-        real(GEAIN[n], v(41 + 4 * n) * 0.1);
+        real(GETIN[n], nth(Id::InjectorTime1, n));
     for (int n = 0; n < 8; ++n)
-        SGAIN[n]->SetPosition(v(41 + 4 * n) * 0.1);
+        SGTIN[n]->SetPosition(link.liveValue(nth(Id::InjectorTime1, n)));
+    for (int n = 0; n < 8; ++n)
+        real(GEAIN[n], nth(Id::InjectorAngle1, n));
+    for (int n = 0; n < 8; ++n)
+        SGAIN[n]->SetPosition(link.liveValue(nth(Id::InjectorAngle1, n)));
 
     // General inputs: an analog one in volts from the second block, any other as the
     // unit reports it.  Input 7 is never analog here.
     for (int n = 1; n <= 8; ++n) {
         TspSkinGEdit* e = GE_Sensor[n - 1];
         ui::TiThermometer* g = SG_Sensor[n - 1];
-        if (n == 7) {
-            whole(e, s16(v(24)));
-            g->SetPosition(s16(v(24)));
-            continue;
-        }
-        const int liveIndex = n == 8 ? 25 : 17 + n;
-        if (Config->LiveInputIsAnalog(liveIndex)) {
-            const int volts = n == 8 ? 55 : 17 + n;
-            real(e, s16(v2(volts)) * 0.001);
-            g->SetPosition(s16(v2(volts)) / 10);
+        const Id input = nth(Id::GeneralInput1, n - 1);
+        if (n != 7 && Config->LiveInputIsAnalog(livewords::entry(input).index)) {
+            const Id volts = n == 8 ? Id::GeneralInputVolts8 : nth(Id::GeneralInputVolts1, n - 1);
+            real(e, volts);
+            g->SetPosition(link.liveRaw(volts) / 10);
         } else {
-            whole(e, s16(v(liveIndex)));
-            g->SetPosition(s16(v(liveIndex)));
+            whole(e, link.liveRaw(input));
+            g->SetPosition(link.liveRaw(input));
         }
     }
 
     // Crank sensor counters, both from one read.
-    const uint16_t ckp = v2(70);
-    whole(GE_CKP_ERROR_NOISE, (ckp >> 5) & 0x1F);
-    whole(GE_CKP_ERROR_SYNC, ckp & 0x1F);
+    const uint16_t ckp = link.liveWord(Id::CrankNoise);
+    whole(GE_CKP_ERROR_NOISE, livewords::entry(Id::CrankNoise).raw(ckp));
+    whole(GE_CKP_ERROR_SYNC, livewords::entry(Id::CrankSyncErrors).raw(ckp));
 
     for (int n = 0; n < 4; ++n)
-        whole(GE_VCID2_RPM_CYLINDER[n], s16(v2(91 + n)));
+        whole(GE_VCID2_RPM_CYLINDER[n], link.liveRaw(nth(Id::CylinderRpm1, n)));
 
-    const uint16_t vmap1 = v2(99);
-    real(GE_adc_VMAPMin_0_360, (vmap1 & 0xFF) * 0.02);
-    real(GE_adc_VMAPMax_0_360, (vmap1 >> 8) * 0.02);
-    const uint16_t vmap2 = v2(100);
-    real(GE_adc_VMAPMin_360_0, (vmap2 & 0xFF) * 0.02);
-    real(GE_adc_VMAPMax_360_0, (vmap2 >> 8) * 0.02);
-    GE_CMPEngaged->SetVariable(TGVar((v(38) & 0x8000) ? L"SI" : L"NO"));
+    // Each turn's lowest and highest from one read.
+    const uint16_t vmap1 = link.liveWord(Id::MapVoltsLowFirstTurn);
+    GE_adc_VMAPMin_0_360->SetVariable(TGVar(livewords::entry(Id::MapVoltsLowFirstTurn).value(vmap1)));
+    GE_adc_VMAPMax_0_360->SetVariable(TGVar(livewords::entry(Id::MapVoltsHighFirstTurn).value(vmap1)));
+    const uint16_t vmap2 = link.liveWord(Id::MapVoltsLowSecondTurn);
+    GE_adc_VMAPMin_360_0->SetVariable(TGVar(livewords::entry(Id::MapVoltsLowSecondTurn).value(vmap2)));
+    GE_adc_VMAPMax_360_0->SetVariable(TGVar(livewords::entry(Id::MapVoltsHighSecondTurn).value(vmap2)));
+    GE_CMPEngaged->SetVariable(TGVar(link.liveRaw(Id::CamSynchronised) ? L"SI" : L"NO"));
 
     // Cam sensor analysis, shown only once the unit reports the selected sensor.
-    uint8_t b[12];
-    for (int k = 0; k < 6; ++k) {
-        const uint16_t w = v2(110 + k);
-        b[2 * k] = uint8_t(w & 0xFF);
-        b[2 * k + 1] = uint8_t(w >> 8);
-    }
-    const int reported = b[0] & 0x0F;
+    const uint16_t cam = link.liveWord(Id::CamInputAnalysed);
+    const int reported = livewords::entry(Id::CamInputAnalysed).raw(cam);
     const int selected = CB_cmp_id->ItemIndex();
     if (selected != reported) {
         link.SendCmpSelect(0, uint8_t(selected));
     } else {
-        whole(GE_cmp_state, b[0] >> 4);
-        whole(GE_cmp_crest_qty, b[1] & 0x0F);
+        whole(GE_cmp_state, livewords::entry(Id::CamState).raw(cam));
+        whole(GE_cmp_crest_qty, livewords::entry(Id::CamLobes).raw(cam));
         for (int i = 0; i < 5; ++i)
-            whole(GE_cmp_angles[i], b[2 + i] * 4);
+            whole(GE_cmp_angles[i], int(link.liveValue(nth(Id::CamLobeAngle1, i))));
         for (int i = 0; i < 5; ++i)
-            whole(GE_cmp_sizes[i], b[7 + i] * 4);
+            whole(GE_cmp_sizes[i], int(link.liveValue(nth(Id::CamLobeWidth1, i))));
     }
 
-    real(GE_accelerometer_data_x, s16(v2(96)) * 0.001);
-    real(GE_accelerometer_data_y, s16(v2(97)) * 0.001);
-    real(GE_accelerometer_data_z, s16(v2(98)) * 0.001);
+    real(GE_accelerometer_data_x, Id::AccelerationX);
+    real(GE_accelerometer_data_y, Id::AccelerationY);
+    real(GE_accelerometer_data_z, Id::AccelerationZ);
 
-    whole(GE_VCID2_IAC_POSITION, s16(v2(47)));
-    whole(GE_VCID2_IAC_POSITION_IDLE, s16(v2(43)));
-    whole(GE_VCID2_IAC_POSITION_STARTING, s16(v2(35)));
-    whole(GE_VCID2_IAC_POSITION_TEMPERATURE, s16(v2(39)));
+    whole(GE_VCID2_IAC_POSITION, link.liveRaw(Id::IdleAirPosition));
+    whole(GE_VCID2_IAC_POSITION_IDLE, link.liveRaw(Id::IdleAirRegulating));
+    whole(GE_VCID2_IAC_POSITION_STARTING, link.liveRaw(Id::IdleAirCranking));
+    whole(GE_VCID2_IAC_POSITION_TEMPERATURE, link.liveRaw(Id::IdleAirTemperature));
 }
 
 static const FormRegistration registration("FDiagnosis", &FDiagnosis, [] { return new TFDiagnosis; });

@@ -200,24 +200,29 @@ void TFETCCalibracion::ShowLiveValues()
     TQxComm* link = ConfigForm::Comm();
     if (!link)
         return;
-    auto v = [&](int i) { return int16_t(link->GetStationSystemVar(kStation, i)); };
-    auto v2 = [&](int i) { return int16_t(link->GetStationSystemVar2(kStation, i)); };
-
-    const int progress = v(32);
+    using livewords::Id;
+    const int progress = link->liveRaw(Id::EtcCalibrationProgress);
     SG_EVID_ETC_CALIBRATION_PROGRESS->SetPosition(progress);
-    GE_EVID_ETC_CALIBRATION_PROGRESS->SetVariable(TGVar(progress * 0.1));
-    const int state = v(29);
-    const int error = v(31);
+    GE_EVID_ETC_CALIBRATION_PROGRESS->SetVariable(TGVar(link->liveValue(Id::EtcCalibrationProgress)));
+    const int state = link->liveRaw(Id::EtcState);
+    const int error = link->liveRaw(Id::EtcError);
     L_EVID_ETC_STATE->SetCaption(etcCalibrationStatusText(state, error));
 
-    GE_EVID2_V_TPS_1->SetVariable(TGVar(v2(16) * 0.001));
-    GE_EVID2_V_TPS_2->SetVariable(TGVar(v2(17) * 0.001));
-    GE_EVID2_V_PEDAL_1->SetVariable(TGVar(v2(18) * 0.001));
-    GE_EVID2_V_PEDAL_2->SetVariable(TGVar(v2(19) * 0.001));
-    SG_EVID2_V_TPS_1->SetPosition(v2(16));
-    SG_EVID2_V_TPS_2->SetPosition(v2(17));
-    SG_EVID2_V_PEDAL_1->SetPosition(v2(18));
-    SG_EVID2_V_PEDAL_2->SetPosition(v2(19));
+    const struct {
+        TspSkinGEdit* display;
+        ui::TiThermometer* bar;
+        Id track;
+    } tracks[] = {
+        {GE_EVID2_V_TPS_1, SG_EVID2_V_TPS_1, Id::EtcTpsVolts1},
+        {GE_EVID2_V_TPS_2, SG_EVID2_V_TPS_2, Id::EtcTpsVolts2},
+        {GE_EVID2_V_PEDAL_1, SG_EVID2_V_PEDAL_1, Id::EtcPedalVolts1},
+        {GE_EVID2_V_PEDAL_2, SG_EVID2_V_PEDAL_2, Id::EtcPedalVolts2},
+    };
+    for (const auto& t : tracks)
+        t.display->SetVariable(TGVar(link->liveValue(t.track)));
+    // The bars in millivolts.
+    for (const auto& t : tracks)
+        t.bar->SetPosition(link->liveRaw(t.track));
 }
 
 void TFETCCalibracion::spSkinButton5Click(QObject*)
@@ -235,8 +240,8 @@ void TFETCCalibracion::capture(const fields::NamedField& track1, const fields::N
     TQxComm* link = ConfigForm::Comm();
     if (!link)
         return;
-    track1.Set(*Config, int16_t(link->GetStationSystemVar2(kStation, 18)));
-    track2.Set(*Config, int16_t(link->GetStationSystemVar2(kStation, 19)));
+    track1.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts1)));
+    track2.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts2)));
     LoadSettings();
 }
 

@@ -22,7 +22,6 @@ forms::FrameSettings frameSettings()
     return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
-constexpr int kStation = 2;
 constexpr int kCurveRow = 1;  // whole percent
 constexpr int kTenthsRow = 7; // tenths digit
 constexpr uint32_t kPurple = 0x800080;
@@ -235,12 +234,11 @@ void TFETCConfiguracion::ShowLiveValues()
     TQxComm* link = Comm();
     if (!link)
         return;
-    const auto pedal = int16_t(link->GetStationSystemVar(kStation, 22));
-    Curves->placeBall(0, pedal, pedal * 0.1);
+    using livewords::Id;
+    Curves->placeBall(0, link->liveRaw(Id::EtcPedalPosition), link->liveValue(Id::EtcPedalPosition));
     Curves->showBalls();
-    const double tps = int16_t(link->GetStationSystemVar(kStation, 23)) * 0.1;
-    SG_EVID_TPS_POSITION->SetPosition(tps);
-    GE_EVID_TPS_POSITION->SetVariable(TGVar(int16_t(link->GetStationSystemVar(kStation, 23)) * 0.1));
+    SG_EVID_TPS_POSITION->SetPosition(link->liveValue(Id::EtcThrottlePosition));
+    GE_EVID_TPS_POSITION->SetVariable(TGVar(link->liveValue(Id::EtcThrottlePosition)));
 }
 
 void TFETCConfiguracion::HideLiveValues() { Curves->hideBalls(); }

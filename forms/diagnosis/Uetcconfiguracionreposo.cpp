@@ -17,7 +17,6 @@ forms::FrameSettings frameSettings()
     return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::Downloaded, .guardedDefaults = true};
 }
 
-constexpr int kStation = 2;
 constexpr int kStartRow = 3, kRunningRow = 0, kClearedRow = 2;
 constexpr TColor kOrange = 33023;
 
@@ -208,7 +207,7 @@ void TFETCConfiguracionReposo::ShowLiveValues()
     TQxComm* link = Comm();
     if (!link)
         return;
-    const auto t = int16_t(link->GetStationSystemVar(kStation, 11));
+    const int t = link->liveRaw(livewords::Id::EtcCoolantTemperature);
     Curves->placeBall(cStart, t, t);
     Curves->placeBall(cRunning, t, t);
     Curves->showBalls();

@@ -21,46 +21,52 @@ forms::FrameSettings frameSettings()
     return {.station = forms::FrameStation::Etc, .closing = forms::ClosingStyle::Direct};
 }
 
+using livewords::Id;
+
 struct RowInfo {
     const char* caption;
     const char* name; // after GE_ / SG_
-    int word;
-    bool scaled;   // the display shows word x 0.1 (else the int word)
+    Id live;
+    bool scaled;   // the display shows the word's value (else the int word)
     bool barRaw;   // the bar takes the raw word (else what the display shows)
     double min, max;
 };
 
 // Rows 1-6 in the inputs panel, 7-14 in the rest-position panel.
 const RowInfo kRowInfo[TFETCDiagnosis::kRows] = {
-    {"Coolant Temperature [°]", "EVID_ENGINE_COOLANT_TEMPERATURE", 11, false, true, 0, 100},
-    {"Posición TPS [%]", "EVID_TPS_POSITION", 23, true, false, 0, 100},
-    {"Posición Pedal [%]", "EVID_PEDAL_POSITION", 22, true, false, 0, 100},
-    {"Corrección [%]", "EVID_ETC_CORRECTION", 24, true, false, -100, 100},
-    {"Fuerza Aplicada [%]", "EVID_ETC_FORCE", 25, true, false, -100, 100},
-    {"RPM", "EVID_ENGINE_RPM", 8, false, true, 0, 10000},
-    {"Reposo TPS [%]", "EVID_TPS_MIN_POSITION", 13, true, true, 0, 100},
-    {"Reposo Control Ralenti [%]", "EVID_TPS_MIN_POSITION_IDLE_CONTROL", 27, true, true, 0, 100},
-    {"Reposo Temp. Motor [%]", "EVID_TPS_MIN_POSITION_TEMPERATURE", 15, true, true, 0, 100},
-    {"Reposo T. Inicial [%]", "EVID_TPS_MIN_POSITION_STARTING_TIME", 14, true, true, 0, 100},
-    {"Reposo según RPM [%]", "EVID_TPS_MIN_POSITION_FROM_RPM", 33, true, true, 0, 100},
-    {"Tiempo Inicial [s]", "EVID_STARTING_TIME", 28, true, true, 0, 2400},
-    {"Reposo A.A. [%]", "EVID_TPS_MIN_POSITION_ACCESSORY", 16, true, true, 0, 100},
-    {"A.A. Activado", "EVID_ACCESSORY_POSITION", 17, true, true, 0, 100},
+    {"Coolant Temperature [°]", "EVID_ENGINE_COOLANT_TEMPERATURE", Id::EtcCoolantTemperature, false, true, 0, 100},
+    {"Posición TPS [%]", "EVID_TPS_POSITION", Id::EtcThrottlePosition, true, false, 0, 100},
+    {"Posición Pedal [%]", "EVID_PEDAL_POSITION", Id::EtcPedalPosition, true, false, 0, 100},
+    {"Corrección [%]", "EVID_ETC_CORRECTION", Id::EtcCorrection, true, false, -100, 100},
+    {"Fuerza Aplicada [%]", "EVID_ETC_FORCE", Id::EtcMotorForce, true, false, -100, 100},
+    {"RPM", "EVID_ENGINE_RPM", Id::EtcRpm, false, true, 0, 10000},
+    {"Reposo TPS [%]", "EVID_TPS_MIN_POSITION", Id::EtcRestPosition, true, true, 0, 100},
+    {"Reposo Control Ralenti [%]", "EVID_TPS_MIN_POSITION_IDLE_CONTROL", Id::EtcRestFromIdleControl, true, true, 0, 100},
+    {"Reposo Temp. Motor [%]", "EVID_TPS_MIN_POSITION_TEMPERATURE", Id::EtcRestFromTemperature, true, true, 0, 100},
+    {"Reposo T. Inicial [%]", "EVID_TPS_MIN_POSITION_STARTING_TIME", Id::EtcRestFromStartTime, true, true, 0, 100},
+    {"Reposo según RPM [%]", "EVID_TPS_MIN_POSITION_FROM_RPM", Id::EtcRestFromRpm, true, true, 0, 100},
+    {"Tiempo Inicial [s]", "EVID_STARTING_TIME", Id::EtcStartTime, true, true, 0, 2400},
+    {"Reposo A.A. [%]", "EVID_TPS_MIN_POSITION_ACCESSORY", Id::EtcRestWithAirConditioning, true, true, 0, 100},
+    {"A.A. Activado", "EVID_ACCESSORY_POSITION", Id::EtcAirConditioning, true, true, 0, 100},
 };
 // The module refreshes its rows in this order (indices into kRowInfo).
 const int kRefreshOrder[TFETCDiagnosis::kRows] = {0, 1, 2, 3, 4, 5, 10, 6, 9, 8, 12, 13, 11, 7};
 
 struct SecondInfo {
     const char* name;
-    int word;
-    double scale; // 0: the int word
+    Id live;
+    bool scaled; // the word's value (else the int word)
     int precision, digits;
 };
 const SecondInfo kSecondInfo[TFETCDiagnosis::kSecond] = {
-    {"GE_EVID2_V_TPS_MOTOR_POWER", 28, 0.001, 4, 2}, {"GE_EVID2_I_TPS_MOTOR_POWER", 29, 0.001, 4, 2},
-    {"GE_EVID2_V_COOLANT_TEMPERATURE", 14, 0.001, 4, 3}, {"GE_EVID2_V_TPS_1", 16, 0.001, 5, 3},
-    {"GE_EVID2_V_TPS_2", 17, 0.001, 5, 3},           {"GE_EVID2_V_PEDAL_1", 18, 0.001, 5, 3},
-    {"GE_EVID2_V_PEDAL_2", 19, 0.001, 5, 3},         {"GE_EVID2_ECU_TEMPERATURE", 26, 0, 4, 2},
+    {"GE_EVID2_V_TPS_MOTOR_POWER", Id::EtcMotorSupplyVolts, true, 4, 2},
+    {"GE_EVID2_I_TPS_MOTOR_POWER", Id::EtcMotorCurrent, true, 4, 2},
+    {"GE_EVID2_V_COOLANT_TEMPERATURE", Id::EtcCoolantSensorVolts, true, 4, 3},
+    {"GE_EVID2_V_TPS_1", Id::EtcTpsVolts1, true, 5, 3},
+    {"GE_EVID2_V_TPS_2", Id::EtcTpsVolts2, true, 5, 3},
+    {"GE_EVID2_V_PEDAL_1", Id::EtcPedalVolts1, true, 5, 3},
+    {"GE_EVID2_V_PEDAL_2", Id::EtcPedalVolts2, true, 5, 3},
+    {"GE_EVID2_ECU_TEMPERATURE", Id::EtcTemperature, false, 4, 2},
 };
 const char* const kSecondCaptions[] = {
     "Sensor Temperatura del Refrigerante [V]", "Tensión en Pista 1 Cuerpo Acelerador [V]",
@@ -74,8 +80,6 @@ ui::Panel* panel(QWidget* parent, const char* name, const QString& heading, int 
     forms::label(p, heading, 8, 4, w - 16, 34, true)->setAlignment(Qt::AlignCenter);
     return p;
 }
-
-int16_t word1(TQxComm* link, int i) { return int16_t(link->GetStationSystemVar(kStation, i)); }
 
 wchar_t kBlank[] = L" ";
 
@@ -212,17 +216,14 @@ void TFETCDiagnosis::ShowLiveValues()
         return;
     for (int k : kRefreshOrder) {
         const RowInfo& r = kRowInfo[k];
-        const int barWord = word1(Comm, r.word);
-        Rows[k].bar->SetPosition(r.barRaw ? barWord : barWord * 0.1);
-        const int shown = word1(Comm, r.word);
-        Rows[k].display->SetVariable(r.scaled ? TGVar(shown * 0.1) : TGVar(shown));
+        Rows[k].bar->SetPosition(r.barRaw ? Comm->liveRaw(r.live) : Comm->liveValue(r.live));
+        Rows[k].display->SetVariable(r.scaled ? TGVar(Comm->liveValue(r.live)) : TGVar(Comm->liveRaw(r.live)));
     }
     for (int k = 0; k < kSecond; ++k) {
         const SecondInfo& s = kSecondInfo[k];
-        const int w = int16_t(Comm->GetStationSystemVar2(kStation, s.word));
-        SecondBlock[k]->SetVariable(s.scale != 0 ? TGVar(w * s.scale) : TGVar(w));
+        SecondBlock[k]->SetVariable(s.scaled ? TGVar(Comm->liveValue(s.live)) : TGVar(Comm->liveRaw(s.live)));
     }
-    L_EVID_ETC_STATE->SetCaption(etcDiagnosisStateText(word1(Comm, 29), word1(Comm, 31)));
+    L_EVID_ETC_STATE->SetCaption(etcDiagnosisStateText(Comm->liveRaw(Id::EtcState), Comm->liveRaw(Id::EtcError)));
 }
 
 void TFETCDiagnosis::ShowNotConnected()

@@ -16,7 +16,6 @@ forms::FrameSettings frameSettings()
     return {.station = forms::FrameStation::Etc, .liveGate = forms::LiveGate::HandshakeClear, .guardedDefaults = true};
 }
 
-constexpr int kStation = 2;
 constexpr int kRow = 6;
 constexpr TColor kOrange = 33023;
 
@@ -229,7 +228,7 @@ void TFETCRalenti::ShowLiveValues()
     TQxComm* link = Comm();
     if (!link)
         return;
-    const auto n = int16_t(link->GetStationSystemVar(kStation, 8));
+    const int n = link->liveRaw(livewords::Id::EtcRpm);
     Curves->placeBall(0, n, n);
     Curves->showBalls();
 }

@@ -263,10 +263,10 @@ void TFGBXDiagnosis::ShowLiveValues()
 {
     if (!Comm)
         return;
-    auto w1 = [this](int i) { return int(int16_t(Comm->GetStationSystemVar(kStation, i))); };
-    auto w2 = [this](int i) { return int(int16_t(Comm->GetStationSystemVar2(kStation, i))); };
+    using livewords::Id;
+    auto raw = [this](Id id) { return Comm->liveRaw(id); };
 
-    const int selector = w1(0);
+    const int selector = raw(Id::GbxSelector);
     L_EVID_ETC_STATE->SetCaption(selectorText(selector));
     if (selector != gbxLastSelector) {
         gbxLastSelector = selector;
@@ -281,12 +281,12 @@ void TFGBXDiagnosis::ShowLiveValues()
         }
         gbxSettingBoxes = false;
     }
-    L_pos->SetCaption(QString::number(int16_t(w1(1))));
-    L_GVID_SHIFT_STATE->SetCaption(QString::number(int16_t(w1(31))));
+    L_pos->SetCaption(QString::number(raw(Id::GbxSelectorPosition)));
+    L_GVID_SHIFT_STATE->SetCaption(QString::number(raw(Id::GbxShiftState)));
 
-    if (w1(3) != gbxLastOutputs) {
+    if (raw(Id::GbxOutputs) != gbxLastOutputs) {
         gbxSettingBoxes = true;
-        const int outputs = w1(3);
+        const int outputs = raw(Id::GbxOutputs);
         gbxLastOutputs = outputs;
         L_Outputs->SetCaption(QString::number(outputs));
         ui::CheckBox* const bits[10] = {CB_POS, CB_PRS, CB_WK, CB_EC, CB_EE, CB_FB, CB_ED, CB_FA, CB_GC8, CB_NB8};
@@ -294,8 +294,8 @@ void TFGBXDiagnosis::ShowLiveValues()
             bits[b]->SetChecked((outputs >> b) & 1);
         gbxSettingBoxes = false;
     }
-    if (w1(2) != gbxLastGear) {
-        const int gear = w1(2);
+    if (raw(Id::GbxGear) != gbxLastGear) {
+        const int gear = raw(Id::GbxGear);
         gbxLastGear = gear;
         L_Gear->SetCaption(QString::number(gear));
         gbxSettingBoxes = true;
@@ -304,33 +304,33 @@ void TFGBXDiagnosis::ShowLiveValues()
         gbxSettingBoxes = false;
     }
 
-    auto scaled = [](TspSkinGEdit* d, int word, double scale) { d->SetVariable(TGVar(word * scale)); };
-    auto whole = [](TspSkinGEdit* d, int word) { d->SetVariable(TGVar(word)); };
-    scaled(GE_EVID2_V_TPS_MOTOR_POWER, w2(28), 0.001);
-    scaled(GE_EVID2_I_TPS_MOTOR_POWER, w2(29), 0.001);
-    whole(GE_EVID2_ECU_TEMPERATURE, w2(26));
-    scaled(GE_NB3, w2(15), 0.001);
-    scaled(GE_NC3, w2(16), 0.001);
-    scaled(GE_GA3, w2(20), 0.001);
-    scaled(GE_GA4, w2(21), 0.001);
-    scaled(GE_NB4, w2(24), 0.001);
-    scaled(GE_GA6, w1(22), 0.001);
-    scaled(GE_NB2, w2(14), 0.001);
-    scaled(GE_NA7, w1(24), 0.001);
-    whole(GE_GVID_RPM_INPUT, w1(4));
-    whole(GE_GVID_RPM_OUTPUT, w1(5));
-    whole(GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, w1(6));
-    whole(GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, w1(7));
-    whole(GE_GVID_TEMPERATURE, w1(26));
-    whole(GE_GVID_BRAKE, w1(27));
-    whole(GE_GVID_TPS, w1(29));
-    whole(GE_GVID_VEHICLE_SPEED, w1(28));
-    whole(GE_GVID_TORQUE, w1(30));
+    auto scaled = [this](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(Comm->liveValue(id))); };
+    auto whole = [&raw](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(raw(id))); };
+    scaled(GE_EVID2_V_TPS_MOTOR_POWER, Id::GbxSupplyVolts);
+    scaled(GE_EVID2_I_TPS_MOTOR_POWER, Id::GbxSupplyCurrent);
+    whole(GE_EVID2_ECU_TEMPERATURE, Id::GbxOwnTemperature);
+    scaled(GE_NB3, Id::GbxNb3Volts);
+    scaled(GE_NC3, Id::GbxNc3Volts);
+    scaled(GE_GA3, Id::GbxGa3Volts);
+    scaled(GE_GA4, Id::GbxGa4Volts);
+    scaled(GE_NB4, Id::GbxNb4Volts);
+    scaled(GE_GA6, Id::GbxGa6Volts);
+    scaled(GE_NB2, Id::GbxNb2Volts);
+    scaled(GE_NA7, Id::GbxNa7Volts);
+    whole(GE_GVID_RPM_INPUT, Id::GbxInputRpm);
+    whole(GE_GVID_RPM_OUTPUT, Id::GbxOutputRpm);
+    whole(GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, Id::GbxSpeedRatio);
+    whole(GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, Id::GbxRatioRpm);
+    whole(GE_GVID_TEMPERATURE, Id::GbxTemperature);
+    whole(GE_GVID_BRAKE, Id::GbxBrake);
+    whole(GE_GVID_TPS, Id::GbxTps);
+    whole(GE_GVID_VEHICLE_SPEED, Id::GbxVehicleSpeed);
+    whole(GE_GVID_TORQUE, Id::GbxTorque);
     // The controller's channel order: POS, PRS, WK, EC, EE, FB, ED, FA.
     TspSkinGEdit* const pwm[8] = {GE_GVID_PWM_POS, GE_GVID_PWM_PRS, GE_GVID_PWM_WK, GE_GVID_PWM_EC,
                                   GE_GVID_PWM_EE,  GE_GVID_PWM_FB,  GE_GVID_PWM_ED, GE_GVID_PWM_FA};
     for (int k = 0; k < 8; ++k)
-        scaled(pwm[k], w1(8 + k), 0.1);
+        scaled(pwm[k], livewords::nth(Id::GbxOutputPwm1, k));
 }
 
 // ---- commands

@@ -29,8 +29,6 @@ constexpr int kKindCoils = 22, kKindRail1 = 21, kKindRail2 = 20;
 constexpr int kRecordRow = 12;
 constexpr size_t kRecordBytes = sizeof(lock_datalogger_config_t);
 constexpr size_t kCheckByte = offsetof(lock_datalogger_config_t, crc);
-constexpr int kRailsExchangedBit = 1 << 14;
-constexpr int kLiveRailWord = 38, kLiveRpmWord = 8;
 
 struct OutputButton {
     QString enabled; // "%1" is the output's short name
@@ -195,10 +193,9 @@ void TFTestActuadores::ShowLiveState()
     if (!Comm)
         return;
     Updating = true;
-    const int rails = Comm->GetSystemVar(kLiveRailWord);
     RG_RAIL_CHANGE->SetEnabled(true);
-    RG_RAIL_CHANGE->SetItemIndex(rails & kRailsExchangedBit ? 1 : 0);
-    const bool stopped = int16_t(Comm->GetSystemVar(kLiveRpmWord)) <= 0;
+    RG_RAIL_CHANGE->SetItemIndex(Comm->liveRaw(livewords::Id::RailsExchanged) ? 1 : 0);
+    const bool stopped = Comm->liveRaw(livewords::Id::Rpm) <= 0;
     GBLaunchControl->SetEnabled(stopped);
     RG_OUTPUTS->SetEnabled(stopped);
     if (ReloadCompensation) {

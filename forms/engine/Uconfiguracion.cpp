@@ -921,7 +921,7 @@ void TFConfiguracion::RBEnableAFRClick(QObject*)
 void TFConfiguracion::ShowLiveValues()
 {
     TQxComm* comm = Comm();
-    L_CambiosEnContacto->SetVisible(comm && comm->GetStationSystemVar(0, 8) != 0);
+    L_CambiosEnContacto->SetVisible(comm && comm->liveRaw(livewords::Id::Rpm) != 0);
     L_CiclarContacto->SetVisible(Config->HasChangedValues());
 }
 

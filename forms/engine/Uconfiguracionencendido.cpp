@@ -121,7 +121,7 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
         return;
     int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
     TQxComm* comm = Comm();
-    if (comm && comm->GetStationSystemVar(0, 8) != 0) {
+    if (comm && comm->liveRaw(livewords::Id::Rpm) != 0) {
         const int c = Config->GetVcnf(kOffsetWord);
         if (v > c + kRunningStep)
             v = c + kRunningStep;
@@ -178,11 +178,11 @@ void TFConfiguracionEncendido::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    if (int16_t(comm->GetSystemVar(8)) <= 0)
+    if (comm->liveRaw(livewords::Id::Rpm) <= 0)
         engineStoppedStep();
     else
         EngineStopped = false;
-    const double advance = int16_t(comm->GetSystemVar(0)) * 0.1;
+    const double advance = comm->liveValue(livewords::Id::Advance);
     SGAVANCE->SetPosition(advance);
     GEAVANCE->SetVariable(TGVar(advance));
 }

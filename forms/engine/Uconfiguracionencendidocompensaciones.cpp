@@ -120,8 +120,8 @@ void TFConfiguracionEncendidoCompensaciones::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto air = int16_t(comm->GetSystemVar(10));
-    const auto coolant = int16_t(comm->GetSystemVar(11));
+    const int air = comm->liveRaw(livewords::Id::AirTemperature);
+    const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);
     Curves->placeBall(cAir, air, air);
     Curves->placeBall(cCoolant, coolant, coolant);
     Curves->showBalls();

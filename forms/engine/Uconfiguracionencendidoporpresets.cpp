@@ -219,12 +219,13 @@ void TFConfiguracionEncendidoPorPresets::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
+    using livewords::Id;
     for (int k = 0; k < 3; ++k) {
-        const double v = int16_t(comm->GetSystemVar2(71 + k)) * 0.1;
+        const double v = comm->liveValue(livewords::nth(Id::PresetInitialAdvance, k));
         live_[k]->SetVariable(TGVar(v));
         gauges_[k]->SetPosition(v);
     }
-    const int cut = int16_t(comm->GetSystemVar2(74));
+    const int cut = comm->liveRaw(Id::PresetCutOff);
     live_[3]->SetVariable(TGVar(cut));
     gauges_[3]->SetPosition(cut);
 }

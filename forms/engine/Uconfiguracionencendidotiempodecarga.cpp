@@ -209,14 +209,12 @@ void TFConfiguracionEncendidoTiempoDeCarga::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto vbat = int16_t(comm->GetSystemVar2(28));
-    const auto rpm = int16_t(comm->GetSystemVar(8));
-    const auto map = int16_t(comm->GetSystemVar(9));
-    Curves->placeBall(cVbat, vbat, vbat * 0.001);
-    Curves->placeBall(cSpeed, rpm, rpm);
-    Curves->placeBall(cLoad, map, (map - 1000) * 0.001);
+    using livewords::Id;
+    Curves->placeBall(cVbat, comm->liveRaw(Id::Supply2Volts), comm->liveValue(Id::Supply2Volts));
+    Curves->placeBall(cSpeed, comm->liveRaw(Id::Rpm), comm->liveValue(Id::Rpm));
+    Curves->placeBall(cLoad, comm->liveRaw(Id::ManifoldPressure), comm->liveValue(Id::ManifoldPressureRelative));
     Curves->showBalls();
-    GE_VCID2_IGNITION_LOAD_TIME->SetVariable(TGVar(int16_t(comm->GetSystemVar2(68)) * 0.001));
+    GE_VCID2_IGNITION_LOAD_TIME->SetVariable(TGVar(comm->liveValue(Id::Dwell)));
 }
 
 void TFConfiguracionEncendidoTiempoDeCarga::HideLiveValues()

@@ -25,7 +25,6 @@ forms::FrameSettings frameSettings()
             .guardedDefaults = true};
 }
 
-constexpr int kCoolantVar = 11;
 constexpr TColor kMarkBrush = 33023;
 
 forms::CurveChartLook restLook(const QString& seriesTitle)
@@ -242,7 +241,7 @@ void TFConfiguracionIAC::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto coolant = int16_t(comm->GetStationSystemVar(0, kCoolantVar));
+    const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);
     Curves->placeBall(cCranking, coolant, coolant);
     Curves->placeBall(cRunning, coolant, coolant);
     Curves->showBalls();

@@ -142,12 +142,10 @@ void TFConfiguracionInyeccionAdicional::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto vbat = int16_t(comm->GetSystemVar2(28));
-    const auto air = int16_t(comm->GetSystemVar(10));
-    const auto coolant = int16_t(comm->GetSystemVar(11));
-    Curves->placeBall(cVbat, vbat, vbat * 0.001);
-    Curves->placeBall(cAir, air, air);
-    Curves->placeBall(cCoolant, coolant, coolant);
+    using livewords::Id;
+    Curves->placeBall(cVbat, comm->liveRaw(Id::Supply2Volts), comm->liveValue(Id::Supply2Volts));
+    Curves->placeBall(cAir, comm->liveRaw(Id::AirTemperature), comm->liveValue(Id::AirTemperature));
+    Curves->placeBall(cCoolant, comm->liveRaw(Id::CoolantTemperature), comm->liveValue(Id::CoolantTemperature));
     Curves->showBalls();
 }
 

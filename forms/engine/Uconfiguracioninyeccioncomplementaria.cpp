@@ -14,7 +14,6 @@ using Axis = TFConfiguracionInyeccionComplementaria::Axis;
 
 constexpr int kSlot = 2, kRow = 5;
 constexpr int kLoadTypeWord = 26;
-constexpr int kLiveTps = 14, kLiveMap = 9;
 constexpr double kLimit = 50;
 
 constexpr int16_t kTpsBreakpoints[forms::kCurvePoints] = {10,  25,  45,  70,  100, 150, 200, 250,
@@ -150,13 +149,11 @@ void TFConfiguracionInyeccionComplementaria::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    if (CurveAxis == Axis::Tps) {
-        const auto raw = int16_t(comm->GetSystemVar(kLiveTps));
-        Curves->placeBall(0, raw, raw * 0.1);
-    } else {
-        const auto raw = int16_t(comm->GetSystemVar(kLiveMap));
-        Curves->placeBall(0, raw, (raw - 1000) * 0.001);
-    }
+    using livewords::Id;
+    if (CurveAxis == Axis::Tps)
+        Curves->placeBall(0, comm->liveRaw(Id::ThrottlePosition), comm->liveValue(Id::ThrottlePosition));
+    else
+        Curves->placeBall(0, comm->liveRaw(Id::ManifoldPressure), comm->liveValue(Id::ManifoldPressureRelative));
     Curves->showBalls();
 }
 

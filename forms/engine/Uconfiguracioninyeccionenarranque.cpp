@@ -237,7 +237,7 @@ void TFConfiguracionEnArranque::ShowLiveValues()
     // Held off while the cranking settings are off.
     if (LiveShown && !Curves->ballsShown())
         return;
-    const auto t = int16_t(comm->GetSystemVar(11));
+    const int t = comm->liveRaw(livewords::Id::CoolantTemperature);
     Curves->placeBall(cInjection, t, t);
     Curves->placeBall(cFirstPulse, t, t);
     if (!LiveShown) {

@@ -387,7 +387,9 @@ void TFConfiguracionAccion::ShowRangeLive(int k, int r)
         return;
     }
     const supervision_variable_t& row = variableOfCode(code);
-    const int16_t raw = int16_t(comm->GetSystemVar(code - 1));
+    // The code is the watched word of the engine unit's first block, plus one.
+    const livewords::Word* word = livewords::find(kStationEngine, livewords::Block::First, code - 1);
+    const int raw = word ? comm->liveRaw(word->id) : 0;
     s.gauge->SetPosition(raw * row.scale);
     showDouble(s.display, raw * row.scale);
     const int lamp = accion::lampOfState(comm->GetSupervisionState(s.selected - 1));

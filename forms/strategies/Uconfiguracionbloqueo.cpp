@@ -19,7 +19,6 @@ const QString kPromptCurrent =
 const QString kPromptNew = QStringLiteral(
     "Ingrese la clave de 4 dígitos numéricos que se usará para desbloquear la configuración de este equipo");
 const QString kPromptConfirm = QStringLiteral("Ingrese nuevamente la clave de 4 dígitos numéricos");
-const QString kWrongKey = QStringLiteral("La contraseña ingresada es incorrecta");
 const QString kInvalidKeys = QStringLiteral("Las contraseñas ingresadas son inválidas o no coinciden");
 
 forms::FrameSettings settings()
@@ -126,7 +125,7 @@ bool TFConfiguracionBloqueo::currentKeyConfirmed(const lock_datalogger_config_t&
     if (!current.accepted)
         return false;
     if (current.value != int(record.settingsKey)) {
-        error(kWrongKey);
+        tellWrongKey(Message);
         return false;
     }
     return true;

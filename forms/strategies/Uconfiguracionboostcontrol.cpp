@@ -1030,9 +1030,7 @@ void TFConfiguracionBoostControl::ShowLiveCell()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto rpm = int16_t(comm->GetSystemVar(8));
-    const auto map = int16_t(comm->GetSystemVar(9));
-    table_->ShowLiveCell(rpm, map * 0.001);
+    table_->ShowLiveCell(comm->liveRaw(livewords::Id::Rpm), comm->liveValue(livewords::Id::ManifoldPressureBar));
 }
 
 static const FormRegistration registration("FConfiguracionBoostControl", &FConfiguracionBoostControl,

@@ -476,7 +476,7 @@ void TFConfiguracionSensores::ShowLiveValue(int index)
         return;
     }
     TQxComm* comm = Comm();
-    const int w = comm ? int16_t(comm->GetSystemVar(18 + index)) : 0;
+    const int w = comm ? comm->liveRaw(livewords::nth(livewords::Id::GeneralInput1, index)) : 0;
     enableWidget(in.liveDisplay, true);
     enable(in.liveGauge, true);
     const uint32_t colour = liveColour(code);

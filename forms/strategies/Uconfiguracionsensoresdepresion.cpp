@@ -56,8 +56,6 @@ pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, double volts)
     return r;
 }
 
-double fuelPressureScale(int unit, int firmwareVersion) { return unit == 2 && firmwareVersion >= 0x839 ? 0.01 : 0.1; }
-
 } // namespace presion
 
 using namespace presion;
@@ -77,16 +75,18 @@ struct SensorText {
     const char* part;
     const char* group;
     const char* caption;
-    int pressureWord;     // first block
-    int voltageWord;      // second block
-    double pressureScale; // fuel: by unit and firmware
+    livewords::Id pressure; // fuel: another reading for a sensor in bar
+    livewords::Id volts;
 };
 
 const SensorText kSensors[SensorCount] = {
-    {"OIL", "GB_OIL", "Sensor de Presión de Aceite", 15, 24, 0.1},
-    {"FUEL", "GB_FUEL", "Sensor de Presión de Combustible (GC6 en RAN200, GA5 en RAN300/310/320)", 22, 22, 0.1},
-    {"WGATE", "GB_WASTEGATE", "Sensor de Presión de la Wastegate", 67, 63, 0.001},
-    {"EXHAUST", "GB_EXHAUST_PRESSURE", "Sensor de Presión de Escape", 63, 59, 0.001},
+    {"OIL", "GB_OIL", "Sensor de Presión de Aceite", livewords::Id::OilPressure, livewords::Id::OilPressureVolts},
+    {"FUEL", "GB_FUEL", "Sensor de Presión de Combustible (GC6 en RAN200, GA5 en RAN300/310/320)",
+     livewords::Id::FuelPressure, livewords::Id::FuelPressureVolts},
+    {"WGATE", "GB_WASTEGATE", "Sensor de Presión de la Wastegate", livewords::Id::WastegatePressure,
+     livewords::Id::WastegatePressureVolts},
+    {"EXHAUST", "GB_EXHAUST_PRESSURE", "Sensor de Presión de Escape", livewords::Id::ExhaustPressure,
+     livewords::Id::ExhaustPressureVolts},
 };
 
 constexpr int kGroupW = 650, kGroupH = 112;
@@ -266,13 +266,9 @@ void TFConfiguracionSensoresDePresion::ShowLiveValues()
     const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
     for (int k = 0; k < SensorCount; ++k) {
         const SensorText& t = kSensors[k];
-        double scale = t.pressureScale;
-        if (k == Fuel)
-            scale = fuelPressureScale(Read(Fuel).unit, firmware);
-        const int16_t pressure = int16_t(comm->GetStationSystemVar(0, t.pressureWord));
-        const int16_t volts = int16_t(comm->GetSystemVar2(t.voltageWord));
-        Groups[k].GE_PRESSURE->SetVariable(TGVar(pressure * scale));
-        Groups[k].GE_SENSOR_VOLTAGE->SetVariable(TGVar(volts * 0.001));
+        const livewords::Id pressure = k == Fuel && Read(Fuel).unit == 2 ? livewords::Id::FuelPressureBar : t.pressure;
+        Groups[k].GE_PRESSURE->SetVariable(TGVar(comm->liveValue(pressure, firmware)));
+        Groups[k].GE_SENSOR_VOLTAGE->SetVariable(TGVar(comm->liveValue(t.volts)));
     }
 }
 

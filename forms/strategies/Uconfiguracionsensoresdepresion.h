@@ -24,9 +24,6 @@ pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value)
 pressure_sensor_config_t withOffset(pressure_sensor_config_t r, double volts);
 pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, double volts);
 
-// The fuel pressure word's scale: hundredths in BAR from engine firmware 8.39 on.
-double fuelPressureScale(int unit, int firmwareVersion);
-
 } // namespace presion
 
 class TFConfiguracionSensoresDePresion : public forms::ConfigForm {

@@ -73,8 +73,8 @@ void TFConfiguracionSensorMAP::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    GE_MAP->SetVariable(TGVar(int16_t(comm->GetStationSystemVar(0, 9)) * 0.001 - 1.0));
-    GE_VOLTAGE->SetVariable(TGVar(int16_t(comm->GetSystemVar2(12)) * 0.001));
+    GE_MAP->SetVariable(TGVar(comm->liveValue(livewords::Id::ManifoldPressureRelative)));
+    GE_VOLTAGE->SetVariable(TGVar(comm->liveValue(livewords::Id::MapSensorVolts)));
 }
 
 void TFConfiguracionSensorMAP::ClearLiveValues()

@@ -250,8 +250,9 @@ void TFConfiguracionSensorTemperaturaA::ShowLiveValues()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const double volts = int16_t(comm->GetSystemVar2(IsAir() ? 13 : 14)) * 0.001;
-    const double degrees = int16_t(comm->GetSystemVar(IsAir() ? 10 : 11));
+    using livewords::Id;
+    const double volts = comm->liveValue(IsAir() ? Id::AirSensorVolts : Id::CoolantSensorVolts);
+    const double degrees = comm->liveValue(IsAir() ? Id::AirTemperature : Id::CoolantTemperature);
     GE_VOLTAGE->SetVariable(TGVar(volts));
     GE_TEMP->SetVariable(TGVar(degrees));
     SG_VOLTAGE->SetPosition(volts);

@@ -504,7 +504,9 @@ void TFConfiguracionSupervision::ShowLiveValue(int k)
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const int16_t v = int16_t(comm->GetSystemVar(code - 1));
+    // The code is the watched word of the engine unit's first block, plus one.
+    const livewords::Word* word = livewords::find(kStationEngine, livewords::Block::First, code - 1);
+    const int v = word ? comm->liveRaw(word->id) : 0;
     const int state = comm->GetSupervisionState(k);
     s.SG_Sensor->SetPosition(v * row.scale);
     showDouble(s.GE_Sensor, v * row.scale);

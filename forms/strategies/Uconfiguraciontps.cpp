@@ -135,7 +135,7 @@ void TFConfiguracionTPS::Timer1Timer()
     // The dialog learns also while the main window identifies a unit.
     online = true;
     TQxComm* comm = Comm();
-    currentMv = comm ? int16_t(comm->GetSystemVar2(15)) : 0;
+    currentMv = comm ? comm->liveRaw(livewords::Id::TpsSensorVolts) : 0;
     SG_VCID2_V_TPS->SetPosition(currentMv * 0.001);
     currentMv = std::clamp(currentMv, tps::kLowestMv, tps::kHighestMv);
     if (lowestMv > currentMv) {

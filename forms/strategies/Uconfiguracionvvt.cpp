@@ -28,14 +28,6 @@ CurveRows curveRows(int channel)
 
 int pwmCount(int percent) { return int(std::trunc(percent * 0.5)) & 0x3F; }
 
-double phaseDegrees(uint16_t word, int firmwareVersion)
-{
-    int raw = (word >> 4) & 0xFF;
-    if (raw == 0xFF)
-        raw = 0;
-    return raw * (firmwareVersion >= 0x884 ? 0.3 : 0.2);
-}
-
 bool isThrottleLoad(int loadType) { return loadType == 0 || loadType == 8; }
 
 } // namespace vvt
@@ -582,9 +574,10 @@ void TFConfiguracionVVT::blank(TspSkinGEdit* d, ui::TiThermometer* b)
 }
 
 void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* pwmBar, TspSkinGEdit* phaseDisplay,
-                                  ui::TiThermometer* phaseBar, uint16_t phaseWord, uint16_t pwmWord, bool hasInput)
+                                  ui::TiThermometer* phaseBar, livewords::Id phaseWord, livewords::Id pwmWord,
+                                  bool hasInput)
 {
-    const double pwm = (pwmWord >> 8) * 0.4;
+    const double pwm = Comm()->liveValue(pwmWord);
     pwmDisplay->SetVariable(TGVar(pwm));
     pwmBar->SetPosition(std::trunc(pwm));
     if (!hasInput) {
@@ -592,7 +585,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
         return;
     }
     const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;
-    const double phase = phaseDegrees(phaseWord, firmware);
+    const double phase = Comm()->liveValue(phaseWord, firmware);
     phaseDisplay->SetVariable(TGVar(phase));
     phaseBar->SetPosition(std::trunc(phase));
 }
@@ -605,16 +598,16 @@ void TFConfiguracionVVT::ShowLiveValues()
         ClearLiveValues();
         return;
     }
-    const auto rpm = int16_t(comm->GetSystemVar(8));
-    const auto tps = int16_t(comm->GetSystemVar(14));
-    const auto map = int16_t(comm->GetSystemVar(9));
-    const int base = channel == 0 ? 102 : 106;
-    uint16_t w[4];
-    for (int k = 0; k < 4; ++k)
-        w[k] = comm->GetSystemVar2(base + k);
-    showPair(GE_PWM_1, SG_PWM_1, GE_PHASE_1, SG_PHASE_1, w[0], w[1], a.input != 0);
+    using livewords::Id;
+    const int rpm = comm->liveRaw(Id::Rpm);
+    const int tps = comm->liveRaw(Id::ThrottlePosition);
+    const int map = comm->liveRaw(Id::ManifoldPressure);
+    // The intake tab's pair of actuators, or the exhaust tab's.
+    const Id first = channel == 0 ? Id::CamAngleIntake1 : Id::CamAngleExhaust1;
+    showPair(GE_PWM_1, SG_PWM_1, GE_PHASE_1, SG_PHASE_1, first, livewords::nth(first, 1), a.input != 0);
     if (b.output != 0) {
-        showPair(GE_PWM_2, SG_PWM_2, GE_PHASE_2, SG_PHASE_2, w[2], w[3], b.input != 0);
+        showPair(GE_PWM_2, SG_PWM_2, GE_PHASE_2, SG_PHASE_2, livewords::nth(first, 2), livewords::nth(first, 3),
+                 b.input != 0);
     } else {
         blank(GE_PWM_2, SG_PWM_2);
         blank(GE_PHASE_2, SG_PHASE_2);
@@ -623,8 +616,8 @@ void TFConfiguracionVVT::ShowLiveValues()
     curves_->placeBall(cRpm, rpm, rpm * 0.001);
     // The load cursor's threshold in x depends on the axis kind, chosen at run time.
     const bool throttle = isThrottleLoad(axes.loadType);
-    const int16_t raw = throttle ? tps : map;
-    const double x = throttle ? tps * 0.1 : map * 0.001 - 1.0;
+    const int16_t raw = int16_t(throttle ? tps : map);
+    const double x = comm->liveValue(throttle ? Id::ThrottlePosition : Id::ManifoldPressureRelative);
     const double y = curves_->valueAtLive(cMap, raw);
     if (std::fabs(x - loadBall.x) > (throttle ? 1.0 : 0.005) || std::fabs(y - loadBall.y) > 1.0) {
         loadBall = {x, y};

@@ -14,6 +14,7 @@
 #include "forms/common/ConfigForm.h"
 #include "forms/common/CurveEditor.h"
 #include "forms/common/CurvePanel.h"
+#include "livewords/LiveWords.h"
 
 class TGGraficoXYBMP;
 class TspSkinGEdit;
@@ -31,8 +32,6 @@ CurveRows curveRows(int channel);
 
 // The PWM fields store 2 % per count in six bits.
 int pwmCount(int percent);
-// The cam advance of a phase word (bits 4-11; all ones is no reading), in degrees.
-double phaseDegrees(uint16_t word, int firmwareVersion);
 // Load types 0 and 8 chart throttle position, every other type manifold pressure.
 bool isThrottleLoad(int loadType);
 
@@ -144,7 +143,7 @@ private:
     bool fillMapAxis(forms::CurveAxis& a);
     bool usaLog() const;
     void showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* pwmBar, TspSkinGEdit* phaseDisplay,
-                  ui::TiThermometer* phaseBar, uint16_t phaseWord, uint16_t pwmWord, bool hasInput);
+                  ui::TiThermometer* phaseBar, livewords::Id phase, livewords::Id pwm, bool hasInput);
     void blank(TspSkinGEdit* d, ui::TiThermometer* bar);
 
     std::unique_ptr<forms::CurveEditor> curves_;

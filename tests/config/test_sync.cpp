@@ -287,6 +287,45 @@ TEST_F(Sync, LockedGearboxKeepsPendingFlagsWithoutCountdown)
     EXPECT_FALSE(editAllowedStation3);
 }
 
+// A locked throttle module or gearbox controller refuses its own edits and nobody
+// else's: each station's edits follow that station's lock alone.
+TEST_F(Sync, EachStationsEditsFollowItsOwnLock)
+{
+    struct Edit {
+        const char* name;
+        int station;
+        std::function<void(Configuration&, int)> write;
+        std::function<int()> image;
+    };
+    const Edit edits[] = {
+        {"engine register", 0, [](Configuration& c, int v) { c.SetVcnf(6, int16_t(v)); },
+         [] { return int(imageVcnf[6]); }},
+        {"throttle register", 2, [](Configuration& c, int v) { c.SetEcnf(6, int16_t(v)); },
+         [] { return int(imageEcnf[6]); }},
+        {"throttle map cell", 2, [](Configuration& c, int v) { c.SetEtcMapCell(1, 2, uint8_t(v)); },
+         [] { return int(imageEtcMap[1 * 16 + 2]); }},
+        {"gearbox register", 3, [](Configuration& c, int v) { c.SetGcnf(6, int16_t(v)); },
+         [] { return int(imageGcnf[6]); }},
+    };
+    for (int locked : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "station " << locked << " locked");
+        for (int station : {0, 2, 3})
+            link.dev[station].locked = station == locked;
+        for (int station : {0, 2, 3})
+            passes(station, 1);
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.name);
+            const int before = e.image();
+            const int value = before + 10 + locked;
+            editRefusedFlag = false;
+            e.write(*cfg, value);
+            const bool refused = e.station == locked;
+            EXPECT_EQ(editRefusedFlag, refused);
+            EXPECT_EQ(e.image(), refused ? before : value);
+        }
+    }
+}
+
 TEST_F(Sync, EditMadeInsideAPumpIsSentByALaterPass)
 {
     cfg->SetVcnf(5, 11);

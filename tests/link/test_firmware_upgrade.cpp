@@ -10,6 +10,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "TestWatchdog.h"
 #include "link/Firmwarefiles.h"
 #include "link/Ufirmwareupgrade.h"
 #include "link/Uqxcomm.h"
@@ -123,6 +124,8 @@ protected:
         return n;
     }
 
+    // First, so it also bounds the upgrade threads' and the link thread's ends.
+    TestWatchdog watchdog{std::chrono::seconds(240)};
     platform::ManualLoop loop{true};
     fs::path dir;
     firmware::PlatformTable table;
@@ -232,6 +235,37 @@ TEST_F(FirmwareUpgradeTest, BlockRetriesAreBoundedAndTheStationGoesBack)
     EXPECT_TRUE(loaders[kStationThrottle]->flash().empty());
     EXPECT_FALSE(sim->inBootLoader(kStationThrottle)) << "sent back after the failure";
     EXPECT_TRUE(onLine(kStationThrottle));
+}
+
+// A block's answers are compared record by record: one record answered wrong on every
+// try, past the first eight of the first block, fails the upgrade there.
+TEST_F(FirmwareUpgradeTest, ARecordAnsweredWrongAnywhereInABlockFailsTheUpgrade)
+{
+    const int k = kStationThrottle;
+    const int records = 64; // a block
+    sim->setInterfaceVersion(kBlockModeInterface);
+    for (int wrong : {10, 63}) {
+        SCOPED_TRACE(testing::Message() << "record " << wrong);
+        const sim::TestImage image = offer(kEtcNewsFile, kPlatformOf[k]);
+        TFirmwareUpgrade& t = thread(kEtcNewsFile);
+        ASSERT_TRUE(onLine(k));
+        const uint32_t start = table.record(kPlatformOf[k]).applicationStart;
+        loaders[k]->setWrongAnswerAt(start + 4 * uint32_t(wrong));
+        const int recordsBefore = loaders[k]->records();
+        ASSERT_TRUE(t.Start(k));
+        const Status s = finish(t);
+        EXPECT_EQ(s.error, FUE_ERROR_ANSWERS);
+        EXPECT_EQ(loaders[k]->records() - recordsBefore, 40 * records) << "the first block, 40 times";
+        // The loader took the other records of that block and nothing after it.
+        const std::map<uint32_t, uint32_t> flash = loaders[k]->flash();
+        EXPECT_EQ(flash.size(), size_t(records - 1));
+        EXPECT_EQ(flash.count(start + 4 * uint32_t(wrong)), 0u);
+        EXPECT_EQ(flash.lower_bound(start + 4 * uint32_t(records)), flash.end());
+        EXPECT_NE(flash, image.flash());
+        EXPECT_FALSE(sim->inBootLoader(k)) << "sent back after the failure";
+        EXPECT_TRUE(onLine(k));
+        threads.clear();
+    }
 }
 
 TEST_F(FirmwareUpgradeTest, CancelStopsAndSendsTheStationBack)

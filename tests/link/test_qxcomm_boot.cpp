@@ -88,13 +88,22 @@ TEST_F(BootSideTest, BlockWithoutATargetGetsZeroAnswersAtOnce)
     EXPECT_EQ(sim->requestCount(32), 0);
 }
 
+// Every platform of the interface: the boot start it is sent into its loader with, or
+// none; the way back once for each opcode.
 TEST_F(BootSideTest, InterfaceIntoItsBootLoaderAndBack)
 {
     struct Case {
         uint16_t platform;
         uint8_t opcode; // 0: the platform has no boot start
+        bool back;      // also out of the loader again and on line
     };
-    for (const Case c : {Case{44, 0}, Case{43, COMM_USB_BOOT_START}, Case{63, COMM_USB_BOOT_START_2}}) {
+    const Case cases[] = {
+        {17, COMM_USB_BOOT_START, false},   {42, COMM_USB_BOOT_START, false},   {43, COMM_USB_BOOT_START, true},
+        {58, COMM_USB_BOOT_START, false},   {66, COMM_USB_BOOT_START, false},   {68, COMM_USB_BOOT_START, false},
+        {63, COMM_USB_BOOT_START_2, true},  {64, COMM_USB_BOOT_START_2, false}, {67, COMM_USB_BOOT_START_2, false},
+        {69, COMM_USB_BOOT_START_2, false}, {44, 0, false},                     {70, 0, false},
+    };
+    for (const Case c : cases) {
         SCOPED_TRACE(c.platform);
         auto owned = std::make_unique<SilentInterfaceLoader>();
         SilentInterfaceLoader* loader = owned.get();
@@ -114,6 +123,15 @@ TEST_F(BootSideTest, InterfaceIntoItsBootLoaderAndBack)
         ASSERT_TRUE(pumpUntil([&] { return sim->interfaceInBootLoader() && comm->GetThreadState() == EDisconnected; }));
         pumpFor(20);
         EXPECT_EQ(loader->enteredWith, c.opcode);
+        EXPECT_EQ(sim->requestCount(c.opcode), 1);
+        const uint8_t other = c.opcode == COMM_USB_BOOT_START ? COMM_USB_BOOT_START_2 : COMM_USB_BOOT_START;
+        EXPECT_EQ(sim->requestCount(other), 0);
+        if (!c.back) {
+            // A new loader is the interface restarted into its application.
+            sim->installInterfaceBootLoader(std::make_unique<SilentInterfaceLoader>());
+            skipAhead(5000);
+            continue;
+        }
         skipAhead(5000); // the interface restarts before the link looks again
         ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationUsb) == 3; }));
         EXPECT_EQ(comm->GetLinkState(kStationEngine), 1);

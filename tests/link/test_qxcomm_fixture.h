@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestWatchdog.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
@@ -108,6 +109,8 @@ protected:
         return n;
     }
 
+    // First, so it also bounds the members' ends (the link thread's join).
+    TestWatchdog watchdog{std::chrono::seconds(240)};
     platform::ManualLoop loop{true};
     std::shared_ptr<sim::Simulator> sim;
     std::unique_ptr<ProbeComm> comm;

@@ -256,6 +256,39 @@ TEST_F(QxcommTest, ActiveHostClaim)
     EXPECT_TRUE(comm->SetActiveHost(kStationThrottle));
 }
 
+// Another host holds the throttle module; its firmware word decides whether the host bits
+// count.  The word is signed: below 0x794 (negative included) the station has none and
+// counts as this program's, which then keeps claiming it.
+TEST_F(QxcommTest, ActiveHostBitsCountFromFirmware0x794ReadSigned)
+{
+    const struct {
+        uint16_t firmware;
+        int host;
+        bool claim;
+    } cases[] = {{0x0793, HOST_VELKORAN_TUNNING_TOOL, true},
+                 {0x0794, HOST_OTHER, false},
+                 {0x8000, HOST_VELKORAN_TUNNING_TOOL, true},
+                 {0xFFFF, HOST_VELKORAN_TUNNING_TOOL, true}};
+    const int k = kStationThrottle;
+    ASSERT_TRUE(onLine(k));
+    sim->setOtherHost(k, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "firmware 0x" << c.firmware);
+        sim->setFirmwareVersion(k, c.firmware);
+        ASSERT_TRUE(var2Shows(k, kVar2Firmware, c.firmware));
+        EXPECT_EQ(comm->GetActiveHost(k), c.host);
+        sim->clearCommands(k);
+        EXPECT_EQ(comm->SetActiveHost(k), c.claim);
+        EXPECT_EQ(comm->KeepActiveHost(k), c.claim);
+        if (c.claim) {
+            EXPECT_TRUE(pumpUntil([&] { return commandsWithCode(k, NFH_SET_ACTIVE_HOST) == 1; }));
+        } else {
+            pumpFor(200);
+            EXPECT_EQ(commandsWithCode(k, NFH_SET_ACTIVE_HOST), 0);
+        }
+    }
+}
+
 TEST_F(QxcommTest, ClockReadAndSetWithItsGates)
 {
     sim->setClock(1700000000u);

@@ -8,6 +8,7 @@
 
 #include "tests/maps/SimpleCurvesFixture.h"
 #include "components/GEdit.h"
+#include "maps/SimpleCurves.h"
 
 namespace {
 
@@ -202,6 +203,53 @@ TEST_F(SimpleCurves, TheLoadAxisFollowsTheLoadTypeAndTheLogPreference)
     EXPECT_FALSE(main->Options->GetUsaLOG());
     EXPECT_DOUBLE_EQ(f->GC_MAP->EjeXFin, 100.0);
     f->SBAceptar->Click();
+}
+
+// Every nibble differs, so a slot that reads a neighbour's field or the wrong word shows.
+TEST_F(SimpleCurves, EachSlotTakesTheLoadTypeOfItsOwnField)
+{
+    storeVcnf(26, 0x4321);
+    storeVcnf(35, int16_t(0x8765));
+    storeVcnf(76, 0x0002);
+    const struct {
+        int slot, loadType;
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 2}, {9, 1}, {10, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(maps::loadTypeOfSlot(*main->Config, c.slot), c.loadType) << "slot " << c.slot;
+}
+
+// The advance editor (slot 0) and the AFR editor (slot 6) of one image, each with the
+// axis of its own load type: 0 is a TPS chart, 1 a MAP chart.
+TEST_F(SimpleCurves, AdvanceAndAfrEditorsEachShowTheirOwnLoadAxis)
+{
+    struct Editor {
+        const char* title;
+        double xMin;
+    };
+    const Editor tps{"TPS [%]", 0.0}, map{"MAP [BAR]", -1.0};
+    const struct {
+        const char* name;
+        uint16_t vcnf26, vcnf35;
+        Editor advance, afr;
+    } cases[] = {
+        {"AFR on TPS, advance on MAP", 0x1111, 0x1011, map, tps},
+        {"advance on TPS, AFR on MAP", 0x1110, 0x1111, tps, map},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeVcnf(26, int16_t(c.vcnf26));
+        storeVcnf(35, int16_t(c.vcnf35));
+        Curva* advance = openAdvance();
+        ASSERT_NE(advance, nullptr);
+        EXPECT_EQ(advance->GC_MAP->EjeXTitulo.toStdString(), c.advance.title);
+        EXPECT_DOUBLE_EQ(advance->GC_MAP->EjeXOrigen, c.advance.xMin);
+        advance->SBAceptar->Click();
+        Curva* afr = openAfr(false);
+        ASSERT_NE(afr, nullptr);
+        EXPECT_EQ(afr->GC_MAP->EjeXTitulo.toStdString(), c.afr.title);
+        EXPECT_DOUBLE_EQ(afr->GC_MAP->EjeXOrigen, c.afr.xMin);
+        afr->SBAceptar->Click();
+    }
 }
 
 TEST_F(SimpleCurves, LiveBallsAndTotalHandshakeAndOffLine)

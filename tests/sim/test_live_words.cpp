@@ -1,5 +1,5 @@
 // The live words of the engine unit and the throttle module from the one simulated engine,
-// through the table of what each word means.
+// through the shared table of what each word means.
 
 #include <chrono>
 #include <map>
@@ -12,8 +12,8 @@
 
 namespace {
 
-using sim::LiveBlock;
-using sim::LiveField;
+using livewords::Id;
+using livewords::nth;
 
 // The engine of the demonstration: four cylinders, four injectors on rail 1, four coils,
 // two probes, closed loop, switches on the general inputs.
@@ -56,44 +56,12 @@ protected:
         }
         return out;
     }
-    double shown(int station, LiveBlock block, int w, int shift = 0)
+    static double value(Id id, const Blocks& b)
     {
-        const LiveField* f = sim::findLiveField(station, block, w, shift);
-        EXPECT_NE(f, nullptr) << w;
-        if (!f)
-            return 0;
-        const Blocks b = readStation(station);
-        return sim::readLiveField(*f, b.first.data(), b.second.data());
+        return livewords::read(id, b.first.data(), b.second.data(), b.second[kVar2Firmware]);
     }
+    double shown(Id id) { return value(id, readStation(livewords::entry(id).station)); }
 };
-
-// Two meanings in one bit would make one reader see the other's value.
-TEST(LiveWordTable, FieldsLieInTheirBlockAndNeverShareABit)
-{
-    std::map<std::tuple<int, LiveBlock, int>, uint16_t> used;
-    std::set<int> stations;
-    for (const LiveField& f : sim::liveFields()) {
-        SCOPED_TRACE(testing::Message() << f.station << (f.block == LiveBlock::First ? " first " : " second ") << f.word
-                                        << " bit " << f.shift << ": " << f.meaning);
-        stations.insert(f.station);
-        EXPECT_GE(f.word, 0);
-        EXPECT_LT(f.word, f.block == LiveBlock::First ? kSystemVarsWords : kSystemVars2Words);
-        EXPECT_GT(f.bits, 0);
-        EXPECT_LE(f.shift + f.bits, 16);
-        EXPECT_NE(f.scale, 0.0);
-        EXPECT_LE(f.idleMin, f.idleMax);
-        uint16_t& bits = used[{f.station, f.block, f.word}];
-        EXPECT_EQ(bits & f.mask(), 0) << "overlaps another field";
-        bits |= f.mask();
-        // What the stations report themselves stays theirs.
-        if (f.block == LiveBlock::First) {
-            EXPECT_NE(f.word, kVarStatus);
-        } else {
-            EXPECT_TRUE(f.word < kVar2LockWord || f.word > kVar2SerialHigh);
-        }
-    }
-    EXPECT_EQ(stations, (std::set<int>{kStationEngine, kStationThrottle}));
-}
 
 TEST_F(LiveWords, EveryLiveWordIsPlausibleWhileTheEngineIdles)
 {
@@ -103,20 +71,20 @@ TEST_F(LiveWords, EveryLiveWordIsPlausibleWhileTheEngineIdles)
         std::map<int, Blocks> blocks;
         for (int station : {kStationEngine, kStationThrottle})
             blocks[station] = readStation(station);
-        for (const LiveField& f : sim::liveFields()) {
-            const Blocks& b = blocks[f.station];
-            const double v = sim::readLiveField(f, b.first.data(), b.second.data());
-            EXPECT_GE(v, f.idleMin - 1e-9) << f.station << "/" << f.word << " " << f.meaning;
-            EXPECT_LE(v, f.idleMax + 1e-9) << f.station << "/" << f.word << " " << f.meaning;
+        for (const sim::LiveValue& r : sim::liveValues()) {
+            const livewords::Word& w = livewords::entry(r.id);
+            const double v = value(r.id, blocks[w.station]);
+            EXPECT_GE(v, r.idleMin - 1e-9) << w.station << "/" << w.index << " " << w.name << " " << r.n;
+            EXPECT_LE(v, r.idleMax + 1e-9) << w.station << "/" << w.index << " " << w.name << " " << r.n;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     // The windows that read them show a connected, healthy throttle module and the same
     // throttle as the engine unit.
-    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 29), 1);
-    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 31), 0);
-    EXPECT_NEAR(shown(kStationThrottle, LiveBlock::First, 23), shown(kStationEngine, LiveBlock::First, 14), 0.2);
-    EXPECT_NEAR(shown(kStationThrottle, LiveBlock::First, 8), shown(kStationEngine, LiveBlock::First, 8), 60);
+    EXPECT_EQ(shown(Id::EtcState), 1);
+    EXPECT_EQ(shown(Id::EtcError), 0);
+    EXPECT_NEAR(shown(Id::EtcThrottlePosition), shown(Id::ThrottlePosition), 0.2);
+    EXPECT_NEAR(shown(Id::EtcRpm), shown(Id::Rpm), 60);
 }
 
 TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
@@ -137,8 +105,8 @@ TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
         const int injectors = (c.injectors & 0xF) + (c.injectors >> 4);
         const Blocks blk = readStation(kStationEngine);
         for (int n = 1; n <= 8; ++n) {
-            const double time = sim::findLiveField(0, LiveBlock::First, 42 + 4 * (n - 1))->decode(blk.first[size_t(38 + 4 * n)]);
-            const double peak = sim::findLiveField(0, LiveBlock::Second, 32 + 4 * (n - 1))->decode(blk.second[size_t(28 + 4 * n)]);
+            const double time = value(nth(Id::InjectorTime1, n - 1), blk);
+            const double peak = value(nth(Id::CoilPeak1, n - 1), blk);
             if (n <= injectors) {
                 EXPECT_GT(time, 1.0) << "injector " << n;
             } else {
@@ -156,8 +124,8 @@ TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
     sim::Bank1 b = demoBank();
     b[61] = 9;
     sim->setConfiguration1(0, b);
-    EXPECT_NEAR(shown(0, LiveBlock::First, 18), shown(0, LiveBlock::First, 8), 60);
-    EXPECT_EQ(shown(0, LiveBlock::First, 19), 0);
+    EXPECT_NEAR(livewords::entry(Id::GeneralInput1).raw(readStation(0).first[18]), shown(Id::Rpm), 60);
+    EXPECT_EQ(shown(Id::GeneralInput2), 0);
 }
 
 TEST_F(LiveWords, StationCommandsShowInWhatTheStationsReport)
@@ -165,16 +133,16 @@ TEST_F(LiveWords, StationCommandsShowInWhatTheStationsReport)
     sim->setLiveEngine(true);
     // The cam sensor analysed follows the selection, so the diagnosis stops asking.
     ASSERT_TRUE(command(0, {NFH_CMP_SELECT, 2}));
-    EXPECT_EQ(shown(0, LiveBlock::Second, 110), 2);
+    EXPECT_EQ(shown(Id::CamInputAnalysed), 2);
     ASSERT_TRUE(command(0, {NFH_RAIL_EXCHANGE, 1}));
-    EXPECT_EQ(shown(0, LiveBlock::First, 38, 14), 1);
+    EXPECT_EQ(shown(Id::RailsExchanged), 1);
     ASSERT_TRUE(command(0, {NFH_RAIL_EXCHANGE, 0}));
-    EXPECT_EQ(shown(0, LiveBlock::First, 38, 14), 0);
+    EXPECT_EQ(shown(Id::RailsExchanged), 0);
     // A stopped engine reports no speed and no injection; the module stays connected.
     ASSERT_TRUE(command(0, {NFH_STOP}));
-    EXPECT_EQ(shown(0, LiveBlock::First, 8), 0);
-    EXPECT_EQ(shown(0, LiveBlock::First, 42), 0);
-    EXPECT_EQ(shown(kStationThrottle, LiveBlock::First, 29), 1);
+    EXPECT_EQ(shown(Id::Rpm), 0);
+    EXPECT_EQ(shown(Id::InjectorTime1), 0);
+    EXPECT_EQ(shown(Id::EtcState), 1);
 }
 
 // The module's automatic calibration, in the engine's own time.
@@ -205,14 +173,12 @@ TEST(SimEngine, PedalSweepTakesTheEngineThroughItsLoadsAndBackToIdle)
     sim::Engine e;
     e.reset(0);
     e.setPedalSweep(true);
-    const LiveField* tpsVolts = sim::findLiveField(0, LiveBlock::Second, 15);
-    ASSERT_NE(tpsVolts, nullptr);
     double lowV = 5, highV = 0, topRpm = 0, topMap = 0;
     std::vector<uint16_t> first(kSystemVarsWords), second(kSystemVars2Words);
     for (int64_t ms = 50; ms <= 15000; ms += 50) {
         e.advanceTo(ms);
-        sim::writeLiveWords(e.state(), 0, first.data(), second.data());
-        const double v = sim::readLiveField(*tpsVolts, first.data(), second.data());
+        sim::writeLiveWords(e.state(), 0, livewords::kNewestFirmware, first.data(), second.data());
+        const double v = livewords::read(Id::TpsSensorVolts, first.data(), second.data());
         lowV = std::min(lowV, v);
         highV = std::max(highV, v);
         topRpm = std::max(topRpm, e.state().rpm);
@@ -238,7 +204,7 @@ TEST(SimEngine, PedalSweepTakesTheEngineThroughItsLoadsAndBackToIdle)
 TEST_F(LiveWords, WithoutTheLiveEngineWordsStayAsSetAndResetToZero)
 {
     sim->setLiveEngine(true);
-    EXPECT_GT(shown(0, LiveBlock::First, 8), 0);
+    EXPECT_GT(shown(Id::Rpm), 0);
     sim->setLiveEngine(false);
     sim->resetLiveWords();
     for (int station : {kStationEngine, kStationThrottle}) {

@@ -61,6 +61,7 @@ TEST_F(Oscilloscope, ChannelValuesFollowTheirRows)
         uint16_t raw;
         bool afr;
         double value;
+        int firmware = 0x820;
     };
     const Case cases[] = {
         {2, 1, 9, 1000, false, 0.0},
@@ -70,21 +71,25 @@ TEST_F(Oscilloscope, ChannelValuesFollowTheirRows)
         {5, 1, 16, 1000, false, 1.0},
         {6, 1, 17, 1000, true, 14.7},
         {6, 1, 17, 1000, false, 1.0},
-        {4, 1, 0, 65535, false, 6553.5},       // plain words read unsigned
-        {28, 2, 66, 65535, false, -0.1},       // computed ones signed
+        {4, 1, 0, 65535, false, -0.1},         // signed words read signed, as on the dashboard
+        {28, 2, 66, 65535, false, -0.1},
         {29, 2, 67, 65535, false, -0.1},
-        {20, 2, 102, 0xFFFF, false, 51.0},     // bits 4-11, whatever the others
-        {20, 2, 102, 0x0FF0, false, 51.0},
+        {20, 2, 102, 0xF0A5, false, 2.0},      // bits 4-11, whatever the others
+        {20, 2, 102, 0xF0A5, false, 3.0, 0x884}, // in the steps of the unit's firmware, as the VVT form
+        {20, 2, 102, 0x0FF0, false, 0.0},      // all ones: no reading
         {21, 2, 103, 0xFF37, false, 102.0},    // the high byte
         {0, 1, 8, 4000, false, 0.0},           // no channel
         {1, 1, 8, 4000, false, 4000.0},
     };
+    const int firmware = main->StationInfo[0].FirmwareVersion;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         live(c.block, c.index, c.raw);
         main->Options->SetUsaAFR(c.afr);
+        main->StationInfo[0].FirmwareVersion = c.firmware;
         EXPECT_NEAR(f->ChannelValue(c.row), c.value, 1e-9);
     }
+    main->StationInfo[0].FirmwareVersion = firmware;
 }
 
 // Every computed row reads its own word of the second block: the words around it
@@ -95,7 +100,7 @@ TEST_F(Oscilloscope, ComputedRowsReadTheirOwnWords)
         int index;
         uint16_t raw;
     } words[] = {
-        {102, 0x0AF0}, {103, 0xFF37}, {104, 0x0640}, {105, 0x4B00}, {106, 0x0FF0},
+        {102, 0x0AF0}, {103, 0xFF37}, {104, 0x0640}, {105, 0x4B00}, {106, 0x0FE0},
         {107, 0x7D12}, {108, 0x0960}, {109, 0xC800}, {110, 0x1234}, {66, 0xFF38}, {67, 0x01F4},
     };
     for (const auto& w : words)
@@ -104,11 +109,11 @@ TEST_F(Oscilloscope, ComputedRowsReadTheirOwnWords)
         int row;
         double value;
     } cases[] = {
-        {20, 35.0},  // bits 4-11 of word 102 (0xAF) x 0.2
+        {20, 35.0},  // bits 4-11 of word 102 (0xAF) x 0.2, the simulated unit's firmware
         {21, 102.0}, // high byte of word 103 x 0.4
         {22, 20.0},  // bits 4-11 of word 104
         {23, 30.0},  // high byte of word 105
-        {24, 51.0},  // bits 4-11 of word 106
+        {24, 50.8},  // bits 4-11 of word 106
         {25, 50.0},  // high byte of word 107
         {26, 30.0},  // bits 4-11 of word 108
         {27, 80.0},  // high byte of word 109

@@ -4,11 +4,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <vector>
 
 #include "DemoFixture.h"
 #include "forms/common/Uconfigkeyinput.h"
@@ -73,6 +75,7 @@ protected:
         // Each prompt is answered by typing the next key and pressing Enter.
         dlg->OnShow = [this, dlg](QObject*) {
             ++prompts;
+            wrongKeyToldAtPrompt.push_back(wrongKeyTold());
             const QString key = keys.empty() ? QString() : keys.front();
             if (!keys.empty())
                 keys.pop_front();
@@ -114,8 +117,17 @@ protected:
         return false;
     }
 
+    // Times the user was told that a key was wrong.
+    int wrongKeyTold() const
+    {
+        return int(std::count_if(dialogs->shown.begin(), dialogs->shown.end(), [](const auto& m) {
+            return m.text == "La contraseña ingresada es incorrecta" && m.caption == "Error de Ingreso";
+        }));
+    }
+
     std::deque<QString> keys;
     int prompts = 0;
+    std::vector<int> wrongKeyToldAtPrompt; // wrongKeyTold() as each prompt came up
 };
 
 TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOnlyItOpensThem)
@@ -152,23 +164,38 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     EXPECT_TRUE(runUntil([this] { return main->MIngresodeClavedeDesbloqueo->Enabled(); }, 3000))
         << "the key entry is offered";
 
-    // An edit is refused and the program asks; the wrong key opens nothing.
+    // An edit is refused and the program asks for each unit's key; a wrong key opens
+    // nothing, and the user is told so for each unit before the next one is asked for.
     prompts = 0;
+    wrongKeyToldAtPrompt.clear();
+    dialogs->shown.clear();
     keys = {wrong, wrong};
     EXPECT_FALSE(editReaches(int16_t(start + 2)));
     ASSERT_TRUE(runUntil([&] { return codeSent(0, wrong.toUShort()); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return prompts == 2 && codeSent(2, wrong.toUShort()); }, 5000));
     run(500);
-    EXPECT_GE(prompts, 1);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(wrongKeyToldAtPrompt, (std::vector<int>{0, 1})) << "told before the throttle module's prompt";
+    EXPECT_EQ(wrongKeyTold(), 2);
     EXPECT_TRUE(sim->locked(0));
     EXPECT_TRUE(sim->locked(2));
     EXPECT_EQ(deviceVcnf(5), start + 1);
 
+    // The menu's key entry tells it too.
+    dialogs->shown.clear();
+    keys = {wrong};
+    clickMenu(main->MIngresodeClavedeDesbloqueo);
+    EXPECT_EQ(wrongKeyTold(), 1);
+    EXPECT_TRUE(sim->locked(0));
+
     // Asked again on the next refused edit, the right key opens both units.
     prompts = 0;
+    dialogs->shown.clear();
     keys = {key};
     EXPECT_FALSE(editReaches(int16_t(start + 3)));
     ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && !sim->locked(2); }, 6000));
     EXPECT_EQ(prompts, 1) << "the throttle module takes the engine unit's key";
+    EXPECT_EQ(wrongKeyTold(), 0);
     EXPECT_TRUE(runUntil([this] { return !main->MIngresodeClavedeDesbloqueo->Enabled(); }, 3000));
     EXPECT_TRUE(editReaches(int16_t(start + 4)));
 

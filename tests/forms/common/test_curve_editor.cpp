@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 #include <functional>
@@ -360,6 +361,22 @@ TEST_F(CurveEditorTest, EdgeCases)
          },
          [](Rig& r) {
              EXPECT_EQ(cell(2, 2, 6), 25);
+             EXPECT_DOUBLE_EQ(r.spin->Value(), 25.0);
+         }},
+        {"an up arrow at the upper limit leaves the point there",
+         [](CurveSpec& s) {
+             s.spinMin = -50;
+             s.spinMax = 50;
+         },
+         [] { setRow(2, 2, {{5, 25}}); },
+         [](Rig& r) {
+             r.clickPoint(5);
+             ASSERT_DOUBLE_EQ(r.spin->Value(), 25.0);
+             QTest::keyClick(r.spin, Qt::Key_Up);
+         },
+         [](Rig& r) {
+             EXPECT_DOUBLE_EQ(r.y(5), 25.0);
+             EXPECT_EQ(cell(2, 2, 5), 25);
              EXPECT_DOUBLE_EQ(r.spin->Value(), 25.0);
          }},
         {"3.9 stores 3 and -3.9 stores -3; the chart keeps 3.9 until a reload", nullptr, nullptr,

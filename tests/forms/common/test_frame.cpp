@@ -209,6 +209,51 @@ TEST_F(Frame, TheStationFollowedDecidesWhenTheFormIsOnLine)
     }
 }
 
+// A form of both the engine unit and the throttle module (the lock form) has one on-line
+// flag for the two: the first to come on line reloads it, one coming while the other is
+// on line does not; it is off line only when neither is on line.
+TEST_F(Frame, TwoStationsComingOnLineOneAfterTheOtherReloadOnce)
+{
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(unplugStation(2));
+    forms::FrameSettings s;
+    s.station = forms::FrameStation::EcuAndEtc;
+    s.liveGate = forms::LiveGate::None;
+    auto f = make(s);
+    f->Timer1.SetEnabled(false);
+    // The form's ticks by hand, each with the downloads' refresh flag taken first, so only
+    // the stations' arrivals can reload it.
+    auto ticks = [&] {
+        for (int i = 0; i < 3; ++i) {
+            f->Config->TakeRefreshNeeded();
+            f->Timer1.Fire();
+        }
+    };
+    ticks();
+    EXPECT_FALSE(f->StationOnLine);
+    const int before = f->loads;
+    ASSERT_TRUE(plugStation(0));
+    ticks();
+    EXPECT_TRUE(f->StationOnLine);
+    EXPECT_EQ(f->loads - before, 1) << "the first station on line";
+    // Each of these leaves the form on line and reloads nothing.
+    const struct {
+        const char* step;
+        std::function<bool()> act;
+    } steps[] = {
+        {"throttle module on line", [&] { return plugStation(2); }},
+        {"engine unit gone", [&] { return unplugStation(0); }},
+        {"engine unit back", [&] { return plugStation(0); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(step.act());
+        ticks();
+        EXPECT_TRUE(f->StationOnLine);
+        EXPECT_EQ(f->loads - before, 1);
+    }
+}
+
 TEST_F(Frame, QuestionsAndSkinColoursComeFromTheMainWindow)
 {
     auto f = make({});

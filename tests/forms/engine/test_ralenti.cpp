@@ -2,6 +2,8 @@
 // activation, the speed limits kept apart, the fixed injection time, and the idle
 // ignition record with its own check byte.
 
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
@@ -136,6 +138,59 @@ TEST_F(IdleForm, SpeedLimitsStayTwoHundredApart)
     EXPECT_EQ(deviceVcnf2(9), 400);
     EXPECT_EQ(deviceVcnf2(10), 600);
     f->SBAceptar->Click();
+}
+
+// Each slider moved by its arrow keys, 50 RPM a press, to where the other limit is just
+// inside the gap, just outside it, or exactly 200 away.
+TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
+{
+    struct Case {
+        int16_t low, high;  // stored: VCNF2 9 and 10
+        bool moveLow;       // else the high limit
+        int to;
+        int lowAfter, highAfter;
+    };
+    const Case cases[] = {
+        {600, 1500, true, 1400, 1400, 1600},
+        {600, 1500, true, 1300, 1300, 1500},
+        {1000, 1500, false, 1100, 900, 1100},
+        {1000, 1500, false, 1200, 1000, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << "/" << c.high << (c.moveLow ? " low to " : " high to ") << c.to);
+        storeVcnf2(9, c.low);
+        storeVcnf2(10, c.high);
+        auto* form = dynamic_cast<Idle*>(formInstance("FConfiguracionInyeccionRalenti"));
+        ASSERT_NE(form, nullptr);
+        form->Config->TakeSnapshot(); // what a download leaves
+        Idle* f = openIdle();
+        ui::Slider* moved = c.moveLow ? f->SS_VCNF2_IDLE_RPM_LIMIT_LOW : f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH;
+        const int from = c.moveLow ? c.low : c.high;
+        ASSERT_EQ(moved->Value(), from);
+        moved->setFocus();
+        for (int i = 0; i < std::abs(c.to - from) / 50; ++i)
+            QTest::keyClick(moved, c.to > from ? Qt::Key_Right : Qt::Key_Left);
+        ASSERT_EQ(moved->Value(), c.to);
+
+        EXPECT_EQ(f->Config->GetVcnf2(9), c.lowAfter);
+        EXPECT_EQ(f->Config->GetVcnf2(10), c.highAfter);
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), c.lowAfter);
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), c.highAfter);
+        EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_LOW->Text().toStdString(), std::to_string(c.lowAfter));
+        EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text().toStdString(), std::to_string(c.highAfter));
+        // The other limit is written only when it was pushed.
+        const int other = c.moveLow ? 10 : 9;
+        const bool pushed = (c.moveLow ? c.highAfter != c.high : c.lowAfter != c.low);
+        EXPECT_EQ(pendingVcnf2[other] != 0, pushed);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceVcnf2(9), c.lowAfter);
+        EXPECT_EQ(deviceVcnf2(10), c.highAfter);
+
+        QTest::mouseClick(f->SBCancelar, Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceVcnf2(9), c.low) << "Cancel";
+        EXPECT_EQ(deviceVcnf2(10), c.high) << "Cancel";
+    }
 }
 
 TEST_F(IdleForm, FixedInjectionTimeOnAndOff)
