@@ -86,6 +86,9 @@ inline constexpr NamedField CylinderAdvanceOffset[8] = {
     cylinderAdvanceOffset(0), cylinderAdvanceOffset(1), cylinderAdvanceOffset(2), cylinderAdvanceOffset(3),
     cylinderAdvanceOffset(4), cylinderAdvanceOffset(5), cylinderAdvanceOffset(6), cylinderAdvanceOffset(7)};
 
+// ---- ignition timing
+inline constexpr NamedField IgnitionOffsetAngle = vcnf(71).Scale(1, 10).Unit("°");
+
 // ---- ignition outputs
 // 0 no ignition, 1 one distributor, 2 two, cylinders / 2 wasted spark, cylinders coil per
 // cylinder.  A distributor wheel clears only the low byte.
@@ -107,6 +110,33 @@ inline constexpr NamedField Rail2FuelDensity = vcnf(16).Unit("kg/m3").Default(68
 // The first output of the run + 1; 0 none.
 inline constexpr NamedField Rail1Outputs = vcnf(19).Bits(0, 8);
 inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
+
+// ---- cranking and idle injection
+// Below 75 the cranking settings are off; switching them on writes the default.
+inline constexpr NamedField CrankingRpmLimit = vcnf(60).Unit("RPM").Default(400);
+// 100 or less: no fixed idle injection time; switching it on writes the default.
+inline constexpr NamedField IdleInjectionTime = vcnf2(8).Scale(1, 1000).Unit("ms").Default(2000);
+inline constexpr NamedField IdleRpmLow = vcnf2(9).Unit("RPM");
+inline constexpr NamedField IdleRpmHigh = vcnf2(10).Unit("RPM");
+// Absolute pressure in hundredths of a bar; 100 shows as 0.0 BAR.
+inline constexpr NamedField IdleMapLimitHigh = vcnf2(11).Bits(0, 8).Scale(1, 100).Offset(-1).Unit("BAR");
+inline constexpr NamedField IdleTpsLimitHigh = vcnf2(11).Bits(8, 8).Unit("%");
+
+// ---- accelerator pump
+// 0 off; switching it on writes the default.  Mode 0 reads the whole word, mode 1 its
+// low byte (the most added time).
+inline constexpr NamedField PumpIntensity = vcnf2(0).Scale(1, 10).Unit("%").Default(50);
+inline constexpr NamedField PumpMaxAddedTime = vcnf2(0).Bits(0, 8).Scale(1, 10).Unit("ms");
+inline constexpr NamedField PumpRateLimit = vcnf2(1).Bits(0, 8);
+inline constexpr NamedField PumpDelta = vcnf2(2).Bits(0, 8).Scale(2, 10).Unit("%");
+// 0 throttle position, 1 manifold pressure.
+inline constexpr NamedField PumpDeltaReference = vcnf2(2).Bits(8, 1);
+// 0 percent, 1 time; 2 and 3 are written by no form.
+inline constexpr NamedField PumpMode = vcnf2(2).Bits(9, 2);
+// 0: an extra pulse in full-group mode.
+inline constexpr NamedField PumpNoExtraPulse = vcnf2(2).Bits(11, 1);
+// Kept on for 500 minus this.
+inline constexpr NamedField PumpPermanence = vcnf2(3);
 
 // ---- advanced injection
 // Per injector (k 0-7), the injection offset.

@@ -29,7 +29,6 @@ forms::FrameSettings frameSettings()
             .activation = forms::ActivationOnLine::Set};
 }
 
-constexpr int kOffsetWord = 71;
 // While the engine turns one change moves the offset by at most 2.5 degrees.
 constexpr int kRunningStep = 25;
 
@@ -108,7 +107,7 @@ void TFConfiguracionEncendido::LoadControls()
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(L" "));
     } else {
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(true);
-        const int16_t v = Config->GetVcnf(kOffsetWord);
+        const int16_t v = int16_t(fields::IgnitionOffsetAngle.Get(*Config));
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetValue(v);
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(v * 0.1));
     }
@@ -122,13 +121,13 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
     int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
     TQxComm* comm = Comm();
     if (comm && comm->liveRaw(livewords::Id::Rpm) != 0) {
-        const int c = Config->GetVcnf(kOffsetWord);
+        const int c = fields::IgnitionOffsetAngle.Get(*Config);
         if (v > c + kRunningStep)
             v = c + kRunningStep;
         else if (v < c - kRunningStep)
             v = c - kRunningStep;
     }
-    Config->SetVcnf(kOffsetWord, int16_t(v));
+    fields::IgnitionOffsetAngle.Set(*Config, v);
     LoadControls();
 }
 

@@ -97,6 +97,8 @@ const Case cases[] = {
     {"CylinderAdvanceOffset 1", fields::CylinderAdvanceOffset[0], 0xA5A5, -1.2, 0xA5F4},
     {"CylinderAdvanceOffset 8", fields::CylinderAdvanceOffset[7], 0xA5A5, 3, 0xA51E},
     {"CylinderAdvanceOffset above its range", fields::CylinderAdvanceOffset[7], 0xA5A5, 9, 0xA532, true},
+    // ignition timing
+    {"IgnitionOffsetAngle", fields::IgnitionOffsetAngle, 0xA5A5, -7.5, 0xFFB5},
     // ignition outputs
     {"IgnitionCoils", fields::IgnitionCoils, 0xA5A5, 4, 0x0004},
     {"IgnitionCoilsLow", fields::IgnitionCoilsLow, 0xA5A5, 0, 0xA500},
@@ -111,6 +113,22 @@ const Case cases[] = {
     {"Rail2FuelDensity", fields::Rail2FuelDensity, 0xA5A5, 792, 0x0318},
     {"Rail1Outputs", fields::Rail1Outputs, 0xA5A5, 17, 0xA511},
     {"Rail2Outputs", fields::Rail2Outputs, 0xA5A5, 33, 0x21A5},
+    // cranking and idle injection
+    {"CrankingRpmLimit", fields::CrankingRpmLimit, 0xA5A5, 400, 0x0190},
+    {"IdleInjectionTime", fields::IdleInjectionTime, 0xA5A5, 2.5, 0x09C4},
+    {"IdleRpmLow", fields::IdleRpmLow, 0xA5A5, 850, 0x0352},
+    {"IdleRpmHigh", fields::IdleRpmHigh, 0xA5A5, 1200, 0x04B0},
+    {"IdleMapLimitHigh", fields::IdleMapLimitHigh, 0xA5A5, -0.3, 0xA546},
+    {"IdleTpsLimitHigh", fields::IdleTpsLimitHigh, 0xA5A5, 25, 0x19A5},
+    // accelerator pump
+    {"PumpIntensity", fields::PumpIntensity, 0xA5A5, 5, 0x0032},
+    {"PumpMaxAddedTime", fields::PumpMaxAddedTime, 0xA5A5, 2.5, 0xA519},
+    {"PumpRateLimit", fields::PumpRateLimit, 0xA5A5, 12, 0xA50C},
+    {"PumpDelta", fields::PumpDelta, 0xA5A5, 4, 0xA514},
+    {"PumpDeltaReference", fields::PumpDeltaReference, 0xA5A5, 0, 0xA4A5},
+    {"PumpMode", fields::PumpMode, 0xA5A5, 1, 0xA3A5},
+    {"PumpNoExtraPulse", fields::PumpNoExtraPulse, 0xA5A5, 1, 0xADA5},
+    {"PumpPermanence", fields::PumpPermanence, 0xA5A5, 300, 0x012C},
     // advanced injection
     {"InjectionOffset 1", fields::InjectionOffset[0], 0xA5A5, 1.5, 0x05DC},
     {"InjectionOffset 8", fields::InjectionOffset[7], 0xA5A5, -0.25, 0xFF06},
