@@ -4,9 +4,7 @@
 // of the process beside the container's own; one repaint of the plot at every window
 // width from 1 s to the widest; and a download of 50,000 records from the simulated
 // interface, with the requests it took.  The channels shown are the viewer's defaults.
-#include "bench/FormBench.h"
-#include "components/GPlotXY.h"
-#include "datalog/forms/Uregistros.h"
+#include "bench/ViewerBench.h"
 #include "link/Protocol.h"
 
 #include <QFileInfo>
@@ -21,28 +19,7 @@
 
 namespace {
 
-// The main window against a simulator of its own, both units on line and downloaded.
-// Built once and kept for the whole program.
-struct World : formbench::World {
-    TFRegistros* form = nullptr;
-    formbench::PaintCounter plotPaints;
-
-    void build()
-    {
-        formbench::World::build();
-        if (!ready)
-            return;
-        TFMain::ShowFormNamed(QStringLiteral("FRegistros"));
-        form = dynamic_cast<TFRegistros*>(formInstance(QStringLiteral("FRegistros")));
-        ready = form && form->isVisible() && expose(form);
-        if (!ready)
-            return;
-        plotPaints.watch(form->Plot);
-        formtest::stopFormTimers();
-        dialogs->answers.clear();
-        dialogs->shown.clear();
-    }
-
+struct World : viewerbench::World {
     // Shows recording 0 and waits until the plot has painted it.
     bool showAndPaint()
     {
@@ -61,11 +38,7 @@ double peakRssMiB()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-double containerMiB(const LoggerT& log)
-{
-    return double(log.samples.capacity() * sizeof(vk::register_t) + log.marks.capacity() * sizeof(logger_mark_t)) /
-           1048576.0;
-}
+using viewerbench::containerMiB;
 
 // One recording of `count` samples, 20 per second, every channel moving.  The view is
 // reset first, as the viewer does before its container changes, and the old samples'

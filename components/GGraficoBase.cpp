@@ -280,6 +280,24 @@ QString TGGraficoBase::label(double v) const {
     return FloatToStrF(v, Format, Precision, Digits);
 }
 
+// The horizontal labels carry the digits their division needs, so a narrow window far
+// from zero still labels every division apart (12400.1, not 12400 each time).
+QString TGGraficoBase::labelX(double v) const {
+    const TFloatFormat format = traits_.ownLabelFormat ? Format : ffGeneral;
+    int precision = traits_.ownLabelFormat ? Precision : 5;
+    const int digits = traits_.ownLabelFormat ? Digits : 4;
+    if (format == ffGeneral) {
+        const double step = std::fabs(EjeXFin - EjeXOrigen) / std::max(EjeXDivisiones, 1);
+        const double top = std::max(std::fabs(EjeXOrigen), std::fabs(EjeXFin));
+        if (positiveFinite(step) && top >= 1.0 && std::isfinite(top)) {
+            const int whole = int(std::floor(std::log10(top))) + 1;
+            const int decimals = std::max(0, int(std::ceil(-std::log10(step) - 1e-9)));
+            precision = std::max(precision, std::min(whole + decimals, 15));
+        }
+    }
+    return FloatToStrF(v, format, precision, digits);
+}
+
 QString TGGraficoBase::labelSerie(const TGSerieBase& s, double v) const {
     if (!traits_.ownLabelFormat) return FloatToStrF(v, ffGeneral, 5, 4);
     return FloatToStrF(v, s.Format, s.Precision, s.Digits);
@@ -329,7 +347,7 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
     AltoRotulosX = 0;
     if (EjeXHabilitado) {
         selectFont(c, EjeXFont, s1, mono);
-        walkRange(x0, x1, NX, [&](double v) { AltoRotulosX = std::max(AltoRotulosX, c->TextHeight(label(v))); });
+        walkRange(x0, x1, NX, [&](double v) { AltoRotulosX = std::max(AltoRotulosX, c->TextHeight(labelX(v))); });
     }
     B += AltoRotulosX;
     AnchoRotulosY = 0;
@@ -421,11 +439,11 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
         };
         if (EscalaLogaritmicaTPS) {
             double last = 0.0;
-            const int wEnd = c->TextWidth(label(x1));
+            const int wEnd = c->TextWidth(labelX(x1));
             const int limit = W - wEnd / 2 - 1;
             for (int i = 0; i <= NX; ++i) {
                 const double pos = W * tpsTableForward(i * 1000.0 / NX) * 0.001 + L;
-                const QString text = label((x1 - x0) / NX * i + x0);
+                const QString text = labelX((x1 - x0) / NX * i + x0);
                 const int w = c->TextWidth(text);
                 if (i == 0 || i == NX || (pos - w / 2 > last && w / 2 + pos < limit)) {
                     draw(pos, text, w);
@@ -442,7 +460,7 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
                 frac += delta;
             };
             while (NX - NX / 10 + 1 > i) {
-                const QString text = label((x1 - x0) * frac + x0);
+                const QString text = labelX((x1 - x0) * frac + x0);
                 draw(W * std::log10(decades * frac) * 10 / NX + L, text, c->TextWidth(text));
                 if (NX > 30) {
                     if ((3 < i && i < 8) || (12 < i && i < 17) || (21 < i && i < 26) || (30 < i && i < 35)) {
@@ -467,7 +485,7 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
                 int i = 0;
                 const int extra = (NX > 30) + (NX > 20) + (NX > 10);
                 while (RW - R + 1 >= pos && i <= NX + 4) {
-                    const QString text = label((x1 - x0) / NX * i + x0);
+                    const QString text = labelX((x1 - x0) / NX * i + x0);
                     draw(pos, text, c->TextWidth(text));
                     for (int k = 0; k <= extra; ++k) {
                         pos += step;

@@ -120,6 +120,7 @@ protected:
 
 private:
     QString label(double v) const;
+    QString labelX(double v) const;
     QString labelSerie(const TGSerieBase& s, double v) const;
     void drawSeriesCanvas(TCanvas* c, TRect rect, bool mono);
     void drawSeriesCairo(TCanvas* c, TRect rect, bool mono);

@@ -87,13 +87,27 @@ public:
     static char SystemDecimalSeparator();
     void SetDecimalSeparator(char separator) { decimalSeparator = separator; }
 
+    // Whether a line of this many fields holds a sample.
+    static bool AcceptedFieldCount(int fields);
+
     // Runs after every 1001 lines read, so the user interface keeps going; the program
     // pumps its main loop here.  Nothing may hold a reference into `samples` across it.
     std::function<void()> pumpHook;
+    // How far the running read is, 0 to 1, for the pump to show.  A read passes over the
+    // file twice: first it counts the samples, so that they take their memory once.
+    double readProgress = 0.0;
 
     std::vector<logger_mark_t> marks;
     QString fileName;
+    // 200 success, -1 the file could not be opened, read or written, -2 (a read only)
+    // the file's samples would not fit in the memory on offer, and the container was
+    // left as it was.
     int lastResult = 200;
+    // With -1: the errno of the step that failed.
+    int lastError = 0;
+    // With -2: the bytes the samples need and the bytes on offer.
+    int64_t memoryNeeded = 0;
+    int64_t memoryOffered = 0;
 
 private:
     int findTime(int a, double x) const;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,7 @@ int LoggerT::WriteFile()
     InterpolateTimes();
     // The previous file stays whole until the new one is on the disk.
     platform::ReplacingFile file(QFile::encodeName(fileName).toStdString());
+    lastError = file.error();
     if (!file.isOpen())
         return -1;
     std::string buffer;
@@ -206,68 +208,51 @@ int LoggerT::WriteFile()
             WriteValues(buffer, s);
         buffer += "\r\n";
         if (buffer.size() > (1 << 20) - 2048) {
-            if (!file.write(buffer))
+            if (!file.write(buffer)) {
+                lastError = file.error();
                 return -1;
+            }
             buffer.clear();
         }
     }
     // A full disk or a failed flush must not pass for a saved datalog.
-    return file.write(buffer) && file.commit() ? 200 : -1;
+    const bool saved = file.write(buffer) && file.commit();
+    lastError = file.error();
+    return saved ? 200 : -1;
 }
 
-int LoggerT::ReadFile()
+namespace {
+
+// The lines of a datalog file in order, without their line ends: the first is dropped,
+// whatever it holds, and one longer than LoggerT::kMaxLineBytes is passed over whole
+// (no line the writer makes comes near it, and it is never kept in memory).  `block`
+// runs after every block read with the bytes read so far.  False on a read error.
+template <class Line, class Block>
+bool forEachLine(std::FILE* file, std::vector<char>& buffer, Line&& line, Block&& block)
 {
-    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
-    if (fd < 0)
-        return -1;
-    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
-    if (!file) {
-        ::close(fd);
-        return -1;
-    }
-    marks.clear();
-    samples.clear();
-    struct stat st{};
-    const int64_t fileSize = ::fstat(::fileno(file.get()), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-    bool reserved = false;
-    // Lines are cut out of the buffer in place; one that straddles its end moves to the front.
-    std::vector<char> buffer(size_t{1} << 20);
     size_t held = 0;
+    int64_t read = 0;
     bool first = true, eof = false, overlong = false;
-    int counter = 0;
-    auto take = [&](std::string_view line) {
+    auto take = [&](std::string_view text) {
         if (overlong) {
-            // The tail of a line past the bound: no line the writer makes comes near it.
+            // The tail of a line past the bound.
             overlong = false;
             return;
         }
-        if (line.size() > kMaxLineBytes) {
+        if (text.size() > LoggerT::kMaxLineBytes || first) {
             first = false;
             return;
         }
-        if (first) {
-            first = false;
-            return;
-        }
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        if (!reserved) {
-            // The first sample line tells how many the file holds, near enough.
-            reserved = true;
-            const int64_t expected = fileSize / static_cast<int64_t>(std::max<size_t>(line.size() + 2, 64)) + 16;
-            samples.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t{1} << 26)));
-        }
-        ParseLine(line);
-        if (++counter > 1000) {
-            counter = 0;
-            if (pumpHook)
-                pumpHook();
-        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        line(text);
     };
     while (!eof) {
-        const size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file.get());
+        // Lines are cut out of the buffer in place; one that straddles its end moves to the front.
+        const size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file);
         eof = got == 0;
         held += got;
+        read += int64_t(got);
         size_t begin = 0;
         for (;;) {
             const void* nl = std::memchr(buffer.data() + begin, '\n', held - begin);
@@ -281,19 +266,179 @@ int LoggerT::ReadFile()
             take(std::string_view(buffer.data() + begin, held - begin));
             begin = held;
         }
-        if (held - begin > kMaxLineBytes) {
-            // A line this long is no sample and is not kept in memory.
+        if (held - begin > LoggerT::kMaxLineBytes) {
             begin = held;
             overlong = true;
             first = false;
         }
         std::memmove(buffer.data(), buffer.data() + begin, held - begin);
         held -= begin;
+        block(read);
     }
-    bool readError = std::ferror(file.get()) != 0;
+    return std::ferror(file) == 0;
+}
+
+// The fields of a line as LoggerT::ParseLine cuts them: one per ";", and the text after
+// the last one when it is not empty.
+int countFields(std::string_view line)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    int count = 0;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ 0x3B3B3B3B3B3B3B3Bull;
+        count += __builtin_popcountll(~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
+                                      0x8080808080808080ull);
+    }
+    for (; p < end; ++p)
+        count += *p == ';';
+    return count + (!line.empty() && line.back() != ';');
+}
+
+int64_t fromFile(const char* path, const char* format)
+{
+    long long value = -1;
+    if (std::FILE* f = std::fopen(path, "re")) {
+        char text[256];
+        while (std::fgets(text, sizeof text, f))
+            if (std::sscanf(text, format, &value) == 1)
+                break;
+        std::fclose(f);
+    }
+    return value;
+}
+
+// Bytes this process may still take: the machine's memory that is free or can be freed
+// without swapping, within the process's limits and its control group's.
+int64_t memoryOnOffer()
+{
+    int64_t offer = INT64_MAX;
+    const int64_t available = fromFile("/proc/meminfo", "MemAvailable: %lld kB");
+    if (available >= 0)
+        offer = available * 1024;
+    long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0; // pages
+    if (std::FILE* f = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(f, "%lld %lld %lld %lld %lld %lld", &size, &resident, &shared, &text, &lib, &data) != 6)
+            size = data = 0;
+        std::fclose(f);
+    }
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    for (const auto& [resource, used] : {std::pair{RLIMIT_AS, size * page}, std::pair{RLIMIT_DATA, data * page}}) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            offer = std::min<int64_t>(offer, int64_t(limit.rlim_cur) - used);
+    }
+    // cgroup v2: the line "0::<group>".
+    char group[512] = {};
+    if (std::FILE* f = std::fopen("/proc/self/cgroup", "re")) {
+        char text[600];
+        while (std::fgets(text, sizeof text, f))
+            if (std::sscanf(text, "0::%511s", group) == 1)
+                break;
+        std::fclose(f);
+    }
+    if (group[0] == '/') {
+        const std::string base = std::string("/sys/fs/cgroup") + (std::strcmp(group, "/") == 0 ? "" : group);
+        const int64_t max = fromFile((base + "/memory.max").c_str(), "%lld");
+        const int64_t current = fromFile((base + "/memory.current").c_str(), "%lld");
+        if (max >= 0 && current >= 0)
+            offer = std::min(offer, max - current);
+    }
+    return std::max<int64_t>(offer, 0);
+}
+
+} // namespace
+
+bool LoggerT::AcceptedFieldCount(int fields)
+{
+    switch (fields) {
+    case 24: case 27: case 32: case 37: case 41: case 46: case 52: case 64: case 65: case 66: case 67:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int LoggerT::ReadFile()
+{
+    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
+    if (fd < 0) {
+        lastError = errno;
+        return -1;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        lastError = errno;
+        ::close(fd);
+        return -1;
+    }
+    struct stat st{};
+    const int64_t fileSize =
+        ::fstat(::fileno(file.get()), &st) == 0 ? std::max<int64_t>(static_cast<int64_t>(st.st_size), 1) : 1;
+    std::vector<char> buffer(size_t{1} << 20);
+    readProgress = 0.0;
+
+    // First the samples are counted, so that they take their memory once, exactly, and a
+    // file that would not fit is refused before anything changes.  Counting is a fraction
+    // of the parse's work.
+    constexpr double kCountShare = 0.1;
+    constexpr int64_t kCountPumpBytes = int64_t{16} << 20;
+    size_t count = 0;
+    int64_t pumpedAt = 0;
+    bool ok = forEachLine(
+        file.get(), buffer, [&](std::string_view line) { count += AcceptedFieldCount(countFields(line)); },
+        [&](int64_t read) {
+            readProgress = kCountShare * double(read) / double(fileSize);
+            if (read - pumpedAt >= kCountPumpBytes) {
+                pumpedAt = read;
+                if (pumpHook)
+                    pumpHook();
+            }
+        });
+    if (!ok || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        lastError = errno ? errno : EIO;
+        return -1;
+    }
+    const int64_t needed = int64_t(count) * int64_t(sizeof(vk::register_t));
+    const int64_t offered = memoryOnOffer();
+    // An eighth beside the samples for what the program does with them (the plot's list).
+    if (needed + needed / 8 > offered) {
+        memoryNeeded = needed;
+        memoryOffered = offered;
+        return -2;
+    }
+
+    marks.clear();
+    samples.clear();
+    // The memory of an earlier, longer datalog goes back first.
+    if (samples.capacity() > count)
+        std::vector<vk::register_t>().swap(samples);
+    // (A file that grew between the passes still reads whole; its samples then move.)
+    samples.reserve(count);
+    int counter = 0;
+    ok = forEachLine(
+        file.get(), buffer,
+        [&](std::string_view line) {
+            ParseLine(line);
+            if (++counter > 1000) {
+                counter = 0;
+                if (pumpHook)
+                    pumpHook();
+            }
+        },
+        [&](int64_t read) {
+            readProgress = kCountShare + (1.0 - kCountShare) * double(std::min(read, fileSize)) / double(fileSize);
+        });
     createMarks();
     InterpolateTimes();
-    return readError ? -1 : 200;
+    readProgress = 1.0;
+    if (!ok) {
+        lastError = errno ? errno : EIO;
+        return -1;
+    }
+    return 200;
 }
 
 namespace {
@@ -449,12 +594,8 @@ void LoggerT::ParseLine(std::string_view line)
             fields[count] = std::string_view(start, size_t(end - start));
         ++count;
     }
-    switch (count) {
-    case 24: case 27: case 32: case 37: case 41: case 46: case 52: case 64: case 65: case 66: case 67:
-        break;
-    default:
+    if (!AcceptedFieldCount(count))
         return;
-    }
     // Every accepted line is a sample; it is filled where it is kept.
     vk::register_t& sample = samples.emplace_back(emptyRegister());
     for (int t = 0; t < 7; ++t) {

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +13,62 @@ namespace platform {
 
 namespace {
 
+constexpr char kPrefix[] = ".vkran-";
+constexpr char kSuffix[] = ".tmp";
+
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process id in a name ".vkran-<pid>-<n>.tmp", or 0 when the name is not one.
+pid_t pidOfTemporaryName(std::string_view name)
+{
+    const std::string_view prefix(kPrefix), suffix(kSuffix);
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return 0;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
+        return 0;
+    long pid = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i == dash)
+            continue;
+        if (c < '0' || c > '9')
+            return 0;
+        if (i < dash)
+            pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && pid <= 0x3FFFFFFF ? pid_t(pid) : 0;
+}
+
+// Removes from `folder` the temporary files of this kind whose process no longer runs;
+// those of running processes, this one's included, are left alone.
+void removeStaleTemporaryFiles(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = pidOfTemporaryName(e->d_name);
+        if (pid == 0 || pid == self)
+            continue;
+        // Only a process that is certainly gone: one of another user answers EPERM.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            (void)::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 } // namespace
@@ -26,28 +79,44 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // A device or a FIFO is written in place or not at all; a rename would swap the
     // node itself for a plain file.
-    if (path.empty() || (exists && !S_ISREG(st.st_mode)))
+    if (path.empty()) {
+        fail(ENOENT);
         return;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return;
+    }
     static std::atomic<unsigned> serial{0};
     const std::string folder = folderOf(path);
+    removeStaleTemporaryFiles(folder);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = folder + "/.vkran-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        temp_ = folder + "/" + kPrefix + std::to_string(::getpid()) + "-" + std::to_string(serial++) + kSuffix;
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        fail(errno);
         return;
+    }
     if (exists)
         (void)::fchmod(fd_, st.st_mode & 07777);
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
+void ReplacingFile::fail(int err)
+{
+    ok_ = false;
+    if (error_ == 0)
+        error_ = err != 0 ? err : EIO;
+}
+
 bool ReplacingFile::write(std::string_view bytes)
 {
     if (fd_ < 0)
-        ok_ = false;
+        fail(EBADF);
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (ok_ && left) {
@@ -55,7 +124,7 @@ bool ReplacingFile::write(std::string_view bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok_ = false;
+            fail(n < 0 ? errno : ENOSPC);
             break;
         }
         p += n;
@@ -66,16 +135,21 @@ bool ReplacingFile::write(std::string_view bytes)
 
 bool ReplacingFile::commit()
 {
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        fail(EBADF);
         return false;
-    bool ok = ok_ && ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    }
+    if (ok_ && ::fsync(fd_) != 0)
+        fail(errno);
+    if (::close(fd_) != 0)
+        fail(errno);
     fd_ = -1;
-    ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
-    if (!ok)
+    if (ok_ && ::rename(temp_.c_str(), path_.c_str()) != 0)
+        fail(errno);
+    if (!ok_)
         ::unlink(temp_.c_str());
     temp_.clear();
-    return ok;
+    return ok_;
 }
 
 void ReplacingFile::discard()

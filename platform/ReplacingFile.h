@@ -3,6 +3,9 @@
 // folder, which is flushed to the disk and renamed over the target only once complete,
 // so a save that fails part-way (a full disk, a size limit) leaves the previous file
 // as it was.  A target that exists and is not a regular file is never replaced.
+//
+// The temporary files are named ".vkran-<pid>-<n>.tmp".  One left by a process that was
+// killed during its save is removed by the next save into that folder.
 
 #include <string>
 #include <string_view>
@@ -11,7 +14,8 @@ namespace platform {
 
 class ReplacingFile {
 public:
-    // Opens the temporary file beside `path`.
+    // Opens the temporary file beside `path`, after removing the temporary files of
+    // processes that are gone.
     explicit ReplacingFile(const std::string& path);
     // A file that was not committed is removed; the target stays untouched.
     ~ReplacingFile();
@@ -24,13 +28,18 @@ public:
     // Flushes to the disk, closes and renames over the target; false, with the target
     // untouched, when anything on the way failed.
     bool commit();
+    // The errno of the first step that failed (opening, a write, the flush, the rename);
+    // 0 while none has.
+    int error() const { return error_; }
 
 private:
+    void fail(int err);
     void discard();
     std::string path_;
     std::string temp_;
     int fd_ = -1;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 } // namespace platform

@@ -7,10 +7,13 @@
 #include <ctime>
 #include <memory>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QMenu>
 #include <QPalette>
+#include <QProgressBar>
 #include <QResizeEvent>
 
 #include "components/GEdit.h"
@@ -223,11 +226,21 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     SE_TiempoEnMarca->setObjectName("SE_TiempoEnMarca");
     SE_TiempoEnMarca->SetIncrement(0.05);
     SE_TiempoEnMarca->SetBounds(334, navY, 100, 24);
+    // No cursor until one is placed.
+    SE_TiempoEnMarca->SetEnabled(false);
     LTiempo = forms::label(this, "[s]", 438, navY + 1, 30, 22);
 
     Plot = new TGPlotXY(this);
     Plot->setObjectName("Plot");
     Plot->SetBounds(4, kPlotTop, 1052, 600 - kPlotTop - 4);
+
+    // Shown over the load button while a long file read runs.
+    PB_LECTURA = new QProgressBar(spSkinGroupBox1);
+    PB_LECTURA->setObjectName("PB_LECTURA");
+    PB_LECTURA->setGeometry(SB_LOG_LOAD->geometry());
+    PB_LECTURA->setRange(0, 100);
+    PB_LECTURA->setFormat("Leyendo %p %");
+    PB_LECTURA->hide();
 
     M_Plot = new ui::PopupMenu(this, "M_Plot");
     EliminarInformacinaIzquierda1 =
@@ -352,6 +365,7 @@ void TFRegistros::SetupChannels()
     const ui::SkinData& skin = Host && Host->spSkinData1 ? *Host->spSkinData1 : ui::skinData();
     Plot->Lock();
     Plot->SetTitulo(1, "Tiempo [s]");
+    Plot->SetHabilitado(2, true);
     Plot->SetHabilitado(0, true);
     Plot->EjeXFont.SetColor(skin.Resolve(skin.SkinColors.cBtnText));
     for (int i = 0; i < kDatalogChannels; ++i) {
@@ -483,6 +497,8 @@ void TFRegistros::ShowRecording(int r)
         Plot->GetPlotXYData(c)->ShowRecords(shown, offsetof(vk::register_t, channel) + size_t(c) * sizeof(double),
                                             factor);
     }
+    // The time box reaches the recording's end, so it shows every sample's time.
+    SE_TiempoEnMarca->SetMaxValue(std::max(1000.0, std::ceil(RecordingEnd)));
     FitRecording();
     Plot->Unlock();
     CB_CAPTURAS->SetEnabled(true);
@@ -549,17 +565,50 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
     LockControls();
     if (DAbrirRegister.Execute()) {
         const QString file = DAbrirRegister.FileName;
-        ResetView();
         if (Host && Host->Options)
             Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+        const QString caption = Caption();
         SetCaption("Leyendo archivo " + baseName(file));
-        Logger.Clear();
-        if (Logger.LoadFromFile(file)) {
+        // Read beside what is shown, which stays until the file gives a recording.  A
+        // read that lasts shows how far it is.
+        LoggerT incoming;
+        QElapsedTimer reading;
+        reading.start();
+        incoming.pumpHook = [&] {
+            if (reading.elapsed() > 1000) {
+                PB_LECTURA->setValue(int(incoming.readProgress * 100));
+                if (!PB_LECTURA->isVisible()) {
+                    PB_LECTURA->show();
+                    PB_LECTURA->raise();
+                }
+            }
+            pumpMessages();
+        };
+        const bool read = incoming.LoadFromFile(file);
+        PB_LECTURA->hide();
+        if (read && incoming.GetRecordingCount() > 0) {
+            ResetView();
+            Logger.Clear();
+            std::swap(Logger.samples, incoming.samples);
+            std::swap(Logger.marks, incoming.marks);
+            Logger.SetFileName(file);
+            Logger.lastResult = incoming.lastResult;
             FillRecordingList();
             ShowRecording(CB_CAPTURAS->ItemIndex());
             SetCaption("Data Logger: " + baseName(file));
-        } else if (Host) {
-            Host->ShowError(Host->TitleText, Host->OpenErrorText);
+        } else {
+            SetCaption(caption);
+            const QString name = QDir::toNativeSeparators(file);
+            QString text = "El archivo " + name + " no contiene ningún registro del Data Logger.";
+            if (incoming.lastResult == -2)
+                text = QString::asprintf("El archivo %s necesita %lld MB de memoria y el equipo ofrece %lld MB: no se "
+                                         "leyó.",
+                                         qUtf8Printable(name), (long long)(incoming.memoryNeeded >> 20),
+                                         (long long)(incoming.memoryOffered >> 20));
+            else if (!read)
+                text = Host ? Host->OpenErrorText : QString();
+            if (Host)
+                Host->ShowError(Host->TitleText, text);
         }
     }
     UnlockControls();
@@ -582,8 +631,10 @@ void TFRegistros::UnlockControls()
     for (ui::CheckBox* box : Curves)
         box->SetEnabled(true);
     for (ui::Control* c : std::initializer_list<ui::Control*>{SB_LOG_LOAD, CB_CAPTURAS, B_LEFTX10, B_LEFT, B_RIGHT,
-                                                               B_RIGHTX10, B_ZOUT, B_ZIN, B_COMPLETE, SE_TiempoEnMarca})
+                                                               B_RIGHTX10, B_ZOUT, B_ZIN, B_COMPLETE})
         c->SetEnabled(true);
+    // The time box works only with a cursor to show.
+    SE_TiempoEnMarca->SetEnabled(CursorTime != -1);
     const bool gate = InterfaceGate();
     for (ui::Button* b : {SBDownload, SBClear, SBSyncTime})
         b->SetEnabled(gate);
@@ -633,12 +684,8 @@ void TFRegistros::RefreshInterfaceInfo()
                                           parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec));
         uint8_t status[kRegisterStatusBytes] = {};
         c->GetRegisterStatus(status);
-        const int32_t capacity = statusWord(status, 2);
-        int32_t pending = statusWord(status, 3) - statusWord(status, 4);
-        if (pending < 0)
-            pending += capacity;
-        GERegisterCap->SetVariable(int(capacity));
-        GERegisterQueue->SetVariable(int(pending));
+        GERegisterCap->SetVariable(int(statusWord(status, 2)));
+        GERegisterQueue->SetVariable(int(recordsWaiting()));
     } else if (GETime->isEnabled()) {
         for (TspSkinGEdit* d : displays) {
             d->SetText(QString());
@@ -649,22 +696,50 @@ void TFRegistros::RefreshInterfaceInfo()
     }
 }
 
-void TFRegistros::SBDownloadClick(QObject*)
+int32_t TFRegistros::recordsWaiting() const
 {
-    LockControls();
+    uint8_t status[kRegisterStatusBytes] = {};
+    if (TQxComm* c = comm())
+        c->GetRegisterStatus(status);
+    int32_t pending = statusWord(status, 3) - statusWord(status, 4);
+    if (pending < 0)
+        pending += statusWord(status, 2);
+    return pending;
+}
+
+bool TFRegistros::chooseDownloadFile(QString& file)
+{
     DGuardarRegister.Title = "Seleccionar archivo de respaldo";
     DGuardarRegister.Filter = "QxLum Register Data Files (*.csv) |*.csv";
     DGuardarRegister.ReportView = true;
     DGuardarRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
-    if (!DGuardarRegister.Execute()) {
+    if (!DGuardarRegister.Execute())
+        return false;
+    file = DGuardarRegister.FileName;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += ".csv";
+    return !QFileInfo::exists(file) ||
+           Host->Message.MessageDlg2(Host->OverwriteText, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) == 6;
+}
+
+void TFRegistros::SBDownloadClick(QObject*)
+{
+    LockControls();
+    // With nothing waiting no file is asked for, so none is replaced by an empty datalog.
+    const QString nothingWaiting = "No hay registros en el VELKO-CONNECT para descargar.";
+    if (recordsWaiting() <= 0) {
+        Host->Message.MessageDlg2(nothingWaiting, Host->TitleText, ui::mtInformation, ui::mbOK);
         UnlockControls();
         return;
     }
-    QString file = DGuardarRegister.FileName;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += ".csv";
-    if (QFileInfo::exists(file) &&
-        Host->Message.MessageDlg2(Host->OverwriteText, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) != 6) {
+    QString file;
+    if (!chooseDownloadFile(file)) {
+        UnlockControls();
+        return;
+    }
+    int32_t pending = recordsWaiting();
+    if (pending <= 0) { // erased meanwhile
+        Host->Message.MessageDlg2(nothingWaiting, Host->TitleText, ui::mtInformation, ui::mbOK);
         UnlockControls();
         return;
     }
@@ -676,12 +751,6 @@ void TFRegistros::SBDownloadClick(QObject*)
     Logger.SetFileName(file);
 
     TQxComm* c = comm();
-    uint8_t status[kRegisterStatusBytes] = {};
-    if (c)
-        c->GetRegisterStatus(status);
-    int32_t pending = statusWord(status, 3) - statusWord(status, 4);
-    if (pending < 0)
-        pending += statusWord(status, 2);
     const int32_t wanted = pending;
     const int block = c && c->GetQxConnectVersion() >= 533 ? 128 : 32;
     bool cut = false;
@@ -700,31 +769,58 @@ void TFRegistros::SBDownloadClick(QObject*)
     }
 
     const int32_t received = wanted - pending;
-    if (received > 0 && !Logger.HoldsData()) {
-        // Records that decode into nothing make no datalog: no file of blank lines,
-        // and a file chosen to be replaced stays as it was.
+    if (!Logger.HoldsData()) {
+        // Records that decode into nothing, or none at all, make no datalog: no file of
+        // blank lines, and a file chosen to be replaced stays as it was.
         Logger.Clear();
         SetCaption("Data Logger");
         FillRecordingList();
         ShowRecording(CB_CAPTURAS->ItemIndex());
-        Host->ShowError(Host->TitleText,
-                         QString::asprintf("Ninguno de los %d registros descargados contiene datos: no se guardó "
-                                           "el archivo.",
-                                           int(received)));
+        if (received > 0)
+            Host->ShowError(Host->TitleText,
+                             QString::asprintf("Ninguno de los %d registros descargados contiene datos: no se guardó "
+                                               "el archivo.",
+                                               int(received)));
     } else {
-        SetCaption("Guardando Informacion en " + baseName(file));
-        const bool saved = Logger.Save();
-        SetCaption("Data Logger: " + baseName(file));
-        FillRecordingList();
-        ShowRecording(CB_CAPTURAS->ItemIndex());
-        if (!saved)
-            Host->ShowError(Host->TitleText, Host->SaveErrorText);
+        saveDownload(file, received);
     }
     if (cut)
         Host->ShowError(Host->TitleText,
                          QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.",
                                            int(received), int(wanted)));
     UnlockControls();
+}
+
+void TFRegistros::saveDownload(QString file, int32_t received)
+{
+    SetCaption("Guardando Informacion en " + baseName(file));
+    bool saved = Logger.Save();
+    FillRecordingList();
+    ShowRecording(CB_CAPTURAS->ItemIndex());
+    // The interface no longer holds the records: the viewer keeps them and asks for
+    // another file until one holds them or the user gives them up.
+    while (!saved) {
+        SetCaption("Data Logger");
+        Host->ShowError(Host->TitleText, Host->SaveErrorText + "\n" + QDir::toNativeSeparators(file) + ": " +
+                                              QString::fromLocal8Bit(std::strerror(Logger.lastError)));
+        for (;;) {
+            if (chooseDownloadFile(file))
+                break;
+            const QString giveUp =
+                QString::asprintf("Los %d registros descargados ya no están en el VELKO-CONNECT y no se guardaron en "
+                                  "ningún archivo: se perderán al descargar o abrir otro registro o al cerrar el "
+                                  "programa. ¿Seguir sin guardarlos?",
+                                  int(received));
+            if (Host->Message.MessageDlg2(giveUp, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) == 6)
+                return;
+        }
+        if (Host->Options)
+            Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
+        Logger.SetFileName(file);
+        SetCaption("Guardando Informacion en " + baseName(file));
+        saved = Logger.Save();
+    }
+    SetCaption("Data Logger: " + baseName(file));
 }
 
 void TFRegistros::SBClearClick(QObject*)
@@ -829,12 +925,17 @@ void TFRegistros::PlotMouseMove(TObject*, TShiftState, int X, int Y)
     }
 }
 
-void TFRegistros::PlotMouseDown(TObject*, TMouseButton button, TShiftState, int X, int Y)
+void TFRegistros::PlotMouseDown(TObject*, TMouseButton button, TShiftState shift, int X, int Y)
 {
+    // The press is where the mouse is, whether or not a move came before it.
+    PlotMouseMove(nullptr, shift, X, Y);
     if (MouseSample == -1 || !MouseInPlot)
         return;
     if (button == TMouseButton::Right) {
         MenuPoint = MousePoint;
+        // The menu's edits act here: the cursor shows where.
+        CursorIndex = MouseSample;
+        UpdateCursor();
         // At the mouse: the window frame is the platform's, so the plot maps the point.
         M_Plot->menu()->popup(Plot->mapToGlobal(QPoint(X, Y)));
     }

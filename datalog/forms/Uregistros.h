@@ -22,6 +22,7 @@
 #include "ui/Timer.h"
 
 class Configuration;
+class QProgressBar;
 class TGPlotXY;
 class TQxComm;
 class TspSkinGEdit;
@@ -152,6 +153,7 @@ public:
     ui::FloatSpinEdit* SE_TiempoEnMarca;
     ui::Label* LTiempo;
     TGPlotXY* Plot;
+    QProgressBar* PB_LECTURA;
     ui::PopupMenu* M_Plot;
     ui::MenuItem *EliminarInformacinaIzquierda1, *EliminarInformacinaDerecha1, *N1, *Dividir1;
     ui::OpenDialog DAbrirRegister;
@@ -166,5 +168,13 @@ private:
     void snapStart(double factor);
     void moveCursorBy(int step);
     void editRecording(bool (LoggerT::*edit)(int, double));
+    // Records waiting in the interface's ring, by the status the link last read.
+    int32_t recordsWaiting() const;
+    // The save dialog and, for an existing file, the question whether to replace it;
+    // false when the user turned back.
+    bool chooseDownloadFile(QString& file);
+    // Saves the downloaded records, asking for another file after a failure until one
+    // holds them or the user gives them up.
+    void saveDownload(QString file, int32_t received);
     TQxComm* comm() const;
 };

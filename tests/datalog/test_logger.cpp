@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <clocale>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -15,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -690,6 +692,7 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
         log.SetFileName(QString::fromLatin1(path));
         EXPECT_FALSE(log.Save());
         EXPECT_EQ(log.lastResult, -1);
+        EXPECT_EQ(log.lastError, std::string(path) == "/dev/full" ? EINVAL : ENOENT);
         EXPECT_EQ(log.GetRecordingCount(), 1);
         EXPECT_NEAR(log.samples[30].seconds, 1.0, 1e-9);
     }
@@ -746,6 +749,7 @@ TEST(LoggerFile, FailedSaveLeavesThePreviousFileByteForByte)
         std::signal(SIGXFSZ, previousHandler);
         EXPECT_FALSE(saved);
         EXPECT_EQ(log.lastResult, -1);
+        EXPECT_EQ(log.lastError, EFBIG);
         EXPECT_EQ(log.GetRecordingCount(), 1); // the recordings are rebuilt all the same
         EXPECT_TRUE(readAll(path) == previous) << "the previous datalog changed";
         EXPECT_EQ(folderEntries(), std::set<std::string>{"run.csv"}) << "no temporary file stays";
@@ -792,6 +796,136 @@ TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)
     EXPECT_EQ(pumps, 3);
     EXPECT_EQ(log.samples.size(), 3003u);
     std::remove(path.c_str());
+}
+
+// The samples take their memory once and exactly, whatever else the file holds and
+// whatever the container held before; the progress runs from 0 to 1.
+TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
+{
+    auto one = [](int) { return std::string("1"); };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back(valueLine(i % 3 ? 67 : 24, one));
+        lines.push_back(i % 2 ? std::string(300, ';') : std::string("text;without;samples")); // not samples
+        lines.push_back("");
+    }
+    const std::string path = tempPath("lines.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "header\r\n";
+        for (const std::string& l : lines)
+            out << l << "\r\n";
+    }
+    struct Case {
+        const char* name;
+        size_t before; // samples the container holds before
+    };
+    for (const Case& c : {Case{"empty container", 0}, Case{"a longer datalog before", 20000},
+                          Case{"a shorter datalog before", 10}}) {
+        SCOPED_TRACE(c.name);
+        LoggerT log;
+        log.samples.assign(c.before, goldenSample());
+        std::vector<double> progress;
+        log.pumpHook = [&] { progress.push_back(log.readProgress); };
+        ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+        EXPECT_EQ(log.samples.size(), 5000u);
+        EXPECT_EQ(log.samples.capacity(), 5000u);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_GT(progress.front(), 0.0);
+        EXPECT_LT(progress.back(), 1.0);
+        EXPECT_EQ(log.readProgress, 1.0);
+    }
+}
+
+// A file whose samples would not fit in the memory the process may still take is refused
+// before anything changes.
+TEST(LoggerFile, FileBeyondTheMemoryOnOfferIsRefused)
+{
+    // 400,000 of the shortest sample lines: 19 MB of file, some 200 MB of samples.
+    const std::string path = tempPath("huge.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "header\r\n";
+        std::string many;
+        for (int i = 0; i < 10000; ++i)
+            many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+        for (int i = 0; i < 40; ++i)
+            out << many;
+    }
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 3, 30).s;
+    log.createMarks();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    long long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    ASSERT_GT(pages, 0);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    const bool read = log.LoadFromFile(QString::fromStdString(path));
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(log.lastResult, -2);
+    EXPECT_EQ(log.memoryNeeded, int64_t(400000 * sizeof(vk::register_t)));
+    EXPECT_LE(log.memoryOffered, int64_t(64u << 20));
+    EXPECT_EQ(log.samples.size(), 90u) << "the container is unchanged";
+    EXPECT_EQ(log.GetRecordingCount(), 1);
+}
+
+// A save removes the temporary files that saves killed part-way left in its folder, and
+// only those: a running process's stay.
+TEST(LoggerFile, SaveRemovesTheTemporaryFilesOfKilledSaves)
+{
+    const std::filesystem::path folder = std::filesystem::path(tempPath("x")).parent_path();
+    // A process that is gone, and one that runs until the test ends.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        char c;
+        ::close(pipeFds[1]);
+        (void)::read(pipeFds[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(pipeFds[0]);
+    const std::string stale = ".vkran-" + std::to_string(gone) + "-0.tmp";
+    const std::string live = ".vkran-" + std::to_string(running) + "-3.tmp";
+    const std::vector<std::string> others = {".vkran-" + std::to_string(gone) + "-x.tmp", // not one of ours
+                                             "vkran-" + std::to_string(gone) + "-0.tmp",
+                                             ".vkran-" + std::to_string(gone) + "-0.tmp.csv", "kept.csv"};
+    for (const std::string& name : others)
+        std::ofstream(folder / name) << "x";
+    std::ofstream(folder / stale) << std::string(4096, 'x');
+    std::ofstream(folder / live) << "x";
+    std::filesystem::create_directory(folder / (".vkran-" + std::to_string(gone) + "-1.tmp")); // a folder stays
+
+    LoggerT log;
+    log.samples = Seq().seconds(T0, 2, 30).s;
+    log.SetFileName(QString::fromStdString((folder / "run.csv").string()));
+    ASSERT_TRUE(log.Save());
+    ::close(pipeFds[1]);
+    ::waitpid(running, nullptr, 0);
+
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names.count(stale), 0u) << "the killed save's file stays";
+    EXPECT_EQ(names.count(live), 1u);
+    for (const std::string& name : others)
+        EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_EQ(names.count(".vkran-" + std::to_string(gone) + "-1.tmp"), 1u);
+    EXPECT_EQ(names.count("run.csv"), 1u);
 }
 
 namespace {

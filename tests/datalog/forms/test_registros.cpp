@@ -1,16 +1,27 @@
 // The datalog viewer against the simulated interface: the download in blocks, the
 // interface group, the plot of a recording, navigation and the cursor.
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ctime>
+#include <optional>
 #include <fstream>
 #include <sstream>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
 
 #include "../../common/FormFixture.h"
 #include "components/GEdit.h"
@@ -58,6 +69,131 @@ std::string readAll(const QString& path)
     ss << in.rdbuf();
     return ss.str();
 }
+
+void writeAll(const QString& path, const std::string& bytes)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Records every text drawn, with where it was drawn.
+class TextCanvas : public TCanvas {
+public:
+    struct Text {
+        QString text;
+        int x, y;
+    };
+    void TextOut(int x, int y, const QString& t) override
+    {
+        texts.push_back({t, x, y});
+        TCanvas::TextOut(x, y, t);
+    }
+    std::vector<Text> texts;
+};
+
+// The scripted dialogs of the world with one thing done when the first error box shows.
+class ErrorHookDialogs : public ui::ScriptedDialogs {
+public:
+    explicit ErrorHookDialogs(ui::ScriptedDialogs* world) : world_(world) {}
+    ~ErrorHookDialogs() override { ui::setDialogs(world_); }
+    int Message(const QString& text, const QString& caption, ui::MsgDlgType type, ui::MsgDlgButtons buttons) override
+    {
+        if (type == ui::mtError && onError) {
+            auto hook = std::move(onError);
+            onError = nullptr;
+            hook();
+        }
+        return ScriptedDialogs::Message(text, caption, type, buttons);
+    }
+    std::function<void()> onError;
+
+private:
+    ui::ScriptedDialogs* world_;
+};
+
+// Root passes every permission check.  While this lives the calling thread does not, so
+// a read-only folder refuses it as it refuses anyone.
+class ThreadWithoutOverride {
+public:
+    ThreadWithoutOverride()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, saved_, sizeof saved_);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~ThreadWithoutOverride() { restore(); }
+    void restore()
+    {
+        if (lowered_)
+            ::syscall(SYS_capset, &header_, saved_);
+        lowered_ = false;
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false;
+};
+
+// The process's file size limit while it lives, with the signal of an exceeded limit
+// ignored so that the write fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (!active_)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+        active_ = false;
+    }
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// The process's address space limited to what it uses now and `headroom` more.
+class AddressSpaceHeadroom {
+public:
+    explicit AddressSpaceHeadroom(rlim_t headroom)
+    {
+        ::getrlimit(RLIMIT_AS, &before_);
+        long long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%lld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        rlimit limited = before_;
+        limited.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + headroom;
+        active_ = pages > 0 && ::setrlimit(RLIMIT_AS, &limited) == 0;
+    }
+    ~AddressSpaceHeadroom()
+    {
+        if (active_)
+            ::setrlimit(RLIMIT_AS, &before_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit before_{};
+    bool active_ = false;
+};
 
 } // namespace
 
@@ -176,6 +312,64 @@ protected:
 
     TGPlotXYData* series(int c) const { return f->Plot->GetPlotXYData(c); }
 
+    // A pixel column of the plot at time t or just after it, through the plot's own
+    // mapping after a paint; -1 when there is none.
+    int pixelAt(double t) const
+    {
+        for (int x = 0; x < f->Plot->Width(); ++x) {
+            TPunto p;
+            if (f->Plot->ObtenerPuntoClick(x, f->Plot->Height() / 2, &p) && p.x >= t)
+                return x;
+        }
+        return -1;
+    }
+
+    // The texts the plot draws, on a canvas of its size.
+    std::vector<TextCanvas::Text> plotTexts() const
+    {
+        TextCanvas canvas;
+        canvas.SetSize(f->Plot->Width(), f->Plot->Height());
+        f->Plot->Imprimir(&canvas, Rect(0, 0, f->Plot->Width(), f->Plot->Height()), false, 1.0, 1.0);
+        return canvas.texts;
+    }
+
+    // The labels of the time axis as drawn, left to right: the lowest row of texts above
+    // the axis title.
+    std::vector<QString> timeLabels() const
+    {
+        const std::vector<TextCanvas::Text> texts = plotTexts();
+        int titleY = INT32_MAX, row = -1;
+        for (const TextCanvas::Text& t : texts)
+            if (t.text == "Tiempo [s]")
+                titleY = t.y;
+        for (const TextCanvas::Text& t : texts)
+            if (t.y < titleY && t.y > row)
+                row = t.y;
+        std::vector<TextCanvas::Text> labels;
+        for (const TextCanvas::Text& t : texts)
+            if (t.y == row)
+                labels.push_back(t);
+        std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        std::vector<QString> out;
+        for (const TextCanvas::Text& t : labels)
+            out.push_back(t.text);
+        return out;
+    }
+
+    // What the viewer shows, to compare before and after something that must keep it.
+    struct View {
+        QString caption;
+        int recordings, points, cursorIndex;
+        double cursorTime, boxValue;
+        bool boxEnabled;
+        bool operator==(const View&) const = default;
+    };
+    View view() const
+    {
+        return {f->Caption(), f->CB_CAPTURAS->Count(), series(0)->CantidadPuntos, f->CursorIndex, f->CursorTime,
+                f->SE_TiempoEnMarca->Value(), f->SE_TiempoEnMarca->isEnabled()};
+    }
+
     QTemporaryDir dir;
     TFRegistros* f = nullptr;
 };
@@ -197,7 +391,6 @@ TEST_F(Registros, DownloadFetchesWhatIsPendingInBlocksAndSavesIt)
         {"200 at 2.15", 0x215, 4096, 0, 100, {128, 72}},
         {"200 at 2.14", 0x214, 4096, 0, 100, {32, 32, 32, 32, 32, 32, 8}},
         {"wrapped ring", 0x300, 1000, 990, 10, {20}},
-        {"nothing waiting", 0x300, 4096, 5, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,12 +522,156 @@ TEST_F(Registros, DownloadThatDecodesNothingSaysSoAndSavesNothing)
     }
 }
 
-TEST_F(Registros, DownloadThatCannotSaveShowsTheSaveError)
+// With nothing to fetch no datalog is made: the user is told before any file is asked
+// for, and a file chosen to be replaced keeps every byte.
+TEST_F(Registros, NothingToDownloadWritesNothing)
 {
-    dialogs->chooseFile("/nonexistent-folder/x.csv");
-    f->SBDownload->Click();
-    ASSERT_EQ(ours().size(), 1u);
-    EXPECT_EQ(ours()[0].text, main->SaveErrorText);
+    const QString nothing = "No hay registros en el VELKO-CONNECT para descargar.";
+    struct Case {
+        const char* name;
+        uint32_t version;
+        int samples;       // recorded into the ring
+        bool refuseFirst;  // the first block's read fails
+        bool asksForFile;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ring empty", 0x300, 0, false, false, nothing},
+        {"interface below 1.94", 0x193, 40, false, false, nothing},
+        {"first block refused", 0x300, 40, true, true, ""},
+    };
+    const QString file = dir.filePath("good.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(interfaceAt(c.version));
+        sim->setDatalogCapacity(4096);
+        appendSamples(*sim, c.samples);
+        const int records = 2 * c.samples;
+        if (c.version >= 0x194) {
+            ASSERT_TRUE(runUntil([&] { return pendingAtLink() == records; }));
+        }
+        std::string before(34 * 1024, 'x');
+        for (size_t i = 0; i < before.size(); i += 97)
+            before[i] = '\n';
+        writeAll(file, before);
+        dialogs->files.clear();
+        dialogs->shown.clear();
+        dialogs->chooseFile(file);
+        dialogs->answer(6); // replace it, should it be asked
+        const size_t requests = dialogs->fileRequests.size();
+        if (c.refuseFirst)
+            sim->injectFault(COMM_READ_REGISTERS, {sim::FaultKind::FailData, 1, 1, 0});
+        f->SBDownload->Click();
+        EXPECT_EQ(readAll(file), before) << "the file changed";
+        EXPECT_EQ(dialogs->fileRequests.size() - requests, c.asksForFile ? 1u : 0u);
+        const auto boxes = ours();
+        ASSERT_FALSE(boxes.empty());
+        if (c.refuseFirst) {
+            EXPECT_EQ(boxes.back().text, QString("Descarga incompleta: se recibieron 0 de %1 registros.").arg(records));
+            EXPECT_EQ(f->Caption(), "Data Logger");
+            awaitReconnection(0);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.message);
+            EXPECT_EQ(boxes[0].buttons, ui::mbOK);
+        }
+        EXPECT_TRUE(f->SBDownload->isEnabled());
+    }
+}
+
+// A save that fails keeps the download, which the interface no longer holds: the user
+// is told which file and why, and asked for another file until the records are saved or
+// given up; the caption names a file only when it holds what is shown.
+TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
+{
+    enum class Fault { FullDisk, ReadOnlyFolder };
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::vector<int> retry; // 1 choose the good file, 0 cancel the dialog, 6 / 7 answer the question
+        bool saved;
+    };
+    const Case cases[] = {
+        {"full disk, saved elsewhere", Fault::FullDisk, {1}, true},
+        {"read-only folder, cancelled, then saved elsewhere", Fault::ReadOnlyFolder, {0, 7, 1}, true},
+        {"full disk, given up", Fault::FullDisk, {0, 7, 0, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->setDatalogCapacity(4096);
+        appendSamples(*sim, 300);
+        const int records = 600;
+        ASSERT_TRUE(runUntil([&] { return pendingAtLink() == records; }));
+
+        const QString folder = dir.filePath(QString("folder-%1").arg(int(&c - cases)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString bad = folder + "/run.csv";
+        const QString good = dir.filePath(QString("elsewhere-%1.csv").arg(int(&c - cases)));
+        ErrorHookDialogs scripted(dialogs);
+        scripted.chooseFile(bad);
+        scripted.answer(1); // the error box
+        for (int step : c.retry) {
+            if (step == 1)
+                scripted.chooseFile(good);
+            else if (step == 0)
+                scripted.cancelFile();
+            else
+                scripted.answer(step);
+        }
+        std::optional<FileSizeLimit> limit;
+        std::optional<ThreadWithoutOverride> asAnyone;
+        if (c.fault == Fault::FullDisk) {
+            limit.emplace(16 * 1024);
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            asAnyone.emplace();
+        }
+        // The fault lasts until the user has been told.
+        scripted.onError = [&] {
+            limit.reset();
+            asAnyone.reset();
+        };
+        f->SBDownload->Click();
+        limit.reset();
+        asAnyone.reset();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        EXPECT_TRUE(runUntil([&] { return pendingAtLink() == 0; })) << "the interface still holds the records";
+        std::vector<ui::ScriptedDialogs::Shown> boxes;
+        for (const auto& d : scripted.shown)
+            if (!d.text.contains("motor en marcha"))
+                boxes.push_back(d);
+        ASSERT_GE(boxes.size(), 1u);
+        const int err = c.fault == Fault::FullDisk ? EFBIG : EACCES;
+        EXPECT_EQ(boxes[0].text, main->SaveErrorText + "\n" + bad + ": " + QString::fromLocal8Bit(std::strerror(err)));
+        EXPECT_EQ(boxes[0].type, ui::mtError);
+        int questions = 0;
+        for (const auto& b : boxes)
+            questions += b.text.contains("ya no están en el VELKO-CONNECT");
+        EXPECT_EQ(questions, int(std::count(c.retry.begin(), c.retry.end(), 0)));
+        EXPECT_EQ(scripted.unscripted, 0);
+        EXPECT_FALSE(QFile::exists(bad));
+
+        // The records stay in the viewer either way.
+        ASSERT_EQ(f->Logger.samples.size(), size_t(records / 2));
+        EXPECT_EQ(f->CB_CAPTURAS->Count(), 1);
+        EXPECT_GT(series(0)->CantidadPuntos, 250);
+        if (!c.saved) {
+            EXPECT_FALSE(QFile::exists(good));
+            EXPECT_EQ(f->Caption(), "Data Logger");
+            continue;
+        }
+        EXPECT_EQ(f->Caption(), "Data Logger: " + QFileInfo(good).fileName());
+        LoggerT back;
+        ASSERT_TRUE(back.LoadFromFile(good));
+        ASSERT_EQ(back.samples.size(), f->Logger.samples.size());
+        for (size_t i = 0; i < back.samples.size(); ++i) {
+            ASSERT_EQ(back.samples[i].type, f->Logger.samples[i].type) << i;
+            ASSERT_EQ(back.samples[i].timeStamp, f->Logger.samples[i].timeStamp) << i;
+            ASSERT_EQ(back.samples[i].channel[0], std::round(f->Logger.samples[i].channel[0])) << i;
+        }
+    }
 }
 
 TEST_F(Registros, ExistingFileAnsweredNoLeavesFileAndView)
@@ -549,19 +886,6 @@ TEST_F(Registros, AxisScalesOfHiddenAndSharedChannels)
     EXPECT_FALSE(series(33)->Habilitada);
 }
 
-TEST_F(Registros, FailedLoadShowsTheOpenErrorAndKeepsTheList)
-{
-    showTimes(steps(0.1, 2, 0.1));
-    dialogs->chooseFile(dir.filePath("missing.csv"));
-    f->SB_LOG_LOAD->Click();
-    ASSERT_EQ(ours().size(), 1u);
-    EXPECT_EQ(ours()[0].text, main->OpenErrorText);
-    EXPECT_EQ(f->CB_CAPTURAS->Count(), 1);
-    EXPECT_EQ(series(0)->CantidadPuntos, 0);
-    EXPECT_FALSE(f->SBLoadRegisters->isEnabled());
-    EXPECT_TRUE(f->SB_LOG_LOAD->isEnabled());
-}
-
 TEST_F(Registros, LoadedFileIsListedAndShown)
 {
     showTimes(steps(0.1, 8, 0.1));
@@ -577,6 +901,112 @@ TEST_F(Registros, LoadedFileIsListedAndShown)
     EXPECT_EQ(series(0)->CantidadPuntos, f->Logger.GetRecordingLength(0) - 1); // the first at 0 s
     EXPECT_GT(series(0)->CantidadPuntos, 50);
     EXPECT_EQ(main->Options->PathEntrada(), dir.path());
+}
+
+// A file that gives no recording leaves the viewer as it was, and the user is told why.
+TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
+{
+    // A datalog of two recordings, saved by the container.
+    LoggerT source;
+    for (int k = 0; k < 240; ++k) {
+        vk::register_t r = emptyRegister();
+        r.type = k % 20 == 0 ? 1 : -1;
+        r.timeStamp = k % 20 == 0 ? T0 + k / 20 : 0;
+        r.channel[0] = 1000 + k;
+        source.samples.push_back(r);
+    }
+    const QString datalog = dir.filePath("source.csv");
+    source.SetFileName(datalog);
+    ASSERT_TRUE(source.Save());
+    const std::string text = readAll(datalog);
+
+    std::string binary;
+    for (int i = 0; i < 64 * 1024; ++i)
+        binary.push_back(char((i * 7919 + i / 13) & 0xFF));
+    std::string settings = ";\r\n;\tcliente.vkran\r\n;\r\n{\tSTANDARTCONF\r\n";
+    for (int i = 0; i < 80; ++i)
+        settings += "\t" + std::to_string(i * 37) + "\t; VCNF_ITEM_" + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+    settings += "\r\n}\r\n";
+    size_t cut = 0;
+    for (int lines = 0; lines < 14; ++lines) // the header and 13 samples
+        cut = text.find('\n', cut) + 1;
+    const std::string longLine((2u << 20) + 1, '7');
+
+    struct Case {
+        const char* name;
+        std::string bytes; // none: the file does not exist
+        bool opens;
+    };
+    const Case cases[] = {
+        {"binary file", binary, true},
+        {"settings file", settings, true},
+        {"a line of 2 MB without a line end", longLine, true},
+        {"datalog cut after 13 samples", text.substr(0, cut), true},
+        {"no such file", "", false},
+    };
+    showTimes(steps(0.1, 8, 0.1));
+    f->SetCaption("Data Logger: kept.csv");
+    f->CursorIndex = 30;
+    f->UpdateCursor();
+    const View before = view();
+    ASSERT_EQ(before.recordings, 1);
+    ASSERT_NEAR(before.cursorTime, 3.1, 1e-9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".csv");
+        if (c.opens)
+            writeAll(file, c.bytes);
+        dialogs->shown.clear();
+        dialogs->chooseFile(file);
+        f->SB_LOG_LOAD->Click();
+        EXPECT_TRUE(view() == before) << view().caption.toStdString() << " " << view().points;
+        EXPECT_EQ(f->Logger.samples.size(), 80u);
+        ASSERT_EQ(ours().size(), 1u);
+        EXPECT_EQ(ours()[0].type, ui::mtError);
+        EXPECT_EQ(ours()[0].text, c.opens ? "El archivo " + file + " no contiene ningún registro del Data Logger."
+                                          : main->OpenErrorText);
+        EXPECT_TRUE(f->SB_LOG_LOAD->isEnabled());
+    }
+    // The whole datalog does load.
+    dialogs->shown.clear();
+    dialogs->chooseFile(datalog);
+    f->SB_LOG_LOAD->Click();
+    EXPECT_TRUE(ours().empty());
+    EXPECT_EQ(f->CB_CAPTURAS->Count(), source.GetRecordingCount());
+    EXPECT_EQ(f->Caption(), "Data Logger: source.csv");
+}
+
+// A file whose samples would not fit in the memory the process may still take is refused
+// before it is read, and the viewer keeps what it shows.
+TEST_F(Registros, FileTooLargeForTheMemoryIsRefused)
+{
+    // 900,000 of the shortest sample lines: 43 MB of file, some 480 MB of samples.
+    const QString file = dir.filePath("huge.csv");
+    {
+        std::string block = "header\r\n";
+        const std::string line = ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        out << block;
+        std::string many;
+        for (int i = 0; i < 10000; ++i)
+            many += line;
+        for (int i = 0; i < 90; ++i)
+            out << many;
+    }
+    showTimes(steps(0.1, 8, 0.1));
+    f->SetCaption("Data Logger: kept.csv");
+    const View before = view();
+    dialogs->chooseFile(file);
+    {
+        AddressSpaceHeadroom limit(256u << 20);
+        ASSERT_TRUE(limit.active());
+        f->SB_LOG_LOAD->Click();
+    }
+    EXPECT_TRUE(view() == before);
+    ASSERT_EQ(ours().size(), 1u);
+    const QString needs = QString("El archivo %1 necesita %2 MB de memoria").arg(file).arg((900000 * sizeof(vk::register_t)) >> 20);
+    EXPECT_TRUE(ours()[0].text.startsWith(needs)) << ours()[0].text.toStdString();
+    EXPECT_TRUE(ours()[0].text.endsWith("MB: no se leyó.")) << ours()[0].text.toStdString();
 }
 
 TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
@@ -786,19 +1216,139 @@ TEST_F(Registros, CursorFromClicksArrowsAndTypedTimes)
     EXPECT_DOUBLE_EQ(f->CursorTime, -1);
 }
 
-TEST_F(Registros, CursorBeyondTheSpinEditsRange)
+// A click places the cursor where it is; a right click moves the cursor there and the
+// menu's edit acts at that point, whatever was clicked or dragged over before.
+TEST_F(Registros, ClicksPlaceTheCursorAndTheMenuActsWhereRightClicked)
 {
-    showTimes(steps(990, 1010, 0.5));
-    f->CursorIndex = 30; // 1005 s
+    struct Case {
+        const char* item;
+        int recordings;
+        int firstKept;  // index of the first sample left in recording 0
+        int lastKept;   // and of its last
+    };
+    // 50 samples, 0.1 s apart from 0.1 s; the clicks between samples, A at 3.45 s, C at
+    // 2.55 s and B at 1.55 s, so each lands on the sample after it (3.5, 2.6, 1.6 s).
+    const Case cases[] = {
+        {"Eliminar Información a &Izquierda", 1, 15, 49},
+        {"Eliminar Información a Derecha", 1, 0, 14},
+        {"Dividir", 2, 0, 14},
+    };
+    f->resize(1060, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    ASSERT_TRUE(runUntil([&] { return f->Plot->Width() == 1052; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        showTimes(steps(0.1, 5, 0.1));
+        // The plot maps pixels as it last drew itself: drawn now, as the screen will show it.
+        f->Plot->Paint();
+        ASSERT_GT(f->Plot->MargenIzquierdoReal, 16) << "the plot has not drawn its scales";
+        const int y = f->Plot->Height() / 2;
+        const int xA = pixelAt(3.45), xB = pixelAt(1.55);
+        ASSERT_GE(xA, 0);
+        ASSERT_GE(xB, 0);
+        // A drag over A, then a plain click at C with no move before it: the press is
+        // where it lands.
+        const int xC = pixelAt(2.55);
+        QTest::mousePress(f->Plot, Qt::LeftButton, {}, QPoint(xA + 20, y));
+        QTest::mouseMove(f->Plot, QPoint(xA, y));
+        QTest::mouseRelease(f->Plot, Qt::LeftButton, {}, QPoint(xA, y));
+        EXPECT_NEAR(f->CursorTime, 3.5, 1e-9);
+        QTest::mouseClick(f->Plot, Qt::LeftButton, {}, QPoint(xC, y));
+        EXPECT_NEAR(f->CursorTime, 2.6, 1e-9);
+        EXPECT_TRUE(f->SE_TiempoEnMarca->isEnabled());
+
+        // To B and the right button there.
+        QTest::mouseMove(f->Plot, QPoint(xB, y));
+        QTest::mouseClick(f->Plot, Qt::RightButton, {}, QPoint(xB, y));
+        EXPECT_NEAR(f->CursorTime, 1.6, 1e-9);
+        QMenu* menu = f->M_Plot->menu();
+        ASSERT_TRUE(runUntil([&] { return menu->isVisible(); }, 2000));
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QString(c.item))
+                action = a;
+        ASSERT_NE(action, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        ASSERT_TRUE(runUntil([&] { return !menu->isVisible(); }, 2000));
+
+        ASSERT_EQ(f->Logger.GetRecordingCount(), c.recordings);
+        const int length = f->Logger.GetRecordingLength(0);
+        ASSERT_EQ(length, c.lastKept - c.firstKept + 1);
+        EXPECT_EQ(f->Logger.GetSample(0, 0).channel[0], 1000 + c.firstKept);
+        EXPECT_EQ(f->Logger.GetSample(0, length - 1).channel[0], 1000 + c.lastKept);
+    }
+}
+
+// Late in a long recording every division of the time axis is labelled apart, and the
+// time box shows the cursor sample's own time.
+TEST_F(Registros, LateTimesAreLabelledApartAndShownInTheTimeBox)
+{
+    SetDefaultFormatSettings({'.', ','});
+    f->resize(1060, 600);
+    showTimes(steps(0.5, 20000, 0.5));
+    ASSERT_DOUBLE_EQ(f->RecordingEnd, 20000);
+    for (double start : {0.0, 999.0, 12400.0}) {
+        for (int zoom = 0; zoom < kZoomSteps; ++zoom) {
+            const double w = zoomWidths[zoom];
+            SCOPED_TRACE(testing::Message() << "window " << w << " s from " << start << " s");
+            f->ZoomIndex = zoom;
+            f->Plot->Lock();
+            f->Plot->SetEjes(1, start + w);
+            f->Plot->SetEjes(0, start);
+            f->Plot->Unlock();
+            const std::vector<QString> labels = timeLabels();
+            ASSERT_GE(labels.size(), 5u);
+            double previous = -1;
+            for (const QString& l : labels) {
+                bool ok = false;
+                const double v = l.toDouble(&ok);
+                ASSERT_TRUE(ok) << l.toStdString();
+                EXPECT_GT(v, previous) << l.toStdString();
+                previous = v;
+            }
+            EXPECT_DOUBLE_EQ(labels.front().toDouble(), start);
+        }
+    }
+    for (double t : {2.5, 999.0, 1005.0, 12400.0, 19999.5}) {
+        SCOPED_TRACE(t);
+        f->CursorIndex = int(t / 0.5) - 1;
+        f->UpdateCursor();
+        ASSERT_DOUBLE_EQ(f->CursorTime, t);
+        EXPECT_DOUBLE_EQ(f->SE_TiempoEnMarca->Value(), t);
+        // Enter on the box's own time keeps the cursor on the sample after it.
+        int key = 13;
+        f->SE_TiempoEnMarcaEditKeyDown(f->SE_TiempoEnMarca, key, 0);
+        EXPECT_DOUBLE_EQ(f->CursorTime, std::min(t + 0.5, 20000.0));
+    }
+}
+
+// The time box is off and at 0 while no cursor is placed, from the window's start and
+// after every load; the time axis carries its title.
+TEST_F(Registros, TimeBoxWaitsForACursorAndTheTimeAxisHasItsTitle)
+{
+    TFRegistros fresh("FRegistrosFresh");
+    EXPECT_FALSE(fresh.SE_TiempoEnMarca->isEnabled());
+    EXPECT_DOUBLE_EQ(fresh.SE_TiempoEnMarca->Value(), 0);
+    EXPECT_TRUE(fresh.Plot->EjeXTituloHabilitado);
+    EXPECT_EQ(fresh.Plot->EjeXTitulo, "Tiempo [s]");
+
+    showTimes(steps(0.1, 8, 0.1));
+    f->CursorIndex = 20;
     f->UpdateCursor();
-    EXPECT_DOUBLE_EQ(f->CursorTime, 1005);
-    EXPECT_DOUBLE_EQ(f->SE_TiempoEnMarca->Value(), 1000);
-    int key = 13;
-    f->SE_TiempoEnMarcaEditKeyDown(f->SE_TiempoEnMarca, key, 0);
-    EXPECT_DOUBLE_EQ(f->CursorTime, 1000.5);
-    // The arrow buttons step the cursor, not the time.
-    f->SE_TiempoEnMarca->stepBy(-1);
-    EXPECT_DOUBLE_EQ(f->CursorTime, 1000);
+    ASSERT_TRUE(f->SE_TiempoEnMarca->isEnabled());
+    const QString file = dir.filePath("again.csv");
+    f->Logger.SetFileName(file);
+    ASSERT_TRUE(f->Logger.Save());
+    dialogs->chooseFile(file);
+    f->SB_LOG_LOAD->Click();
+    ASSERT_EQ(f->Caption(), "Data Logger: again.csv");
+    EXPECT_FALSE(f->SE_TiempoEnMarca->isEnabled());
+    EXPECT_DOUBLE_EQ(f->SE_TiempoEnMarca->Value(), 0);
+    EXPECT_DOUBLE_EQ(f->CursorTime, -1);
+    int titles = 0;
+    for (const TextCanvas::Text& t : plotTexts())
+        titles += t.text == "Tiempo [s]";
+    EXPECT_EQ(titles, 1);
 }
 
 TEST_F(Registros, PlotMenuSplitsAndTrimsTheSelectedRecording)
