@@ -26,6 +26,8 @@ inline constexpr RecordAccess AdvanceCorrectionsRecord =
 inline constexpr RecordAccess CylinderOffsetsRecord =
     recordAccess<cylinder_offsets_config_t, &Configuration::GetCylinderAdvanceOffsets,
                  &Configuration::SetCylinderAdvanceOffsets>();
+inline constexpr RecordAccess InputFilterRecord =
+    recordAccess<input_filter_config_t, &Configuration::GetInputFilters, &Configuration::SetInputFilters>();
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
@@ -175,6 +177,44 @@ inline constexpr NamedField InjectionMode = member(InjectionAdvanceRecord, kInje
 static_assert(offsetof(afr_learning_config_t, iterations) == 1);
 inline constexpr NamedField Rail1AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(0, 1);
 inline constexpr NamedField Rail2AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(1, 1);
+
+// ---- closed-loop learning
+inline constexpr NamedField LearningIterations = RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, iterations);
+inline constexpr NamedField LearningUpdateTime =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, updateTime).Scale(10).Unit("ms");
+inline constexpr NamedField LearningAllowedCorrection =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, allowedCorrection).Scale(1, 10).Unit("%");
+inline constexpr NamedField LearningLimit =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, learningLimit).Scale(1, 2).Unit("%");
+
+// ---- input filters
+// The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
+// 6 to 50 ms in steps of 2 ms.
+inline constexpr NamedField FilterMap = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, map);
+inline constexpr NamedField FilterTps = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, tps).Scale(2).Unit("ms");
+inline constexpr NamedField FilterAir = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, air).Scale(5).Unit("ms");
+inline constexpr NamedField FilterCoolant =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, coolant).Scale(5).Unit("ms");
+inline constexpr NamedField FilterLambda =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, lambda).Scale(2).Unit("ms");
+inline constexpr NamedField FilterWastegatePressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, wastegate_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterExhaustPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, exhaust_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterFuelPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, fuel_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterOilPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, oil_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterTractionSpeed1 =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, traction_speed_sensor_1).Unit("pulses");
+inline constexpr NamedField FilterTractionSpeed2 =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, traction_speed_sensor_2).Unit("pulses");
+inline constexpr NamedField FilterFreeSpeed =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, free_speed_sensor).Unit("pulses");
+inline constexpr NamedField FilterAdditionalRpm =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, additional_rpm_sensor).Unit("pulses");
+// 255: no filter (shown 0).
+inline constexpr NamedField FilterCam = vcnf2(51).Bits(0, 8).Unit("ms");
 
 // ---- closed-loop lambda
 // The defaults are what switching the loop on for the first time writes.
