@@ -28,6 +28,8 @@ inline constexpr RecordAccess CylinderOffsetsRecord =
                  &Configuration::SetCylinderAdvanceOffsets>();
 inline constexpr RecordAccess InputFilterRecord =
     recordAccess<input_filter_config_t, &Configuration::GetInputFilters, &Configuration::SetInputFilters>();
+inline constexpr RecordAccess CustomMapRecord =
+    recordAccess<custom_map_sensor_config_t, &Configuration::GetCustomMapSensor, &Configuration::SetCustomMapSensor>();
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
@@ -186,6 +188,16 @@ inline constexpr NamedField LearningAllowedCorrection =
     RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, allowedCorrection).Scale(1, 10).Unit("%");
 inline constexpr NamedField LearningLimit =
     RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, learningLimit).Scale(1, 2).Unit("%");
+
+// ---- custom MAP sensor: two points of its line, millivolts and millibar stored
+inline constexpr NamedField CustomMapVoltageLow =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageLow).Scale(1, 1000).Unit("V");
+inline constexpr NamedField CustomMapPressureLow =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueLow).Scale(1, 1000).Unit("bar");
+inline constexpr NamedField CustomMapVoltageHigh =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageHigh).Scale(1, 1000).Unit("V");
+inline constexpr NamedField CustomMapPressureHigh =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Scale(1, 1000).Unit("bar");
 
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -27,12 +28,6 @@ constexpr double kPressureMax = 65.535;
 
 const forms::DisplayLook kLook{.digits = 3, .text = QStringLiteral(" ")};
 
-// Word `offset / 2` of the record, shown divided by 1000.
-forms::Field word(int offset)
-{
-    return forms::Field::record(&Configuration::GetCustomMapSensor, &Configuration::SetCustomMapSensor, offset, 2);
-}
-
 } // namespace
 
 TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracionSensorMAP", settings())
@@ -56,12 +51,12 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
     forms::label(GB_MAP, QStringLiteral("MAP [B]"), 628, 60, 84, 24);
     GE_MAP = forms::valueDisplay(GB_MAP, "GE_MAP", 714, 60, 86, 24, kLook);
 
-    // Each spin edit shows one word of the record as the word / 1000; a change reads the
-    // record from the image and writes it whole with a new check byte.
-    Bind(SE_initial_value, word(2)).Scale(1, 1000);
-    Bind(SE_initial_voltage, word(0)).Scale(1, 1000);
-    Bind(SE_final_value, word(6)).Scale(1, 1000);
-    Bind(SE_final_voltage, word(4)).Scale(1, 1000);
+    // Each spin edit shows one word of the record; a change reads the record from the
+    // image and writes it whole with a new check byte.
+    Bind(SE_initial_value, fields::CustomMapPressureLow);
+    Bind(SE_initial_voltage, fields::CustomMapVoltageLow);
+    Bind(SE_final_value, fields::CustomMapPressureHigh);
+    Bind(SE_final_voltage, fields::CustomMapVoltageHigh);
 
     CreateButtons(btOk, 8, 108);
     CreateButtons(btCancel, 830 - 8 - 136, 108);
