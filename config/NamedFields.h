@@ -33,6 +33,15 @@ inline constexpr RecordAccess CustomMapRecord =
 inline constexpr RecordAccess IacRecord =
     recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
 
+// ---- sensors
+// The MAP sensor's full scale; negative (bit 15) a custom sensor.
+inline constexpr NamedField MapSensorRange = vcnf(0).Unit("mbar");
+// The throttle-position end stops in 20 mV steps, each one step inside its learned
+// reading: released in the low byte, full in the high byte.
+inline constexpr NamedField TpsEndStops = vcnf(4);
+inline constexpr NamedField TpsReleased = vcnf(4).Bits(0, 8).Scale(20).Offset(-20).Unit("mV");
+inline constexpr NamedField TpsFull = vcnf(4).Bits(8, 8).Scale(20).Offset(20).Unit("mV");
+
 // ---- engine set-up
 inline constexpr NamedField EngineDisplacement = vcnf(5).Range(0, 10000).Unit("cm3");
 inline constexpr NamedField EngineCylinders = vcnf(6).Range(1, 8);

@@ -63,6 +63,11 @@ struct Case {
 };
 
 const Case cases[] = {
+    // sensors
+    {"MapSensorRange", fields::MapSensorRange, 0xA5A5, 2500, 0x09C4},
+    {"TpsEndStops", fields::TpsEndStops, 0xA5A5, -1, 0xFFFF},
+    {"TpsReleased", fields::TpsReleased, 0xA5A5, 480, 0xA519},
+    {"TpsFull", fields::TpsFull, 0xA5A5, 4500, 0xE0A5},
     // engine set-up
     {"EngineDisplacement", fields::EngineDisplacement, 0xA5A5, 1600, 0x0640},
     {"EngineCylinders", fields::EngineCylinders, 0xA5A5, 6, 0x0006},
