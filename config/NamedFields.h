@@ -42,6 +42,12 @@ inline constexpr NamedField TpsEndStops = vcnf(4);
 inline constexpr NamedField TpsReleased = vcnf(4).Bits(0, 8).Scale(20).Offset(-20).Unit("mV");
 inline constexpr NamedField TpsFull = vcnf(4).Bits(8, 8).Scale(20).Offset(20).Unit("mV");
 
+// ---- map editing modes: a map shown as its table or, simple, as curves
+constexpr int kMapModeTable = 1, kMapModeCurves = 3;
+inline constexpr NamedField MapModeAdvance = vcnf(3).Bits(9, 2);
+inline constexpr NamedField MapModeAfr = vcnf(3).Bits(11, 2);
+inline constexpr NamedField MapModeFuel = vcnf(3).Bits(13, 2);
+
 // ---- engine set-up
 inline constexpr NamedField EngineDisplacement = vcnf(5).Range(0, 10000).Unit("cm3");
 inline constexpr NamedField EngineCylinders = vcnf(6).Range(1, 8);

@@ -68,6 +68,10 @@ const Case cases[] = {
     {"TpsEndStops", fields::TpsEndStops, 0xA5A5, -1, 0xFFFF},
     {"TpsReleased", fields::TpsReleased, 0xA5A5, 480, 0xA519},
     {"TpsFull", fields::TpsFull, 0xA5A5, 4500, 0xE0A5},
+    // map editing modes
+    {"MapModeAdvance", fields::MapModeAdvance, 0xA5A5, 3, 0xA7A5},
+    {"MapModeAfr", fields::MapModeAfr, 0xA5A5, 1, 0xADA5},
+    {"MapModeFuel", fields::MapModeFuel, 0xA5A5, 3, 0xE5A5},
     // engine set-up
     {"EngineDisplacement", fields::EngineDisplacement, 0xA5A5, 1600, 0x0640},
     {"EngineCylinders", fields::EngineCylinders, 0xA5A5, 6, 0x0006},
