@@ -105,8 +105,9 @@ inline constexpr NamedField CylinderAdvanceOffset[8] = {
     cylinderAdvanceOffset(0), cylinderAdvanceOffset(1), cylinderAdvanceOffset(2), cylinderAdvanceOffset(3),
     cylinderAdvanceOffset(4), cylinderAdvanceOffset(5), cylinderAdvanceOffset(6), cylinderAdvanceOffset(7)};
 
-// ---- ignition timing
+// ---- ignition timing and coil dwell
 inline constexpr NamedField IgnitionOffsetAngle = vcnf(71).Scale(1, 10).Unit("°");
+inline constexpr NamedField CoilDwellTime = vcnf(70).Scale(0.001).Range(1000, 4000).Unit("ms");
 
 // ---- ignition outputs
 // 0 no ignition, 1 one distributor, 2 two, cylinders / 2 wasted spark, cylinders coil per

@@ -24,7 +24,6 @@ forms::FrameSettings frameSettings()
 
 constexpr int kSlot = 2;
 constexpr int kVbatRow = 6, kSpeedRow = 7, kLoadRow = 8;
-constexpr int kDwellWord = 70;
 // Below this battery voltage (mV) the engine unit applies no battery correction.
 constexpr int kVbatFloor = 7000;
 
@@ -141,10 +140,7 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     };
     Curves->add(m);
 
-    Bind(SS_VCNF_IGNITION_LOAD_TIME, forms::Field::vcnf(kDwellWord))
-        .Limits(1000, 4000)
-        .Scale(0.001)
-        .Show(GE_VCNF_IGNITION_LOAD_TIME, false);
+    Bind(SS_VCNF_IGNITION_LOAD_TIME, fields::CoilDwellTime).Show(GE_VCNF_IGNITION_LOAD_TIME, false);
 
     CreateButtons(btAll, 0, 595);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.

@@ -108,6 +108,8 @@ const Case cases[] = {
     {"CylinderAdvanceOffset above its range", fields::CylinderAdvanceOffset[7], 0xA5A5, 9, 0xA532, true},
     // ignition timing
     {"IgnitionOffsetAngle", fields::IgnitionOffsetAngle, 0xA5A5, -7.5, 0xFFB5},
+    {"CoilDwellTime", fields::CoilDwellTime, 0xA5A5, 2.5, 0x09C4},
+    {"CoilDwellTime below its range", fields::CoilDwellTime, 0xA5A5, 0.5, 0x03E8, true},
     // ignition outputs
     {"IgnitionCoils", fields::IgnitionCoils, 0xA5A5, 4, 0x0004},
     {"IgnitionCoilsLow", fields::IgnitionCoilsLow, 0xA5A5, 0, 0xA500},
