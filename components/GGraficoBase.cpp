@@ -642,8 +642,9 @@ struct PointPx {
 #define VK_SERIES_SETUP(s)                                                                                    \
     const int pw = (s).Pen.Width();                                                                           \
     const int gw = PenFondoGrilla.Width();                                                                    \
+    const bool onFrame = traits_.yEndsOnFrame;                                                                \
     const double Ws = RW - L - R - pw;                                                                        \
-    const double Hs = RH - T - B - pw;                                                                        \
+    const double Hs = RH - T - B - (onFrame ? 0 : pw);                                                        \
     const int r = TruncToInt(Res * (s).RadioMarca * (1.0 / 96.0));                                            \
     const double range = (s).EjeYFin - (s).EjeYOrigen;                                                        \
     auto at = [&](TPunto p, bool clamp) {                                                                     \
@@ -651,7 +652,7 @@ struct PointPx {
         q.xo = MapX(p.x, Ws);                                                                                 \
         q.yo = (p.y - (s).EjeYOrigen) * Hs / range;                                                           \
         if (clamp) {                                                                                          \
-            const double lo = (pw + gw + 1) / 2, hi = Hs - (pw + gw) / 2 + 2;                                 \
+            const double lo = onFrame ? 0 : (pw + gw + 1) / 2, hi = onFrame ? Hs : Hs - (pw + gw) / 2 + 2;    \
             if (q.yo < lo)                                                                                    \
                 q.yo = lo;                                                                                    \
             else if (q.yo > hi)                                                                               \
@@ -659,7 +660,7 @@ struct PointPx {
         }                                                                                                     \
         q.finite = std::isfinite(q.xo) && std::isfinite(q.yo);                                                \
         q.X = rect.Left + q.xo + L + pw / 2;                                                                  \
-        q.Y = rect.Top + Hs - q.yo + T + 1;                                                                   \
+        q.Y = rect.Top + Hs - q.yo + T + (onFrame ? 0 : 1);                                                   \
         return q;                                                                                             \
     };                                                                                                        \
     const bool drawable = (s).Habilitada && Ws > 0 && Hs > 0 && range != 0 && std::isfinite(range);          \
@@ -1074,8 +1075,8 @@ void TGGraficoBase::drawSeriesCanvas(TCanvas* c, TRect rect, bool mono) {
                     if (s.MarcarPuntos) {
                         c->Brush()->Assign(s.BrushMarca);
                         setPen(c, s.PenMarca, Res, false);
-                        c->Ellipse(TruncToInt(rect.Left + q.xo + L - r + 1), TruncToInt(rect.Top + Hs - q.yo + T - r + 1),
-                                   TruncToInt(rect.Left + q.xo + L + r + 1), TruncToInt(rect.Top + Hs - q.yo + T + r + 1));
+                        c->Ellipse(TruncToInt(rect.Left + q.xo + L - r + 1), TruncToInt(q.Y - r),
+                                   TruncToInt(rect.Left + q.xo + L + r + 1), TruncToInt(q.Y + r));
                         seriesPen();
                     }
                 }
@@ -1289,10 +1290,11 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     d->sx = Ws / (EjeXFin - EjeXOrigen);
     d->y0 = s.EjeYOrigen;
     d->sy = Hs / range;
-    d->clampLo = (pw + gw + 1) / 2;
-    d->clampHi = Hs - (pw + gw) / 2 + 2;
+    const bool onFrame = traits_.yEndsOnFrame;
+    d->clampLo = onFrame ? 0 : (pw + gw + 1) / 2;
+    d->clampHi = onFrame ? Hs : Hs - (pw + gw) / 2 + 2;
     d->left = rect.Left + L + pw / 2;
-    d->top = rect.Top + Hs + T + 1;
+    d->top = rect.Top + Hs + T + (onFrame ? 0 : 1);
     d->rightExclusive = traits_.plotRules;
     d->half = std::max(pw, 1) / 2.0;
     // Neighbours of a column that lie inside too, with room for the miters of the
@@ -1462,13 +1464,16 @@ void TGGraficoBase::BallSetPosition(TPunto p) {
 void TGGraficoBase::BallRefreshPosition() {
     if (!BallEnabled) return;
     const int L = MargenIzquierdoReal, R = MargenDerechoReal, T = MargenSuperiorReal, B = MargenInferiorReal;
+    const bool onFrame = traits_.yEndsOnFrame;
     const double W = Width() - L - R - BallPen.Width();
-    const double H = Height() - T - B - BallPen.Width();
+    const double H = Height() - T - B - (onFrame ? 0 : BallPen.Width());
     const double xo = MapX(BallPosition.x, W);
     double yo = (BallPosition.y - EjeYOrigen) * H / (EjeYFin - EjeYOrigen);
     const bool visible = std::isfinite(xo) && xo >= 0 && xo <= W && std::isfinite(yo);
-    if (yo < 1) yo = 1;
-    if (yo > H - 1) yo = H - 1;
+    const double inset = onFrame ? 0 : 1; // the ball's centre stays on the plot
+    if (yo < inset) yo = inset;
+    if (yo > H - inset) yo = H - inset;
+    const double top = T + (onFrame ? 0 : 1);
     TCanvas* c = Canvas();
     c->Lock();
     const TRect all = Rect(0, 0, Width(), Height());
@@ -1481,8 +1486,8 @@ void TGGraficoBase::BallRefreshPosition() {
         c->Pen()->SetWidth(3);
         c->Brush()->SetColor(kBallBrush);
         c->Brush()->SetStyle(bsSolid);
-        c->Ellipse(TruncToInt(L + xo - sw), TruncToInt((H + 1 + T - yo) - sh), TruncToInt(sw + (L + xo)),
-                   TruncToInt(sh + (H + 1 + T - yo)));
+        c->Ellipse(TruncToInt(L + xo - sw), TruncToInt((H + top - yo) - sh), TruncToInt(sw + (L + xo)),
+                   TruncToInt(sh + (H + top - yo)));
     }
     c->Unlock();
 }

@@ -23,6 +23,9 @@ struct ChartTraits {
     bool cairoOpacity = true;      // anti-aliased series take their Opacidad
     bool cairoPointMarks = true;   // anti-aliased series add a circle per marked point
     bool plotRules = false;        // XY plot: bits mode, right edge exclusive, marks in both forms
+    // The y range spans the plot's whole height, so a value at an axis end is drawn on
+    // that end's frame line (where a pointer there reads it and the ball shows it).
+    bool yEndsOnFrame = false;
 };
 
 // Index 0..31 of the lowest set bit of a value cut toward zero to an int; 0 for 0.

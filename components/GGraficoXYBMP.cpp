@@ -4,6 +4,7 @@ namespace {
 ChartTraits bmpTraits() {
     ChartTraits t;
     t.tpsScale = true;
+    t.yEndsOnFrame = true;
     return t;
 }
 }  // namespace

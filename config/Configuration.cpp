@@ -122,6 +122,7 @@ void Configuration::SetGcnf(int index, int16_t value)
         editRefusedFlag = true;
         return;
     }
+    touchedGcnf[index] = 1;
     imageGcnf[index] = value;
     pendingGcnf[index] = 1;
     countdownGcnf = kGbxCountdownMs;
@@ -210,23 +211,26 @@ void Configuration::TakeSnapshot()
     std::memset(touchedEcnf, 0, sizeof(touchedEcnf));
     std::memset(touchedEcnf2, 0, sizeof(touchedEcnf2));
     std::memset(touchedEtcMap, 0, sizeof(touchedEtcMap));
+    std::memset(touchedGcnf, 0, sizeof(touchedGcnf));
     std::memcpy(snapVcnf, imageVcnf, sizeof(snapVcnf));
     std::memcpy(snapVcnf2, imageVcnf2, sizeof(snapVcnf2));
     std::memcpy(snapMaps, imageMaps, sizeof(snapMaps));
     std::memcpy(snapEcnf, imageEcnf, sizeof(snapEcnf));
     std::memcpy(snapEcnf2, imageEcnf2, sizeof(snapEcnf2));
     std::memcpy(snapEtcMap, imageEtcMap, sizeof(snapEtcMap));
+    std::memcpy(snapGcnf, imageGcnf, sizeof(snapGcnf));
 }
 
 namespace {
 template <typename T>
-void revertGroup(T* image, const T* snapshot, int32_t* touched, int32_t* pending, int32_t* countdown, int count)
+void revertGroup(T* image, const T* snapshot, int32_t* touched, int32_t* pending, int32_t* countdown, int count,
+                 int countdownMs = kCountdownMs)
 {
     for (int i = 0; i < count; ++i) {
         if (touched[i] == 1 && image[i] != snapshot[i]) {
             image[i] = snapshot[i];
             pending[i] = 1;
-            *countdown = kCountdownMs;
+            *countdown = countdownMs;
         }
         touched[i] = 0;
     }
@@ -243,6 +247,8 @@ void Configuration::RevertChanges()
     revertGroup(imageEcnf, snapEcnf, touchedEcnf, pendingEcnf, &countdownEcnf, kBank1Words);
     revertGroup(imageEcnf2, snapEcnf2, touchedEcnf2, pendingEcnf2, &countdownEcnf2, kBank2Words);
     revertGroup(imageEtcMap, snapEtcMap, touchedEtcMap, pendingEtcMap, &countdownEtcMap, kMapCells);
+    // The gearbox words too: Cancel on their form undoes its edits as on every other.
+    revertGroup(imageGcnf, snapGcnf, touchedGcnf, pendingGcnf, &countdownGcnf, kBank1Words, kGbxCountdownMs);
     updateImageModified();
 }
 

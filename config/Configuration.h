@@ -254,12 +254,14 @@ private:
     int32_t touchedEcnf[kBank1Words] = {};
     int32_t touchedEcnf2[kBank2Words] = {};
     int32_t touchedEtcMap[kMapCells] = {};
+    int32_t touchedGcnf[kBank1Words] = {};
     int16_t snapVcnf[kBank1Words] = {};
     int16_t snapVcnf2[kBank2Words] = {};
     uint8_t snapMaps[kEngineMapCount][kMapCells] = {};
     int16_t snapEcnf[kBank1Words] = {};
     int16_t snapEcnf2[kBank2Words] = {};
     uint8_t snapEtcMap[kMapCells] = {};
+    int16_t snapGcnf[kBank1Words] = {};
     struct SlotView {
         uint8_t* snapshot;
         int32_t* touched;

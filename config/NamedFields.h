@@ -205,15 +205,15 @@ inline constexpr NamedField LearningAllowedCorrection =
 inline constexpr NamedField LearningLimit =
     RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, learningLimit).Scale(1, 2).Unit("%");
 
-// ---- custom MAP sensor: two points of its line, millivolts and millibar stored
+// ---- custom MAP sensor: two points of its line
 inline constexpr NamedField CustomMapVoltageLow =
-    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageLow).Scale(1, 1000).Unit("V");
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageLow).Unit("mV");
 inline constexpr NamedField CustomMapPressureLow =
-    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueLow).Scale(1, 1000).Unit("bar");
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueLow).Unit("mbar");
 inline constexpr NamedField CustomMapVoltageHigh =
-    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageHigh).Scale(1, 1000).Unit("V");
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageHigh).Unit("mV");
 inline constexpr NamedField CustomMapPressureHigh =
-    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Scale(1, 1000).Unit("bar");
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Unit("mbar");
 
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then

@@ -23,7 +23,8 @@ forms::FrameSettings mapEditorFrame()
             .timerMs = 50,
             .liveGate = forms::LiveGate::Downloaded,
             .closing = forms::ClosingStyle::ModalResult,
-            .keyPreview = false};
+            .keyPreview = false,
+            .snapshotOnOpen = true};
 }
 
 TFMapeo::Instance instanceOf(const QString& global)

@@ -20,7 +20,8 @@ forms::FrameSettings curveEditorFrame()
     return {.station = forms::FrameStation::Ecu,
             .timerMs = 50,
             .liveGate = forms::LiveGate::HandshakeClear,
-            .closing = forms::ClosingStyle::ModalResult};
+            .closing = forms::ClosingStyle::ModalResult,
+            .snapshotOnOpen = true};
 }
 
 constexpr int kPanelWidth = 673, kPanelHeight = 249;

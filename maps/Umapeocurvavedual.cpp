@@ -24,7 +24,8 @@ forms::FrameSettings dualFrame()
     return {.station = forms::FrameStation::Ecu,
             .timerMs = 50,
             .liveGate = forms::LiveGate::HandshakeClear,
-            .closing = forms::ClosingStyle::ModalResult};
+            .closing = forms::ClosingStyle::ModalResult,
+            .snapshotOnOpen = true};
 }
 
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10, kKeyLeft = 37, kKeyRight = 39;
@@ -153,6 +154,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     SE_RALENTI->OnUpClick = [this](QObject* s) { SE_RALENTIUpButtonClick(s); };
     SE_RALENTI->OnDownClick = [this](QObject* s) { SE_RALENTIDownButtonClick(s); };
     SE_RALENTI->OnKeyDown = [this](QObject* s, int& key, ui::ShiftState sh) { SE_RALENTIEditKeyDown(s, key, sh); };
+    SE_RALENTI->EnterOnExit = true;
 
     SE_VS_MAP_RAIL_1->SetBounds(92, row + 3, 84, 26);
     LL_VS_MAP_RAIL_1 = forms::label(SK_VS_MAP, "Rampa Principal", 180, row + 6, 105, 20);
@@ -174,7 +176,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     const int totalsHeight = kButtonsTop - 10;
     GB_TOTAL->SetBounds(kTotalsLeft, 4, kTotalsTwoRails, totalsHeight);
     SG_TOTAL_RAIL1 = totalGauge(GB_TOTAL);
-    SG_TOTAL_RAIL1->setGeometry(2, 24, 72, totalsHeight - 70);
+    SG_TOTAL_RAIL1->setGeometry(3, 24, 71, totalsHeight - 70);
     GE_TOTAL_RAIL1 = maps::totalDisplay(GB_TOTAL, 6, totalsHeight - 40, 65, 28);
     SG_TOTAL_RAIL2 = totalGauge(GB_TOTAL);
     SG_TOTAL_RAIL2->setGeometry(75, 24, 72, totalsHeight - 70);

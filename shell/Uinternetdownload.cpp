@@ -24,7 +24,6 @@
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -173,8 +172,7 @@ InternetDownloadSettings programDownloadSettings(const QString& infoUrl)
     s.BuiltInUrl = kDefaultInsUrl;
     QSettings store(TOpcionesAvanzadas::organisationName(), TOpcionesAvanzadas::applicationName());
     s.DigestKey = store.value("ProgramUpdate/DigestKey", s.DigestKey).toString();
-    s.Folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
-               TOpcionesAvanzadas::organisationName() + "/" + TOpcionesAvanzadas::applicationName() + "/updates";
+    s.Folder = TOpcionesAvanzadas::DataFolder() + "/updates";
     return s;
 }
 

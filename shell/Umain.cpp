@@ -345,6 +345,8 @@ void TFMain::buildMenus()
     item(M_GBOX, "MenuItem6", "-");
     MGBOX_CalibracionSensores = item(M_GBOX, "MGBOX_CalibracionSensores", "Calibración Sensores",
                                      &TFMain::MGBOX_CalibracionSensoresClick);
+    // The gearbox controller has no sensor calibration form yet: nothing to open.
+    MGBOX_CalibracionSensores->SetEnabled(false);
     item(M_GBOX, "MenuItem8", "-");
     MGBOX_Diagnosis = formItem(M_GBOX, "MGBOX_Diagnosis", "&Diagnostico", "FGBXDiagnosis");
 
@@ -462,7 +464,7 @@ void TFMain::FormCreate(QObject*)
 void TFMain::LoadTexts()
 {
     TitleText = kProgramTitle + " -  " + ProgramVersion;
-    SaveQuestionText = QStringLiteral("Cambios en la configuración no guardados.¿Desea Guardarlos?");
+    SaveQuestionText = QStringLiteral("Cambios en la configuración no guardados. ¿Desea Guardarlos?");
     OpenTitle = QStringLiteral("Abrir Archivo de Configuración");
     OpenErrorText = loadResourceText(1035);
     SaveErrorText = loadResourceText(1036);
@@ -653,6 +655,7 @@ void TFMain::Timer3Timer(QObject*)
 
 bool TFMain::SaveWholeConfiguration()
 {
+    DGuardar.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathEntrada());
     DGuardar.FileName = QString::fromStdString(Configuration::SettingsFilePath());
     if (!DGuardar.Execute())
         return false;

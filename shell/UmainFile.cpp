@@ -55,7 +55,7 @@ void TFMain::Abrir1Click(QObject*)
         }
     }
     DAbrir.ReportView = true;
-    DAbrir.InitialDir = Options->PathEntrada();
+    DAbrir.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathEntrada());
     DAbrir.Title = OpenTitle;
     if (!DAbrir.Execute())
         return;
@@ -89,7 +89,7 @@ void TFMain::GuardarComo2Click(QObject*)
             proposed += ".vkran";
     }
     DGuardar.ReportView = true;
-    DGuardar.InitialDir = Options->PathEntrada();
+    DGuardar.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathEntrada());
     DGuardar.FileName = proposed;
     if (!DGuardar.Execute())
         return;

@@ -228,7 +228,7 @@ static void runFirmwareItem(TFMain& w, FirmwareOffer* thread, int station, ui::L
                               "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
     FirmwareOffer* offered = thread && thread->GetAvailableVersion() != 0 ? thread : nullptr;
     if (!offered) {
-        w.DAbrirFirmware.InitialDir = w.Options->PathFirmware();
+        w.DAbrirFirmware.InitialDir = TOpcionesAvanzadas::DialogFolder(w.Options->PathFirmware());
         if (reportView)
             w.DAbrirFirmware.ReportView = true;
         if (!w.DAbrirFirmware.Execute())

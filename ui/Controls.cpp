@@ -1,5 +1,8 @@
 #include "ui/Controls.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -273,6 +276,42 @@ void selectOnFocusFromCode(QAbstractSpinBox& box, const QFocusEvent& event)
     if (event.reason() == Qt::OtherFocusReason)
         box.selectAll();
 }
+
+// The text of a spin edit without its prefix, suffix and group separators.
+template <class Box>
+QString bareText(const Box& box, QString text)
+{
+    if (!box.prefix().isEmpty() && text.startsWith(box.prefix()))
+        text.remove(0, box.prefix().size());
+    if (!box.suffix().isEmpty() && text.endsWith(box.suffix()))
+        text.chop(box.suffix().size());
+    text = text.trimmed();
+    text.remove(box.locale().groupSeparator());
+    return text;
+}
+
+// A number the box's own validator refuses only for lying beyond the range.
+template <class Box>
+std::optional<double> beyondRange(const Box& box, const QString& text)
+{
+    bool ok = false;
+    const double v = box.locale().toDouble(bareText(box, text), &ok);
+    if (!ok || (v >= double(box.minimum()) && v <= double(box.maximum())))
+        return std::nullopt;
+    return std::clamp(v, double(box.minimum()), double(box.maximum()));
+}
+
+// A sign alone may still become a number beyond the range.
+template <class Box>
+QValidator::State acceptBeyondRange(const Box& box, const QString& text, QValidator::State state)
+{
+    if (state != QValidator::Invalid)
+        return state;
+    const QString bare = bareText(box, text);
+    if (bare == QLatin1String("-") || bare == QLatin1String("+") || beyondRange(box, text))
+        return QValidator::Intermediate;
+    return state;
+}
 } // namespace
 
 SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
@@ -292,6 +331,19 @@ void SpinEdit::focusInEvent(QFocusEvent* event)
 {
     QSpinBox::focusInEvent(event);
     selectOnFocusFromCode(*this, *event);
+}
+
+QValidator::State SpinEdit::validate(QString& text, int& pos) const
+{
+    return acceptBeyondRange(*this, text, QSpinBox::validate(text, pos));
+}
+
+void SpinEdit::fixup(QString& text) const
+{
+    if (const std::optional<double> v = beyondRange(*this, text))
+        text = prefix() + textFromValue(int(*v)) + suffix();
+    else
+        QSpinBox::fixup(text);
 }
 
 void SpinEdit::stepBy(int steps)
@@ -316,6 +368,20 @@ FloatSpinEdit::FloatSpinEdit(QWidget* parent, double minValue, double maxValue, 
         if (OnChange)
             OnChange(this);
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { modified_ = true; });
+}
+
+void FloatSpinEdit::SetValue(double v)
+{
+    setValue(v);
+    modified_ = false;
+}
+
+void FloatSpinEdit::ClearValue()
+{
+    SetValue(0);
+    if (minimum() > 0 || maximum() < 0)
+        clear();
 }
 
 void FloatSpinEdit::SetEditorEnabled(bool on) { lineEdit()->setReadOnly(!on); }
@@ -326,8 +392,35 @@ void FloatSpinEdit::focusInEvent(QFocusEvent* event)
     selectOnFocusFromCode(*this, *event);
 }
 
+void FloatSpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    const bool typed = modified_;
+    // The box interprets its text first (a number beyond the range is limited to it).
+    QDoubleSpinBox::focusOutEvent(event);
+    if (!EnterOnExit || !typed || !OnKeyDown || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (const Form* f = formOf(this); !isVisible() || (f && (f->Closing() || !f->isVisible())))
+        return;
+    int key = VK_RETURN;
+    OnKeyDown(this, key, ShiftState{});
+}
+
+QValidator::State FloatSpinEdit::validate(QString& text, int& pos) const
+{
+    return acceptBeyondRange(*this, text, QDoubleSpinBox::validate(text, pos));
+}
+
+void FloatSpinEdit::fixup(QString& text) const
+{
+    if (const std::optional<double> v = beyondRange(*this, text))
+        text = prefix() + textFromValue(*v) + suffix();
+    else
+        QDoubleSpinBox::fixup(text);
+}
+
 void FloatSpinEdit::stepBy(int steps)
 {
+    modified_ = false;
     const double before = value();
     QDoubleSpinBox::stepBy(steps);
     if (value() == before)
@@ -363,20 +456,41 @@ void Slider::paintEvent(QPaintEvent* event)
         QSlider::paintEvent(event);
         return;
     }
-    // Disabled: a flat channel and thumb in the skin's greys, as the skin greys a
-    // disabled button's text; styles draw a disabled slider much as an enabled one.
+    // Disabled: a thin flat channel and a hollow thumb with a dotted edge, in the skin's
+    // greys; styles draw a disabled slider much as an enabled one, which reads as usable.
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const QRect channel = orientation() == Qt::Horizontal
-                              ? QRect(groove.left(), groove.center().y() - 2, groove.width(), 4)
-                              : QRect(groove.center().x() - 2, groove.top(), 4, groove.height());
+                              ? QRect(groove.left(), groove.center().y() - 1, groove.width(), 2)
+                              : QRect(groove.center().x() - 1, groove.top(), 2, groove.height());
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::WindowText);
     QPainter p(this);
-    p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.fillRect(channel, grey);
+    p.setPen(QPen(grey, 1, Qt::DotLine));
     p.setBrush(palette().color(QPalette::Disabled, QPalette::Window));
-    p.drawRect(channel.adjusted(0, 0, -1, -1));
     p.drawRect(handle.adjusted(0, 0, -1, -1));
+}
+
+void Slider::SetCompanions(std::initializer_list<QWidget*> widgets)
+{
+    companions_.assign(widgets.begin(), widgets.end());
+    enableCompanions();
+}
+
+void Slider::changeEvent(QEvent* event)
+{
+    QSlider::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        enableCompanions();
+}
+
+void Slider::enableCompanions()
+{
+    for (const QPointer<QWidget>& w : companions_)
+        if (w)
+            w->setEnabled(isEnabled());
 }
 
 // ---- UpDown

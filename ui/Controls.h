@@ -9,6 +9,9 @@
 // - UpDown refuses a position out of range and reports every accepted set;
 // - CheckBox, RadioButton and RadioGroup report a change of their state with OnClick.
 
+#include <initializer_list>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -16,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -176,6 +180,10 @@ public:
     NotifyEvent OnDownClick; // after the value moved down
 
     void stepBy(int steps) override;
+    // A typed number beyond the range is taken, and limited to the range's end when
+    // the text is applied (Enter, Tab, focus leaving); a digit is never refused for it.
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -193,20 +201,34 @@ public:
     void SetMinValue(double v) { setMinimum(v); }
     void SetMaxValue(double v) { setMaximum(v); }
     double Value() const { return value(); }
-    void SetValue(double v) { setValue(v); }
+    void SetValue(double v);
     double Increment() const { return singleStep(); }
     void SetIncrement(double v) { setSingleStep(v); }
     int Decimals() const { return decimals(); }
     void SetDecimals(int n) { setDecimals(n); }
     void SetEditorEnabled(bool on);
+    // A box with nothing to show: 0, or no text where 0 lies outside the range (a 0
+    // held at the range's end would read as a value), until the next SetValue.
+    void ClearValue();
+    // Leaving the box with a typed text reports Enter to OnKeyDown, as pressing it
+    // would: for boxes whose Enter applies what they show.  Closing the window or
+    // opening a popup does not count as leaving.
+    bool EnterOnExit = false;
     NotifyEvent OnChange;
     NotifyEvent OnUpClick;
     NotifyEvent OnDownClick;
 
     void stepBy(int steps) override;
+    // As SpinEdit: a typed number beyond the range is limited to it when applied.
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool modified_ = false; // the user changed the text since the value was last set
 };
 
 class Slider : public QSlider, public Control {
@@ -230,10 +252,18 @@ public:
     }
     NotifyEvent OnChange;  // the value really changed
     NotifyEvent OnChanged; // the user let go
+    // The caption and value display that belong to the slider: enabled and disabled
+    // with it, so a switched-off setting reads as off across its whole row.
+    void SetCompanions(std::initializer_list<QWidget*> widgets);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void enableCompanions();
+    std::vector<QPointer<QWidget>> companions_;
 };
 
 // Two arrow buttons that step a position.

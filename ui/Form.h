@@ -68,6 +68,8 @@ public:
     // The close questions apply: OnCloseQuery may refuse, OnClose may keep the form.
     // Returns whether the form closed.
     bool Close();
+    // Close is hiding the form (the focus leaving its controls then is no user's move).
+    bool Closing() const { return closing_; }
     void BringToFront();
     // "Is the active window": the last of the program's forms to be activated.
     bool IsActive() const { return activeForm() == this; }

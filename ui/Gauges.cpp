@@ -98,13 +98,79 @@ double GaugeBase::MajorTickValue(int i) const
     return min_ + (max_ - min_) * i / (tickMajorCount_ - 1);
 }
 
-QString GaugeBase::TickLabelText(double value) const
+namespace {
+
+// Locale-free, and no "-0" for a value that rounds to zero.
+QString labelText(double value, int decimals)
 {
-    // Locale-free, and no "-0" for a value that rounds to zero.
-    QString t = QString::number(value, 'f', tickLabelPrecision_);
-    if (t.startsWith('-') && QString::number(std::fabs(value), 'f', tickLabelPrecision_).toDouble() == 0.0)
+    QString t = QString::number(value, 'f', decimals);
+    if (t.startsWith('-') && QString::number(std::fabs(value), 'f', decimals).toDouble() == 0.0)
         t.remove(0, 1);
     return t;
+}
+
+} // namespace
+
+QString GaugeBase::TickLabelText(double value) const { return labelText(value, tickLabelPrecision_); }
+
+QStringList GaugeBase::TickLabels() const
+{
+    const int n = tickMajorCount_;
+    if (n < 2)
+        return {};
+    const double spacing = std::fabs(max_ - min_) / (n - 1);
+    const int most = std::min(6, tickLabelPrecision_ + 3);
+    for (int decimals = tickLabelPrecision_;; ++decimals) {
+        QStringList labels;
+        bool names = true;
+        for (int i = 0; i < n; ++i) {
+            const double v = MajorTickValue(i);
+            const QString t = labelText(v, decimals);
+            const double off = std::fabs(t.toDouble() - v);
+            const bool end = i == 0 || i == n - 1;
+            if (end ? off > 1e-9 * std::max(1.0, std::fabs(v)) : off >= 0.25 * spacing)
+                names = false;
+            if (!labels.isEmpty() && labels.back() == t)
+                names = false;
+            labels << t;
+        }
+        if (names || decimals >= most)
+            return labels;
+    }
+}
+
+QFont GaugeBase::tickFont() const { return gaugeFont(this, tickLabelFont_); }
+
+std::vector<QRectF> GaugeBase::TickLabelRects() const
+{
+    const QStringList labels = showTickLabels_ ? TickLabels() : QStringList();
+    const QFontMetrics fm(tickFont(), this);
+    const size_t n = size_t(labels.size());
+    std::vector<QRectF> want(n), placed(n);
+    for (size_t i = 0; i < n; ++i)
+        want[i] = labelPlace(int(i), fm.horizontalAdvance(labels[int(i)]) + 2, fm.height());
+    if (n == 0)
+        return placed;
+    // Every k-th label, k dividing the spacings so that both ends are labelled and the
+    // labels stay evenly spread: the smallest k whose labels keep clear of each other,
+    // with a little air so that two never read as one number.
+    for (size_t k = 1; k < n; ++k) {
+        if ((n - 1) % k != 0)
+            continue;
+        bool clear = true;
+        for (size_t i = k; i < n && clear; i += k)
+            clear = !want[i].adjusted(-2, -1, 2, 1).intersects(want[i - k]);
+        if (!clear && k < n - 1)
+            continue;
+        for (size_t i = 0; i < n; i += k)
+            placed[i] = want[i];
+        // Not even the ends keep clear: the first alone.
+        if (!clear)
+            placed[n - 1] = QRectF();
+        return placed;
+    }
+    placed[0] = want[0];
+    return placed;
 }
 
 double GaugeBase::fraction(double value) const
@@ -171,12 +237,8 @@ void TiAngularGauge::SetLabel2Text(const QString& t)
     update();
 }
 
-void TiAngularGauge::paintEvent(QPaintEvent*)
+TiAngularGauge::Arc TiAngularGauge::arc() const
 {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(BackGroundColor()));
-    p.setRenderHint(QPainter::Antialiasing);
-
     // The arc and the hub, fitted into the widget: a partial arc uses the room that
     // a full circle would leave empty.
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -200,13 +262,34 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
     const double r = std::max(4.0, std::min((width() - 2 * margin) / spanX, (height() - 2 * margin) / spanY));
     const QPointF c(margin - x0 * r + (width() - 2 * margin - spanX * r) / 2.0,
                     margin - y0 * r + (height() - 2 * margin - spanY * r) / 2.0);
-    auto at = [&](double degrees, double radius) {
-        const double a = degrees * kPi / 180.0;
-        return QPointF(c.x() + radius * std::cos(a), c.y() - radius * std::sin(a));
-    };
+    return {c, r, std::max(3.0, r * 0.06)};
+}
+
+QPointF TiAngularGauge::Arc::at(double degrees, double r) const
+{
+    const double a = degrees * kPi / 180.0;
+    return QPointF(centre.x() + r * std::cos(a), centre.y() - r * std::sin(a));
+}
+
+QRectF TiAngularGauge::labelPlace(int i, double w, double h) const
+{
+    const Arc g = arc();
+    const QPointF pos = g.at(AngleOf(MajorTickValue(i)), g.radius - g.band * 2.5 - h * 0.8);
+    return QRectF(pos.x() - w / 2.0, pos.y() - h / 2.0, w, h);
+}
+
+void TiAngularGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(BackGroundColor()));
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const Arc g = arc();
+    const QPointF c = g.centre;
+    const double r = g.radius, band = g.band;
+    auto at = [&](double degrees, double radius) { return g.at(degrees, radius); };
 
     // Sections: a band along the outer edge.
-    const double band = std::max(3.0, r * 0.06);
     const QRectF bandRect(c.x() - (r - band / 2), c.y() - (r - band / 2), 2 * (r - band / 2), 2 * (r - band / 2));
     double from = PositionMin();
     for (int s = 0; s < SectionCount(); ++s) {
@@ -222,20 +305,17 @@ void TiAngularGauge::paintEvent(QPaintEvent*)
 
     // Ticks and their labels.
     const int majors = TickMajorCount();
-    p.setFont(gaugeFont(this, TickLabelFont()));
-    const QFontMetrics fm = p.fontMetrics();
+    p.setFont(tickFont());
+    const QStringList labels = TickLabels();
+    const std::vector<QRectF> places = TickLabelRects();
     for (int i = 0; majors >= 2 && i < majors; ++i) {
         const double v = MajorTickValue(i);
         const double a = AngleOf(v);
         p.setPen(QPen(toQColor(TickMajorColor()), 2));
         p.drawLine(at(a, r), at(a, r - band * 2.5));
-        if (ShowTickLabels()) {
-            const QString t = TickLabelText(v);
-            const QPointF pos = at(a, r - band * 2.5 - fm.height() * 0.8);
+        if (size_t(i) < places.size() && !places[size_t(i)].isEmpty()) {
             p.setPen(toQColor(TickLabelFont().Color));
-            p.drawText(QRectF(pos.x() - fm.horizontalAdvance(t) / 2.0 - 1, pos.y() - fm.height() / 2.0,
-                              fm.horizontalAdvance(t) + 2, fm.height()),
-                       Qt::AlignCenter, t);
+            p.drawText(places[size_t(i)], Qt::AlignCenter, labels[i]);
         }
         if (i + 1 < majors && TickMinorCount() > 0) {
             p.setPen(QPen(toQColor(TickMinorColor()), 1));
@@ -300,6 +380,23 @@ QRect TiThermometer::tubeRect() const
     return QRect(4, top, std::max(1, width() - 8), h);
 }
 
+int TiThermometer::tickOffset(int i) const
+{
+    const QRect t = tubeRect();
+    const int length = orientation_ == Qt::Vertical ? t.height() - 1 : t.width() - 1;
+    const int majors = TickMajorCount();
+    return majors < 2 ? 0 : int(std::lround(double(i) / (majors - 1) * length));
+}
+
+QRectF TiThermometer::labelPlace(int i, double w, double h) const
+{
+    const QRect t = tubeRect();
+    if (orientation_ == Qt::Vertical)
+        return QRectF(t.right() + 9, t.bottom() - tickOffset(i) - int(h) / 2, w, h);
+    const int left = std::clamp(t.left() + tickOffset(i) - int(w) / 2, 0, std::max(0, width() - int(w)));
+    return QRectF(left, t.bottom() + 7, w, h);
+}
+
 int TiThermometer::FilledLength() const
 {
     const QRect t = tubeRect();
@@ -325,32 +422,24 @@ void TiThermometer::paintEvent(QPaintEvent*)
     const int majors = TickMajorCount();
     if (majors < 2)
         return;
-    p.setFont(gaugeFont(this, TickLabelFont()));
-    const QFontMetrics fm = p.fontMetrics();
+    p.setFont(tickFont());
     const bool vertical = orientation_ == Qt::Vertical;
     const int length = vertical ? t.height() - 1 : t.width() - 1;
     auto offset = [&](double f) { return int(std::lround(f * length)); };
+    const QStringList labels = TickLabels();
+    const std::vector<QRectF> places = TickLabelRects();
     for (int i = 0; i < majors; ++i) {
-        const double f = double(i) / (majors - 1);
         p.setPen(toQColor(TickMajorColor()));
         if (vertical) {
-            const int y = t.bottom() - offset(f);
+            const int y = t.bottom() - tickOffset(i);
             p.drawLine(t.right() + 2, y, t.right() + 7, y);
-            if (ShowTickLabels()) {
-                p.setPen(toQColor(TickLabelFont().Color));
-                p.drawText(QRect(t.right() + 9, y - fm.height() / 2, width() - t.right() - 9, fm.height()),
-                           Qt::AlignLeft | Qt::AlignVCenter, TickLabelText(MajorTickValue(i)));
-            }
         } else {
-            const int x = t.left() + offset(f);
+            const int x = t.left() + tickOffset(i);
             p.drawLine(x, t.bottom() + 2, x, t.bottom() + 6);
-            if (ShowTickLabels()) {
-                p.setPen(toQColor(TickLabelFont().Color));
-                const QString s = TickLabelText(MajorTickValue(i));
-                const int w = fm.horizontalAdvance(s) + 2;
-                const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
-                p.drawText(QRect(left, t.bottom() + 7, w, fm.height()), Qt::AlignCenter, s);
-            }
+        }
+        if (size_t(i) < places.size() && !places[size_t(i)].isEmpty()) {
+            p.setPen(toQColor(TickLabelFont().Color));
+            p.drawText(places[size_t(i)], vertical ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, labels[i]);
         }
         if (i + 1 < majors && TickMinorCount() > 0) {
             p.setPen(toQColor(TickMinorColor()));

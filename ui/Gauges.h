@@ -6,8 +6,13 @@
 // the position into it.  They raise no events.
 
 #include <cstdint>
+#include <vector>
 
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/Control.h"
@@ -58,10 +63,22 @@ public:
 
     // The value of major tick i (0 at the minimum).
     double MajorTickValue(int i) const;
-    // Text of a tick label.
+    // Text of a value with the tick labels' decimals.
     QString TickLabelText(double value) const;
+    // The labels of the major ticks: with the set decimals, or up to three more where
+    // those would misname the scale (an end shown other than it is, a label a quarter
+    // of a tick spacing or more away from its tick, two labels alike).
+    QStringList TickLabels() const;
+
+    // Where each major tick's label is drawn, in tick order: every label, or every
+    // second, third ... so that none overlaps another and both ends stay labelled (an
+    // empty rectangle for a label left out).
+    std::vector<QRectF> TickLabelRects() const;
 
 protected:
+    // Where label i would stand, of the given width and height.
+    virtual QRectF labelPlace(int i, double width, double height) const = 0;
+    QFont tickFont() const;
     void setColor(uint32_t& field, uint32_t c);
     void setInt(int& field, int v);
     // Where the position lies in the range, 0..1 (0 for an empty range).
@@ -124,8 +141,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QRectF labelPlace(int i, double width, double height) const override;
 
 private:
+    // The arc fitted into the widget: its centre, radius and section band.
+    struct Arc {
+        QPointF centre;
+        double radius, band;
+        QPointF at(double degrees, double r) const;
+    };
+    Arc arc() const;
     double arcRange_ = 270.0, arcStart_ = 225.0;
     int sectionCount_ = 0;
     double sectionEnd1_ = 50.0, sectionEnd2_ = 75.0;
@@ -153,9 +178,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QRectF labelPlace(int i, double width, double height) const override;
 
 private:
     QRect tubeRect() const;
+    int tickOffset(int i) const; // of major tick i along the tube
     Qt::Orientation orientation_;
     uint32_t indicatorColor_ = 0x0000FF;
     uint32_t indicatorBackGroundColor_ = 0xFFFFFF;

@@ -208,9 +208,9 @@ TFRegistros::TFRegistros(const QString& name) : ui::Form(name)
     }
     for (size_t col = 0; col < kColumns.size(); ++col)
         for (size_t row = 0; row < kColumns[col].size(); ++row)
-            CB_CURVE[kColumns[col][row]]->SetBounds(6 + int(col) * kColumnWidth, 18 + int(row) * kRowHeight,
+            CB_CURVE[kColumns[col][row]]->SetBounds(6 + int(col) * kColumnWidth, 20 + int(row) * kRowHeight,
                                                     kColumnWidth - 2, kRowHeight);
-    CB_CURVE[kCursorChannel]->SetBounds(6, 18 + 8 * kRowHeight, 4 * kColumnWidth - 2, kRowHeight);
+    CB_CURVE[kCursorChannel]->SetBounds(6, 20 + 8 * kRowHeight, 4 * kColumnWidth - 2, kRowHeight);
     for (int c : kHiddenChannels)
         CB_CURVE[c]->Hide();
 
@@ -560,7 +560,8 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
 {
     SBLoadRegisters->SetEnabled(false);
     DAbrirRegister.ReportView = true;
-    DAbrirRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
+    DAbrirRegister.InitialDir =
+        Host && Host->Options ? TOpcionesAvanzadas::DialogFolder(Host->Options->PathEntrada()) : QString();
     DAbrirRegister.Title = "Load Register File";
     LockControls();
     if (DAbrirRegister.Execute()) {
@@ -712,7 +713,8 @@ bool TFRegistros::chooseDownloadFile(QString& file)
     DGuardarRegister.Title = "Seleccionar archivo de respaldo";
     DGuardarRegister.Filter = "QxLum Register Data Files (*.csv) |*.csv";
     DGuardarRegister.ReportView = true;
-    DGuardarRegister.InitialDir = Host && Host->Options ? Host->Options->PathEntrada() : QString();
+    DGuardarRegister.InitialDir =
+        Host && Host->Options ? TOpcionesAvanzadas::DialogFolder(Host->Options->PathEntrada()) : QString();
     if (!DGuardarRegister.Execute())
         return false;
     file = DGuardarRegister.FileName;

@@ -137,6 +137,8 @@ ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
         OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
     OnSkinChanged = [this](QObject* s) { spDynamicSkinForm1ChangeSkinData(s); };
     Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    if (settings.snapshotOnOpen)
+        OnShow = [this](QObject*) { Config->TakeSnapshot(); };
 }
 
 ConfigForm::~ConfigForm()

@@ -96,6 +96,10 @@ struct FrameSettings {
     bool keyPreview = false;
     // Any close (the caption's included) stops the timer.
     bool closeStopsTimer = false;
+    // Cancel and "Descartar Cambios" return to what the form showed when it opened:
+    // the map editors hand a map to each other in another layout, written through the
+    // edit context of the editor that closes.
+    bool snapshotOnOpen = false;
 };
 
 // ---- the binding table

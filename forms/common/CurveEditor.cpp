@@ -97,6 +97,8 @@ int CurveEditor::add(const CurveSpec& spec)
         k.spec.spin->OnUpClick = [this, c](QObject*) { spinStep(c, +1); };
         k.spec.spin->OnDownClick = [this, c](QObject*) { spinStep(c, -1); };
         k.spec.spin->OnKeyDown = [this, c](QObject*, int& key, ui::ShiftState) { spinKey(c, key); };
+        // A typed value left by Tab or a click elsewhere is set as Enter sets it.
+        k.spec.spin->EnterOnExit = true;
     }
     if (k.spec.interpolate)
         k.spec.interpolate->OnClick = [this, c](QObject*) { interpolateClick(c); };
@@ -287,7 +289,7 @@ void CurveEditor::showMean(int c)
         if (form_.IsActive())
             spin->SetFocus();
     } else {
-        spin->SetValue(0.0);
+        spin->ClearValue();
         spin->SetEnabled(false);
     }
 }
@@ -424,7 +426,27 @@ void CurveEditor::mouseDown(int c)
     showMean(c);
 }
 
-void CurveEditor::mouseUp(int c) { curves_[size_t(c)]->dragged = -1; }
+void CurveEditor::mouseUp(int c)
+{
+    Curve& k = *curves_[size_t(c)];
+    const bool moved = k.dragged != -1 && !k.clickSelects;
+    const int pressed = k.dragged;
+    k.dragged = -1;
+    if (!moved)
+        return;
+    // Once the drag ends the moved points show what was stored, not where the pointer
+    // let them go between two counts.
+    int first, last;
+    if (!range(k, first, last))
+        first = last = pressed;
+    for (int i = first; i <= last; ++i) {
+        const double stored = clamp(k, k.spec.scale.toValue(k.spec.scale.toCount(k.points[size_t(i)].y)));
+        k.points[size_t(i)].y = stored;
+        k.values[size_t(i)] = stored;
+    }
+    repaint(k);
+    showMean(c);
+}
 
 void CurveEditor::click(int c)
 {

@@ -124,6 +124,8 @@ void GridEditor::bindBox()
         box_->interpretText();
         SetSelectedCells(box_->Value());
     };
+    // A typed value left by Tab or a click elsewhere is set as Enter sets it.
+    box_->EnterOnExit = true;
 }
 
 void GridEditor::Reload()
@@ -281,7 +283,7 @@ void GridEditor::ShowSelectionMean()
                 ++count;
             }
     if (count == 0) {
-        box_->SetValue(0);
+        box_->ClearValue();
         box_->SetEnabled(false);
         return;
     }

@@ -1,9 +1,10 @@
 #include "forms/common/Opcionesavanzadas.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
-
-#include "forms/common/ProgramStrings.h"
 
 namespace {
 
@@ -42,13 +43,38 @@ QString TOpcionesAvanzadas::organisationName() { return keyParts().value(1); }
 QString TOpcionesAvanzadas::applicationName() { return keyParts().value(2); }
 QString TOpcionesAvanzadas::groupName() { return keyParts().last(); }
 
+QString TOpcionesAvanzadas::DataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" + organisationName() + "/" +
+           applicationName();
+}
+
+QString TOpcionesAvanzadas::DialogFolder(const QString& path)
+{
+    // A relative path would be read against the working directory.
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return QDir::homePath();
+    const QString clean = QDir::cleanPath(path);
+    if (clean.startsWith(DataFolder() + "/"))
+        QDir().mkpath(clean);
+    QFileInfo at(clean);
+    while (!at.isDir()) {
+        if (at.isRoot())
+            return QDir::homePath();
+        at.setFile(at.absolutePath());
+    }
+    return at.absoluteFilePath();
+}
+
 TOpcionesAvanzadas::TOpcionesAvanzadas() { Load(); }
 
 void TOpcionesAvanzadas::Load()
 {
-    pathEntrada_ = cut(StartFolder);
-    pathFirmware_ = cut(StartFolder + "/Firmware");
-    pathConfs_ = cut(StartFolder + "/Reference");
+    // First run: settings files and datalogs in the user's documents, the program's own
+    // folders in its data folder.
+    pathEntrada_ = cut(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    pathFirmware_ = cut(DataFolder() + "/Firmware");
+    pathConfs_ = cut(DataFolder() + "/Reference");
     langCode_.clear();
     insUrl_ = kDefaultInsUrl;
     usaAFR_ = usaLOG_ = byteEgtEgpWgp_ = 0;

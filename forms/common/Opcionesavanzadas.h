@@ -53,6 +53,14 @@ public:
     static QString applicationName();
     static QString groupName();
 
+    // The program's own folders (firmware, reference settings, downloads) live under
+    // the user's data folder, never in the working directory.
+    static QString DataFolder();
+    // Where a file dialog over `path` starts: the folder itself, one of the program's
+    // own made when first needed, else the nearest folder above it that exists, else
+    // the home folder.
+    static QString DialogFolder(const QString& path);
+
 private:
     void WriteValues(QSettings& s);
     void ReadValues(QSettings& s);

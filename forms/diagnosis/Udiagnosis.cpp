@@ -40,7 +40,7 @@ ui::Panel* panel(QWidget* parent, const char* name, int x, int y, int w, int h, 
 {
     ui::Panel* p = forms::panel(parent, name, x, y, w, h);
     if (!heading.isEmpty()) {
-        ui::Label* l = label(p, heading, 2, 2, w - 4, 18, false, Qt::AlignCenter);
+        ui::Label* l = label(p, heading, 1, 2, w - 2, 18, false, Qt::AlignCenter);
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
@@ -210,8 +210,9 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
             spSkinPanel7, numbered("GE_VCID2_RPM_CYLINDER_%1", i + 1).toLatin1().constData(), 42, y, 64, 1, true);
     }
 
-    // ---- right-hand column, out of view until the window is widened
-    spSkinPanel8 = panel(this, "spSkinPanel8", 864, 4, 113, 132, "V. MAP");
+    // ---- right-hand column, out of view until the window is widened: it starts where
+    // the narrow window ends
+    spSkinPanel8 = panel(this, "spSkinPanel8", kNarrow, 4, 113, 132, "V. MAP");
     const char* vmapCaptions[4] = {"Min 0-360 ", "MAX 0-360", "Min 360-0", "MAX 360-0"};
     TspSkinGEdit** vmap[4] = {&GE_adc_VMAPMin_0_360, &GE_adc_VMAPMax_0_360, &GE_adc_VMAPMin_360_0,
                               &GE_adc_VMAPMax_360_0};
@@ -223,18 +224,18 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     }
     spSkinPanel8->SetVisible(false);
 
-    SP_IAC = panel(this, "SP_IAC", 864, 4, 113, 132, "Estado IAC ");
+    SP_IAC = panel(this, "SP_IAC", kNarrow, 4, 113, 132, "Estado IAC ");
     const char* iacCaptions[4] = {"Actual", "Regulando", "Temp.", "Arranque"};
     TspSkinGEdit** iac[4] = {&GE_VCID2_IAC_POSITION, &GE_VCID2_IAC_POSITION_IDLE, &GE_VCID2_IAC_POSITION_TEMPERATURE,
                              &GE_VCID2_IAC_POSITION_STARTING};
     const char* iacNames[4] = {"GE_VCID2_IAC_POSITION", "GE_VCID2_IAC_POSITION_IDLE",
                                "GE_VCID2_IAC_POSITION_TEMPERATURE", "GE_VCID2_IAC_POSITION_STARTING"};
     for (int i = 0; i < 4; ++i) {
-        label(SP_IAC, iacCaptions[i], 4, 24 + 26 * i, 54);
-        *iac[i] = display(SP_IAC, iacNames[i], 58, 24 + 26 * i, 50, 1, true);
+        label(SP_IAC, iacCaptions[i], 4, 24 + 26 * i, 60);
+        *iac[i] = display(SP_IAC, iacNames[i], 64, 24 + 26 * i, 45, 1, true);
     }
 
-    spSkinPanel9 = panel(this, "spSkinPanel9", 864, 138, 113, 370, "Sensor de Fase");
+    spSkinPanel9 = panel(this, "spSkinPanel9", kNarrow, 138, 113, 370, "Sensor de Fase");
     label(spSkinPanel9, "Nro", 4, 24, 50);
     CB_cmp_id = new ui::ComboBox(spSkinPanel9, {"GA1", "GA2", "GA3", "GA4"});
     CB_cmp_id->setObjectName("CB_cmp_id");
@@ -257,7 +258,7 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
             display(spSkinPanel9, numbered("GE_cmp_sizes_%1", i).toLatin1().constData(), 56, 232 + 26 * i, 52, 1, true);
     }
 
-    spSkinPanel10 = panel(this, "spSkinPanel10", 864, 510, 113, 98, "Acelerómetro");
+    spSkinPanel10 = panel(this, "spSkinPanel10", kNarrow, 510, 113, 98, "Acelerómetro");
     label(spSkinPanel10, "X", 8, 24, 30);
     GE_accelerometer_data_x = display(spSkinPanel10, "GE_accelerometer_data_x", 40, 24, 66, 1, true);
     label(spSkinPanel10, "Y", 8, 48, 30);

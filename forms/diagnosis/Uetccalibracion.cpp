@@ -78,7 +78,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     // ---- pedal
     GB_INJECTOR_GROUP_1 = forms::groupBox(this, "GB_INJECTOR_GROUP_1", "Calibracion del Pedal", 4, 4, 412, 292);
     QWidget* p = GB_INJECTOR_GROUP_1;
-    forms::label(p, "Tensión en Pista 1 [V]", 10, 24, 128, kRowH);
+    forms::label(p, "Tensión en Pista 1 [V]", 10, 24, 130, kRowH);
     SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 140, 24, 172, 5000);
     GE_EVID2_V_PEDAL_1 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_1", 320, 24, 80, kRowH, kVolts);
     forms::label(p, "Tensión Pista 1 Liberado [V]", 10, 50, 220, kRowH);
@@ -87,7 +87,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     forms::label(p, "Tensión Pista 1 A Fondo [V]", 10, 76, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE =
         forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE", 320, 76, 80, kRowH, kVolts);
-    forms::label(p, "Tensión en Pista 2 [V]", 10, 112, 128, kRowH);
+    forms::label(p, "Tensión en Pista 2 [V]", 10, 112, 130, kRowH);
     SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 140, 112, 172, 5000);
     GE_EVID2_V_PEDAL_2 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_2", 320, 112, 80, kRowH, kVolts);
     forms::label(p, "Tensión Pista 2 Liberado [V]", 10, 138, 220, kRowH);
@@ -119,24 +119,24 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
         forms::valueDisplay(t, "GE_EVID_ETC_CALIBRATION_PROGRESS", 320, 88, 80, kRowH, kProgress);
     spSkinButton5 = forms::button(t, "spSkinButton5", "Iniciar Proceso de Calibración", 100, 114, 212, 28);
     spSkinButton5->OnClick = [this](QObject* s) { spSkinButton5Click(s); };
-    forms::label(t, "Tensión en Pista 1 [V]", 10, 150, 128, kRowH);
-    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 150, 172, 5000);
-    GE_EVID2_V_TPS_1 = forms::valueDisplay(t, "GE_EVID2_V_TPS_1", 320, 150, 80, kRowH, kVolts);
-    forms::label(t, "Tensión Pista 1 Liberado [V]", 10, 174, 220, kRowH);
+    forms::label(t, "Tensión en Pista 1 [V]", 10, 146, 130, kRowH);
+    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 146, 172, 5000);
+    GE_EVID2_V_TPS_1 = forms::valueDisplay(t, "GE_EVID2_V_TPS_1", 320, 146, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 1 Liberado [V]", 10, 169, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED =
-        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED", 320, 174, 80, kRowH, kVolts);
-    forms::label(t, "Tensión Pista 1 A Fondo [V]", 10, 198, 220, kRowH);
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED", 320, 169, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 1 A Fondo [V]", 10, 192, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE =
-        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 198, 80, kRowH, kVolts);
-    forms::label(t, "Tensión en Pista 2 [V]", 10, 222, 128, kRowH);
-    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 222, 172, 5000);
-    GE_EVID2_V_TPS_2 = forms::valueDisplay(t, "GE_EVID2_V_TPS_2", 320, 222, 80, kRowH, kVolts);
-    forms::label(t, "Tensión Pista 2 Liberado [V]", 10, 246, 220, kRowH);
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 192, 80, kRowH, kVolts);
+    forms::label(t, "Tensión en Pista 2 [V]", 10, 215, 130, kRowH);
+    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 215, 172, 5000);
+    GE_EVID2_V_TPS_2 = forms::valueDisplay(t, "GE_EVID2_V_TPS_2", 320, 215, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 2 Liberado [V]", 10, 238, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED =
-        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED", 320, 246, 80, kRowH, kVolts);
-    forms::label(t, "Tensión Pista 2 A Fondo [V]", 10, 270, 220, kRowH);
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED", 320, 238, 80, kRowH, kVolts);
+    forms::label(t, "Tensión Pista 2 A Fondo [V]", 10, 261, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE =
-        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 270, 80, kRowH, kVolts);
+        forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 261, 80, kRowH, kVolts);
 
     OnActivate = [this](QObject* s) { FormActivate(s); };
     FormCreate();

@@ -63,8 +63,8 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
 
     GB_SENSORES = new ui::GroupBox(this, "Sensores");
     GB_SENSORES->SetBounds(4, 2, 430, 148);
-    forms::label(GB_SENSORES, "Sensor Temperatura del Motor", 8, 18, 200, 22);
-    CB_VCNF_TSTG = forms::comboBox(GB_SENSORES, "CB_VCNF_TSTG", 238, 18, 182, 22);
+    forms::label(GB_SENSORES, "Sensor Temperatura del Motor", 8, 20, 200, 22);
+    CB_VCNF_TSTG = forms::comboBox(GB_SENSORES, "CB_VCNF_TSTG", 238, 20, 182, 22);
     forms::label(GB_SENSORES, QString::fromUtf8("Señal de Referencia de RPM"), 8, 44, 200, 22);
     CB_RPMRefernce = forms::comboBox(GB_SENSORES, "CB_RPMRefernce", 238, 44, 182, 22);
     RG_CKPEdge = new ui::RadioGroup(GB_SENSORES, QString::fromUtf8("Flanco detección CKP"), {"Negativo", "Positivo"});
@@ -78,7 +78,7 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
 
     GB_OTROS = new ui::GroupBox(this, "Otros Ajustes");
     GB_OTROS->SetBounds(440, 2, 218, 148);
-    forms::label(GB_OTROS, "Velocidad de Apertura [%/s]", 8, 18, 200, 22);
+    forms::label(GB_OTROS, "Velocidad de Apertura [%/s]", 8, 20, 200, 22);
     SS_ECNF_TPS_VELOCITY = new ui::SpinEdit(GB_OTROS, 100, 1000, 400);
     SS_ECNF_TPS_VELOCITY->setObjectName("SS_ECNF_TPS_VELOCITY");
     SS_ECNF_TPS_VELOCITY->SetIncrement(100);
@@ -101,11 +101,11 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     p.into(SP_VBATCORRECTION, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
     GB_TPS = new ui::GroupBox(this, QString::fromUtf8("Posición Actual del TPS"));
-    GB_TPS->SetBounds(4, 358, 654, 44);
+    GB_TPS->SetBounds(4, 358, 654, 46);
     SG_EVID_TPS_POSITION = forms::thermometer(GB_TPS, "SG_EVID_TPS_POSITION", 8, 20, 540, 16, 0, 100);
     SG_EVID_TPS_POSITION->SetIndicatorColor(kPurple);
     SG_EVID_TPS_POSITION->SetTickMajorCount(11);
-    GE_EVID_TPS_POSITION = forms::valueDisplay(GB_TPS, "GE_EVID_TPS_POSITION", 556, 16, 90, 22,
+    GE_EVID_TPS_POSITION = forms::valueDisplay(GB_TPS, "GE_EVID_TPS_POSITION", 556, 20, 90, 22,
                                                {.digits = 1, .align = Qt::AlignLeft | Qt::AlignVCenter});
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);

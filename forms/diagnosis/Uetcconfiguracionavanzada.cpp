@@ -36,9 +36,10 @@ TFETCConfiguracionAvanzada::TFETCConfiguracionAvanzada() : ConfigForm("FETCConfi
         edit(GB_PID, "SE_ECNF_PID_ERROR_LIMIT", QString::fromUtf8("Límite de Corrección"), 112, 1000, 10, 146);
 
     GB_IDLE_PID = forms::groupBox(this, "GB_IDLE_PID", "Control del Ralenti", 248, 4, 191, 150);
-    SE_ECNF_IDLE_PID_P = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_P", "PID P", 22, 10000, 20, 112);
-    SE_ECNF_IDLE_PID_I = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_I", "PID I", 52, 100, 1, 112);
-    SE_ECNF_IDLE_PID_D = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_D", "PID D", 82, 20000, 10, 112);
+    // The edits end inside the group's frame.
+    SE_ECNF_IDLE_PID_P = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_P", "PID P", 22, 10000, 20, 100);
+    SE_ECNF_IDLE_PID_I = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_I", "PID I", 52, 100, 1, 100);
+    SE_ECNF_IDLE_PID_D = edit(GB_IDLE_PID, "SE_ECNF_IDLE_PID_D", "PID D", 82, 20000, 10, 100);
 
     // No stored limits: a register beyond its edit's range keeps its value until edited.
     for (const Setting& s : Settings7())

@@ -5,6 +5,7 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
+#include "forms/diagnosis/EtcCurveMarks.h"
 #include "link/Uqxcomm.h"
 
 namespace {
@@ -91,6 +92,8 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     start.into(GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
     running.into(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION, SE_COOLANTTEMPERATURECORRECTION,
                  BT_COOLANTTEMPERATURECORRECTION);
+    showFilledPointMarks(*GC_VBATCORRECTION);
+    showFilledPointMarks(*GC_COOLANTTEMPERATURECORRECTION);
 
     auto* bottom = forms::panel(this, QString(), 4, 416, 763, 58);
     LL_ECNF_RPM_MAX_IN_START_CONDITION =

@@ -130,17 +130,18 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
 
     // ---- voltages and current
     spSkinPanel1 = panel(this, "spSkinPanel1", "Medición de Tensiones/Corrientes", 322, 4, 314, 226);
-    forms::label(spSkinPanel1, "Voltage [V]", 180, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
-    forms::label(spSkinPanel1, "Current [A]", 246, 30, 66, kRowH)->setAlignment(Qt::AlignCenter);
-    forms::label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 174, 34, true);
+    // Each heading centred over its column, with room between the two.
+    forms::label(spSkinPanel1, "Voltage [V]", 172, 30, 72, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Current [A]", 246, 30, 67, kRowH)->setAlignment(Qt::AlignCenter);
+    forms::label(spSkinPanel1, "Alimentación Motor Cuerpo de Mariposa", 6, 48, 168, 34, true);
     for (int k = 0; k < kSecond; ++k) {
         const SecondInfo& s = kSecondInfo[k];
         int x = 252, y = 86 + 23 * (k - 2);
         if (k < 2) {
-            x = k == 0 ? 186 : 252;
+            x = k == 0 ? 180 : 252;
             y = 54;
         } else {
-            forms::label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 6, y, 244, kRowH);
+            forms::label(spSkinPanel1, QString::fromUtf8(kSecondCaptions[k - 2]), 4, y, 247, kRowH);
         }
         SecondBlock[k] = forms::valueDisplay(
             spSkinPanel1, s.name, x, y, 56, kRowH,
@@ -155,7 +156,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
         const RowInfo& r = kRowInfo[k];
         QWidget* p = k < 6 ? spSkinPanel4 : spSkinPanel2;
         const int y = 40 + 26 * (k < 6 ? k : k - 6);
-        forms::label(p, QString::fromUtf8(r.caption), 8, y, 160, kRowH);
+        forms::label(p, QString::fromUtf8(r.caption), 8, y, 161, kRowH);
         ui::TiThermometer* bar = forms::thermometer(p, QString("SG_%1").arg(r.name), 170, y + 5, 72, 12, r.min, r.max);
         bar->SetPosition(r.min);
         bar->SetTickMajorCount(0);

@@ -5,6 +5,7 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
+#include "forms/diagnosis/EtcCurveMarks.h"
 #include "link/Uqxcomm.h"
 
 namespace {
@@ -56,6 +57,9 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     look.spinDecimals = 2;
     const forms::CurvePanel p = forms::makeCurvePanel(this, 4, 26, 746, 200, look);
     p.into(GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
+    // Room on the right for half of the last speed label, "1600".
+    GC_VBATCORRECTION->SetMargen(1, 20);
+    showFilledPointMarks(*GC_VBATCORRECTION);
 
     GB_IDLE = new ui::GroupBox(this, "Control del Ralenti por lazo cerrado");
     GB_IDLE->SetBounds(4, 230, 746, 150);
@@ -90,7 +94,7 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetBounds(646, 84, 90, 24);
     LL_ECNF_MIN_POSITION_ACCESORY =
         forms::label(GB_IDLE, "LL_ECNF_MIN_POSITION_ACCESORY",
-                     QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84, 290, 24);
+                     QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84, 292, 24);
     SS_ECNF_MIN_POSITION_ACCESORY = new ui::FloatSpinEdit(GB_IDLE, 0, 10.0, 2.0, 1);
     SS_ECNF_MIN_POSITION_ACCESORY->setObjectName("SS_ECNF_MIN_POSITION_ACCESORY");
     SS_ECNF_MIN_POSITION_ACCESORY->SetIncrement(0.1);

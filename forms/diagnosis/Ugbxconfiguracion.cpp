@@ -114,8 +114,6 @@ TFGBXConfiguracion::TFGBXConfiguracion() : ConfigForm("FGBXConfiguracion", frame
     SBResetMapa->SetBounds(152, 436, 160, 28);
     SBRestaurar->SetBounds(318, 436, 160, 28);
     SBCancelar->SetBounds(498, 436, 136, 28);
-    // The gearbox bank keeps no snapshot to discard to.
-    SBRestaurar->OnClick = nullptr;
     FormCreate();
 }
 

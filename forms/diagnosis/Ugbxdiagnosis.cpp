@@ -62,7 +62,7 @@ TspSkinGEdit* display(QWidget* parent, const char* name, int precision, int digi
 
 TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
 {
-    SetCaption("FGBXDiagnosis");
+    SetCaption("Diagnóstico GBOX");
     SetClientSize(638, 610);
     Position = ui::FormPosition::ScreenCenter;
     setFixedSize(638, 610);
@@ -266,43 +266,42 @@ void TFGBXDiagnosis::ShowLiveValues()
     using livewords::Id;
     auto raw = [this](Id id) { return Comm->liveRaw(id); };
 
+    // The boxes show what the controller reports on every refresh, so a clicked box
+    // shows the controller's answer, not the click.
+    gbxSettingBoxes = true;
+    auto show = [](ui::CheckBox* box, bool on) {
+        if (box->Checked() != on)
+            box->SetChecked(on);
+    };
     const int selector = raw(Id::GbxSelector);
     L_EVID_ETC_STATE->SetCaption(selectorText(selector));
-    if (selector != gbxLastSelector) {
-        gbxLastSelector = selector;
-        gbxSettingBoxes = true;
-        const bool listed = (selector >= 0 && selector <= 7) || selector == 12;
-        if (listed) {
-            CB_P->SetChecked(selector == 1);
-            CB_R->SetChecked(selector == 2);
-            CB_N->SetChecked(selector == 3);
-            CB_D->SetChecked(selector == 4);
-            CB_M->SetChecked(selector == 6);
-        }
-        gbxSettingBoxes = false;
+    gbxLastSelector = selector;
+    if ((selector >= 0 && selector <= 7) || selector == 12) {
+        show(CB_P, selector == 1);
+        show(CB_R, selector == 2);
+        show(CB_N, selector == 3);
+        show(CB_D, selector == 4);
+        show(CB_M, selector == 6);
     }
     L_pos->SetCaption(QString::number(raw(Id::GbxSelectorPosition)));
     L_GVID_SHIFT_STATE->SetCaption(QString::number(raw(Id::GbxShiftState)));
 
-    if (raw(Id::GbxOutputs) != gbxLastOutputs) {
-        gbxSettingBoxes = true;
-        const int outputs = raw(Id::GbxOutputs);
+    const int outputs = raw(Id::GbxOutputs);
+    if (outputs != gbxLastOutputs) {
         gbxLastOutputs = outputs;
         L_Outputs->SetCaption(QString::number(outputs));
-        ui::CheckBox* const bits[10] = {CB_POS, CB_PRS, CB_WK, CB_EC, CB_EE, CB_FB, CB_ED, CB_FA, CB_GC8, CB_NB8};
-        for (int b : {8, 9, 0, 1, 2, 3, 4, 5, 6, 7})
-            bits[b]->SetChecked((outputs >> b) & 1);
-        gbxSettingBoxes = false;
     }
-    if (raw(Id::GbxGear) != gbxLastGear) {
-        const int gear = raw(Id::GbxGear);
+    ui::CheckBox* const bits[10] = {CB_POS, CB_PRS, CB_WK, CB_EC, CB_EE, CB_FB, CB_ED, CB_FA, CB_GC8, CB_NB8};
+    for (int b = 0; b < 10; ++b)
+        show(bits[b], (outputs >> b) & 1);
+    const int gear = raw(Id::GbxGear);
+    if (gear != gbxLastGear) {
         gbxLastGear = gear;
         L_Gear->SetCaption(QString::number(gear));
-        gbxSettingBoxes = true;
-        for (int n = 1; n <= 8; ++n)
-            CB_GEAR[n - 1]->SetChecked(gear == n);
-        gbxSettingBoxes = false;
     }
+    for (int n = 1; n <= 8; ++n)
+        show(CB_GEAR[n - 1], gear == n);
+    gbxSettingBoxes = false;
 
     auto scaled = [this](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(Comm->liveValue(id))); };
     auto whole = [&raw](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(raw(id))); };

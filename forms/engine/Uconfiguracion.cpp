@@ -149,7 +149,7 @@ void TFConfiguracion::buildControls()
     CB_CMP = forms::comboBox(GB_Fase, "CB_CMP", 10, 20, 318, 24);
     RB_CkpIsOnCMP =
         forms::checkBox(GB_RPM, "RB_CkpIsOnCMP",
-                        QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 358, 22);
+                        QString::fromUtf8("La rueda dentada está en arbol de levas o distribuidor"), 6, 264, 356, 22);
 
     // ---- "Orden de Encendido"
     GB_FiringOrder = new ui::GroupBox(this, "Orden de Encendido");

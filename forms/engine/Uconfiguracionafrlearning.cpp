@@ -81,8 +81,9 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     SE_afr_learning_iterations_per_cell = new ui::SpinEdit(P_AFRLEARNING, 10, 200, 25);
     SE_afr_learning_iterations_per_cell->setObjectName("SE_afr_learning_iterations_per_cell");
     SE_afr_learning_iterations_per_cell->SetIncrement(5);
-    row(QString("El auto-aprendizaje de cada celda del mapa finaliza luego de ejecutar") + QChar(127) +
-            "procesar  la siguiente cantidad de iteraciones.",
+    // A space where the caption had a delete character, which draws as a box.
+    row("El auto-aprendizaje de cada celda del mapa finaliza luego de ejecutar procesar  la siguiente cantidad de "
+        "iteraciones.",
         SE_afr_learning_iterations_per_cell);
 
     SB_RESET_1 =

@@ -101,7 +101,7 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     SE_normal_idle_min_aperture =
         forms::spinEdit(GB_IDLE, "SE_normal_idle_min_aperture", colNo, 100, 100, 24, 0, 100, 1);
     SE_ac_idle_min_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_min_aperture", colAc, 100, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 178, 24);
+    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 180, 24);
     SE_min_position_not_idling = forms::spinEdit(GB_IDLE, "SE_min_position_not_idling", colNo, 136, 100, 24, 0, 100, 1);
     forms::label(GB_IDLE, "P", 10, 180, 16, 24);
     SE_idle_pid_p_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_p_factor", 30, 180, 100, 24, 0, 250, 20);
@@ -185,7 +185,9 @@ void TFConfiguracionIAC::LoadControls()
         Curves->deselect(cCranking);
         Curves->deselect(cRunning);
         Curves->shadeAll();
+        Curves->hideBalls();
     }
+    BallsInUse = on;
     for (TGGraficoXYBMP* chart : {GC_VBATCORRECTION, GC_COOLANTTEMPERATURECORRECTION}) {
         chart->SetHabilitado(8, on);
         setSeriesColour(chart, on ? clBlack : clGray);
@@ -239,7 +241,7 @@ void TFConfiguracionIAC::WriteDefaults()
 void TFConfiguracionIAC::ShowLiveValues()
 {
     TQxComm* comm = Comm();
-    if (!comm)
+    if (!comm || !BallsInUse)
         return;
     const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);
     Curves->placeBall(cCranking, coolant, coolant);

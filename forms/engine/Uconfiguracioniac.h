@@ -48,6 +48,8 @@ public:
     ui::Button* BT_COOLANTTEMPERATURECORRECTION = nullptr;
 
     std::unique_ptr<forms::CurveEditor> Curves;
+    // "Desabilitado" switches the live balls off; the live values leave them so.
+    bool BallsInUse = false;
 
     // The twelve spin edits, in the record's order.
     std::vector<ui::SpinEdit*> SpinEdits() const;

@@ -75,9 +75,9 @@ void TFConfiguracionInyeccionCutoff::LoadControls()
     for (QWidget* w : std::initializer_list<QWidget*>{SE_rpmLowerLimit, SE_rpmUpperLimit, SE_mapLimit, SE_tpsLimit,
                                                       SE_injectionReduction})
         w->setEnabled(on);
-    // Switched off, the spin edits keep what they showed.
-    if (on)
-        LoadBindings();
+    // Switched off too, the greyed boxes show what the image holds, not what an
+    // earlier configuration left in them.
+    LoadBindings();
     Loading = was;
 }
 

@@ -64,19 +64,21 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     GBEquipamiento->SetBounds(5, 2, 757, 112);
     CB_ENABLE = new ui::CheckBox(GBEquipamiento, "Habilitar");
     CB_ENABLE->SetBounds(10, 24, 120, 24);
-    forms::label(GBEquipamiento, "Velocidad Máxima en Arranque [RPM]", 140, 24, 250, 24);
+    ui::Label* caption = forms::label(GBEquipamiento, "Velocidad Máxima en Arranque [RPM]", 140, 24, 250, 24);
     SS_VCNF_CRANKING_RPM_LIMIT = new ui::Slider(GBEquipamiento, Qt::Horizontal, 100, 1200);
     SS_VCNF_CRANKING_RPM_LIMIT->SetIncrement(50);
     SS_VCNF_CRANKING_RPM_LIMIT->SetBounds(395, 24, 270, 24);
     GE_VCNF_CRANKING_RPM_LIMIT = forms::valueDisplay(GBEquipamiento, QString(), 675, 24, 70, 24, kShownLook);
+    SS_VCNF_CRANKING_RPM_LIMIT->SetCompanions({caption, GE_VCNF_CRANKING_RPM_LIMIT});
 
     CB_advance_at_cranking = new ui::CheckBox(GBEquipamiento, "Habilitar Avance Fijo en Arranque");
     CB_advance_at_cranking->SetBounds(10, 70, 250, 24);
-    forms::label(GBEquipamiento, "Avance Fijo en el arranque [°]", 265, 70, 200, 24);
+    caption = forms::label(GBEquipamiento, "Avance Fijo en el arranque [°]", 265, 70, 200, 24);
     SS_advance_at_cranking = new ui::Slider(GBEquipamiento, Qt::Horizontal, -100, 120);
     SS_advance_at_cranking->SetIncrement(5);
     SS_advance_at_cranking->SetBounds(470, 70, 195, 24);
     GE_advance_at_cranking = forms::valueDisplay(GBEquipamiento, QString(), 675, 70, 70, 24, kShownLook);
+    SS_advance_at_cranking->SetCompanions({caption, GE_advance_at_cranking});
     GE_advance_at_cranking->SetFormato(ffFixed);
     GE_advance_at_cranking->SetPrecision(3);
     GE_advance_at_cranking->SetDigitos(1);

@@ -132,10 +132,11 @@ TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w,
 void buildRows(QWidget* group, const RowColumn& c, std::initializer_list<SliderRow> rows)
 {
     for (const SliderRow& r : rows) {
-        forms::label(group, QString::fromUtf8(r.caption), c.labelX, r.y, c.labelW, 36, true);
+        ui::Label* caption = forms::label(group, QString::fromUtf8(r.caption), c.labelX, r.y, c.labelW, 36, true);
         *r.slider =
             slider(group, QString("SS_") + r.name, c.sliderX, r.y + 7, c.sliderW, 22, r.min, r.max, r.step, r.position);
         *r.display = display(group, QString("GE_") + r.name, c.displayX, r.y + 7, c.displayW, r.precision, r.digits);
+        (*r.slider)->SetCompanions({caption, *r.display});
     }
 }
 

@@ -70,7 +70,8 @@ ui::Slider* slider(QWidget* parent, const QString& name, int x, int y, int w, in
                    int position, bool vertical = false);
 TspSkinGEdit* display(QWidget* parent, const QString& name, int x, int y, int w, int precision = 6, int digits = 0);
 
-// One row of a group: a caption, a slider "SS_" + name and its display "GE_" + name.
+// One row of a group: a caption, a slider "SS_" + name and its display "GE_" + name;
+// caption and display are enabled and disabled with the slider.
 struct SliderRow {
     const char* caption;
     const char* name;

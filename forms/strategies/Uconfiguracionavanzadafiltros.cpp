@@ -43,7 +43,8 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
         {&SE_tps, "SE_tps", "Filtrado señal de TPS [ms]", 2, 50, 2, 10},
         {&SE_air, "SE_air", "Filtrado señal de Temperatura de Aire  [ms]", 20, 1000, 5, 20},
         {&SE_coolant, "SE_coolant", "Filtrado señal de Temperatura del Motor  [ms]", 20, 1000, 5, 20},
-        {&SE_lambda, "SE_lambda", "Filtrado señal de Sonda Lambda  [ms]", 6, 50, 2, 10},
+        // Up to 100 ms: the defaults button stores 100 ms.
+        {&SE_lambda, "SE_lambda", "Filtrado señal de Sonda Lambda  [ms]", 6, 100, 2, 10},
         {&SS_VCNF2_CMP_FILTER, "SS_VCNF2_CMP_FILTER", "Filtrado señal de RPM [ms]", 0, 200, 1, 1},
         {&SE_fuel_pressure, "SE_fuel_pressure", "Filtrado señal Presión de Combustible  [ms]", 10, 200, 2, 10},
         {&SE_oil_pressure, "SE_oil_pressure", "Filtrado señal Presión de Aceite  [ms]", 10, 200, 2, 10},

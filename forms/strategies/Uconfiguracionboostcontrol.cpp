@@ -309,6 +309,7 @@ void TFConfiguracionBoostControl::buildPages()
     LValue->setObjectName("LValue");
     SE_PWM = forms::floatSpinEdit(SP_TimeCurves, "SE_PWM", sideX, 66, 160, 24, 0, 100, 0.5, 2);
     SE_PWM->OnKeyDown = [this](QObject*, int& key, ui::ShiftState) { SE_PWMEditKeyDown(key); };
+    SE_PWM->EnterOnExit = true;
     SE_PWM->OnUpClick = [this](QObject*) { SE_PWMStep(0.5); };
     SE_PWM->OnDownClick = [this](QObject*) { SE_PWMStep(-0.5); };
     BT_INTERPOLATE = forms::button(SP_TimeCurves, "BT_INTERPOLATE", "Interpolar", sideX, 104, 160, 28);

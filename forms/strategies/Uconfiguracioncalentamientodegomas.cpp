@@ -77,7 +77,7 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
                 &GE_launchInBurnoutControlRPMGradualInterventionLimit, 62, 50, 1200, 5, 1000},
                {"Corte [RPM]", "LAUNCH_rpmCut", &SS_LAUNCH_rpmCut, &GE_LAUNCH_rpmCut, 102, 50, 1200, 5, 1000}});
     RG_LAUNCH_advanceMode =
-        advanceModeGroup(GBLaunchControl, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", 382, 18, 362, 50);
+        advanceModeGroup(GBLaunchControl, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", 382, 20, 362, 50);
     buildRows(GBLaunchControl, right,
               {{"Avance [°]", "LAUNCH_advanceLimit", &SS_LAUNCH_advanceLimit, &GE_LAUNCH_advanceLimit, 74, -80, 100, 1,
                 0, 6, 1},
@@ -95,7 +95,7 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
           5, 1000},
          {"Corte Maximo [RPM]", "BURNOUT_rpmEnd", &SS_BURNOUT_rpmEnd, &GE_BURNOUT_rpmEnd, 142, 50, 1200, 5, 1000}});
     RG_BURNOUT_advanceMode =
-        advanceModeGroup(spSkinGroupBox1, "RG_BURNOUT_advanceMode", "Modo de ajsute de Avance", 382, 18, 362, 50);
+        advanceModeGroup(spSkinGroupBox1, "RG_BURNOUT_advanceMode", "Modo de ajsute de Avance", 382, 20, 362, 50);
     buildRows(spSkinGroupBox1, right,
               {{"Avance [°]", "BURNOUT_advanceLimit", &SS_BURNOUT_advanceLimit, &GE_BURNOUT_advanceLimit, 74, -80, 100,
                 1, 0, 6, 1},

@@ -73,9 +73,10 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                 1200, 5, 1000},
                {"Corte [RPM]", "LAUNCH_rpmCut", &SS_LAUNCH_rpmCut, &GE_LAUNCH_rpmCut, 142, 50, 1200, 5, 1000}});
 
-    forms::label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 18, 172, 38, true);
+    ui::Label* caption = forms::label(g, "Reducción de Potencia por pérdida de chispa [%]", rx, 20, 172, 36, true);
     SS_LAUNCH_powerReduction = slider(g, "SS_LAUNCH_powerReduction", rsx, 26, 130, 22, 0, 100, 10, 7);
     GE_LAUNCH_powerReduction = display(g, "GE_LAUNCH_powerReduction", rdx, 26, 52);
+    SS_LAUNCH_powerReduction->SetCompanions({caption, GE_LAUNCH_powerReduction});
     RG_LAUNCH_advanceMode = advanceModeGroup(g, "RG_LAUNCH_advanceMode", "Modo de ajsute de Avance", rx, 58, 366, 50);
     buildRows(g, {rx, 172, rsx, 130, rdx, 52},
               {{"Avance [°]", "LAUNCH_advanceLimit", &SS_LAUNCH_advanceLimit, &GE_LAUNCH_advanceLimit, 114, -40, 100, 1,
@@ -98,40 +99,45 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     TC_GRAFICAS->setObjectName("TC_GRAFICAS");
     TC_GRAFICAS->SetBounds(9, 76, 739, 254);
     QWidget* t = TC_GRAFICAS->ClientArea();
-    forms::label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58, true);
+    caption = forms::label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58, true);
     SS_TRACTION_startingTime = slider(t, "SS_TRACTION_startingTime", 20, 60, 33, 98, 1, 60, 1, 60, true);
     GE_TRACTION_startingTime = display(t, "GE_TRACTION_startingTime", 2, 164, 66, 6, 2);
-    forms::label(t, "Velocidad Inicial [RPM]", 74, 0, 70, 58, true);
+    SS_TRACTION_startingTime->SetCompanions({caption, GE_TRACTION_startingTime});
+    caption = forms::label(t, "Velocidad Inicial [RPM]", 74, 0, 70, 58, true);
     SS_TRACTION_rpmStart = slider(t, "SS_TRACTION_rpmStart", 92, 60, 33, 98, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmStart = display(t, "GE_TRACTION_rpmStart", 74, 164, 66, 6, 0);
+    SS_TRACTION_rpmStart->SetCompanions({caption, GE_TRACTION_rpmStart});
     GC_TRACTION = new TGGraficoXYBMP(t);
     GC_TRACTION->setObjectName("GC_TRACTION");
     // Wide enough for a label every half second.
     GC_TRACTION->SetBounds(146, 4, 217, 132);
-    forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20, true);
+    caption = forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20, true);
     SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
     GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
-    forms::label(t, "Velocidad Final [RPM]", 366, 2, 58, 58, true);
+    SS_TRACTION_accelerationTime->SetCompanions({caption, GE_TRACTION_accelerationTime});
+    caption = forms::label(t, "Velocidad Final [RPM]", 364, 2, 58, 58, true);
     SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
+    SS_TRACTION_rpmEnd->SetCompanions({caption, GE_TRACTION_rpmEnd});
 
     const int tx = 426, tsx = 568, tdx = 672;
     RG_TRACTION_advanceMode =
         advanceModeGroup(t, "RG_TRACTION_advanceMode", "Modo de ajsute de Avance", tx - 4, 0, 316, 50);
     // Tighter than the launch group's: its four items need every pixel of the tab.
     compactRadioGroup(RG_TRACTION_advanceMode, 4, 0);
-    forms::label(t, "Avance [°]", tx, 54, 140, 36, true);
-    SS_TRACTION_advanceLimit = slider(t, "SS_TRACTION_advanceLimit", tsx, 61, 100, 22, -40, 100, 1, 10);
-    GE_TRACTION_advanceLimit = display(t, "GE_TRACTION_advanceLimit", tdx, 61, 60, 6, 1);
-    forms::label(t, "Compensación Combustible [%]", tx, 92, 140, 36, true);
-    SS_TRACTION_fuelCompensation = slider(t, "SS_TRACTION_fuelCompensation", tsx, 99, 100, 22, -100, 100, 5, 0);
-    GE_TRACTION_fuelCompensation = display(t, "GE_TRACTION_fuelCompensation", tdx, 99, 60, 6, 1);
-    forms::label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 140, 46, true);
+    buildRows(t, {tx, 140, tsx, 100, tdx, 60},
+              {{"Avance [°]", "TRACTION_advanceLimit", &SS_TRACTION_advanceLimit, &GE_TRACTION_advanceLimit, 54, -40,
+                100, 1, 10, 6, 1},
+               {"Compensación Combustible [%]", "TRACTION_fuelCompensation", &SS_TRACTION_fuelCompensation,
+                &GE_TRACTION_fuelCompensation, 92, -100, 100, 5, 0, 6, 1}});
+    caption = forms::label(t, "Reducción de Potencia (por pérdida de chispa) [%]", tx, 130, 140, 46, true);
     SS_TRACTION_powerReduction = slider(t, "SS_TRACTION_powerReduction", tsx, 142, 100, 22, 0, 50, 5, 7);
     GE_TRACTION_powerReduction = display(t, "GE_TRACTION_powerReduction", tdx, 142, 60, 6, 0);
-    forms::label(t, "Reducción de Boost Control [%]", tx, 178, 140, 36, true);
+    SS_TRACTION_powerReduction->SetCompanions({caption, GE_TRACTION_powerReduction});
+    caption = forms::label(t, "Reducción de Boost Control [%]", tx, 178, 140, 36, true);
     SS_TRACTION_boostReduction = slider(t, "SS_TRACTION_boostReduction", tsx, 185, 100, 22, 0, 100, 5, 7);
     GE_TRACTION_boostReduction = display(t, "GE_TRACTION_boostReduction", tdx, 185, 60, 6, 0);
+    SS_TRACTION_boostReduction->SetCompanions({caption, GE_TRACTION_boostReduction});
 
     // ---- clutch-release solenoid
     GBAfterLaunchControl = forms::groupBox(this, "GBAfterLaunchControl",
@@ -139,12 +145,15 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     g = GBAfterLaunchControl;
     forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
     CB_AFTERLAUNCHCONTROL_output = forms::comboBox(g, "CB_AFTERLAUNCHCONTROL_output", 120, 27, 187, 24);
-    forms::label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40, true);
+    caption = forms::label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40,
+                           true);
     SS_AFTERLAUNCHCONTROL_timerOff0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOff0", rsx, 29, 130, 22, 1, 2000, 5, 50);
     GE_AFTERLAUNCHCONTROL_timerOff0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOff0", rdx, 29, 52, 6, 2);
-    forms::label(g, "Tiempo Activado [s]", 326, 66, 230, 36, true);
+    SS_AFTERLAUNCHCONTROL_timerOff0->SetCompanions({caption, GE_AFTERLAUNCHCONTROL_timerOff0});
+    caption = forms::label(g, "Tiempo Activado [s]", 326, 66, 230, 36, true);
     SS_AFTERLAUNCHCONTROL_timerOn0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOn0", rsx, 73, 130, 22, 1, 2000, 5, 30);
     GE_AFTERLAUNCHCONTROL_timerOn0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOn0", rdx, 73, 52, 6, 2);
+    SS_AFTERLAUNCHCONTROL_timerOn0->SetCompanions({caption, GE_AFTERLAUNCHCONTROL_timerOn0});
 
     CreateButtons(btOk, 8, 670, 96, 28);
     CreateButtons(btCancel, 770 - 8 - 96, 670, 96, 28);
@@ -193,7 +202,8 @@ void TFConfiguracionControles::InitControls()
     c.SetBorderWidth(1);
     c.SetCornerWidth(1);
     c.SetMargen(0, 10);
-    c.SetMargen(1, 8);
+    // Half of the last x label.
+    c.SetMargen(1, 12);
     c.SetMargen(2, 10);
     c.SetMargen(3, 5);
     c.SetEjes(1, 4.0);

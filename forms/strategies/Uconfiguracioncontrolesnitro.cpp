@@ -124,7 +124,7 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     SE_time_out_once_activated =
         spin<ui::FloatSpinEdit>(g, "SE_time_out_once_activated", 288, 190, 84, 0, 25, 0.2, 0, 1);
 
-    RG_NITRO_advanceMode = advanceModeGroup(g, "RG_NITRO_advanceMode", "Modo de ajuste de Avance", 392, 18, 360, 50);
+    RG_NITRO_advanceMode = advanceModeGroup(g, "RG_NITRO_advanceMode", "Modo de ajuste de Avance", 392, 20, 360, 50);
     forms::label(g, "Avance [°]", 392, 72, 110, 30, true);
     SS_NITRO_advanceLimit = slider(g, "SS_NITRO_advanceLimit", 504, 76, 176, 22, -80, 100, 1, 0);
     GE_NITRO_advanceLimit = display(g, "GE_NITRO_advanceLimit", 686, 76, 66, 6, 1);

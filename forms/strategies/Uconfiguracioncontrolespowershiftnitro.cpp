@@ -74,16 +74,19 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     CB_POWERSHIFT_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Sensor 3 (Entrada A3 DOVOZ GRIS)"});
     CB_POWERSHIFT_inputSelector->setObjectName("CB_POWERSHIFT_inputSelector");
     CB_POWERSHIFT_inputSelector->SetBounds(140, 24, 262, 24);
-    forms::label(g, "Activar si el motor supera este régimen de vueltas [RPM]", 8, 54, 230, 36, true);
+    ui::Label* caption = forms::label(g, "Activar si el motor supera este régimen de vueltas [RPM]", 8, 54, 230, 36, true);
     SS_POWERSHIFT_lower_limit_rpm = slider(g, "SS_POWERSHIFT_lower_limit_rpm", 242, 61, 150, 22, 0, 50, 1, 0);
     GE_POWERSHIFT_lower_limit_rpm = display(g, "GE_POWERSHIFT_lower_limit_rpm", 398, 61, 72, 6, 5);
-    forms::label(g, "Desactivar Powershift cuando las RPMs caen mas de [RPM]", 8, 92, 230, 36, true);
+    SS_POWERSHIFT_lower_limit_rpm->SetCompanions({caption, GE_POWERSHIFT_lower_limit_rpm});
+    caption = forms::label(g, "Desactivar Powershift cuando las RPMs caen mas de [RPM]", 8, 92, 230, 36, true);
     SS_PS_freeRPMDelta = slider(g, "SS_PS_freeRPMDelta", 242, 99, 150, 22, 0, 100, 5, 0);
     GE_PS_freeRPMDelta = display(g, "GE_PS_freeRPMDelta", 398, 99, 72, 1, 2);
+    SS_PS_freeRPMDelta->SetCompanions({caption, GE_PS_freeRPMDelta});
     // The common intervention time stays hidden: every gear has its own.
     LL_POWERSHIFT_duration = forms::label(g, "Duración de la intervención [ms]", 484, 54, 120, 36, true);
     SS_POWERSHIFT_duration = slider(g, "SS_POWERSHIFT_duration", 606, 61, 80, 22, 0, 30, 1, 0);
     GE_POWERSHIFT_duration = display(g, "GE_POWERSHIFT_duration", 690, 61, 60, 6, 5);
+    SS_POWERSHIFT_duration->SetCompanions({LL_POWERSHIFT_duration, GE_POWERSHIFT_duration});
     LL_POWERSHIFT_duration->Hide();
     SS_POWERSHIFT_duration->Hide();
     GE_POWERSHIFT_duration->hide();
@@ -95,7 +98,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     GB_InjectionMode->setObjectName("GB_InjectionMode");
     GB_InjectionMode->SetColumns(2);
     compactRadioGroup(GB_InjectionMode);
-    GB_InjectionMode->SetBounds(484, 18, 264, 50);
+    GB_InjectionMode->SetBounds(484, 20, 264, 50);
     GB_advanceMode = new ui::RadioGroup(g, "En Avance Aplicar:",
                                         {"Corte Encendo", "Fijar Avance", "Compensar", "Limitar", "Ninguno"});
     GB_advanceMode->setObjectName("GB_advanceMode");

@@ -154,6 +154,8 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     setFixedSize(772, 576);
     const int left = 8, right = 8 + kGroupWidth + 6;
     int y;
+    // The rows whose slider a protection switches off: caption and display go with it.
+    ui::Label* caption;
 
     // ---- left column
     spSkinGroupBox1 = group(this, "spSkinGroupBox1", "Supervisión General", left, 6, kRow + 52);
@@ -172,9 +174,10 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     SS_SAFETY_TURBO_upperLimitAtMAP = rowSlider(GB_SAFETY_TURBO, "SS_SAFETY_TURBO_upperLimitAtMAP", y, 1000, 9000, 200);
     GE_SAFETY_TURBO_upperLimitAtMAP = rowDisplay(GB_SAFETY_TURBO, "GE_SAFETY_TURBO_upperLimitAtMAP", y);
     y += kRow;
-    rowLabel(GB_SAFETY_TURBO, "Limitar velocidad del motor [RPM]", y);
+    caption = rowLabel(GB_SAFETY_TURBO, "Limitar velocidad del motor [RPM]", y);
     SS_SAFETY_TURBO_rpmCut = rowSlider(GB_SAFETY_TURBO, "SS_SAFETY_TURBO_rpmCut", y, 0, 100, 5);
     GE_SAFETY_TURBO_rpmCut = rowDisplay(GB_SAFETY_TURBO, "GE_SAFETY_TURBO_rpmCut", y);
+    SS_SAFETY_TURBO_rpmCut->SetCompanions({caption, GE_SAFETY_TURBO_rpmCut});
     y += kRow;
     rowLabel(GB_SAFETY_TURBO, "Activar la siguiente Salida", y);
     CB_SAFETY_TURBO_outputSignal = rowCombo(GB_SAFETY_TURBO, "CB_SAFETY_TURBO_outputSignal", y);
@@ -194,13 +197,15 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     SS_SAFETY_OIL_lowerLimit = rowSlider(GB_SAFETY_OIL, "SS_SAFETY_OIL_lowerLimit", y + 10, 0, 100, 1);
     GE_SAFETY_OIL_lowerLimit = rowDisplay(GB_SAFETY_OIL, "GE_SAFETY_OIL_lowerLimit", y + 10);
     y += kRow + 22;
-    rowLabel(GB_SAFETY_OIL, "Supervisar a partir de [RPM]", y);
+    caption = rowLabel(GB_SAFETY_OIL, "Supervisar a partir de [RPM]", y);
     SS_SAFETY_OIL_rpmSupervision = rowSlider(GB_SAFETY_OIL, "SS_SAFETY_OIL_rpmSupervision", y, 0, 100, 5);
     GE_SAFETY_OIL_rpmSupervision = rowDisplay(GB_SAFETY_OIL, "GE_SAFETY_OIL_rpmSupervision", y);
+    SS_SAFETY_OIL_rpmSupervision->SetCompanions({caption, GE_SAFETY_OIL_rpmSupervision});
     y += kRow;
-    rowLabel(GB_SAFETY_OIL, "Limitar velocidad del motor [RPM]", y);
+    caption = rowLabel(GB_SAFETY_OIL, "Limitar velocidad del motor [RPM]", y);
     SS_SAFETY_OIL_rpmCut = rowSlider(GB_SAFETY_OIL, "SS_SAFETY_OIL_rpmCut", y, 0, 100, 5);
     GE_SAFETY_OIL_rpmCut = rowDisplay(GB_SAFETY_OIL, "GE_SAFETY_OIL_rpmCut", y);
+    SS_SAFETY_OIL_rpmCut->SetCompanions({caption, GE_SAFETY_OIL_rpmCut});
     y += kRow;
     rowLabel(GB_SAFETY_OIL, "Activar la siguiente Salida", y);
     CB_SAFETY_OIL_outputSignal = rowCombo(GB_SAFETY_OIL, "CB_SAFETY_OIL_outputSignal", y);
@@ -208,7 +213,8 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     spSkinGroupBox2 = group(this, "spSkinGroupBox2", "Supervisión de Tensión de Batería", left,
                             GB_SAFETY_OIL->Top() + GB_SAFETY_OIL->Height() + 4, 66);
     y = kFirstRow;
-    rowLabel(spSkinGroupBox2, "Tensión de Batería Máxima Implica Apagado de Emergencia del Motor [V]", y, 66);
+    // Five lines: from the group's caption down to its frame.
+    rowLabel(spSkinGroupBox2, "Tensión de Batería Máxima Implica Apagado de Emergencia del Motor [V]", y - 2, 70);
     SS_VBATMAX = rowSlider(spSkinGroupBox2, "SS_VBATMAX", y + 18, kBatteryMin, kBatteryMax, 2);
     GE_VBATMAX = rowDisplay(spSkinGroupBox2, "GE_VBATMAX", y + 18);
 
@@ -222,9 +228,10 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature =
         rowDisplay(GB_SAFETY_TEMPERATURE, "GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature", y);
     y += kRow;
-    rowLabel(GB_SAFETY_TEMPERATURE, "Limitar velocidad del motor [RPM]", y);
+    caption = rowLabel(GB_SAFETY_TEMPERATURE, "Limitar velocidad del motor [RPM]", y);
     SS_SAFETY_TEMPERATURE_rpmCut = rowSlider(GB_SAFETY_TEMPERATURE, "SS_SAFETY_TEMPERATURE_rpmCut", y, 0, 100, 5);
     GE_SAFETY_TEMPERATURE_rpmCut = rowDisplay(GB_SAFETY_TEMPERATURE, "GE_SAFETY_TEMPERATURE_rpmCut", y);
+    SS_SAFETY_TEMPERATURE_rpmCut->SetCompanions({caption, GE_SAFETY_TEMPERATURE_rpmCut});
     y += kRow;
     rowLabel(GB_SAFETY_TEMPERATURE, "Activar la siguiente Salida", y);
     CB_SAFETY_TEMPERATURE_outputSignal = rowCombo(GB_SAFETY_TEMPERATURE, "CB_SAFETY_TEMPERATURE_outputSignal", y);
@@ -240,21 +247,25 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     SS_SAFETY_LAMBDA_limit_lambda = rowSlider(GB_SAFETY_LAMBDA, "SS_SAFETY_LAMBDA_limit_lambda", y, 70, 160, 5);
     GE_SAFETY_LAMBDA_limit_lambda = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_limit_lambda", y);
     y += kRow;
-    rowLabel(GB_SAFETY_LAMBDA, "Velocidad del Motor [RPM]", y);
+    caption = rowLabel(GB_SAFETY_LAMBDA, "Velocidad del Motor [RPM]", y);
     SS_SAFETY_LAMBDA_upper_limit_rpm = rowSlider(GB_SAFETY_LAMBDA, "SS_SAFETY_LAMBDA_upper_limit_rpm", y, 20, 100, 5);
     GE_SAFETY_LAMBDA_upper_limit_rpm = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_upper_limit_rpm", y);
+    SS_SAFETY_LAMBDA_upper_limit_rpm->SetCompanions({caption, GE_SAFETY_LAMBDA_upper_limit_rpm});
     y += kRow;
-    rowLabel(GB_SAFETY_LAMBDA, "Posición del TPS [%]", y);
+    caption = rowLabel(GB_SAFETY_LAMBDA, "Posición del TPS [%]", y);
     SS_SAFETY_LAMBDA_upper_limit_tps = rowSlider(GB_SAFETY_LAMBDA, "SS_SAFETY_LAMBDA_upper_limit_tps", y, 10, 100, 5);
     GE_SAFETY_LAMBDA_upper_limit_tps = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_upper_limit_tps", y);
+    SS_SAFETY_LAMBDA_upper_limit_tps->SetCompanions({caption, GE_SAFETY_LAMBDA_upper_limit_tps});
     y += kRow;
-    rowLabel(GB_SAFETY_LAMBDA, "Presión de Turbo [BAR]", y);
+    caption = rowLabel(GB_SAFETY_LAMBDA, "Presión de Turbo [BAR]", y);
     SS_SAFETY_LAMBDA_upper_limit_map = rowSlider(GB_SAFETY_LAMBDA, "SS_SAFETY_LAMBDA_upper_limit_map", y, 0, 80, 1);
     GE_SAFETY_LAMBDA_upper_limit_map = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_upper_limit_map", y);
+    SS_SAFETY_LAMBDA_upper_limit_map->SetCompanions({caption, GE_SAFETY_LAMBDA_upper_limit_map});
     y += kRow;
-    rowLabel(GB_SAFETY_LAMBDA, "Limitar velocidad del motor [RPM]", y);
+    caption = rowLabel(GB_SAFETY_LAMBDA, "Limitar velocidad del motor [RPM]", y);
     SS_SAFETY_LAMBDA_rpmCut = rowSlider(GB_SAFETY_LAMBDA, "SS_SAFETY_LAMBDA_rpmCut", y, 0, 100, 5);
     GE_SAFETY_LAMBDA_rpmCut = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_rpmCut", y);
+    SS_SAFETY_LAMBDA_rpmCut->SetCompanions({caption, GE_SAFETY_LAMBDA_rpmCut});
     y += kRow;
     rowLabel(GB_SAFETY_LAMBDA, "Activar la siguiente Salida", y);
     CB_SAFETY_LAMBDA_outputSignal = rowCombo(GB_SAFETY_LAMBDA, "CB_SAFETY_LAMBDA_outputSignal", y);
@@ -266,9 +277,10 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     SS_SAFETY_EGT_upperLimitAtEGT = rowSlider(SG_SAFETY_EGT, "SS_SAFETY_EGT_upperLimitAtEGT", y, 95, 900, 5);
     GE_SAFETY_EGT_upperLimitAtEGT = rowDisplay(SG_SAFETY_EGT, "GE_SAFETY_EGT_upperLimitAtEGT", y);
     y += kRow;
-    rowLabel(SG_SAFETY_EGT, "Limitar velocidad del motor [RPM]", y);
+    caption = rowLabel(SG_SAFETY_EGT, "Limitar velocidad del motor [RPM]", y);
     SS_SAFETY_EGT_rpmCut = rowSlider(SG_SAFETY_EGT, "SS_SAFETY_EGT_rpmCut", y, 0, 100, 5);
     GE_SAFETY_EGT_rpmCut = rowDisplay(SG_SAFETY_EGT, "GE_SAFETY_EGT_rpmCut", y);
+    SS_SAFETY_EGT_rpmCut->SetCompanions({caption, GE_SAFETY_EGT_rpmCut});
     y += kRow;
     rowLabel(SG_SAFETY_EGT, "Activar la siguiente Salida", y);
     CB_SAFETY_EGT_outputSignal = rowCombo(SG_SAFETY_EGT, "CB_SAFETY_EGT_outputSignal", y);

@@ -44,15 +44,15 @@ pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value)
     return r;
 }
 
-pressure_sensor_config_t withOffset(pressure_sensor_config_t r, double volts)
+pressure_sensor_config_t withOffset(pressure_sensor_config_t r, int millivolts)
 {
-    r.voltageAtZero = int16_t(forms::toStoredCount(volts * 1000));
+    r.voltageAtZero = int16_t(millivolts);
     return r;
 }
 
-pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, double volts)
+pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, int millivolts)
 {
-    r.voltageAtFullScale = int16_t(forms::toStoredCount(volts * 1000));
+    r.voltageAtFullScale = int16_t(millivolts);
     return r;
 }
 
@@ -127,8 +127,8 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         g.L_mvAt0 =
             forms::label(g.GB, "L_" + part + "_mvAt0", QStringLiteral("Tensión de Offset [mV]"), 180, 80, 210, 22);
         g.SE_fullRange = forms::floatSpinEdit(g.GB, "SE_" + part + "_fullRange", 394, 22, 84, 24, 0.0, 500.0, 1.0, 1);
-        g.SE_mvAtFS = forms::floatSpinEdit(g.GB, "SE_" + part + "_mvAtFS", 394, 50, 84, 24, 1.0, 12.0, 0.01, 2);
-        g.SE_mvAt0 = forms::floatSpinEdit(g.GB, "SE_" + part + "_mvAt0", 394, 78, 84, 24, 0.0, 4.0, 0.01, 2);
+        g.SE_mvAtFS = forms::spinEdit(g.GB, "SE_" + part + "_mvAtFS", 394, 50, 84, 24, 1000, 12000, 10);
+        g.SE_mvAt0 = forms::spinEdit(g.GB, "SE_" + part + "_mvAt0", 394, 78, 84, 24, 0, 4000, 10);
 
         g.GE_PRESSURE = forms::valueDisplay(g.GB, "GE_" + part + "_PRESSURE", 494, 32, 80, 24,
                                             {.digits = 1, .text = QStringLiteral(" ")});
@@ -196,13 +196,13 @@ void TFConfiguracionSensoresDePresion::LoadSensor(int sensor)
     if (fixed) {
         g.RG_unit->SetItemIndex(0);
         g.SE_fullRange->SetValue(100.0);
-        g.SE_mvAt0->SetValue(0.25);
-        g.SE_mvAtFS->SetValue(4.75);
+        g.SE_mvAt0->SetValue(250);
+        g.SE_mvAtFS->SetValue(4750);
     } else {
         g.RG_unit->SetItemIndex(unit);
         g.SE_fullRange->SetValue((firstWord(r) >> 3) * 0.1);
-        g.SE_mvAt0->SetValue(r.voltageAtZero * 0.001);
-        g.SE_mvAtFS->SetValue(r.voltageAtFullScale * 0.001);
+        g.SE_mvAt0->SetValue(r.voltageAtZero);
+        g.SE_mvAtFS->SetValue(r.voltageAtFullScale);
     }
     g.SE_fullRange->SetEnabled(!fixed);
     g.SE_mvAt0->SetEnabled(!fixed);

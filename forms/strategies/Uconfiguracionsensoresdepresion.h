@@ -19,10 +19,11 @@ void setFirstWord(pressure_sensor_config_t& r, uint16_t w);
 
 // The record after picking unit item `item`; percent replaces the whole calibration.
 pressure_sensor_config_t withUnit(pressure_sensor_config_t r, int item);
-// The record after a spin edit's value (bar or volts) was entered; truncated.
+// The record after a spin edit's value (the range in its unit, truncated; the voltages
+// in millivolts) was entered.
 pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value);
-pressure_sensor_config_t withOffset(pressure_sensor_config_t r, double volts);
-pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, double volts);
+pressure_sensor_config_t withOffset(pressure_sensor_config_t r, int millivolts);
+pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, int millivolts);
 
 } // namespace presion
 
@@ -41,8 +42,8 @@ public:
         ui::Label* L_mvAtFS = nullptr;
         ui::Label* L_mvAt0 = nullptr;
         ui::FloatSpinEdit* SE_fullRange = nullptr;
-        ui::FloatSpinEdit* SE_mvAtFS = nullptr;
-        ui::FloatSpinEdit* SE_mvAt0 = nullptr;
+        ui::SpinEdit* SE_mvAtFS = nullptr; // millivolts, as their captions say
+        ui::SpinEdit* SE_mvAt0 = nullptr;
         TspSkinGEdit* GE_PRESSURE = nullptr;
         TspSkinGEdit* GE_SENSOR_VOLTAGE = nullptr;
     };

@@ -24,7 +24,7 @@ forms::FrameSettings settings()
 }
 
 // The pressure words hold at most 65535 mbar; the spin edits stop there.
-constexpr double kPressureMax = 65.535;
+constexpr int kPressureMax = 65535;
 
 const forms::DisplayLook kLook{.digits = 3, .text = QStringLiteral(" ")};
 
@@ -39,13 +39,13 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 
     GB_MAP = forms::groupBox(this, "GB_MAP", QStringLiteral("Calibración del Sensor MAP"), 8, 6, 814, 94);
     forms::label(GB_MAP, QStringLiteral("Tensión a Presión Mínima [mV]"), 10, 26, 200, 24);
-    SE_initial_voltage = forms::floatSpinEdit(GB_MAP, "SE_initial_voltage", 212, 26, 90, 24, 0.0, 12.0, 0.1, 3);
+    SE_initial_voltage = forms::spinEdit(GB_MAP, "SE_initial_voltage", 212, 26, 90, 24, 0, 12000, 100);
     forms::label(GB_MAP, QStringLiteral("Tensión a Presión Máxima [mV]"), 10, 60, 200, 24);
-    SE_final_voltage = forms::floatSpinEdit(GB_MAP, "SE_final_voltage", 212, 60, 90, 24, 1.0, 12.0, 0.1, 3);
+    SE_final_voltage = forms::spinEdit(GB_MAP, "SE_final_voltage", 212, 60, 90, 24, 1000, 12000, 100);
     forms::label(GB_MAP, QStringLiteral("Presión Mínima Absoluta [mBar]"), 316, 26, 206, 24);
-    SE_initial_value = forms::floatSpinEdit(GB_MAP, "SE_initial_value", 524, 26, 90, 24, 0.0, kPressureMax, 0.01, 3);
+    SE_initial_value = forms::spinEdit(GB_MAP, "SE_initial_value", 524, 26, 90, 24, 0, kPressureMax, 10);
     forms::label(GB_MAP, QStringLiteral("Presión Máxima Absoluta [mBar]"), 316, 60, 206, 24);
-    SE_final_value = forms::floatSpinEdit(GB_MAP, "SE_final_value", 524, 60, 90, 24, 0.0, kPressureMax, 0.01, 3);
+    SE_final_value = forms::spinEdit(GB_MAP, "SE_final_value", 524, 60, 90, 24, 0, kPressureMax, 10);
     forms::label(GB_MAP, QStringLiteral("Tensión [V]"), 628, 26, 84, 24);
     GE_VOLTAGE = forms::valueDisplay(GB_MAP, "GE_VOLTAGE", 714, 26, 86, 24, kLook);
     forms::label(GB_MAP, QStringLiteral("MAP [B]"), 628, 60, 84, 24);

@@ -12,10 +12,11 @@ public:
     TFConfiguracionSensorMAP();
 
     ui::GroupBox* GB_MAP = nullptr;
-    ui::FloatSpinEdit* SE_initial_voltage = nullptr;
-    ui::FloatSpinEdit* SE_initial_value = nullptr;
-    ui::FloatSpinEdit* SE_final_voltage = nullptr;
-    ui::FloatSpinEdit* SE_final_value = nullptr;
+    // In millivolts and millibar, as their captions say.
+    ui::SpinEdit* SE_initial_voltage = nullptr;
+    ui::SpinEdit* SE_initial_value = nullptr;
+    ui::SpinEdit* SE_final_voltage = nullptr;
+    ui::SpinEdit* SE_final_value = nullptr;
     TspSkinGEdit* GE_VOLTAGE = nullptr;
     TspSkinGEdit* GE_MAP = nullptr;
 

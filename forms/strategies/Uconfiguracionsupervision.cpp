@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFileInfo>
+#include <QKeyEvent>
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
@@ -155,11 +156,12 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         };
         int y = 72;
         for (const Row& r : rows) {
-            r.label = forms::label(g, r.caption, 8, y, 112, 26, true);
+            r.label = forms::label(g, r.caption, 8, y, 112, 28, true);
             const QByteArray sliderName = QString("SS_Supervision%1_%2").arg(n, r.field).toUtf8();
             const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
             r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);
             r.display = display(g, displayName.constData(), 254, y + 2, 78, 6, 2);
+            r.slider->SetCompanions({r.label, r.display});
             y += 30;
         }
         s.SG_Sensor = new ui::TiThermometer(g, Qt::Horizontal);
@@ -225,6 +227,12 @@ void TFConfiguracionSupervision::SetupControls()
         };
         bind(s.SS_loLimit, &TF::SS_Supervision_loLimitChange);
         bind(s.SS_hiLimit, &TF::SS_Supervision_hiLimitChange);
+        // A limit can stand on at an end (a change of variable puts it there), where a
+        // move gives the slider no change to report; the end still means off.
+        for (ui::Slider* limit : {s.SS_loLimit, s.SS_hiLimit}) {
+            limit->installEventFilter(this);
+            limit->OnChanged = [this, limit](QObject* o) { limitAtItsEnd(helpContext(o), limit); };
+        }
         bind(s.SS_hysteresis, &TF::SS_Supervision_hysteresisChange);
         bind(s.SS_timeDebounceOut, &TF::SS_Supervision_timeDebounceOutChange);
         bind(s.SS_timeDebounceIn, &TF::SS_Supervision_timeDebounceInChange);
@@ -474,6 +482,36 @@ void TFConfiguracionSupervision::SS_Supervision_timeDebounceInChange(QObject* se
     const int k = helpContext(sender);
     if (k >= 0 && k <= 2)
         SetDebounceIn(k, settings[k].SS_timeDebounceIn->Value());
+}
+
+void TFConfiguracionSupervision::limitAtItsEnd(int k, ui::Slider* slider)
+{
+    if (k < 0 || k > 2)
+        return;
+    const int a = slider->Value();
+    if (a != slider->MinValue() && a != slider->MaxValue())
+        return;
+    const uint64_t limit = slider == settings[k].SS_hiLimit ? settings[k].setting.hiLimit : settings[k].setting.loLimit;
+    if (limit == kOff)
+        return;
+    if (slider == settings[k].SS_hiLimit)
+        SetHighLimit(k, a);
+    else
+        SetLowLimit(k, a);
+}
+
+bool TFConfiguracionSupervision::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* slider = qobject_cast<ui::Slider*>(watched);
+    if (slider && event->type() == QEvent::KeyPress && slider->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool towardMax = key == Qt::Key_End || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_PageUp;
+        const bool towardMin =
+            key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_PageDown;
+        if ((towardMax && slider->Value() == slider->MaxValue()) || (towardMin && slider->Value() == slider->MinValue()))
+            limitAtItsEnd(helpContext(slider), slider);
+    }
+    return ConfigForm::eventFilter(watched, event);
 }
 
 // ---- live values

@@ -102,9 +102,13 @@ public:
 
 protected:
     void ResetEditors() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool editable(int k) const;
+    // A limit slider sent to the end it already stands at (a key toward it, or let go
+    // there): that end's rule, the limit off.
+    void limitAtItsEnd(int k, ui::Slider* slider);
     bool reported_ = false;
 };
 

@@ -250,7 +250,6 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     // the image's setter.
     m.guarded = true;
     m.meanDuringDrag = false;
-    m.bandEnablesInterpolate = false;
     m.reloadAxis = [this](forms::CurveAxis& a) { return fillMapAxis(a); };
     curves_->add(r);
     curves_->add(m);

@@ -1,6 +1,9 @@
 #include "shell/simulation/Demonstration.h"
 
+#include <vector>
+
 #include "config/Configuration.h"
+#include "config/Outputchannels.h"
 #include "config/Settings.h"
 
 namespace {
@@ -8,6 +11,20 @@ namespace {
 constexpr int kWheelWord = 11;        // teeth bits 0-6, missing teeth bits 12-13
 constexpr unsigned kWheelBits = 0x307F;
 constexpr unsigned kWheel60Minus2 = 60 | (2u << 12);
+constexpr int kCoilsWord = 10, kCoilRunWord = 20; // run: its first output + 1 in bits 0-7
+
+// The coils on the first run of free outputs the engine set-up offers for them, as
+// picking it under "Conexiones a Usar" does.
+void chooseCoilOutputs(Configuration& c)
+{
+    c.RebuildOutputAssignments();
+    std::vector<TOutputSequence> runs;
+    if (buildOutputSequences(c.GetVcnf(kCoilsWord), runs, kOutputIgnitionCoils, 0, 19) == 0)
+        return;
+    const unsigned word = uint16_t(c.GetVcnf(kCoilRunWord));
+    c.SetVcnf(kCoilRunWord, int16_t((word & 0xFF00) | (unsigned(runs.front().first + 1) & 0xFF)));
+    c.RebuildOutputAssignments();
+}
 
 } // namespace
 
@@ -26,6 +43,8 @@ void applyDemonstration(Configuration& c)
     c.SetVcnf(39, int16_t((12 << 8) | 5));
     c.SetVcnf2(49, int16_t((65 << 8) | 20));
     c.SetVcnf(40, int16_t((uint16_t(c.GetVcnf(40)) & 0xFF00) | 10));
+    // Ignition: a coil per cylinder, on outputs of their own.
+    chooseCoilOutputs(c);
 
     // Throttle module: engine temperature and speed from the engine unit over CAN, the
     // start and running rest-position curves and closed-loop idle control in use.

@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 
 #include "tests/common/FormWorld.h"
 #include "tests/common/TestOutput.h"
@@ -179,6 +182,34 @@ protected:
 
     // Clicks a main-window menu item (`main->MIColdCorrection`) as the user would.
     void clickMenu(ui::MenuItem* item) { item->Click(); }
+
+    // Makes a window the active one, as a person's click on it does.  Another window
+    // takes the activation first: the offscreen platform may still count the window
+    // active from an earlier showing and would ignore the request.
+    static bool activate(QWidget* window)
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (!QTest::qWaitForWindowActive(&other))
+            return false;
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) && window->isActiveWindow();
+    }
+
+    // Types into a box as a person does: a click into its text, all of it selected, the
+    // keys, then Enter, each to the control that took the focus.
+    static void typeInto(QWidget* box, const QString& text)
+    {
+        ASSERT_TRUE(activate(box->window()));
+        QWidget* target = box->findChild<QLineEdit*>();
+        QTest::mouseClick(target ? target : box, Qt::LeftButton);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == box || focused == target) << box->objectName().toStdString() << " took no focus";
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, text);
+        QTest::keyClick(focused, Qt::Key_Return);
+    }
 
     // An offscreen picture of the form in the test output folder; its path.
     QString screenshot(QWidget& form, const QString& name)

@@ -401,3 +401,35 @@ TEST_F(Render, DegenerateGeometryAndValuesDrawNothingAndReturn) {
     draw(g);
     EXPECT_EQ(reddishIn(canvas.Image(), 0, 399, 0, 299), 0);
 }
+
+// A curve point at the y axis' ends is drawn on that end's frame line, one in the range
+// on its grid line: the plot spans rows 16..284, ten divisions of 26.8 rows.
+TEST_F(Render, CurvePointsAtTheAxisEndsLieOnTheFrame) {
+    const struct {
+        double y;
+        double row;
+    } cases[] = {{0, 284}, {10, 16}, {5, 150}, {2, 16 + 268 * 0.8}, {-3, 284}, {14, 16}};
+    for (bool cairo : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.y) + (cairo ? " smooth" : " plain"));
+            TGGraficoXYBMP g;
+            g.SetHabilitado(7, cairo);
+            g.Serie00->SetPuntos(pts);
+            g.Serie00->SetHabilitacion(3, true);
+            g.Serie00->Pen.SetColor(clRed);
+            g.Serie00->Pen.SetWidth(3);
+            g.Serie00->AgregarPunto({2, c.y});
+            g.Serie00->AgregarPunto({8, c.y});
+            draw(g);
+            const QImage& img = canvas.Image();
+            double sum = 0;
+            int n = 0;
+            for (int y = 0; y < 300; ++y)
+                if (reddish(img.pixel(200, y))) {
+                    sum += y;
+                    ++n;
+                }
+            ASSERT_GT(n, 0);
+            EXPECT_NEAR(sum / n, c.row, 1.0);
+        }
+}

@@ -119,17 +119,21 @@ static const EditCase editCases[] = {
          EXPECT_EQ(a.GetEcnf(0), 3);
          EXPECT_EQ(countdownMaps[1], 0);
      }},
-    {"discard restores station 2 but not the gearbox",
+    {"discard restores station 2 and the gearbox words this context changed",
      [] {
-         Configuration a;
+         Configuration a, b;
          a.SetEcnf(15, 1);
          a.SetEtcMapCell(15, 15, 7);
          a.SetGcnf(3, 1);
+         b.SetGcnf(4, 2);
+         countdownGcnf = 0;
          a.RevertChanges();
          EXPECT_EQ(a.GetEcnf(15), 100);
          EXPECT_EQ(a.GetEtcMapCell(15, 15), 0);
-         EXPECT_EQ(a.GetGcnf(3), 1);
+         EXPECT_EQ(a.GetGcnf(3), 0);
+         EXPECT_EQ(pendingGcnf[3], 1) << "the controller gets the old word back";
          EXPECT_EQ(countdownGcnf, 1000);
+         EXPECT_EQ(a.GetGcnf(4), 2) << "another context's change stays";
      }},
     {"slot 9 and out-of-range arguments do nothing",
      [] {

@@ -165,10 +165,10 @@ const Case cases[] = {
     {"LearningAllowedCorrection", fields::LearningAllowedCorrection, 0xA5A5, 2.5, 0xA519},
     {"LearningLimit", fields::LearningLimit, 0x00A5, 25, 0x0032},
     // custom MAP sensor
-    {"CustomMapVoltageLow", fields::CustomMapVoltageLow, 0xA5A5, 0.5, 0x01F4},
-    {"CustomMapPressureLow", fields::CustomMapPressureLow, 0xA5A5, 0.2, 0x00C8},
-    {"CustomMapVoltageHigh", fields::CustomMapVoltageHigh, 0xA5A5, 4.5, 0x1194},
-    {"CustomMapPressureHigh", fields::CustomMapPressureHigh, 0xA5A5, 3, 0x0BB8},
+    {"CustomMapVoltageLow", fields::CustomMapVoltageLow, 0xA5A5, 500, 0x01F4},
+    {"CustomMapPressureLow", fields::CustomMapPressureLow, 0xA5A5, 200, 0x00C8},
+    {"CustomMapVoltageHigh", fields::CustomMapVoltageHigh, 0xA5A5, 4500, 0x1194},
+    {"CustomMapPressureHigh", fields::CustomMapPressureHigh, 0xA5A5, 3000, 0x0BB8},
     // input filters
     {"FilterMap", fields::FilterMap, 0xA5A5, 10, 0xA50A},
     {"FilterTps", fields::FilterTps, 0xA5A5, 50, 0xA519},

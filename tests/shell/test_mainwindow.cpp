@@ -97,7 +97,7 @@ struct FakeDownload : UpdateOffer {
 
 TEST_F(MainWindow, CloseQuestionFollowsTheAnswers)
 {
-    const QString saveQuestion = "Cambios en la configuración no guardados.¿Desea Guardarlos?";
+    const QString saveQuestion = "Cambios en la configuración no guardados. ¿Desea Guardarlos?";
     struct Case {
         const char* what;
         bool pending;

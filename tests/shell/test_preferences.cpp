@@ -1,5 +1,9 @@
 // Preferences in the settings store: defaults on the first run, every change writes
 // all eight values, and a value that is missing or unreadable takes its default alone.
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -12,8 +16,40 @@ namespace {
 const char* const kNames[] = {"PathEntrada", "PathFirmware", "PathConfs", "LangCode",
                               "InsUrl",      "UsaAFR",       "UsaLOG",    "BYTE_EGT_EGP_WGP"};
 
+// Each test in a home folder of its own, its data and documents where a first run
+// finds them.
 class Preferences : public ShellFixture {
 protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        home = dir.filePath("home");
+        QDir().mkpath(home);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("HOME", home.toUtf8());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override
+    {
+        for (const Saved& v : saved)
+            if (v.set)
+                qputenv(v.name, v.value);
+            else
+                qunsetenv(v.name);
+        ShellFixture::TearDown();
+    }
+    QString dataFolder() const { return home + "/.local/share/VELKORAN/VELKORAN Tunning Tool"; }
+
+    QString home;
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+
     void writeAll()
     {
         auto s = store();
@@ -31,9 +67,12 @@ protected:
 TEST_F(Preferences, FirstRunWritesTheDefaults)
 {
     TOpcionesAvanzadas o;
-    EXPECT_EQ(o.PathEntrada(), StartFolder);
-    EXPECT_EQ(o.PathFirmware(), StartFolder + "/Firmware");
-    EXPECT_EQ(o.PathConfs(), StartFolder + "/Reference");
+    // The user's documents; the program's own folders in its data folder, not made yet.
+    EXPECT_EQ(o.PathEntrada(), home + "/Documents");
+    EXPECT_EQ(TOpcionesAvanzadas::DataFolder(), dataFolder());
+    EXPECT_EQ(o.PathFirmware(), dataFolder() + "/Firmware");
+    EXPECT_EQ(o.PathConfs(), dataFolder() + "/Reference");
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
     EXPECT_EQ(o.LangCode(), "");
     EXPECT_EQ(o.InsUrl(), kDefaultInsUrl);
     EXPECT_FALSE(o.GetUsaAFR());
@@ -42,7 +81,7 @@ TEST_F(Preferences, FirstRunWritesTheDefaults)
     auto s = store();
     for (const char* name : kNames)
         EXPECT_TRUE(s->contains(name)) << name;
-    EXPECT_EQ(s->value("PathFirmware").toString(), StartFolder + "/Firmware");
+    EXPECT_EQ(s->value("PathFirmware").toString(), dataFolder() + "/Firmware");
     EXPECT_EQ(s->value("UsaLOG").toInt(), 0);
 }
 
@@ -83,7 +122,7 @@ TEST_F(Preferences, EachMissingOrUnreadableValueTakesItsDefaultAlone)
         }
         TOpcionesAvanzadas o;
         const std::string n = c.name;
-        EXPECT_EQ(o.PathEntrada(), n == "PathEntrada" ? StartFolder : "/data/files") << n;
+        EXPECT_EQ(o.PathEntrada(), n == "PathEntrada" ? home + "/Documents" : "/data/files") << n;
         EXPECT_EQ(o.LangCode(), n == "LangCode" ? "" : "de") << n;
         EXPECT_EQ(o.InsUrl(), kDownloadPrefix + "other.txt") << n;
         EXPECT_EQ(o.PathFirmware(), "/data/fw") << n;
@@ -93,6 +132,33 @@ TEST_F(Preferences, EachMissingOrUnreadableValueTakesItsDefaultAlone)
         EXPECT_EQ(o.GetByteEgtEgpWgp(), n == "BYTE_EGT_EGP_WGP" ? 0 : 2) << n;
         store()->remove("");
     }
+}
+
+// Where a file dialog starts: never the working directory.
+TEST_F(Preferences, DialogsStartInAFolderThatExists)
+{
+    QDir().mkpath(home + "/motores/viejos");
+    struct Case {
+        QString path, starts;
+        bool made;
+    };
+    const Case cases[] = {
+        {home + "/motores/viejos", home + "/motores/viejos", false},
+        {home + "/motores/borrado/otro", home + "/motores", false}, // the nearest that exists
+        {home + "/Documents", home, false},                         // no documents folder yet
+        {"motores", home, false},                                   // not read against the working directory
+        {QString(), home, false},
+        {dataFolder() + "/Firmware", dataFolder() + "/Firmware", true}, // the program's own, made
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(TOpcionesAvanzadas::DialogFolder(c.path).toStdString(), c.starts.toStdString());
+        EXPECT_TRUE(QFileInfo(c.starts).isDir());
+        if (c.made) {
+            EXPECT_TRUE(QFileInfo(c.path).isDir());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(home + "/Documents")) << "the user's folders are not made";
 }
 
 TEST_F(Preferences, AnOlderKeyIsNotRewrittenButAnAddressOutsideThePrefixIs)

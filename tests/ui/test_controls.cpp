@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -94,6 +96,108 @@ TEST_F(Controls, SpinEditsGivenTheFocusByCodeSelectTheirText)
         EXPECT_EQ(edit->selectedText(), c.selected ? c.box->text() : QString());
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QApplication::sendEvent(c.box, &out);
+    }
+}
+
+// What the user typed, applied by Enter or by leaving the box: a number beyond the
+// range takes the range's end, never the digits that still fitted.
+TEST_F(Controls, ATypedNumberBeyondTheRangeIsLimitedToItsEnd)
+{
+    struct Case {
+        bool decimal;
+        double lo, hi;
+        const char* typed;
+        Qt::Key leaveBy;
+        double applied;
+    } cases[] = {
+        {false, -50, 50, "60", Qt::Key_Tab, 50},      {false, -50, 50, "-70", Qt::Key_Return, -50},
+        {false, -50, 50, "45", Qt::Key_Tab, 45},      {false, 0, 100, "150", Qt::Key_Backtab, 100},
+        {false, 0, 100, "-5", Qt::Key_Tab, 0},        {true, 0, 100, "150", Qt::Key_Return, 100},
+        {true, 0, 12.5, "13", Qt::Key_Tab, 12.5},     {true, 0, 12.5, "99.99", Qt::Key_Return, 12.5},
+        {true, 0, 12.5, "7.25", Qt::Key_Tab, 7.25},   {true, -6.25, 6.25, "-9", Qt::Key_Tab, -6.25},
+        {true, 0.7, 1.2, "1.5", Qt::Key_Return, 1.2}, {true, 0.7, 1.2, "0.5", Qt::Key_Tab, 0.7},
+    };
+    form.SetClientSize(300, 100);
+    ui::Button other(&form, "other");
+    other.SetBounds(150, 10, 80, 24);
+    form.Show();
+    QApplication::setActiveWindow(&form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.lo) + ".." + std::to_string(c.hi));
+        std::unique_ptr<QAbstractSpinBox> box;
+        std::function<double()> value;
+        if (c.decimal) {
+            auto* f = new ui::FloatSpinEdit(&form, c.lo, c.hi, c.lo, 2);
+            value = [f] { return f->Value(); };
+            box.reset(f);
+        } else {
+            auto* i = new ui::SpinEdit(&form, int(c.lo), int(c.hi), int(c.lo));
+            value = [i] { return double(i->Value()); };
+            box.reset(i);
+        }
+        box->setGeometry(10, 10, 100, 24);
+        box->show();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box.get(), c.typed);
+        if (c.leaveBy == Qt::Key_Backtab)
+            QTest::keyClick(box.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(box.get(), c.leaveBy);
+        EXPECT_DOUBLE_EQ(value(), c.applied);
+    }
+}
+
+// A box whose Enter applies what it shows applies a typed value on Tab, Shift+Tab and
+// a click elsewhere too, once; a box left as it was shown, or whose window closes,
+// reports nothing.
+TEST_F(Controls, LeavingABoxWithATypedValueReportsEnter)
+{
+    form.SetClientSize(300, 100);
+    ui::FloatSpinEdit box(&form, 0, 100, 5, 2);
+    box.SetBounds(10, 10, 100, 24);
+    box.EnterOnExit = true;
+    ui::Button other(&form, "other");
+    other.SetBounds(150, 10, 80, 24);
+    std::vector<double> entered;
+    box.OnKeyDown = [&](QObject*, int& key, ui::ShiftState) {
+        if (key == ui::VK_RETURN) {
+            entered.push_back(box.Value());
+            box.SetValue(box.Value()); // what an editor does once it applied the value
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* typed; // null: left as shown
+        std::function<void()> leave;
+        std::vector<double> entered;
+    } cases[] = {
+        {"Tab", "12", [&] { QTest::keyClick(&box, Qt::Key_Tab); }, {12}},
+        {"Shift+Tab", "13", [&] { QTest::keyClick(&box, Qt::Key_Tab, Qt::ShiftModifier); }, {13}},
+        {"a click on a button", "14", [&] { QTest::mouseClick(&other, Qt::LeftButton); }, {14}},
+        {"beyond the range", "140", [&] { QTest::keyClick(&box, Qt::Key_Tab); }, {100}},
+        {"Enter, then Tab", "15",
+         [&] {
+             QTest::keyClick(&box, Qt::Key_Return);
+             QTest::keyClick(&box, Qt::Key_Tab);
+         },
+         {15}},
+        {"left as shown", nullptr, [&] { QTest::keyClick(&box, Qt::Key_Tab); }, {}},
+        {"the window closed", "16", [&] { form.Close(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.Show();
+        QApplication::setActiveWindow(&form);
+        box.setFocus();
+        ASSERT_TRUE(box.hasFocus());
+        entered.clear();
+        if (c.typed) {
+            box.selectAll();
+            QTest::keyClicks(&box, c.typed);
+        }
+        c.leave();
+        EXPECT_EQ(entered, c.entered);
     }
 }
 

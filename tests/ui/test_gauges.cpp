@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
 #include "ui/Gauges.h"
 
 namespace {
@@ -100,6 +103,93 @@ TEST_F(GaugeTest, TickLabelsFollowTheRangeAndPrecision)
     EXPECT_EQ(t.TickLabelText(-0.01), "0.0");
     t.SetTickLabelPrecision(0);
     EXPECT_EQ(t.TickLabelText(2.6), "3");
+}
+
+// Each label names its tick: the ends as they are, the others near enough to tell them
+// apart, no two alike; the set decimals stay where they do that.
+TEST_F(GaugeTest, TickLabelsNameDistinctValuesOfTheScale)
+{
+    struct Case {
+        double min, max;
+        int ticks, decimals;
+        QStringList labels;
+    } cases[] = {
+        {0, 2.5, 3, 0, {"0.0", "1.3", "2.5"}},           // not "0 1 3"
+        {0, 1, 3, 0, {"0.0", "0.5", "1.0"}},             // not "0 1 1"
+        {0, 150, 5, 0, {"0", "38", "75", "113", "150"}}, // near enough: kept
+        {0, 10, 5, 0, {"0", "3", "5", "8", "10"}},
+        {-1, 0, 6, 1, {"-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0"}},
+        {0, 720, 7, 0, {"0", "120", "240", "360", "480", "600", "720"}},
+        {0, 10000, 5, 0, {"0", "2500", "5000", "7500", "10000"}},
+        {0, 0.001, 3, 0, {"0.000", "0.001", "0.001"}}, // at most three more decimals
+    };
+    for (const Case& c : cases) {
+        ui::TiThermometer t(nullptr);
+        t.SetPositionMax(c.max);
+        t.SetPositionMin(c.min);
+        t.SetTickMajorCount(c.ticks);
+        t.SetTickLabelPrecision(c.decimals);
+        EXPECT_EQ(t.TickLabels(), c.labels) << c.min << ".." << c.max;
+    }
+}
+
+// The forms' crowded scales: the coil bar of the diagnosis (0..720 on 120 pixels, 6
+// points), the actions' RPM range (0..10000 on 178), a dashboard bar: both ends always
+// labelled, the labels evenly spread, no two touching.
+TEST_F(GaugeTest, TickLabelsNeverOverlap)
+{
+    struct Case {
+        Qt::Orientation orientation;
+        int width, height;
+        double max;
+        int ticks, points;
+    } cases[] = {
+        {Qt::Horizontal, 120, 34, 720, 7, 6},   {Qt::Horizontal, 178, 58, 10000, 5, 8},
+        {Qt::Horizontal, 60, 40, 10000, 11, 8}, {Qt::Vertical, 60, 160, 1000, 5, 8},
+        {Qt::Vertical, 60, 60, 1000, 11, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " to " + std::to_string(c.max));
+        ui::TiThermometer t(nullptr, c.orientation);
+        t.resize(c.width, c.height);
+        t.SetPositionMax(c.max);
+        t.SetTickMajorCount(c.ticks);
+        t.SetTickLabelFontSize(c.points);
+        const std::vector<QRectF> r = t.TickLabelRects();
+        ASSERT_EQ(int(r.size()), c.ticks);
+        EXPECT_FALSE(r.front().isEmpty());
+        EXPECT_FALSE(r.back().isEmpty());
+        std::vector<int> shown;
+        for (int i = 0; i < c.ticks; ++i)
+            if (!r[size_t(i)].isEmpty())
+                shown.push_back(i);
+        for (size_t i = 2; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i] - shown[i - 1], shown[1] - shown[0]) << "evenly spread";
+        for (size_t i = 0; i < r.size(); ++i)
+            for (size_t k = i + 1; k < r.size(); ++k) {
+                if (!r[i].isEmpty() && !r[k].isEmpty()) {
+                    EXPECT_FALSE(r[i].adjusted(-1, 0, 1, 0).intersects(r[k])) << i << " and " << k;
+                }
+            }
+    }
+    // The angular gauge's labels along its arc as well.
+    ui::TiAngularGauge g(nullptr);
+    g.resize(90, 90);
+    g.SetPositionMax(10000);
+    g.SetTickMajorCount(21);
+    const std::vector<QRectF> r = g.TickLabelRects();
+    EXPECT_FALSE(r.front().isEmpty());
+    EXPECT_FALSE(r.back().isEmpty());
+    int shown = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        shown += !r[i].isEmpty();
+        for (size_t k = i + 1; k < r.size(); ++k) {
+            if (!r[i].isEmpty() && !r[k].isEmpty()) {
+                EXPECT_FALSE(r[i].intersects(r[k])) << i << " and " << k;
+            }
+        }
+    }
+    EXPECT_LT(shown, 21);
 }
 
 TEST_F(GaugeTest, ThermometerFillsFromTheMinimum)

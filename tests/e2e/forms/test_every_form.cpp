@@ -3,15 +3,23 @@
 
 #include <set>
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QImage>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 
 #include "DemoFixture.h"
-#include <QRegularExpression>
 
 #include "components/GEdit.h"
-#include "ui/Gauges.h"
+#include "components/GGraficoXYBMP.h"
+#include "config/Outputchannels.h"
 #include "config/SyncGroups.h"
+#include "forms/engine/Uconfiguracion.h"
+#include "ui/Controls.h"
+#include "ui/Gauges.h"
 
 namespace {
 
@@ -60,6 +68,141 @@ std::string squeezedRadioItems(const ui::Form& f)
         if (b->isVisible() && b->width() < b->sizeHint().width())
             squeezed += "\"" + b->text().toStdString() + "\" in " + b->parentWidget()->objectName().toStdString() + "; ";
     return squeezed;
+}
+
+std::string named(const QWidget* w)
+{
+    QString name = w->objectName();
+    if (auto* l = qobject_cast<const QLabel*>(w); l && name.isEmpty())
+        name = "\"" + l->text() + "\"";
+    if (name.isEmpty())
+        name = w->metaObject()->className();
+    return name.toStdString();
+}
+
+// Widgets that hold the form's controls; a control must lie within the part of its
+// holder that is not frame or caption.
+bool holdsControls(const QWidget* w)
+{
+    return dynamic_cast<const ui::Form*>(w) || qobject_cast<const QGroupBox*>(w) || dynamic_cast<const ui::Panel*>(w) ||
+           (w->parentWidget() && dynamic_cast<const ui::TabControl*>(w->parentWidget()));
+}
+
+std::vector<QWidget*> shownControls(const ui::Form& f)
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        QWidget* holder = w->parentWidget();
+        if (w->isWindow() || !holder || !holdsControls(holder) || !w->isVisibleTo(&f))
+            continue;
+        if (auto* p = dynamic_cast<const ui::Panel*>(holder); p && p->captionLabel() == w)
+            continue; // the panel's caption fills the panel
+        shown.push_back(w);
+    }
+    return shown;
+}
+
+// Controls that stand partly outside their holder (cut off by its edge or frame); one
+// wholly outside is out of view (a part the window shows when widened).
+std::string clippedControls(const ui::Form& f)
+{
+    std::string clipped;
+    for (const QWidget* w : shownControls(f))
+        if (const QRect inner = w->parentWidget()->contentsRect();
+            inner.intersects(w->geometry()) && !inner.contains(w->geometry()))
+            clipped += named(w) + " in " + named(w->parentWidget()) + "; ";
+    return clipped;
+}
+
+// Where a label draws its text, in its holder's coordinates; `cut` when the text needs
+// more room than the label has.
+QRect textRect(const QLabel& l, bool& cut)
+{
+    const QRect room = l.contentsRect();
+    const QFontMetrics fm(l.font());
+    QRect r;
+    if (l.wordWrap()) {
+        r = fm.boundingRect(room, int(l.alignment()) | Qt::TextWordWrap, l.text());
+    } else {
+        const QSize size = fm.size(0, l.text());
+        r = QStyle::alignedRect(l.layoutDirection(), l.alignment(), size, room);
+    }
+    cut = r.width() > room.width() || r.height() > room.height();
+    return r.translated(l.pos());
+}
+
+// Label texts cut by their own width or drawn over a neighbour (another label's text or
+// any other control).
+std::string overlappingLabels(const ui::Form& f)
+{
+    const std::vector<QWidget*> shown = shownControls(f);
+    std::string found;
+    for (const QWidget* w : shown) {
+        auto* l = dynamic_cast<const ui::Label*>(w);
+        if (!l || l->text().trimmed().isEmpty())
+            continue;
+        bool cut = false;
+        const QRect text = textRect(*l, cut);
+        if (cut)
+            found += named(l) + " is cut; ";
+        for (const QWidget* other : shown) {
+            if (other == w || other->parentWidget() != w->parentWidget())
+                continue;
+            QRect area = other->geometry();
+            if (auto* ol = qobject_cast<const QLabel*>(other)) {
+                if (ol->text().trimmed().isEmpty())
+                    continue;
+                bool ignored = false;
+                area = textRect(*ol, ignored);
+            }
+            // (A pair of labels is told once.)
+            if (text.intersects(area) && (!qobject_cast<const QLabel*>(other) || w < other))
+                found += named(l) + " over " + named(other) + "; ";
+        }
+    }
+    return found;
+}
+
+// Charts whose axis labels run past their left or right edge: each outer column is one
+// colour (face or border) from top to bottom unless a label crosses it.
+std::string cutChartLabels(const ui::Form& f)
+{
+    std::string cut;
+    for (TGGraficoXYBMP* chart : f.findChildren<TGGraficoXYBMP*>()) {
+        if (!chart->isVisibleTo(&f) || chart->width() < 4)
+            continue;
+        const QImage image = chart->grab().toImage();
+        for (int x : {0, image.width() - 1}) {
+            const QRgb edge = image.pixel(x, image.height() / 2);
+            bool crossed = false;
+            for (int y = 4; y < image.height() - 4 && !crossed; ++y)
+                crossed = image.pixel(x, y) != edge;
+            if (crossed)
+                cut += named(chart) + (x == 0 ? " on the left; " : " on the right; ");
+        }
+    }
+    return cut;
+}
+
+// Captions holding a character that draws as a box (a control character).
+std::string unprintableCaptions(const ui::Form& f)
+{
+    std::string found;
+    for (const QWidget* w : f.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* l = qobject_cast<const QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<const QGroupBox*>(w))
+            text = g->title();
+        for (QChar c : text)
+            if ((c.unicode() < 0x20 && c != '\n') || c.unicode() == 0x7F) {
+                found += named(w) + "; ";
+                break;
+            }
+    }
+    return found;
 }
 
 class EveryForm : public DemoFixture {
@@ -125,6 +268,10 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         // Long enough for its timer to load it and show the devices' values.
         run(700);
         EXPECT_EQ(squeezedRadioItems(*f), "");
+        EXPECT_EQ(clippedControls(*f), "");
+        EXPECT_EQ(overlappingLabels(*f), "");
+        EXPECT_EQ(cutChartLabels(*f), "");
+        EXPECT_EQ(unprintableCaptions(*f), "");
         closeAsTheUserDoes(*f);
         mainTicks(3);
         EXPECT_FALSE(f->isVisible());
@@ -188,9 +335,29 @@ TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
     }
 }
 
+// The demonstration's ignition drives a coil per cylinder on outputs of their own.
+TEST_F(EveryForm, TheDemonstrationsCoilsHaveTheirOutputs)
+{
+    QTest::mouseClick(main->MBBasicConfiguration, Qt::LeftButton);
+    auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(runUntil([f] { return f->isVisible() && f->StationOnLine; }, 3000));
+    run(300);
+    EXPECT_TRUE(f->CB_IGNITIONMODE_SEQ->Checked());
+    EXPECT_GT(f->CB_IGNITION_SEQUENCES->ItemIndex(), 0) << f->CB_IGNITION_SEQUENCES->currentText().toStdString();
+    EXPECT_EQ(f->CB_IGNITION_SEQUENCES->currentText().split(", ").size(), imageVcnf[6]);
+    int claimed = 0;
+    for (const TOutputDescriptionAndAvailability& o : outputChannels)
+        claimed += o.claimedBy == kOutputIgnitionCoils;
+    EXPECT_EQ(claimed, imageVcnf[6]);
+    closeAsTheUserDoes(*f);
+}
+
 TEST_F(EveryForm, TheSimulationOffersTheGearboxMenuAndItsForms)
 {
     ASSERT_TRUE(main->MB_GBOX->isVisibleTo(main));
+    // The controller has no sensor calibration form: its item offers nothing to click.
+    EXPECT_FALSE(main->MGBOX_CalibracionSensores->Enabled());
     const std::pair<ui::MenuItem*, const char*> items[] = {
         {main->MGBOX_ConfiguracionInicial, "FGBXConfiguracion"},
         {main->MGBOX_Diagnosis, "FGBXDiagnosis"},

@@ -20,10 +20,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "config/Image.h"
+#include "datalog/forms/Uregistros.h"
 #include "forms/common/Forms.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "shell/Program.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"
@@ -230,6 +233,72 @@ TEST_F(WholeProgram, ExitWithEveryFormOpenEndsTheLoopAndLeavesNoWindow)
     EXPECT_EQ(FMain, nullptr);
     EXPECT_EQ(createdFormCount(), 0);
     EXPECT_LE(threadsAfter, threadsBefore);
+}
+
+// A first run in a fresh home folder: the settings-file and datalog dialogs start in
+// the user's documents, then in the folder last used, which the preferences keep; the
+// firmware dialog starts in the program's own folder under the user's data folder,
+// made when first needed; nothing lands in the working directory.
+TEST_F(WholeProgram, AFreshHomeGetsTheDialogsAndFoldersAndTheWorkingDirectoryNothing)
+{
+    const QString home = dir.filePath("home"), work = dir.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME"),
+                     oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString oldWork = QDir::currentPath();
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir::setCurrent(work));
+    const QString firmware = home + "/.local/share/VELKORAN/VELKORAN Tunning Tool/Firmware";
+    std::vector<ui::FileDialogRequest> requests;
+    bool firmwareFolderBefore = true;
+    QString keptFolder;
+    run([&] {
+        // File, Open (cancelled); Save As into a folder of the user's; Save As again.
+        dialogs->cancelFile();
+        FMain->Abrir1->Click();
+        dialogs->chooseFile(home + "/motores/uno.vkran");
+        QDir().mkpath(home + "/motores");
+        FMain->GuardarComo2->Click();
+        dialogs->cancelFile();
+        FMain->GuardarComo2->Click();
+        keptFolder = TOpcionesAvanzadas().PathEntrada();
+        // A datalog file to load (cancelled).
+        TFMain::ShowFormNamed("FRegistros");
+        auto* viewer = dynamic_cast<TFRegistros*>(formInstance("FRegistros"));
+        dialogs->cancelFile();
+        QTest::mouseClick(viewer->SB_LOG_LOAD, Qt::LeftButton);
+        viewer->Close();
+        // A firmware file for the engine unit (cancelled).
+        firmwareFolderBefore = QFileInfo::exists(firmware);
+        dialogs->cancelFile();
+        FMain->SM_UPDATE_QXLUM->Click();
+        requests = dialogs->fileRequests;
+        dialogs->answer(ui::mrNo); // should anything be unsaved
+        FMain->Salir1->Click();
+    });
+    const QStringList leftInWork = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QDir::setCurrent(oldWork);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].initialDir.toStdString(), (home + "/Documents").toStdString()) << "Open";
+    EXPECT_EQ(requests[1].initialDir.toStdString(), (home + "/Documents").toStdString()) << "the first Save As";
+    EXPECT_TRUE(QFileInfo(home + "/motores/uno.vkran").isFile());
+    EXPECT_EQ(requests[2].initialDir.toStdString(), (home + "/motores").toStdString()) << "the folder last used";
+    EXPECT_EQ(keptFolder.toStdString(), (home + "/motores").toStdString()) << "kept in the preferences";
+    EXPECT_EQ(requests[3].initialDir.toStdString(), (home + "/motores").toStdString()) << "the datalog viewer";
+    EXPECT_FALSE(firmwareFolderBefore) << "made only when first needed";
+    EXPECT_EQ(requests[4].initialDir.toStdString(), firmware.toStdString());
+    EXPECT_TRUE(QFileInfo(firmware).isDir());
+    EXPECT_TRUE(leftInWork.isEmpty()) << leftInWork.join(", ").toStdString();
 }
 
 } // namespace

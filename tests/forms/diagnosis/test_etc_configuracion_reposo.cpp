@@ -7,6 +7,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Image.h"
 #include "forms/diagnosis/Uetcconfiguracionreposo.h"
+#include "forms/diagnosis/Uetcralenti.h"
 
 namespace {
 
@@ -133,6 +134,38 @@ TEST_F(EtcRest, BallsFollowTheCoolantTemperature)
         return at(f->GC_VBATCORRECTION, 125, 7.7) && at(f->GC_COOLANTTEMPERATURECORRECTION, 125, 3.3);
     }));
     f->SBAceptar->Click();
+}
+
+// The rest-position and idle curves mark their sixteen points filled orange: far more
+// orange than the live ball's ring alone.
+TEST_F(EtcRest, PointMarksAreOrange)
+{
+    TFMain::ShowFormNamed("FETCConfiguracionReposo");
+    TFMain::ShowFormNamed("FETCRalenti");
+    run(300);
+    struct Case {
+        const char* form;
+        TGGraficoXYBMP* chart;
+    };
+    auto* rest = dynamic_cast<F*>(formInstance("FETCConfiguracionReposo"));
+    auto* idle = dynamic_cast<TFETCRalenti*>(formInstance("FETCRalenti"));
+    ASSERT_TRUE(rest && idle);
+    const Case cases[] = {
+        {"start", rest->GC_VBATCORRECTION},
+        {"running", rest->GC_COOLANTTEMPERATURECORRECTION},
+        {"idle", idle->GC_VBATCORRECTION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const QImage image = c.chart->grab().toImage();
+        int orange = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                orange += image.pixel(x, y) == qRgb(255, 128, 0);
+        EXPECT_GT(orange, 100);
+    }
+    rest->SBAceptar->Click();
+    idle->SBAceptar->Click();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The gearbox settings form over the gearbox controller's bank in the image: the two
-// kinds of edit, the defaults written word by word, and what Cancel does not undo.
+// kinds of edit, the defaults written word by word, and what Cancel undoes.
 
 #include <algorithm>
 #include <cstring>
+
+#include <QTest>
 
 #include "tests/common/FormFixture.h"
 #include "forms/diagnosis/Ugbxconfiguracion.h"
@@ -99,18 +101,38 @@ TEST_F(GbxSettings, DefaultsOverAnEmptyBankWriteOnlyWhatDiffers)
     f->SBAceptar->Click();
 }
 
-TEST_F(GbxSettings, CancelKeepsTheGearboxWordsAndDiscardDoesNothing)
+// Cancel and "Descartar Cambios" put back what the form showed when it opened, as on
+// every other form, and the controller gets it back.
+TEST_F(GbxSettings, CancelAndDiscardUndoTheEdits)
 {
-    imageGcnf[3] = 600;
-    Gbx* f = openGbx();
-    dynamic_cast<ui::SpinEdit*>(f->EditOf(3))->SetValue(900);
-    f->SBRestaurar->Click();
-    EXPECT_EQ(imageGcnf[3], 900);
-    f->SBCancelar->Click();
-    EXPECT_EQ(imageGcnf[3], 900);
-    f = openGbx();
-    EXPECT_DOUBLE_EQ(shown(f, 3), 900.0);
-    f->SBAceptar->Click();
+    struct Case {
+        const char* button;
+        bool closes;
+    };
+    const Case cases[] = {{"SBRestaurar", false}, {"SBCancelar", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        imageGcnf[3] = 600;
+        imageGcnf[17] = 0;
+        pendingGcnf[3] = pendingGcnf[17] = 0;
+        Gbx* f = openGbx();
+        ASSERT_NE(f, nullptr);
+        f->Config->TakeSnapshot(); // as a read from the controller leaves it
+        typeInto(f->EditOf(3)->widget(), "401");
+        typeInto(f->EditOf(17)->widget(), "12.5");
+        ASSERT_EQ(imageGcnf[3], 401);
+        ASSERT_EQ(imageGcnf[17], 125);
+        QTest::mouseClick(f->findChild<ui::Button*>(c.button), Qt::LeftButton);
+        EXPECT_EQ(imageGcnf[3], 600);
+        EXPECT_EQ(imageGcnf[17], 0);
+        EXPECT_EQ(pendingGcnf[3], 1) << "the controller gets the word back";
+        EXPECT_EQ(f->isVisible(), !c.closes);
+        if (c.closes)
+            f = openGbx();
+        EXPECT_DOUBLE_EQ(shown(f, 3), 600.0);
+        EXPECT_DOUBLE_EQ(shown(f, 17), 0.0);
+        f->SBAceptar->Click();
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "forms/diagnosis/Ugbxdiagnosis.h"
@@ -116,36 +118,66 @@ TEST_F(GbxDiagnosis, LiveWordsSetCaptionsBoxesAndDisplaysWithoutSending)
     f->SBAceptar->Click();
 }
 
+// A click where a person clicks a box: on its tick.
+void clickBox(ui::CheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+
 TEST_F(GbxDiagnosis, ManualTestCommands)
 {
     Gbx* f = openGbx();
     ASSERT_NE(f, nullptr);
-    // Known words first, so no refresh sets the boxes under the test.
-    live({{0, 0}, {2, 0}, {3, 0}});
+    EXPECT_EQ(f->Caption(), "Diagnóstico GBOX");
+    // POS, WK and FA on: the outputs command carries them beside the clicked ED.
+    live({{0, 0}, {2, 0}, {3, 0x85}});
     sim->clearCommands(kStation);
-    gbxSettingBoxes = true;
-    for (ui::CheckBox* b : {f->CB_POS, f->CB_PRS, f->CB_WK, f->CB_EC, f->CB_EE, f->CB_FB, f->CB_ED, f->CB_FA,
-                            f->CB_GC8, f->CB_NB8})
-        b->SetChecked(b == f->CB_POS || b == f->CB_WK || b == f->CB_FA);
-    gbxSettingBoxes = false;
-    f->CB_ED->SetChecked(true);
+    clickBox(f->CB_ED);
     EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 5, 0, 0, 192, 0, 0, 0})));
-
-    gbxSettingBoxes = true;
-    for (ui::CheckBox* b : {f->CB_POS, f->CB_WK, f->CB_FA, f->CB_ED})
-        b->SetChecked(false);
-    gbxSettingBoxes = false;
-    f->CB_GC8->SetChecked(!f->CB_GC8->Checked());
+    live({{3, 0x100}});
+    clickBox(f->CB_GC8);
     EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 0, 0, 0, 0, 0, 0, 0})));
 
-    f->CB_D->SetChecked(!f->CB_D->Checked());
+    clickBox(f->CB_D);
     EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{170, 4, 1, 0, 0, 0, 0, 0})));
-    f->CB_GEAR[4]->SetChecked(!f->CB_GEAR[4]->Checked());
+    clickBox(f->CB_GEAR[4]);
     EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{170, 6, 5, 0, 0, 0, 0, 0})));
-    f->spSkinButton3->Click();
+    QTest::mouseClick(f->spSkinButton3, Qt::LeftButton);
     EXPECT_EQ(received(1), (std::vector<Bytes>{{170, 6, 0, 2, 0, 0, 0, 0}}));
-    f->spSkinButton1->Click();
+    QTest::mouseClick(f->spSkinButton1, Qt::LeftButton);
     EXPECT_EQ(received(2), (std::vector<Bytes>(2, Bytes{159, 0, 0, 0, 0, 0, 0, 0})));
+    f->SBAceptar->Click();
+}
+
+// A clicked box sends its command and then shows what the controller reports: a
+// controller that stays in Parking, keeps its outputs or its gear unticks the click.
+TEST_F(GbxDiagnosis, ClickedBoxesShowWhatTheControllerReports)
+{
+    Gbx* f = openGbx();
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* what;
+        ui::CheckBox* clicked;
+        ui::CheckBox* reported;
+    };
+    const Case cases[] = {
+        {"D while in Parking", f->CB_D, f->CB_P},
+        {"WK while the outputs word says 2", f->CB_WK, f->CB_PRS},
+        {"gear 5 in third", f->CB_GEAR[4], f->CB_GEAR[2]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        live({{0, 1}, {3, 2}, {2, 3}});
+        ASSERT_TRUE(c.reported->Checked());
+        ASSERT_FALSE(c.clicked->Checked());
+        clickBox(c.clicked);
+        EXPECT_EQ(received(2).size(), 2u) << "the command went";
+        EXPECT_FALSE(c.clicked->Checked());
+        EXPECT_TRUE(c.reported->Checked());
+    }
+    // The controller's answer shows as it comes.
+    live({{0, 4}, {3, 6}});
+    EXPECT_TRUE(f->CB_D->Checked());
+    EXPECT_FALSE(f->CB_P->Checked());
+    EXPECT_TRUE(f->CB_WK->Checked());
+    EXPECT_TRUE(received(0).empty()) << "showing the report sends nothing";
     f->SBAceptar->Click();
 }
 

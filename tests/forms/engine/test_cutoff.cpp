@@ -1,7 +1,12 @@
 // The cut-off form against the simulated engine unit: on or off from words 59 and 77,
 // switching on with its fixed values, one byte per spin edit.
 
+#include <memory>
+
+#include <QTemporaryDir>
+
 #include "tests/common/FormFixture.h"
+#include "config/Image.h"
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
 namespace {
@@ -102,6 +107,56 @@ TEST_F(CutoffForm, EachSpinEditWritesItsByteTruncated)
         EXPECT_EQ(main->Config->GetVcnf(77) & 0xFF, m.stored) << m.bar;
         EXPECT_EQ(uint16_t(main->Config->GetVcnf(77)) >> 8, 37) << m.bar;
     }
+    f->SBAceptar->Click();
+}
+
+// Greyed out, the boxes show what the image holds: a file with the cut-off off, opened
+// after one with it on, shows its own zeros.
+TEST_F(CutoffForm, TheGreyedBoxesShowTheOpenedFile)
+{
+    QTemporaryDir dir;
+    const QString withCutoff = dir.filePath("con cutoff.vkran"), without = dir.filePath("sin cutoff.vkran");
+    main->Config->SetVcnf(59, int16_t(55 << 8 | 20));
+    main->Config->SetVcnf(77, 542);
+    main->Config->SetVcnf(38, 50);
+    ASSERT_TRUE(main->SaveFileAs(withCutoff));
+    for (int w : {59, 77, 38})
+        main->Config->SetVcnf(w, 0);
+    ASSERT_TRUE(main->SaveFileAs(without));
+    Cutoff* f = openCutoff();
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        QString file;
+        bool on;
+        int lower, upper;
+        double map;
+        int tps, reduction;
+    };
+    const Case cases[] = {{withCutoff, true, 2000, 5500, -0.70, 2, 50}, {without, false, 0, 0, -1.00, 0, 0}};
+    main->show();
+    const std::unique_ptr<TFMain, void (*)(TFMain*)> hideAfter(main, [](TFMain* m) {
+        m->hide();
+        Configuration::SetSettingsFilePath("");
+        m->SetFileName(QString());
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        // File, Open on the main window, the cut-off form left open behind it.
+        ASSERT_TRUE(activate(main));
+        if (isImageModified())
+            dialogs->answer(ui::mrNo);
+        dialogs->chooseFile(c.file);
+        clickMenu(main->Abrir1);
+        ASSERT_EQ(main->FileName, c.file);
+        ASSERT_TRUE(runUntil([&] { return f->CB_ENABLE->Checked() == c.on; }, 2000));
+        EXPECT_EQ(f->SE_rpmLowerLimit->Value(), c.lower);
+        EXPECT_EQ(f->SE_rpmUpperLimit->Value(), c.upper);
+        EXPECT_DOUBLE_EQ(f->SE_mapLimit->Value(), c.map);
+        EXPECT_EQ(f->SE_tpsLimit->Value(), c.tps);
+        EXPECT_EQ(f->SE_injectionReduction->Value(), c.reduction);
+        EXPECT_EQ(f->SE_injectionReduction->Enabled(), c.on);
+    }
+    screenshot(*f, "cutoff_off_after_a_file");
     f->SBAceptar->Click();
 }
 

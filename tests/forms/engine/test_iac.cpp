@@ -163,6 +163,32 @@ TEST_F(IacForm, LiveCursorExtendsTheFirstSegmentBelowZero)
     f->SBAceptar->Click();
 }
 
+// "Desabilitado" keeps the live balls off, also when the unit comes on line with the
+// form open and its live values start; a mode in use brings them back.
+TEST_F(IacForm, NoLiveBallsWhileTheModeIsDisabled)
+{
+    storeMode(0);
+    ASSERT_TRUE(settle());
+    Iac* f = openIac();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(plugStation(0));
+    useModelC();
+    ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+    setLive(0, 11, 40);
+    run(300);
+    EXPECT_FALSE(f->GC_VBATCORRECTION->BallEnabled);
+    EXPECT_FALSE(f->GC_COOLANTTEMPERATURECORRECTION->BallEnabled);
+    screenshot(*f, "iac_mode_disabled");
+
+    f->SG_mode->SetItemIndex(1);
+    ASSERT_EQ(record().mode, 1);
+    EXPECT_TRUE(runUntil([f] { return f->GC_COOLANTTEMPERATURECORRECTION->BallPosition.x == 40; }));
+    EXPECT_TRUE(f->GC_VBATCORRECTION->BallEnabled);
+    EXPECT_TRUE(f->GC_COOLANTTEMPERATURECORRECTION->BallEnabled);
+    f->SBCancelar->Click();
+}
+
 TEST_F(IacForm, DefaultsDisableAllButTheModeAndCancelRestoresTheBlock)
 {
     storeMode(1);

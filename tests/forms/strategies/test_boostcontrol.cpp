@@ -113,19 +113,6 @@ protected:
             v.push_back(i);
         return v;
     }
-    // Makes the form the active window, as a person's click on it does.  Another window
-    // takes the activation first: the offscreen platform may still count the form's
-    // window active from an earlier showing and would ignore the request.
-    static bool activate(QWidget* form)
-    {
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        if (!QTest::qWaitForWindowActive(&other))
-            return false;
-        form->activateWindow();
-        return QTest::qWaitForWindowActive(form) && form->isActiveWindow();
-    }
     static void key(Boost* f, int k)
     {
         int code = k;

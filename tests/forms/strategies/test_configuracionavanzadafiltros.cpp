@@ -1,5 +1,7 @@
 // The input filters form against the simulated engine unit: the record's divisions,
 // the cam filter's 0 stored as 255, the defaults button and the getter's fallbacks.
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -25,13 +27,17 @@ protected:
         main->Config->GetInputFilters(&r);
         return r;
     }
-    void storeRow(const uint8_t (&bytes)[14], bool validCrc)
+    // As an edit, or (`downloaded`) as a download brings it.
+    void storeRow(const uint8_t (&bytes)[14], bool validCrc, bool downloaded = false)
     {
         uint8_t row[16] = {};
         std::copy(bytes, bytes + 14, row);
         row[15] = uint8_t(crc8J1850(row, 15) ^ (validCrc ? 0 : 0x55));
         for (int c = 0; c < 16; ++c)
-            main->Config->SetMapCell(5, 5, c, row[c]);
+            if (downloaded)
+                storeMapCell(5, 5, c, row[c]);
+            else
+                main->Config->SetMapCell(5, 5, c, row[c]);
     }
 };
 
@@ -88,7 +94,7 @@ TEST_F(Filtros, CamFilterStoresZeroAs255AndKeepsTheHighByte)
     EXPECT_EQ(uint16_t(deviceVcnf2(51)), 0x3A00 | 255);
 }
 
-TEST_F(Filtros, FallbacksOfTheRecordAndTheDefaultsButton)
+TEST_F(Filtros, FallbacksOfTheRecord)
 {
     const uint8_t bytes[14] = {3, 9, 40, 40, 9, 0, 0, 0, 20, 30, 4, 4, 4, 4};
     storeRow(bytes, false);
@@ -108,20 +114,39 @@ TEST_F(Filtros, FallbacksOfTheRecordAndTheDefaultsButton)
     f->LoadControls();
     EXPECT_EQ(f->SE_wastegate_pressure->Value(), 50) << "a zero reads as 25";
     EXPECT_EQ(f->SE_tps->Value(), 18);
-    f->SBResetMapa->Click();
-    const input_filter_config_t r = record();
-    EXPECT_EQ(r.map, 10);
-    EXPECT_EQ(r.tps, 25);
-    EXPECT_EQ(r.air, 100);
-    EXPECT_EQ(r.coolant, 100);
-    EXPECT_EQ(r.lambda, 50);
-    EXPECT_EQ(r.fuel_pressure, 20) << "the other bytes stay";
-    EXPECT_EQ(f->SE_lambda->Value(), 50);
+}
+
+// Each box shows what the defaults button stored, and the device gets it.
+TEST_F(Filtros, TheDefaultsButtonShowsWhatItStores)
+{
+    const uint8_t bytes[14] = {3, 9, 40, 40, 9, 25, 25, 100, 20, 30, 4, 4, 4, 4};
+    storeRow(bytes, true, true);
+    TF* f = openForm();
+    f->Config->TakeSnapshot();
+    QTest::mouseClick(f->SBResetMapa, Qt::LeftButton);
+    struct Case {
+        ui::SpinEdit* spin;
+        int byte, stored, scale;
+    };
+    const Case cases[] = {
+        {f->SE_tps, 1, 25, 2},
+        {f->SE_air, 2, 100, 5},
+        {f->SE_coolant, 3, 100, 5},
+        {f->SE_lambda, 4, 50, 2},
+        {f->SE_fuel_pressure, 8, 20, 2},
+    };
+    ASSERT_TRUE(settle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spin->objectName().toStdString());
+        EXPECT_EQ(deviceMapCell(5, 5, c.byte), c.stored);
+        EXPECT_EQ(c.spin->Value(), c.stored * c.scale);
+    }
     EXPECT_EQ(f->SE_map->currentText(), "20 ms");
     // "Descartar Cambios" takes the visit back.
-    f->SBRestaurar->Click();
-    EXPECT_EQ(f->SE_tps->Value(), record().tps * 2);
-    EXPECT_NE(record().lambda, 50);
+    QTest::mouseClick(f->SBRestaurar, Qt::LeftButton);
+    EXPECT_EQ(f->SE_tps->Value(), 18);
+    EXPECT_EQ(f->SE_lambda->Value(), 18);
+    screenshot(*f, "configuracionavanzadafiltros_defaults");
 }
 
 } // namespace

@@ -77,17 +77,19 @@ TEST_F(Presion, OpensFromItsMenuItemAndEditsReachTheDevice)
     EXPECT_TRUE(oil.L_SU_PSI->Visible());
     EXPECT_FALSE(oil.L_SU_BAR->Visible());
     EXPECT_DOUBLE_EQ(oil.SE_fullRange->Value(), 150.0);
-    EXPECT_DOUBLE_EQ(oil.SE_mvAt0->Value(), 0.5);
-    EXPECT_DOUBLE_EQ(oil.SE_mvAtFS->Value(), 4.5);
+    // The voltages in the millivolts their captions name.
+    EXPECT_EQ(oil.L_mvAt0->Caption(), "Tensión de Offset [mV]");
+    EXPECT_EQ(oil.SE_mvAt0->Value(), 500);
+    EXPECT_EQ(oil.L_mvAtFS->Caption(), "Tensión a Fondo de Escala [mV]");
+    EXPECT_EQ(oil.SE_mvAtFS->Value(), 4500);
     oil.SE_fullRange->SetValue(500.0);
-    oil.SE_mvAt0->SetValue(0.25);
-    oil.SE_mvAtFS->SetValue(2.01);
-    f->Groups[Exhaust].SE_mvAtFS->SetValue(4.75 - 0.5);
+    typeInto(oil.SE_mvAt0, "250");
+    typeInto(oil.SE_mvAtFS, "2010");
+    typeInto(f->Groups[Exhaust].SE_mvAtFS, "4250");
     ASSERT_TRUE(settle());
     pressure_sensor_config_t r{};
     std::array<uint8_t, 16> row = deviceRow(2, 13);
     std::memcpy(&r, row.data() + 6, 6);
-    // Truncated after the product is brought to a whole count: 2.01 V is 2010 mV.
     EXPECT_TRUE(same(r, record(1, 5000, 250, 2010)));
     EXPECT_EQ(row[15], crc8J1850(row.data(), 15));
     row = deviceRow(12, 8);
@@ -112,8 +114,8 @@ TEST_F(Presion, UnitsAndThePercentCalibration)
         EXPECT_TRUE(g.L_SU_NONE->Visible());
         EXPECT_FALSE(g.L_SU_PSI->Visible());
         EXPECT_DOUBLE_EQ(g.SE_fullRange->Value(), 100.0);
-        EXPECT_DOUBLE_EQ(g.SE_mvAt0->Value(), 0.25);
-        EXPECT_DOUBLE_EQ(g.SE_mvAtFS->Value(), 4.75);
+        EXPECT_EQ(g.SE_mvAt0->Value(), 250);
+        EXPECT_EQ(g.SE_mvAtFS->Value(), 4750);
         EXPECT_FALSE(g.SE_fullRange->Enabled());
         EXPECT_FALSE(g.SE_mvAt0->Enabled());
         EXPECT_TRUE(same(f->Read(Wastegate), stored));
@@ -136,8 +138,8 @@ TEST_F(Presion, UnitsAndThePercentCalibration)
     // A range change never touches the unit bits; voltages are stored as entered, also
     // an offset above the full scale.
     g.SE_fullRange->SetValue(12.3);
-    g.SE_mvAtFS->SetValue(1.0);
-    g.SE_mvAt0->SetValue(4.0);
+    g.SE_mvAtFS->SetValue(1000);
+    g.SE_mvAt0->SetValue(4000);
     EXPECT_TRUE(same(f->Read(Wastegate), record(1, 123, 4000, 1000)));
     ASSERT_TRUE(settle());
 }
@@ -164,7 +166,7 @@ TEST_F(Presion, AFailingRowStoresItsOtherHalfAtItsDefaultsOnTheFirstChange)
         EXPECT_DOUBLE_EQ(f->Groups[c.sensor].SE_fullRange->Value(), 10.0);
         EXPECT_TRUE(f->Groups[c.sensor].SE_fullRange->Enabled());
         EXPECT_FALSE(anyPending());
-        f->Groups[c.sensor].SE_mvAt0->SetValue(0.5);
+        f->Groups[c.sensor].SE_mvAt0->SetValue(500);
         ASSERT_TRUE(settle());
         std::array<uint8_t, 16> stored = deviceRow(p.slot, p.row);
         uint8_t expected[16] = {};

@@ -51,22 +51,22 @@ TEST_F(SensorMap, OpensByItsGlobalAndAChangeRewritesTheRecordBesideTheImagesWord
 {
     storeRecord({500, 20000, 4000, 50000});
     TF* f = openForm();
-    EXPECT_DOUBLE_EQ(f->SE_initial_voltage->Value(), 0.5);
-    EXPECT_DOUBLE_EQ(f->SE_initial_value->Value(), 20.0);
-    EXPECT_DOUBLE_EQ(f->SE_final_voltage->Value(), 4.0);
-    EXPECT_DOUBLE_EQ(f->SE_final_value->Value(), 50.0);
-    f->SE_final_voltage->SetValue(4.25);
+    // In the millivolts and millibar their captions name.
+    EXPECT_EQ(f->SE_initial_voltage->Value(), 500);
+    EXPECT_EQ(f->SE_initial_value->Value(), 20000);
+    EXPECT_EQ(f->SE_final_voltage->Value(), 4000);
+    EXPECT_EQ(f->SE_final_value->Value(), 50000);
+    typeInto(f->SE_final_voltage, "4250");
     ASSERT_TRUE(settle());
     const auto row = deviceRow();
     EXPECT_EQ(deviceWords(), (std::array<uint16_t, 4>{500, 20000, 4250, 50000}));
     for (int b = 8; b < 15; ++b)
         EXPECT_EQ(row[size_t(b)], 0) << b;
     EXPECT_EQ(row[15], crc8J1850(row.data(), 15));
-    // Truncated, after the product is brought to a whole count; the pressure stops at
-    // what its word holds.
-    f->SE_initial_voltage->SetValue(2.01);
-    f->SE_final_value->SetValue(500.0);
-    EXPECT_DOUBLE_EQ(f->SE_final_value->Value(), 65.535);
+    // The pressure stops at what its word holds.
+    typeInto(f->SE_initial_voltage, "2010");
+    f->SE_final_value->SetValue(500000);
+    EXPECT_EQ(f->SE_final_value->Value(), 65535);
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceWords(), (std::array<uint16_t, 4>{2010, 20000, 4250, 65535}));
     f->Timer1.Fire();
@@ -77,12 +77,12 @@ TEST_F(SensorMap, AFailingCheckByteShowsTheDefaultsAndTheFirstChangeStoresThem)
 {
     storeRecord({1, 2, 3, 4}, false);
     TF* f = openForm();
-    EXPECT_DOUBLE_EQ(f->SE_initial_voltage->Value(), 0.0);
-    EXPECT_DOUBLE_EQ(f->SE_initial_value->Value(), 0.0);
-    EXPECT_DOUBLE_EQ(f->SE_final_voltage->Value(), 4.5);
-    EXPECT_DOUBLE_EQ(f->SE_final_value->Value(), 3.75);
+    EXPECT_EQ(f->SE_initial_voltage->Value(), 0);
+    EXPECT_EQ(f->SE_initial_value->Value(), 0);
+    EXPECT_EQ(f->SE_final_voltage->Value(), 4500);
+    EXPECT_EQ(f->SE_final_value->Value(), 3750);
     EXPECT_FALSE(anyPending());
-    f->SE_initial_value->SetValue(0.2);
+    f->SE_initial_value->SetValue(200);
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceWords(), (std::array<uint16_t, 4>{0, 200, 4500, 3750}));
     const auto row = deviceRow();
@@ -111,17 +111,17 @@ TEST_F(SensorMap, LiveValuesAndReloadsWhileOpen)
     // A change made elsewhere shows on the next tick and writes nothing back.
     storeRecord({100, 200, 300, 400});
     f->Timer1.Fire();
-    EXPECT_DOUBLE_EQ(f->SE_final_value->Value(), 0.4);
+    EXPECT_EQ(f->SE_final_value->Value(), 400);
     EXPECT_FALSE(anyPending());
     // A refused edit writes nothing and the next refresh puts the image's value back.
     editAllowedStation0 = false;
-    f->SE_final_value->SetValue(1.0);
+    f->SE_final_value->SetValue(1000);
     editAllowedStation0 = true;
     (void)Configuration::TakeEditRefused();
     EXPECT_FALSE(anyPending());
     f->Config->SetRefreshNeeded();
     f->Timer1.Fire();
-    EXPECT_DOUBLE_EQ(f->SE_final_value->Value(), 0.4);
+    EXPECT_EQ(f->SE_final_value->Value(), 400);
 }
 
 TEST_F(SensorMap, CancelPutsTheRecordBackAndOkKeepsIt)
@@ -131,15 +131,15 @@ TEST_F(SensorMap, CancelPutsTheRecordBackAndOkKeepsIt)
     TF* f = openForm();
     // What was stored came as a download would bring it: the snapshot holds it.
     f->Config->TakeSnapshot();
-    f->SE_initial_value->SetValue(30.0);
-    f->SE_final_voltage->SetValue(3.0);
+    f->SE_initial_value->SetValue(30000);
+    f->SE_final_voltage->SetValue(3000);
     f->SBCancelar->Click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(f->Timer1.Enabled());
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceRow(), before);
     f = openForm();
-    f->SE_initial_value->SetValue(30.0);
+    f->SE_initial_value->SetValue(30000);
     f->SBAceptar->Click();
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceWords(), (std::array<uint16_t, 4>{500, 30000, 4000, 50000}));

@@ -3,8 +3,12 @@
 // the lamps for the reported states, and the lamp pictures of the program folder.
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
@@ -163,6 +167,67 @@ TEST_F(Supervision, LimitSlidersKeepTwoStepsAndTheirEndsSwitchOff)
     s.SS_hysteresis->SetValue(0);
     EXPECT_EQ(stored(2).hysteresis, 0u);
     EXPECT_EQ(text(s.GE_hysteresis), "0.00");
+}
+
+// Where a handle stands on the screen.
+QPoint handleCentre(ui::Slider* sl)
+{
+    QStyleOptionSlider o;
+    o.initFrom(sl);
+    o.orientation = sl->orientation();
+    o.minimum = sl->minimum();
+    o.maximum = sl->maximum();
+    o.sliderPosition = o.sliderValue = sl->value();
+    o.singleStep = sl->singleStep();
+    o.pageStep = sl->pageStep();
+    o.subControls = QStyle::SC_SliderHandle;
+    return sl->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, sl).center();
+}
+
+// A change of variable leaves both limits on at their sliders' ends; a key toward that
+// end, or letting go of the handle there, switches the limit off as moving there does.
+TEST_F(Supervision, AtItsEndALimitIsSwitchedOffByTheKeyOrTheMouse)
+{
+    enum Way { Key, LetGo };
+    struct Case {
+        bool high;
+        Way way;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {true, Key, Qt::Key_End},   {true, Key, Qt::Key_Right}, {true, Key, Qt::Key_PageUp},
+        {true, LetGo, Qt::Key_unknown}, {false, Key, Qt::Key_Home}, {false, Key, Qt::Key_Left},
+        {false, LetGo, Qt::Key_unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.high ? "high" : "low") << " limit, key " << c.key);
+        store(0, kRowRpm, 0, 240, 10);
+        TF* f = openForm();
+        ASSERT_TRUE(activate(f));
+        TSupervisionSettingUI& s = f->settings[0];
+        s.CB_varId->SetItemIndex(kRowTps);
+        ASSERT_EQ(stored(0).hiLimit, 40u);
+        ASSERT_EQ(text(s.GE_hiLimit).toStdString(), "100.00");
+        ASSERT_EQ(stored(0).loLimit, 0u);
+        ASSERT_EQ(text(s.GE_loLimit).toStdString(), "0.00");
+        ui::Slider* sl = c.high ? s.SS_hiLimit : s.SS_loLimit;
+        ASSERT_EQ(sl->Value(), c.high ? sl->MaxValue() : sl->MinValue());
+        if (c.way == Key) {
+            sl->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), sl);
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+        } else {
+            const QPoint at = handleCentre(sl);
+            QTest::mousePress(sl, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(sl, Qt::LeftButton, {}, at);
+        }
+        EXPECT_EQ(c.high ? stored(0).hiLimit : stored(0).loLimit, kOff);
+        EXPECT_EQ(text(c.high ? s.GE_hiLimit : s.GE_loLimit).toStdString(), "DES");
+        EXPECT_EQ(c.high ? stored(0).loLimit : stored(0).hiLimit, c.high ? 0u : 40u) << "the other limit stays";
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(uint16_t(deviceVcnf2(29)) >> 4, c.high ? 4095 : 40);
+        f->SBAceptarClick(nullptr);
+    }
 }
 
 TEST_F(Supervision, TheFourWordsReachTheDeviceAndCancelPutsThemBack)

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Crc.h"
@@ -416,6 +419,45 @@ TEST_F(VvtForm, InterpolateAndDragOnTheCharts)
     chart->MouseUp(TMouseButton::Left, 0, p.x(), p.y() - 40);
     ASSERT_TRUE(settle());
     EXPECT_EQ(int8_t(deviceMapCell(5, 8, 6)), moved);
+}
+
+// "Interpolar" of either curve is usable only for a range of two points or more: not at
+// opening, not for one point, not once a click on the empty plot has cleared the range.
+TEST_F(VvtForm, InterpolateIsEnabledOnlyForARangeOfPoints)
+{
+    for (int i = 0; i < 16; ++i) {
+        storeMapCell(2, 15, i, uint8_t(10 + 5 * i));
+        storeMapCell(5, 8, i, uint8_t(i % 2 ? 20 : 0));
+    }
+    Vvt* f = openPair(VVT_MODE_RPM);
+    ASSERT_NE(f, nullptr);
+    auto mouse = [](TGGraficoXYBMP* chart, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(chart->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &e);
+    };
+    auto click = [&](TGGraficoXYBMP* chart, QPoint at) {
+        mouse(chart, QEvent::MouseMove, at, Qt::NoButton);
+        mouse(chart, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(chart, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    };
+    struct Curve {
+        const char* name;
+        TGGraficoXYBMP* chart;
+        ui::Button* interpolate;
+    } curves[] = {{"RPM", f->GC_RPM, f->BT_RPM}, {"load", f->GC_MAP, f->BT_MAP}};
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.name);
+        c.chart->Repaint();
+        EXPECT_FALSE(c.interpolate->Enabled()) << "nothing selected";
+        click(c.chart, pointPixel(c.chart, 4));
+        EXPECT_FALSE(c.interpolate->Enabled()) << "one point";
+        click(c.chart, pointPixel(c.chart, 8));
+        EXPECT_TRUE(c.interpolate->Enabled()) << "points 4 to 8";
+        click(c.chart, pixel(c.chart, (c.chart->EjeXOrigen + c.chart->EjeXFin) / 2, c.chart->Serie00->EjeYFin - 1e-3));
+        EXPECT_FALSE(c.interpolate->Enabled()) << "cleared by a click on the empty plot";
+    }
+    f->SBAceptar->Click();
 }
 
 TEST_F(VvtForm, SeriesEmptyInFixedModeAndDefaultsZeroTheTabsCurves)
