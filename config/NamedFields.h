@@ -142,6 +142,15 @@ inline constexpr NamedField IdleRpmHigh = vcnf2(10).Unit("RPM");
 inline constexpr NamedField IdleMapLimitHigh = vcnf2(11).Bits(0, 8).Scale(1, 100).Offset(-1).Unit("BAR");
 inline constexpr NamedField IdleTpsLimitHigh = vcnf2(11).Bits(8, 8).Unit("%");
 
+// ---- fuel cut-off
+// All four 0: off.  The defaults (2000-5000 RPM, -0.70 BAR, 2 %) are what switching it
+// on writes.
+inline constexpr NamedField CutoffRpmLow = vcnf(59).Bits(0, 8).Scale(100).Unit("RPM").Default(20);
+inline constexpr NamedField CutoffRpmHigh = vcnf(59).Bits(8, 8).Scale(100).Unit("RPM").Default(50);
+inline constexpr NamedField CutoffMapLimit = vcnf(77).Bits(0, 8).Scale(1, 100).Offset(-1).Unit("BAR").Default(30);
+inline constexpr NamedField CutoffTpsLimit = vcnf(77).Bits(8, 8).Unit("%").Default(2);
+inline constexpr NamedField CutoffInjectionReduction = vcnf(38).Bits(0, 8).Unit("%");
+
 // ---- accelerator pump
 // 0 off; switching it on writes the default.  Mode 0 reads the whole word, mode 1 its
 // low byte (the most added time).

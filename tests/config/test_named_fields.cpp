@@ -131,6 +131,12 @@ const Case cases[] = {
     {"IdleRpmHigh", fields::IdleRpmHigh, 0xA5A5, 1200, 0x04B0},
     {"IdleMapLimitHigh", fields::IdleMapLimitHigh, 0xA5A5, -0.3, 0xA546},
     {"IdleTpsLimitHigh", fields::IdleTpsLimitHigh, 0xA5A5, 25, 0x19A5},
+    // fuel cut-off
+    {"CutoffRpmLow", fields::CutoffRpmLow, 0xA5A5, 2000, 0xA514},
+    {"CutoffRpmHigh", fields::CutoffRpmHigh, 0xA5A5, 5000, 0x32A5},
+    {"CutoffMapLimit", fields::CutoffMapLimit, 0xA5A5, -0.7, 0xA51E},
+    {"CutoffTpsLimit", fields::CutoffTpsLimit, 0xA5A5, 2, 0x02A5},
+    {"CutoffInjectionReduction", fields::CutoffInjectionReduction, 0xA5A5, 30, 0xA51E},
     // accelerator pump
     {"PumpIntensity", fields::PumpIntensity, 0xA5A5, 5, 0x0032},
     {"PumpMaxAddedTime", fields::PumpMaxAddedTime, 0xA5A5, 2.5, 0xA519},
