@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "config/Configuration.h"
+#include "link/MapLayout.h"
 
 // ---- datalog samples
 
@@ -42,14 +43,6 @@ constexpr Values scaled(const Points& p, double divisor)
     return v;
 }
 
-constexpr Points steps(int first, int step)
-{
-    Points p{};
-    for (int i = 0; i < kAxisPoints; ++i)
-        p[i] = static_cast<int16_t>(first + i * step);
-    return p;
-}
-
 struct RpmAxis {
     Points breakpoints;
     Values values;
@@ -59,24 +52,15 @@ struct RpmAxis {
     int32_t top;
 };
 
-constexpr RpmAxis rpmAxis(const Points& p, int16_t fullScale, int divisions, int second, int top)
+constexpr RpmAxis rpmAxis(int range, int16_t fullScale, int divisions, int second, int top)
 {
+    const Points& p = maplayout::kRpm[range];
     return {p, scaled(p, 1.0), fullScale, divisions, second, top};
 }
 
 constexpr RpmAxis kRpmAxes[6] = {
-    rpmAxis({300, 380, 480, 600, 740, 900, 1080, 1280, 1500, 1740, 1980, 2220, 2460, 2700, 2940, 3200}, 3250, 13, 4,
-            3000),
-    rpmAxis({400, 600, 800, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750, 3000, 3500, 4000, 4500, 5000}, 5500, 11,
-            6, 5000),
-    rpmAxis({400, 600, 800, 1000, 1200, 1500, 1800, 2200, 2600, 3000, 3500, 4000, 4500, 5000, 5500, 6000}, 6500, 13,
-            7, 6000),
-    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2400, 2800, 3300, 3800, 4400, 5000, 5700, 6400, 7200, 8000}, 9000, 9,
-            5, 8000),
-    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 7000, 8000, 9000, 10000}, 11000,
-            11, 6, 10000),
-    rpmAxis({500, 750, 1000, 1300, 1650, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 7500, 9000, 10500, 12000}, 13000,
-            13, 7, 12000),
+    rpmAxis(0, 3250, 13, 4, 3000),  rpmAxis(1, 5500, 11, 6, 5000),   rpmAxis(2, 6500, 13, 7, 6000),
+    rpmAxis(3, 9000, 9, 5, 8000),   rpmAxis(4, 11000, 11, 6, 10000), rpmAxis(5, 13000, 13, 7, 12000),
 };
 
 struct LoadAxis {
@@ -87,27 +71,16 @@ struct LoadAxis {
 };
 
 // Pressure axes chart in bar, the two throttle axes (types 0 and 8) in percent.
-constexpr LoadAxis pressureAxis(const Points& p, int16_t fullScale, int divisions)
+constexpr LoadAxis loadAxis(int type, int16_t fullScale, int divisions)
 {
-    return {p, scaled(p, 1000.0), fullScale, divisions};
-}
-constexpr LoadAxis throttleAxis(const Points& p, int16_t fullScale, int divisions)
-{
-    return {p, scaled(p, 10.0), fullScale, divisions};
+    const Points& p = maplayout::kLoad[type];
+    return {p, scaled(p, maplayout::throttleLoad(type) ? 10.0 : 1000.0), fullScale, divisions};
 }
 
 constexpr LoadAxis kLoadAxes[10] = {
-    throttleAxis({10, 25, 45, 70, 100, 150, 200, 250, 300, 400, 500, 600, 700, 800, 875, 950}, 1000, 10),
-    pressureAxis({100, 160, 220, 280, 340, 400, 460, 520, 580, 640, 700, 760, 820, 880, 940, 1000}, 1100, 11),
-    pressureAxis(steps(125, 125), 2250, 9),
-    pressureAxis(steps(125, 125), 2250, 9),
-    pressureAxis(steps(250, 250), 4500, 9),
-    pressureAxis({250, 500, 750, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750, 3000, 3500, 4000, 4500, 5000}, 5500,
-                 11),
-    pressureAxis(steps(250, 50), 1100, 11),
-    pressureAxis({300, 450, 515, 575, 635, 690, 740, 785, 820, 850, 875, 900, 925, 950, 975, 1000}, 1100, 11),
-    throttleAxis({5, 10, 20, 40, 75, 125, 200, 240, 280, 330, 380, 440, 500, 580, 690, 820}, 1000, 10),
-    pressureAxis({200, 300, 400, 500, 600, 700, 800, 900, 1000, 1250, 1500, 1800, 2100, 2400, 2700, 3000}, 3500, 7),
+    loadAxis(0, 1000, 10), loadAxis(1, 1100, 11), loadAxis(2, 2250, 9), loadAxis(3, 2250, 9),
+    loadAxis(4, 4500, 9),  loadAxis(5, 5500, 11), loadAxis(6, 1100, 11), loadAxis(7, 1100, 11),
+    loadAxis(8, 1000, 10), loadAxis(9, 3500, 7),
 };
 
 static_assert(kLoadAxes[2].breakpoints[15] == 2000 && kLoadAxes[4].breakpoints[15] == 4000 &&
@@ -200,12 +173,10 @@ int interpolateAtPosition(int32_t position, int32_t pair)
 
 namespace {
 
-constexpr int kSimpleMax = 250;
+constexpr int kSimpleMax = maplayout::kSimpleMax;
 constexpr int kSimpleOffsetMax = 125;
 
 bool simpleSlot(int slot) { return slot >= 0 && slot <= 8; }
-
-int signedByte(uint8_t b) { return static_cast<int8_t>(b); }
 
 using SimpleGrid = uint8_t[kMapSide][kMapSide];
 
@@ -215,16 +186,8 @@ bool simpleKind(int kind) { return kind >= kSimpleMapAdvance && kind <= kSimpleM
 void expandSimple(const SimpleGrid& in, int kind, SimpleGrid& out)
 {
     for (int r = 0; r < kMapSide; ++r)
-        for (int c = 0; c < kMapSide; ++c) {
-            int v;
-            if (kind == kSimpleMapAfr)
-                v = in[0][r];
-            else if (kind == kSimpleMapFuel)
-                v = in[0][r] + signedByte(in[1][c]);
-            else
-                v = signedByte(in[0][r]) + in[1][c];
-            out[r][c] = static_cast<uint8_t>(std::clamp(v, 0, kSimpleMax));
-        }
+        for (int c = 0; c < kMapSide; ++c)
+            out[r][c] = maplayout::simpleCell(&in[0][0], kind, r, c);
 }
 
 // The simple-mode layout built from the full table `in`.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/MapLayout.h"
+
 // The C library already declares a global integer type register_t (<sys/types.h>,
 // pulled in by most standard headers), so the sample lives in a namespace: write
 // vk::register_t, or `using vk::register_t;` inside a namespace, class or function.
@@ -77,6 +79,6 @@ double interpolate256(double y0, double y1, double fraction);
 int interpolateAtPosition(int32_t position, int32_t pair);
 
 // Simple-mode map kinds for Configuration::ExpandSimpleMap / CollapseToSimpleMap.
-constexpr int kSimpleMapAdvance = 0;
-constexpr int kSimpleMapFuel = 1;
-constexpr int kSimpleMapAfr = 2;
+constexpr int kSimpleMapAdvance = maplayout::kSimpleAdvance;
+constexpr int kSimpleMapFuel = maplayout::kSimpleFuel;
+constexpr int kSimpleMapAfr = maplayout::kSimpleAfr;

@@ -16,7 +16,9 @@
 #include "forms/common/ProgramStrings.h"
 #include "forms/common/Resources.h"
 #include "forms/common/Uconfigkeyinput.h"
+#include "link/Protocol.h"
 #include "shell/Dashboard.h"
+#include "shell/UmainSimulation.h"
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
 
@@ -350,6 +352,20 @@ void TFMain::buildMenus()
     item(M_GBOX, "MenuItem8", "-");
     MGBOX_Diagnosis = formItem(M_GBOX, "MGBOX_Diagnosis", "&Diagnostico", "FGBXDiagnosis");
 
+    M_SIM = new ui::PopupMenu(this, "M_SIM");
+    auto cable = [this](const char* name, const QString& caption, int device) {
+        ui::MenuItem* i = item(M_SIM, name, caption);
+        i->OnClick = [i, device](QObject*) { i->SetChecked(pullOrPlugSimulatedCable(device)); };
+        return i;
+    };
+    MSIM_Interface = cable("MSIM_Interface", "Cable de la Interfaz RAN100/150", kSimulatedInterface);
+    item(M_SIM, "MSIM_Separator", "-");
+    MSIM_Ecu = cable("MSIM_Ecu", "Cable RAN200/300 (ECU)", kStationEngine);
+    MSIM_Etc = cable("MSIM_Etc", "Cable RAN180 (ETC)", kStationThrottle);
+    MSIM_Gbx = cable("MSIM_Gbx", "Cable RAN190 (G-BOX)", kStationGearbox);
+    // The ticks follow the devices, whoever pulled a cable.
+    QObject::connect(M_SIM->menu(), &QMenu::aboutToShow, this, [this] { ShowSimulatedCables(); });
+
     QWidget* bar = findChild<QWidget*>("spSkinToolBar1");
     auto add = [bar](ui::MenuButton* b) {
         bar->layout()->addWidget(b);
@@ -366,6 +382,7 @@ void TFMain::buildMenus()
     spSkinMenuButton4 = add(new ui::MenuButton(bar, "spSkinMenuButton4", "&Tools", MTools));
     MB_ETC = add(new ui::MenuButton(bar, "MB_ETC", "RAN180 &ETC", M_ETC));
     MB_GBOX = add(new ui::MenuButton(bar, "MB_GBOX", "RAN190 &GBOX", M_GBOX));
+    MB_SIM = add(new ui::MenuButton(bar, "MB_SIM", "&Simulación", M_SIM));
     MbHelp = add(new ui::MenuButton(bar, "MbHelp", "&Help", MAyuda));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch(1);
     // The bar, and a button without a menu, give the File menu on a right click.
@@ -397,6 +414,7 @@ void TFMain::FormCreate(QObject*)
     DashWord17 = DashWord18 = 21;
     MB_ETC->Show();
     MB_GBOX->Hide();
+    MB_SIM->Hide();
     FileName.clear();
     Modified = 0;
     Handshaking = 0;

@@ -111,6 +111,10 @@ public:
         *M_ETC, *M_GBOX;
     ui::MenuButton *spSkinMenuButton1, *MBBasicConfiguration, *MBIgnitionConfiguration, *MBInjectionConfiguration,
         *MBAFR, *MBDragRacing, *MBConfig, *spSkinMenuButton4, *MB_ETC, *MbHelp, *MB_GBOX;
+    // The simulation's own menu: the cable of each simulated device, ticked while plugged.
+    ui::PopupMenu* M_SIM;
+    ui::MenuButton* MB_SIM;
+    ui::MenuItem *MSIM_Interface, *MSIM_Ecu, *MSIM_Etc, *MSIM_Gbx;
     ui::MenuItem *Abrir1, *Guardar2, *GuardarComo2, *Salir1;
     ui::MenuItem *ConfiguracinAdicional1, *SensoresdePresin1, *Arranque2, *RalentMarchaLenta1, *Seguridad1,
         *IACControldeentradadeAire1, *VVTLevaVariable1, *ConfigurarEntradasGenerales1,
@@ -193,6 +197,8 @@ public:
     void AFR1Click(QObject* sender);
     void TablaCombustibleRampas1y2Click(QObject* sender);
     void MGBOX_CalibracionSensoresClick(QObject* sender);
+    // Ticks each cable of the simulation's menu that is plugged.
+    void ShowSimulatedCables();
 
     // ---- seams to the modules the main window drives
     // The link: created running at creation, asked to close and joined at exit.

@@ -16,6 +16,10 @@ void TFMain::CreateLink()
         seedSharedSimulatorOnce();
     if (simulationOffersGearbox())
         MB_GBOX->Show();
+    if (simulationOffersCables()) {
+        MB_SIM->Show();
+        ShowSimulatedCables();
+    }
     std::unique_ptr<TQxComm> link =
         LinkFactory ? LinkFactory()
                     : std::make_unique<TQxComm>(
@@ -48,6 +52,15 @@ QString TFMain::PendingHeldElsewhere()
         held << names[station];
     }
     return held.join(", ");
+}
+
+void TFMain::ShowSimulatedCables()
+{
+    const std::pair<ui::MenuItem*, int> cables[] = {
+        {MSIM_Interface, kSimulatedInterface}, {MSIM_Ecu, kStationEngine}, {MSIM_Etc, kStationThrottle},
+        {MSIM_Gbx, kStationGearbox}};
+    for (const auto& [item, device] : cables)
+        item->SetChecked(simulatedCablePlugged(device));
 }
 
 int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }

@@ -124,11 +124,15 @@ void seedGearboxLiveWords(sim::Simulator& s)
 }
 
 bool gearboxOffered = false;
+std::weak_ptr<sim::Simulator> simulated;
 
 } // namespace
 
-void startSimulation(sim::Simulator& s, const SimulatedDevices& devices, const QString& settingsPath)
+void startSimulation(const std::shared_ptr<sim::Simulator>& simulator, const SimulatedDevices& devices,
+                     const QString& settingsPath)
 {
+    sim::Simulator& s = *simulator;
+    simulated = simulator;
     for (int k = 0; k < 4; ++k) {
         if (devices.station[k])
             s.plugStation(k);
@@ -155,7 +159,7 @@ void seedSharedSimulatorOnce()
     if (seeded || !std::getenv("VELKORAN_SIMULATE"))
         return;
     seeded = true;
-    startSimulation(*sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
+    startSimulation(sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
                     demonstrationSettingsPath());
 }
 
@@ -168,3 +172,26 @@ std::shared_ptr<usb::DeviceEnumerator> programEnumerator()
 }
 
 bool simulationOffersGearbox() { return gearboxOffered; }
+
+bool simulationOffersCables() { return !simulated.expired(); }
+
+bool simulatedCablePlugged(int device)
+{
+    const std::shared_ptr<sim::Simulator> s = simulated.lock();
+    if (!s)
+        return false;
+    return device == kSimulatedInterface ? s->interfacePlugged() : s->stationPresent(device);
+}
+
+bool pullOrPlugSimulatedCable(int device)
+{
+    const std::shared_ptr<sim::Simulator> s = simulated.lock();
+    if (!s)
+        return false;
+    const bool plug = !simulatedCablePlugged(device);
+    if (device == kSimulatedInterface)
+        plug ? s->plugInterface() : s->unplugInterface();
+    else
+        plug ? s->plugStation(device) : s->unplugStation(device);
+    return plug;
+}

@@ -30,7 +30,9 @@ void seedSimulatedDevices(sim::Simulator& simulator);
 bool seedDevicesFromSettingsFile(sim::Simulator& simulator, const QString& path);
 // What the program's simulation starts: the chosen stations, the devices' defaults, then
 // the settings file in them, the engine idling and a gearbox in Parking.
-void startSimulation(sim::Simulator& simulator, const SimulatedDevices& devices, const QString& settingsPath);
+// Its menu then pulls and plugs the devices' cables (the simulator is not kept alive by it).
+void startSimulation(const std::shared_ptr<sim::Simulator>& simulator, const SimulatedDevices& devices,
+                     const QString& settingsPath);
 // The settings file of the program's simulation: a running four-cylinder engine.
 QString demonstrationSettingsPath();
 // Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
@@ -41,3 +43,12 @@ std::shared_ptr<usb::DeviceEnumerator> programEnumerator();
 // The simulation was started with the gearbox controller: the main window then shows the
 // gearbox menu that it keeps hidden before real hardware.
 bool simulationOffersGearbox();
+
+// The cables of the simulation's menu: a station's number, or the interface's own.
+constexpr int kSimulatedInterface = -1;
+// A simulation was started, and its devices are still there: its menu is shown.
+bool simulationOffersCables();
+// Whether the cable is plugged (false without a simulation).
+bool simulatedCablePlugged(int device);
+// Pulls a plugged cable, plugs a pulled one; whether it is plugged now.
+bool pullOrPlugSimulatedCable(int device);

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "sim/Calibration.h"
 #include "sim/Station.h"
 
 namespace sim {
@@ -24,12 +26,20 @@ struct EngineSetup {
     bool closedLoop = true;
     bool loadByThrottle = false;  // the fuel map's load axis is the throttle, not the MAP
     std::array<int, 8> inputFunction{};  // the general inputs' functions (0 not connected)
+    Calibration calibration;
     // The engine unit's first bank: cylinders in word 6, injectors per rail in the two low
     // nibbles of word 9, coils in the low byte of word 10, lambda probe types in words 17
     // and 18 (0 none; -1 too for the second), the load type in the low nibble of word 26,
-    // the functions of general inputs 1-6 in bits 0-3 of words 61-66 (inputs 7 and 8 keep
-    // theirs in a settings record and count as not connected), closed loop in word 58.
-    static EngineSetup fromBank(const Bank1& bank);
+    // the functions of general inputs 1-6 in bits 0-3 of words 61-66 (those of inputs 7
+    // and 8 in a settings record), closed loop in word 58; the rest of the calibration from
+    // both banks and the maps.
+    static EngineSetup of(const Bank1& bank1, const Bank2& bank2, const std::vector<Map>& maps);
+};
+
+// The outputs of the engine unit's output test, by their bit in the test's mask.
+enum OutputTestBit {
+    kTestSupply, kTestFuelPump, kTestFan1, kTestFan2, kTestBoost, kTestRelief,
+    kTestVvtIntake1, kTestVvtIntake2, kTestVvtExhaust1, kTestVvtExhaust2, kTestNitro,
 };
 
 struct EngineState {
@@ -68,6 +78,23 @@ struct EngineState {
     int etcProgress = 0;        // 0.1 %
     double etcStartedS = 0;     // when the engine last started, for the start condition
     double etcCalibrationStartS = -1;
+    int etcCalibrations = 0;    // automatic calibrations finished
+    // the calibration the engine unit runs
+    double lambdaTarget = 1.0;
+    double loopFactor = 1.0;    // the closed loop's correction of the fuel, 1 = none
+    double startedS = -1e6;     // when the engine last started (long before the simulation)
+    bool fixedAdvance = false;  // "Fijar Avance": the advance held above 1500 RPM
+    double fixedAdvanceDeg = 0;
+    std::array<double, 4> camDeg{};          // the VVT channels' cams, advance measured
+    std::array<double, 4> vvtDutyPercent{};  // their actuators' PWM
+    // actuator tests, until the engine time given
+    uint16_t injectorTestMask = 0;
+    double injectorTestMs = 0;
+    double injectorTestUntilS = -1;
+    bool injectorTestPump = false, injectorTestSupply = false;
+    uint16_t coilTestMask = 0;
+    double coilTestUntilS = -1;
+    std::array<double, 11> outputTestUntilS{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     EngineSetup setup;
 
     // Derived quantities, shared by the live words and the datalog.
@@ -76,6 +103,16 @@ struct EngineState {
     double airMassMg() const;
     double afr() const { return 14.7 * lambda1; }
     double volumetricEfficiency() const;
+    // What the drive stages do now: injector n's open time (ms) and coil n firing (1-based),
+    // the fuel pump and the injector and coil supply on; while the engine runs, or in a test.
+    double injectorOpenMs(int n) const;
+    bool coilFiring(int n) const;
+    bool fuelPumpOn() const;
+    bool supplyOn() const;
+    bool testing(int outputBit) const { return timeS < outputTestUntilS[size_t(outputBit)]; }
+    // The throttle module's two TPS tracks at a throttle opening (%), volts.
+    static double tpsTrack1Volts(double throttle) { return 0.5 + 0.04 * throttle; }
+    static double tpsTrack2Volts(double throttle) { return 4.5 - 0.04 * throttle; }
 };
 
 class Engine {
@@ -89,7 +126,8 @@ public:
     const EngineState& state() const { return s_; }
 
     void setRunning(bool running);
-    void setSetup(const EngineSetup& setup) { s_.setup = setup; }
+    // The configuration the unit runs from now on (shown at once, as a running unit would).
+    void setSetup(const EngineSetup& setup);
     // The pedal held where it is put; ends a sweep.
     void setPedal(double percent);
     // The pedal pressed slowly to the floor and released again, over and over, with the
@@ -104,6 +142,9 @@ public:
 
 private:
     double pedalAt(double t) const;
+    void testCommand(const uint8_t* command);
+    // The closed loop and the cams move on over `dt` seconds from what was last applied.
+    void follow(double dt);
 
     void settle();
 
@@ -116,6 +157,7 @@ private:
     bool sweep_ = false;
     double sweepStartS_ = 0;
     double fixedPedal_ = 0;
+    double openLambda_ = 1;  // what the probe would read without the closed loop
 };
 
 } // namespace sim

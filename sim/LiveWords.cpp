@@ -81,8 +81,8 @@ std::vector<LiveValue> buildRows()
     add(Id::InjectorDuty2, 0.5, 10, [](E e, int) { return e.dutyPercent; });
     add(Id::ThrottlePosition, 1, 5, [](E e, int) { return e.throttle; });
     add(Id::OilPressure, 15, 40, [](E e, int) { return e.oilPressure; });
-    add(Id::Lambda1, 0.95, 1.05, [](E e, int) { return e.lambda1; });
-    add(Id::Lambda2, 0.95, 1.05, [](E e, int) { return e.lambda2; });
+    add(Id::Lambda1, 0.85, 1.05, [](E e, int) { return e.lambda1; });
+    add(Id::Lambda2, 0.85, 1.05, [](E e, int) { return e.lambda2; });
     for (int n : {1, 2, 3, 4, 6, 7, 8})
         add(nth(Id::GeneralInput1, n - 1), 0, 100, generalInput, n);
     // Input 5 is the fuel-pressure sensor's input.
@@ -92,7 +92,7 @@ std::vector<LiveValue> buildRows()
     add(Id::FuelMass, 3, 20, [](E e, int) { return e.fuelMassMg(); });
     add(Id::AirMass, 50, 300, [](E e, int) { return e.airMassMg(); });
     add(Id::VolumetricEfficiency, 30, 90, [](E e, int) { return e.volumetricEfficiency(); });
-    add(Id::CalculatedAfr, 13.5, 16, [](E e, int) { return e.afr(); });
+    add(Id::CalculatedAfr, 12.5, 16, [](E e, int) { return e.afr(); });
     add(Id::FuelMapLoad, 10, 600, [](E e, int) { return e.setup.loadByThrottle ? e.throttle * 10 : e.mapMbar; });
     add(Id::CrankingRpm, 700, 1000, [](E e, int) { return e.rpm; });
     add(Id::RailsExchanged, 0, 0, [](E e, int) { return e.railsExchanged ? 1.0 : 0.0; });
@@ -107,7 +107,7 @@ std::vector<LiveValue> buildRows()
             n);
         add(nth(Id::InjectorAngle1, n - 1), 0, 720,
             [](E e, int n) { return n > injectors(e) || !e.running ? 0.0 : wrap720(cylinderPhase(e, n) + 360); }, n);
-        add(nth(Id::InjectorTime1, n - 1), 0, 4, [](E e, int n) { return n > injectors(e) ? 0.0 : e.injectionMs; }, n);
+        add(nth(Id::InjectorTime1, n - 1), 0, 4, [](E e, int n) { return e.injectorOpenMs(n); }, n);
     }
     add(Id::LambdaStatus1, 0, 0, [](E, int) { return 0.0; });
     add(Id::LambdaStatus2, 0, 0, [](E, int) { return 0.0; });
@@ -115,7 +115,7 @@ std::vector<LiveValue> buildRows()
     add(Id::WastegatePressure, 0, 0, [](E e, int) { return wastegateBar(e); });
 
     // ---------------------------------------------------------------- engine unit, second block
-    add(Id::ClosedLoopHolding, 127, 127, [](E e, int) { return e.closedLoopHolding ? 127.0 : 0.0; });
+    add(Id::ClosedLoopHolding, 0, 127, [](E e, int) { return e.closedLoopHolding ? 127.0 : 0.0; });
     add(Id::ClosedLoopCorrection, -3, 3, [](E e, int) { return e.correctionPercent; });
     add(Id::MapSensorVolts, 0.3, 1.5, [](E e, int) { return 0.2 + 4.5 * e.mapMbar / 3750; });
     add(Id::AirSensorVolts, 1, 4, [](E e, int) { return ntcVolts(e.airC); });
@@ -130,16 +130,17 @@ std::vector<LiveValue> buildRows()
     add(Id::EcuTemperature, 20, 70, [](E e, int) { return e.ecuTempC; });
     // The battery as the unit sees it, on both supplies.
     add(Id::Supply2Volts, 12, 15, [](E e, int) { return e.batteryV; });
-    add(Id::Supply2Current, 0.5, 6, [](E e, int) { return e.running ? 1.5 + e.dutyPercent * 0.2 : 0.2; });
+    add(Id::Supply2Current, 0.5, 6,
+        [](E e, int) { return e.running ? 1.5 + e.dutyPercent * 0.2 : e.supplyOn() ? 1.2 : 0.2; });
     add(Id::Supply1Volts, 12, 15, [](E e, int) { return e.batteryV; });
-    add(Id::Supply1Current, 2, 8, [](E e, int) { return e.running ? 4.5 : 0; });
+    add(Id::Supply1Current, 2, 8, [](E e, int) { return e.fuelPumpOn() ? 4.5 : 0; });
     for (int n = 1; n <= 8; ++n) {
         add(nth(Id::CoilPeak1, n - 1), 0, 450,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 350 + 5 * std::sin(e.timeS + n) : 0; }, n);
+            [](E e, int n) { return e.coilFiring(n) ? 350 + 5 * std::sin(e.timeS + n) : 0; }, n);
         add(nth(Id::SparkDuration1, n - 1), 0, 2,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 1.4 : 0; }, n);
+            [](E e, int n) { return e.coilFiring(n) ? 1.4 : 0; }, n);
         add(nth(Id::SparkVolts1, n - 1), 0, 60,
-            [](E e, int n) { return n <= e.setup.coils && e.running ? 38.0 : 0.0; }, n);
+            [](E e, int n) { return e.coilFiring(n) ? 38.0 : 0.0; }, n);
     }
     add(Id::IdleAirCranking, 0, 0, [](E, int) { return 0.0; });
     add(Id::IdleAirTemperature, 0, 255, [](E e, int) { return e.running ? 30.0 : 0.0; });
@@ -165,7 +166,8 @@ std::vector<LiveValue> buildRows()
             [](E e, int b) { return b < e.setup.cylinders ? e.egtC + 10 * (b % 2) - 5 : 0; }, b);
     for (int n = 1; n <= 4; ++n)
         add(nth(Id::CylinderRpm1, n - 1), 0, 1000,
-            [](E e, int n) { return n <= e.setup.cylinders ? e.rpm + 8 * std::sin(e.timeS * 3 + n) : 0; }, n);
+            [](E e, int n) { return n <= e.setup.cylinders && e.running ? e.rpm + 8 * std::sin(e.timeS * 3 + n) : 0; },
+            n);
     add(Id::AccelerationX, -0.1, 0.1, [](E e, int) { return e.running ? 0.01 * std::sin(e.timeS * 7) : 0; });
     add(Id::AccelerationY, -0.1, 0.1, [](E e, int) { return e.running ? 0.01 * std::cos(e.timeS * 5) : 0; });
     add(Id::AccelerationZ, 0.9, 1.1, [](E e, int) { return 1.0 + (e.running ? 0.02 * std::sin(e.timeS * 9) : 0); });
@@ -173,10 +175,12 @@ std::vector<LiveValue> buildRows()
     add(Id::MapVoltsHighFirstTurn, 0.3, 1.5, [](E e, int) { return 0.25 + 4.5 * e.mapMbar / 3750; });
     add(Id::MapVoltsLowSecondTurn, 0.3, 1.5, [](E e, int) { return 0.15 + 4.5 * e.mapMbar / 3750; });
     add(Id::MapVoltsHighSecondTurn, 0.3, 1.5, [](E e, int) { return 0.25 + 4.5 * e.mapMbar / 3750; });
-    // Variable valve timing: the cams at rest, their actuators off.
+    // Variable valve timing: intake 1 and 2, exhaust 1 and 2; a cam is measured where a
+    // phase input reads it.
     for (int k = 0; k < 4; ++k) {
-        add(nth(Id::CamAngleIntake1, 2 * k), 0, 0, [](E, int) { return 0.0; }, k);
-        add(nth(Id::CamDutyIntake1, 2 * k), 0, 0, [](E, int) { return 0.0; }, k);
+        add(nth(Id::CamAngleIntake1, 2 * k), 0, 50,
+            [](E e, int k) { return e.setup.calibration.vvt[size_t(k)].measured ? e.camDeg[size_t(k)] : 0; }, k);
+        add(nth(Id::CamDutyIntake1, 2 * k), 0, 100, [](E e, int k) { return e.vvtDutyPercent[size_t(k)]; }, k);
     }
     add(Id::CamInputAnalysed, 0, 3, [](E e, int) { return double(e.camSensor); });
     add(Id::CamState, 1, 1, [](E e, int) { return e.running ? 1.0 : 0.0; });
@@ -206,8 +210,8 @@ std::vector<LiveValue> buildRows()
 
     // ---------------------------------------------------------------- throttle module, second block
     add(Id::EtcCoolantSensorVolts, 0.3, 1.5, [](E e, int) { return ntcVolts(e.coolantC); });
-    add(Id::EtcTpsVolts1, 0.4, 0.8, [](E e, int) { return 0.5 + 0.04 * e.throttle; });
-    add(Id::EtcTpsVolts2, 4.2, 4.6, [](E e, int) { return 4.5 - 0.04 * e.throttle; });
+    add(Id::EtcTpsVolts1, 0.4, 0.8, [](E e, int) { return EngineState::tpsTrack1Volts(e.throttle); });
+    add(Id::EtcTpsVolts2, 4.2, 4.6, [](E e, int) { return EngineState::tpsTrack2Volts(e.throttle); });
     add(Id::EtcPedalVolts1, 0.6, 0.8, [](E e, int) { return 0.7 + 0.036 * e.pedal; });
     add(Id::EtcPedalVolts2, 0.3, 0.4, [](E e, int) { return 0.35 + 0.018 * e.pedal; });
     add(Id::EtcTemperature, 20, 70, [](E, int) { return 38.0; });

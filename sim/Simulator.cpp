@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr size_t kLogLimit = 20000;
 constexpr uint32_t kDefaultRingCapacity = 4096;
+// Where the throttle module keeps its TPS end stops (ECNF words, mV).
+constexpr int kEcnfTpsTrack1Closed = 7, kEcnfTpsTrack1Full = 8, kEcnfTpsTrack2Closed = 9, kEcnfTpsTrack2Full = 10;
 
 int64_t steadyMs()
 {
@@ -1086,11 +1089,29 @@ void Simulator::animateLocked(int k)
     if (!liveEngine_ || (k != kStationEngine && k != kStationThrottle))
         return;
     Station& e = station(kStationEngine);
-    engine_.setSetup(EngineSetup::fromBank(e.bank1));
+    engine_.setSetup(EngineSetup::of(e.bank1, e.bank2, e.maps));
     engine_.setRunning(e.engineRunning);
     engine_.advanceTo(steadyMs());
+    keepEtcEndStopsLocked();
     Station& s = station(k);
     writeLiveWords(engine_.state(), k, s.firmwareVersion, s.vars.data(), s.vars2.data());
+}
+
+// The throttle module keeps the end stops its calibration found, as it reports them in its
+// configuration from then on.
+void Simulator::keepEtcEndStopsLocked()
+{
+    const int done = engine_.state().etcCalibrations;
+    const bool finished = done > etcCalibrationsKept_;  // (a reset of the engine starts the count again)
+    etcCalibrationsKept_ = done;
+    if (!finished)
+        return;
+    Bank1& b = station(kStationThrottle).bank1;
+    auto mv = [](double volts) { return int16_t(std::lround(volts * 1000)); };
+    b[kEcnfTpsTrack1Closed] = mv(EngineState::tpsTrack1Volts(0));
+    b[kEcnfTpsTrack1Full] = mv(EngineState::tpsTrack1Volts(100));
+    b[kEcnfTpsTrack2Closed] = mv(EngineState::tpsTrack2Volts(0));
+    b[kEcnfTpsTrack2Full] = mv(EngineState::tpsTrack2Volts(100));
 }
 
 double Simulator::clockSecondsAt(int64_t ms) const

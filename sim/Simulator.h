@@ -246,6 +246,7 @@ private:
     // A host opening the interface is every present station's next connection.
     void takeLockRecords();
     void animateLocked(int station);
+    void keepEtcEndStopsLocked();
     void recordDueSamplesLocked();
     double clockSecondsAt(int64_t steadyMs) const;
 
@@ -283,6 +284,7 @@ private:
     std::vector<std::unique_ptr<Station>> stations_;
     bool liveEngine_ = false;
     Engine engine_;
+    int etcCalibrationsKept_ = 0;
     DatalogWriter datalogWriter_;
     int64_t lastSampleMs_ = -1;  // the datalogger's last sample while recording, else -1
 

@@ -1,8 +1,8 @@
 #pragma once
 // The demonstration configuration of the program's simulation is written by the program's
 // own settings writer from the file as it stands, with what every form needs to show itself
-// working: a listed trigger wheel, closed-loop terms, a throttle module that knows the
-// engine's temperature and speed.
+// working: a listed trigger wheel, closed-loop terms, a calibrated throttle module that
+// knows the engine's temperature and speed, valve timing on both cams and boost control.
 
 #include <string>
 

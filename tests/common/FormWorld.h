@@ -57,9 +57,9 @@ struct Baseline {
 
 // What a test program's simulated devices hold before the main window connects; unset,
 // the program's defaults in both units.
-inline std::function<void(sim::Simulator&)>& worldSeed()
+inline std::function<void(const std::shared_ptr<sim::Simulator>&)>& worldSeed()
 {
-    static std::function<void(sim::Simulator&)> seed;
+    static std::function<void(const std::shared_ptr<sim::Simulator>&)> seed;
     return seed;
 }
 
@@ -102,7 +102,7 @@ struct World {
         dialogs = std::make_unique<ui::ScriptedDialogs>();
         sim = std::make_shared<sim::Simulator>();
         if (worldSeed())
-            worldSeed()(*sim);
+            worldSeed()(sim);
         else
             seedSimulatedDevices(*sim);
         auto s = sim;

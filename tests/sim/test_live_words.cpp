@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "DemoUnits.h"
 #include "SimHost.h"
 #include "sim/Engine.h"
 #include "sim/LiveWords.h"
@@ -15,30 +16,18 @@ namespace {
 using livewords::Id;
 using livewords::nth;
 
-// The engine of the demonstration: four cylinders, four injectors on rail 1, four coils,
-// two probes, closed loop, switches on the general inputs.
-sim::Bank1 demoBank()
-{
-    sim::Bank1 b{};
-    b[6] = 4;
-    b[9] = 4;
-    b[10] = 4;
-    b[17] = 1;
-    b[18] = 1;
-    b[26] = 0x1111;
-    b[58] = 1;
-    for (int i = 61; i <= 66; ++i)
-        b[size_t(i)] = 3;
-    return b;
-}
-
 class LiveWords : public ::testing::Test, public SimHost {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(open());
-        sim->setConfiguration1(0, demoBank());
+        storeDemonstration(*sim);
+        demoBank = sim->configuration1(0);
     }
+
+    // The demonstration's engine: four cylinders, four injectors on rail 1, four coils,
+    // two probes, closed loop, switches on the general inputs.
+    sim::Bank1 demoBank{};
 
     struct Blocks {
         std::vector<uint16_t> first, second;
@@ -97,7 +86,7 @@ TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
     sim->setLiveEngine(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::Bank1 b = demoBank();
+        sim::Bank1 b = demoBank;
         b[6] = int16_t(c.cylinders);
         b[9] = int16_t(c.injectors);
         b[10] = int16_t(c.coils);
@@ -121,7 +110,7 @@ TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
     }
     // A general input reports what its function measures: an additional RPM sensor the
     // engine speed, a switch at rest nothing.
-    sim::Bank1 b = demoBank();
+    sim::Bank1 b = demoBank;
     b[61] = 9;
     sim->setConfiguration1(0, b);
     EXPECT_NEAR(livewords::entry(Id::GeneralInput1).raw(readStation(0).first[18]), shown(Id::Rpm), 60);

@@ -8,7 +8,9 @@
 #include "shell/UmainSimulation.h"
 
 inline const bool demonstrationWorld = [] {
-    formtest::worldSeed() = [](sim::Simulator& s) { startSimulation(s, SimulatedDevices{}, VELKORAN_DEMO_SETTINGS); };
+    formtest::worldSeed() = [](const std::shared_ptr<sim::Simulator>& s) {
+        startSimulation(s, SimulatedDevices{}, VELKORAN_DEMO_SETTINGS);
+    };
     return true;
 }();
 

@@ -17,6 +17,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Outputchannels.h"
 #include "config/SyncGroups.h"
+#include "datalog/forms/Uoscilloscope.h"
 #include "forms/engine/Uconfiguracion.h"
 #include "ui/Controls.h"
 #include "ui/Gauges.h"
@@ -288,6 +289,7 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
 struct LiveRow {
     const char* form;
     const char* display; // object name, a regular expression
+    int oscilloscopeChannel = -1;  // the channel the oscilloscope's first plot is set to
 };
 const LiveRow kLiveRows[] = {
     {"FDiagnosis", "GE12VPOSINY"},
@@ -304,6 +306,20 @@ const LiveRow kLiveRows[] = {
     {"FETCConfiguracion", "GE_EVID_TPS_POSITION"},
     {"FETCDiagnosis", "GE_EVID2_V_TPS_MOTOR_POWER"},
     {"FETCCalibracion", "GE_EVID2_V_PEDAL_1"},
+    // The end stops the calibrated module reports with its configuration.
+    {"FETCCalibracion", "GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED"},
+    {"FETCCalibracion", "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE"},
+    {"FETCCalibracion", "GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED"},
+    {"FETCCalibracion", "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE"},
+    {"FDiagnosis", "GE_Sensor8"},
+    {"FConfiguracionVVT", "GE_PWM_1"},
+    {"FConfiguracionVVT", "GE_PHASE_1"},
+    {"FConfiguracionVVT", "GE_PWM_2"},
+    {"FConfiguracionVVT", "GE_PHASE_2"},
+    // The valve timing's cam advance and PWM of the four actuators.
+    {"FOscilloscope", "GEPlot1", 20}, {"FOscilloscope", "GEPlot1", 21}, {"FOscilloscope", "GEPlot1", 22},
+    {"FOscilloscope", "GEPlot1", 23}, {"FOscilloscope", "GEPlot1", 24}, {"FOscilloscope", "GEPlot1", 25},
+    {"FOscilloscope", "GEPlot1", 26}, {"FOscilloscope", "GEPlot1", 27},
 };
 
 // What the display shows: a value display's number, a bar's position; NaN when the form
@@ -327,9 +343,16 @@ TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
         ui::Form* f = formInstance(row.form);
         ASSERT_NE(f, nullptr);
         TFMain::ShowFormNamed(row.form);
+        if (row.oscilloscopeChannel >= 0) {
+            auto* o = dynamic_cast<TFOscilloscope*>(f);
+            ASSERT_NE(o, nullptr);
+            o->CBGrafico[0]->SetItemIndex(row.oscilloscopeChannel);
+            QTest::mouseClick(o->SBPlay, Qt::LeftButton);
+        }
         ASSERT_FALSE(std::isnan(shownValue(*f, row.display))) << row.display << " is not on the form";
         EXPECT_TRUE(runUntil([&] { return shownValue(*f, row.display) != 0; }, 3000))
-            << row.display << " stays at 0";
+            << row.display << " stays at 0"
+            << (row.oscilloscopeChannel >= 0 ? " on channel " + std::to_string(row.oscilloscopeChannel) : "");
         closeAsTheUserDoes(*f);
         ASSERT_TRUE(settle());
     }

@@ -154,10 +154,10 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     const int16_t start = deviceVcnf(5);
     ASSERT_TRUE(editReaches(int16_t(start + 1)));
 
-    // The interface unplugged and plugged again.
-    sim->unplugInterface();
+    // The interface's cable pulled and plugged again through the simulation's menu.
+    clickMenu(main->MSIM_Interface);
     ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] != 2; }, 10000));
-    sim->plugInterface();
+    clickMenu(main->MSIM_Interface);
     ASSERT_TRUE(unitsOnLine());
     EXPECT_TRUE(sim->locked(0));
     EXPECT_TRUE(sim->locked(2));

@@ -75,16 +75,28 @@ TEST_F(LiveEngineWindows, ThrottleModuleWindowsShowItConnectedWithTheEnginesThro
     EXPECT_NEAR(number(settings->GE_EVID_TPS_POSITION), int16_t(main->Comm->GetSystemVar(14)) * 0.1, 0.15);
 }
 
-TEST_F(LiveEngineWindows, AutomaticCalibrationRunsToTheEndAndTheModuleReconnects)
+TEST_F(LiveEngineWindows, AutomaticCalibrationRunsToTheEndAndTheModuleReportsItsEndStops)
 {
     auto* f = show<TFETCCalibracion>(main->MCalibracinSensores1, "FETCCalibracion");
     ASSERT_NE(f, nullptr);
+    TspSkinGEdit* const endStops[] = {f->GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED, f->GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE,
+                                      f->GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED, f->GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE};
+    for (TspSkinGEdit* e : endStops)
+        ASSERT_EQ(number(e), 0.0) << "a module not calibrated yet";
     ASSERT_TRUE(runUntil([&] { return f->L_EVID_ETC_STATE->Caption() == kConnected; }));
     f->spSkinButton5->Click();
     EXPECT_TRUE(runUntil([&] { return f->L_EVID_ETC_STATE->Caption() == QString::fromUtf8("Autocalibración en Progreso"); }));
     EXPECT_TRUE(runUntil([&] { return number(f->GE_EVID_ETC_CALIBRATION_PROGRESS) > 0; }));
     EXPECT_TRUE(runUntil([&] { return f->L_EVID_ETC_STATE->Caption() == kConnected; }, 15000));
     EXPECT_DOUBLE_EQ(number(f->GE_EVID_ETC_CALIBRATION_PROGRESS), 100.0);
+    // The module keeps what it found; its configuration read again shows it: the closed
+    // and the open throttle on both tracks, track 2 falling as track 1 rises.
+    ASSERT_TRUE(unplugStation(2));
+    ASSERT_TRUE(plugStation(2));
+    const double expected[] = {0.5, 4.5, 4.5, 0.5};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(runUntil([&] { return std::abs(number(endStops[i]) - expected[i]) < 0.01; }))
+            << i << ": " << endStops[i]->Text().toStdString();
 }
 
 TEST_F(LiveEngineWindows, EngineDiagnosisShowsTheInjectionTheDashboardShows)
