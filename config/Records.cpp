@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
 
@@ -130,7 +131,8 @@ constexpr RecordDescriptor fromStored(RecordDescriptor d)
     return d;
 }
 
-const uint8_t boostDefaults[12] = {lo(50), hi(50), lo(2), hi(2), 0, 0, lo(200), hi(200), 0, 0, 36, 0};
+const boost_config_t boostDefaultRecord = fields::recordDefaults<boost_config_t>(fields::BoostRecordFields);
+const uint8_t* const boostDefaults = reinterpret_cast<const uint8_t*>(&boostDefaultRecord);
 
 // Unit in bits 0-2, range in tenths in bits 3-15, then mV at zero and at full scale.
 constexpr int kBar = 2, kPsi = 1;
@@ -238,10 +240,16 @@ const uint8_t tractionCorrectionKeep[40] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 
 const uint8_t extraInputDefaults[4] = {3, 0, 1, 0};
 const uint8_t extraInputKeep[4] = {0xF0, 0xFF, 0xF0, 0xFF};
 
-const uint8_t iacDefaults[50] = {0,   0,   lo(320), hi(320), lo(250), hi(250), 80, 100, 0,  100, 100, 0,  2,
-                                 20,  100, 0,       0,       80,      80,      80, 71,  62, 54,  45,  36, 32,
-                                 28,  24,  20,      20,      20,      20,      20, 70,  45, 25,  15,  10, 8,
-                                 7,   7,   6,       6,       6,       5,       5,  5,   5,  5,   0};
+const iac_config_t iacDefaultRecord = [] {
+    iac_config_t r = fields::recordDefaults<iac_config_t>(fields::IacRecordFields);
+    r.reserved12 = 2;
+    const uint8_t cranking[16] = {80, 80, 80, 71, 62, 54, 45, 36, 32, 28, 24, 20, 20, 20, 20, 20};
+    const uint8_t running[16] = {70, 45, 25, 15, 10, 8, 7, 7, 6, 6, 6, 5, 5, 5, 5, 5};
+    std::memcpy(r.crankingCurve, cranking, sizeof cranking);
+    std::memcpy(r.runningCurve, running, sizeof running);
+    return r;
+}();
+const uint8_t* const iacDefaults = reinterpret_cast<const uint8_t*>(&iacDefaultRecord);
 
 const RecordWord launchWords[4] = {{2, 20}, {2, 21}, {2, 22}, {1, 37}};
 const uint8_t launchDefaults[7] = {0, 0, 0, 0, 0, 0, 100};
@@ -380,7 +388,7 @@ void Configuration::SetBoostControl(const boost_config_t* cfg) { setRecord(*this
 void Configuration::DefaultBoostControl(boost_config_t* cfg)
 {
     if (cfg)
-        std::memcpy(cfg, boostDefaults, sizeof(*cfg));
+        *cfg = boostDefaultRecord;
 }
 
 bool Configuration::GetFuelPressureSensor(pressure_sensor_config_t* cfg) const
@@ -725,9 +733,10 @@ void Configuration::DefaultIacConfig(iac_config_t* cfg)
     if (!cfg)
         return;
     // Bytes 1 and 49 are the caller's.
-    uint8_t* b = reinterpret_cast<uint8_t*>(cfg);
-    b[0] = iacDefaults[0];
-    std::memcpy(b + 2, iacDefaults + 2, 47);
+    const uint8_t reserved1 = cfg->reserved1, reserved49 = cfg->reserved49;
+    *cfg = iacDefaultRecord;
+    cfg->reserved1 = reserved1;
+    cfg->reserved49 = reserved49;
 }
 
 void Configuration::GetLaunchControl(launch_config_t* cfg) const { getRecord(*this, records::launch, cfg, 0, 7); }

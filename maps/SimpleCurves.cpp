@@ -4,6 +4,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Opcionesavanzadas.h"
@@ -36,12 +37,9 @@ void setChartX(TGGraficoXYBMP& chart, double lo, double hi)
 
 int loadTypeOfSlot(const Configuration& config, int slot)
 {
-    if (slot >= 0 && slot <= 3)
-        return (uint16_t(config.GetVcnf(26)) >> (4 * slot)) & 0xF;
-    if (slot >= 4 && slot <= 7)
-        return (uint16_t(config.GetVcnf(35)) >> (4 * (slot - 4))) & 0xF;
-    if (slot == 8)
-        return uint16_t(config.GetVcnf(76)) & 0xF;
+    // Slot k's nibble, for slots 0-8.
+    if (slot >= 0 && slot <= 8)
+        return fields::MapLoadType[slot].Get(config);
     return 1;
 }
 
@@ -66,7 +64,7 @@ SimpleAxes axesFor(int loadType, int rpmRange)
 
 SimpleAxes readAxes(const Configuration& config, int slot)
 {
-    return axesFor(loadTypeOfSlot(config, slot), int16_t(config.GetVcnf(23)));
+    return axesFor(loadTypeOfSlot(config, slot), fields::MapRpmRange.Get(config));
 }
 
 SimpleAxes defaultAxes() { return axesFor(1, 2); }

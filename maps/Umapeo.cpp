@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Image.h"
+#include "config/NamedFields.h"
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -283,7 +284,7 @@ void TFMapeo::setEditingEnabled(bool on)
 void TFMapeo::reloadEditor()
 {
     setEditingEnabled(false);
-    const int loadType = Config->GetVcnf(26) & 0xF;
+    const int loadType = fields::MapLoadType[0].Get(*Config);
     L_MAP_TPS->SetCaption(loadType == 0 || loadType == 8 ? "TPS [%]" : "MAP [B]");
     editor_->Reload();
     setEditingEnabled(true);
@@ -354,8 +355,8 @@ void TFMapeo::SB_MODEClick(QObject*)
 {
     if (editor_->Filling() || Loading || Config->EditRefused())
         return;
-    int16_t word = Config->GetVcnf(3);
-    constexpr int16_t kAdvanceField = 0x0600, kAfrField = 0x1800, kFuelField = 0x6000;
+    using namespace fields;
+    const bool fuelCurves = MapModeFuel.Get(*Config) == kMapModeCurves;
     // A table the curves cannot hold is lost by the switch: the user says so first, and
     // No keeps the table and the table mode.
     bool exact = true;
@@ -363,7 +364,7 @@ void TFMapeo::SB_MODEClick(QObject*)
     case Instance::Advance: exact = Config->SimpleMapHoldsExactly(0, kSimpleMapAdvance); break;
     case Instance::Fuel1:
     case Instance::Fuel2:
-        if (instance_ == Instance::Fuel2 || (word & kFuelField) != kFuelField)
+        if (instance_ == Instance::Fuel2 || !fuelCurves)
             exact = Config->SimpleMapHoldsExactly(3, kSimpleMapFuel) && Config->SimpleMapHoldsExactly(4, kSimpleMapFuel);
         break;
     case Instance::Afr: exact = Config->SimpleMapHoldsExactly(6, kSimpleMapAfr); break;
@@ -374,15 +375,15 @@ void TFMapeo::SB_MODEClick(QObject*)
     switch (instance_) {
     case Instance::Advance:
         Config->CollapseToSimpleMap(0, 0);
-        Config->SetVcnf(3, int16_t(word | kAdvanceField));
+        MapModeAdvance.Set(*Config, kMapModeCurves);
         showForm("FMapeoCurva");
         break;
     case Instance::Fuel1:
         // Both rails are already in simple mode: collapsing again would flatten the curves.
-        if ((word & kFuelField) != kFuelField) {
+        if (!fuelCurves) {
             Config->CollapseToSimpleMap(3, 1);
             Config->CollapseToSimpleMap(4, 1);
-            Config->SetVcnf(3, int16_t(word | kFuelField));
+            MapModeFuel.Set(*Config, kMapModeCurves);
             closeIfOpen("FMapeoVE2");
             showForm("FMapeoCurvaVEDual");
         }
@@ -390,13 +391,13 @@ void TFMapeo::SB_MODEClick(QObject*)
     case Instance::Fuel2:
         Config->CollapseToSimpleMap(3, 1);
         Config->CollapseToSimpleMap(4, 1);
-        Config->SetVcnf(3, int16_t(word | kFuelField));
+        MapModeFuel.Set(*Config, kMapModeCurves);
         showForm("FMapeoCurvaVEDual");
         closeIfOpen("FMapeoVE");
         break;
     case Instance::Afr:
         Config->CollapseToSimpleMap(6, 2);
-        Config->SetVcnf(3, int16_t(word | kAfrField));
+        MapModeAfr.Set(*Config, kMapModeCurves);
         showForm("FMapeoCurvaAFR");
         break;
     default: return;
@@ -441,7 +442,7 @@ void TFMapeo::trackLiveCell()
     if (!comm)
         return;
     const int rpm = comm->liveRaw(livewords::Id::Rpm);
-    const int loadType = Config->GetVcnf(26) & 0xF;
+    const int loadType = fields::MapLoadType[0].Get(*Config);
     const int load =
         comm->liveRaw(loadType == 0 || loadType == 8 ? livewords::Id::ThrottlePosition : livewords::Id::ManifoldPressure);
     if (editor_->ShowLiveCell(rpm, load))

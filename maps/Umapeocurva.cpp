@@ -6,6 +6,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -27,9 +28,6 @@ constexpr int kPanelWidth = 673, kPanelHeight = 249;
 constexpr int kChartLeft = 6, kChartWidth = 661;
 constexpr int kClientWidth = 773, kClientHeight = 553;
 constexpr int kButtonsGap = 8, kButtonHeight = 28;
-
-constexpr int16_t kAdvanceField = 0x0600, kAdvanceTable = 0x0200;
-constexpr int16_t kAfrField = 0x1800, kAfrTable = 0x0800;
 
 forms::CurveChartLook rpmLook()
 {
@@ -298,14 +296,13 @@ void TFMapeoCurva::SB_MODEClick(QObject*)
 {
     if (Loading || Config->EditRefused())
         return;
-    const auto word = uint16_t(Config->GetVcnf(3));
     if (instance_ == Instance::Advance) {
         Config->ExpandSimpleMap(0, kSimpleMapAdvance);
-        Config->SetVcnf(3, int16_t((word & ~uint16_t(kAdvanceField)) | kAdvanceTable));
+        fields::MapModeAdvance.Set(*Config, fields::kMapModeTable);
         showForm("FMapeo");
     } else {
         Config->ExpandSimpleMap(6, kSimpleMapAfr);
-        Config->SetVcnf(3, int16_t((word & ~uint16_t(kAfrField)) | kAfrTable));
+        fields::MapModeAfr.Set(*Config, fields::kMapModeTable);
         showForm("FMapeoAFR");
     }
     SetModalResult(ui::mrOk);

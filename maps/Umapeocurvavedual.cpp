@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -28,8 +29,6 @@ forms::FrameSettings dualFrame()
 }
 
 constexpr int kKeyEnter = 13, kKeyLineFeed = 10, kKeyLeft = 37, kKeyRight = 39;
-constexpr int16_t kFuelField = 0x6000, kFuelTable = 0x2000;
-constexpr int kIdleWord = 8, kIdleRpmLow = 9, kIdleRpmHigh = 10, kIdleLimits = 11;
 
 // Layout: the curve panels on the left, the totals on the right.
 constexpr int kPanelWidth = 756, kMapPanelHeight = 270, kRpmPanelHeight = 249;
@@ -436,7 +435,7 @@ void TFMapeoCurvaVEDual::LoadIdleTime()
 {
     const bool was = Loading;
     Loading = true;
-    const double t = int16_t(Config->GetVcnf2(kIdleWord)) * 0.001;
+    const double t = int16_t(fields::IdleInjectionTime.Get(*Config)) * 0.001;
     SE_RALENTI->SetValue(t);
     // Kept inside the chart.
     const double y = t <= 0.5 ? 0.5 : t >= 19.7 ? 19.7 : t;
@@ -622,7 +621,7 @@ void TFMapeoCurvaVEDual::SE_VS_MAP_RAILEditKeyDown(Curve rail, int& key)
 
 void TFMapeoCurvaVEDual::writeIdleTime(double ms)
 {
-    Config->SetVcnf2(kIdleWord, int16_t(forms::toStoredCount(ms, 0.001)));
+    fields::IdleInjectionTime.Set(*Config, forms::toStoredCount(ms, 0.001));
     LoadIdleTime();
 }
 
@@ -694,10 +693,9 @@ void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
 {
     if (Loading || Config->EditRefused())
         return;
-    const auto word = uint16_t(Config->GetVcnf(3));
     Config->ExpandSimpleMap(kSlotRail1, kSimpleMapFuel);
     Config->ExpandSimpleMap(kSlotRail2, kSimpleMapFuel);
-    Config->SetVcnf(3, int16_t((word & ~uint16_t(kFuelField)) | kFuelTable));
+    fields::MapModeFuel.Set(*Config, fields::kMapModeTable);
     showForm("FMapeoVE");
     SetModalResult(ui::mrOk);
     Close();
@@ -720,11 +718,10 @@ void TFMapeoCurvaVEDual::ShowLive()
     TQxComm* comm = Comm();
     if (!comm)
         return;
-    const auto idle = int16_t(Config->GetVcnf2(kIdleWord));
-    const auto rpmLow = int16_t(Config->GetVcnf2(kIdleRpmLow));
-    const auto rpmHigh = int16_t(Config->GetVcnf2(kIdleRpmHigh));
-    const auto limits = uint16_t(Config->GetVcnf2(kIdleLimits));
-    const int mapLimit = (limits & 0xFF) * 10, tpsLimit = ((limits >> 8) & 0xFF) * 10;
+    const auto idle = int16_t(fields::IdleInjectionTime.Get(*Config));
+    const auto rpmLow = int16_t(fields::IdleRpmLow.Get(*Config));
+    const auto rpmHigh = int16_t(fields::IdleRpmHigh.Get(*Config));
+    const int mapLimit = fields::IdleMapLimitHigh.Get(*Config) * 10, tpsLimit = fields::IdleTpsLimitHigh.Get(*Config) * 10;
 
     const auto rpm = int16_t(comm->liveRaw(livewords::Id::Rpm));
     const auto tps = int16_t(comm->liveRaw(livewords::Id::ThrottlePosition));

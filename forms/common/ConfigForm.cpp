@@ -29,20 +29,11 @@ Field registerField(Field::Kind kind, int index, int shift, int bits, bool isSig
     return f;
 }
 
-unsigned maskOf(int bits) { return bits >= 32 ? ~0u : (1u << bits) - 1u; }
-
-int extract(unsigned word, const Field& f)
-{
-    const unsigned raw = (word >> f.shift) & maskOf(f.bits);
-    if (f.isSigned && f.bits < 32 && (raw & (1u << (f.bits - 1))))
-        return int(raw) - int(1u << f.bits);
-    return int(raw);
-}
+int extract(unsigned word, const Field& f) { return fields::bitsOf(uint16_t(word), f.shift, f.bits, f.isSigned); }
 
 unsigned replace(unsigned word, const Field& f, int value)
 {
-    const unsigned mask = maskOf(f.bits) << f.shift;
-    return (word & ~mask) | ((unsigned(value) << f.shift) & mask);
+    return fields::withBits(uint16_t(word), f.shift, f.bits, value);
 }
 
 } // namespace
@@ -78,9 +69,18 @@ Field Field::etcMapCell(int row, int col, bool isSigned, int shift, int bits)
     return f;
 }
 
+Field Field::of(const fields::NamedField& f)
+{
+    Field field;
+    field.kind = Kind::Named;
+    field.named = &f;
+    return field;
+}
+
 int Field::read(const Configuration& c) const
 {
     switch (kind) {
+    case Kind::Named: return named->Get(c);
     case Kind::Vcnf: return extract(uint16_t(c.GetVcnf(index)), *this);
     case Kind::Vcnf2: return extract(uint16_t(c.GetVcnf2(index)), *this);
     case Kind::Ecnf: return extract(uint16_t(c.GetEcnf(index)), *this);
@@ -101,6 +101,7 @@ int Field::read(const Configuration& c) const
 void Field::write(Configuration& c, int value) const
 {
     switch (kind) {
+    case Kind::Named: named->Set(c, value); return;
     case Kind::Vcnf: c.SetVcnf(index, int16_t(replace(uint16_t(c.GetVcnf(index)), *this, value))); return;
     case Kind::Vcnf2: c.SetVcnf2(index, int16_t(replace(uint16_t(c.GetVcnf2(index)), *this, value))); return;
     case Kind::Ecnf: c.SetEcnf(index, int16_t(replace(uint16_t(c.GetEcnf(index)), *this, value))); return;
@@ -343,6 +344,15 @@ Binding& ConfigForm::Bind(BoundControl control, Field field)
     b.control = control;
     b.field = std::move(field);
     wire(b);
+    return b;
+}
+
+Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
+{
+    Binding& b = Bind(control, Field::of(field));
+    b.Scale(field.mul, field.div).Offset(field.offset);
+    if (field.limited)
+        b.Limits(field.min, field.max);
     return b;
 }
 

@@ -6,15 +6,16 @@
 //
 // The forms differ only in a few points of this machinery; each states them in its
 // `FrameSettings`.  Most controls show and edit one field; a form declares those in a
-// table (`Bind`) and the frame loads them and writes them back, so only the handlers
-// whose rules go beyond one field are written by hand.
+// table (`Bind`, on the named fields of config/NamedFields.h) and the frame loads them
+// and writes them back, so only the handlers whose rules go beyond one field are
+// written by hand.
 //
 // A form:
 //   class TFExample : public forms::ConfigForm {
 //   public:
 //       TFExample() : ConfigForm("FExample", settings()) {
 //           ... build the controls ...
-//           Bind(SS_VCNF_X, forms::Field::vcnf(5, 0, 8)).Scale(1, 10).Show(GE_VCNF_X);
+//           Bind(SS_VCNF_X, fields::ExampleField).Show(GE_VCNF_X);
 //           CreateButtons(...);
 //           FormCreate();
 //       }
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "config/Fields.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/Scale.h"
 #include "ui/Controls.h"
@@ -105,7 +107,7 @@ struct FrameSettings {
 // Where one field lives: some bits of a register word, of a map cell or of a byte (or
 // little-endian 16-bit word) of a checksummed record.
 struct Field {
-    enum class Kind { Vcnf, Vcnf2, Ecnf, MapCell, EtcMapCell, Record };
+    enum class Kind { Vcnf, Vcnf2, Ecnf, MapCell, EtcMapCell, Record, Named };
     Kind kind = Kind::Vcnf;
     int index = 0;      // register index, or the record's byte offset
     int slot = 0, row = 0, col = 0;
@@ -117,7 +119,10 @@ struct Field {
     std::function<void(const Configuration&, uint8_t* buffer)> readRecord;
     std::function<void(Configuration&, const uint8_t* buffer)> writeRecord;
     int recordSize = 0;
+    const fields::NamedField* named = nullptr;
 
+    // A named field (its scale and range go to the binding: ConfigForm::Bind).
+    static Field of(const fields::NamedField& f);
     // A whole register reads signed (as its getter gives it); a narrower field is
     // unsigned unless asked.
     static Field vcnf(int index, int shift = 0, int bits = 16, bool isSigned = false);
@@ -297,6 +302,8 @@ public:
 
     // ---- the binding table
     Binding& Bind(BoundControl control, Field field);
+    // The field's scale, offset and stored range come with it.
+    Binding& Bind(BoundControl control, const fields::NamedField& field);
     const std::deque<Binding>& Bindings() const { return bindings_; }
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "config/NamedFields.h"
 #include "ui/Form.h"
 #include "ui/Skin.h"
 
@@ -34,9 +35,9 @@ int liveCellIndex(double value, const std::vector<double>& p, const LiveAxisRule
 GridAxes mapGridAxes(const Configuration& config, map_axes_t& axes, int loadType)
 {
     if (loadType < 0)
-        loadType = config.GetVcnf(26) & 0xF;
+        loadType = fields::MapLoadType[0].Get(config);
     initLoadAxis(axes, loadType);
-    initRpmAxis(axes, config.GetVcnf(23));
+    initRpmAxis(axes, fields::MapRpmRange.Get(config));
     GridAxes a;
     for (int i = 0; i < kAxisPoints; ++i) {
         const int raw = axes.loadBreakpoints[i];

@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -171,8 +172,12 @@ void TFETCCalibracion::LoadSettings()
                               GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED, GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE,
                               GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED,     GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE,
                               GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED,     GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE};
+    const fields::NamedField* stored[8] = {&fields::EtcPedalAReleased, &fields::EtcPedalAFull,
+                                           &fields::EtcPedalBReleased, &fields::EtcPedalBFull,
+                                           &fields::EtcTpsAClosed,     &fields::EtcTpsAFull,
+                                           &fields::EtcTpsBClosed,     &fields::EtcTpsBFull};
     for (int i = 0; i < 8; ++i)
-        shown[i]->SetVariable(TGVar(Config->GetEcnf(3 + i) * 0.001));
+        shown[i]->SetVariable(TGVar(stored[i]->Get(*Config) * 0.001));
     Loading = was;
 }
 
@@ -228,19 +233,19 @@ void TFETCCalibracion::spSkinButton5Click(QObject*)
     Comm->SendNew(kStation, command);
 }
 
-void TFETCCalibracion::capture(int track1Register, int track2Register)
+void TFETCCalibracion::capture(const fields::NamedField& track1, const fields::NamedField& track2)
 {
     if (!EditAllowed())
         return;
     TQxComm* link = ConfigForm::Comm();
     if (!link)
         return;
-    Config->SetEcnf(track1Register, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts1)));
-    Config->SetEcnf(track2Register, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts2)));
+    track1.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts1)));
+    track2.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts2)));
     LoadSettings();
 }
 
-void TFETCCalibracion::spSkinButton1Click(QObject*) { capture(3, 5); }
-void TFETCCalibracion::spSkinButton2Click(QObject*) { capture(4, 6); }
+void TFETCCalibracion::spSkinButton1Click(QObject*) { capture(fields::EtcPedalAReleased, fields::EtcPedalBReleased); }
+void TFETCCalibracion::spSkinButton2Click(QObject*) { capture(fields::EtcPedalAFull, fields::EtcPedalBFull); }
 
 static const FormRegistration registration("FETCCalibracion", &FETCCalibracion, [] { return new TFETCCalibracion; });

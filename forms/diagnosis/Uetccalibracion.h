@@ -47,5 +47,5 @@ public:
     ui::Button *spSkinButton1, *spSkinButton2, *spSkinButton5;
 
 private:
-    void capture(int track1Register, int track2Register);
+    void capture(const fields::NamedField& track1, const fields::NamedField& track2);
 };

@@ -3,6 +3,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
@@ -124,9 +125,9 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     s.interpolateRefreshesMean = true;
     Curves->add(s);
 
-    Bind(CB_VCNF_TSTG, forms::Field::ecnf(2)).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});
-    Bind(CB_ECNF_ACCESORY_INPUT, forms::Field::ecnf(12)).ReloadAfter();
-    Bind(SS_ECNF_TPS_VELOCITY, forms::Field::ecnf(63)).Scale(1, 10);
+    Bind(CB_VCNF_TSTG, fields::EtcTemperatureSource).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});
+    Bind(CB_ECNF_ACCESORY_INPUT, fields::EtcAccessoryInput).ReloadAfter();
+    Bind(SS_ECNF_TPS_VELOCITY, fields::EtcTpsVelocity);
     CB_RPMRefernce->OnChange = [this](QObject* o) { CB_RPMRefernceChange(o); };
     RG_CKPEdge->OnClick = [this](QObject* o) { RG_CKPEdgeClick(o); };
 
@@ -181,18 +182,17 @@ void TFETCConfiguracion::LoadRpmReference()
 {
     const bool was = Loading;
     Loading = true;
-    const int w = Config->GetEcnf(11);
-    int i = rpmConfigIndexOf(w);
+    int i = rpmConfigIndexOf(fields::EtcRpmReference.Get(*Config));
     if (i < 0) {
         // A word the module cannot use: cleared, as the module would take it.
-        Config->SetEcnf(11, 0);
+        fields::EtcRpmReference.Set(*Config, 0);
         i = 0;
     }
     CB_RPMRefernce->SetItemIndex(i);
     RG_CKPEdge->setVisible(true);
     RG_CKPEdge->SetEnabled(i != 0);
     if (i != 0)
-        RG_CKPEdge->SetItemIndex((w >> 14) & 1);
+        RG_CKPEdge->SetItemIndex(fields::EtcCkpEdge.Get(*Config));
     Loading = was;
 }
 
@@ -204,9 +204,9 @@ void TFETCConfiguracion::CB_RPMRefernceChange(QObject*)
     if (k < 0 || k >= kRpmConfigCount)
         return;
     const rpm_config_t& r = RpmConfigs[k];
-    int w = uint16_t(Config->GetEcnf(11));
-    w = (w & 0xC000) | (r.sourceCode & 0x7F) | ((r.countCode & 0x1F) << 7) | ((r.modeBits & 3) << 12);
-    Config->SetEcnf(11, int16_t(w));
+    fields::setTogether(*Config, {{fields::EtcRpmSource, r.sourceCode},
+                                  {fields::EtcRpmCount, r.countCode},
+                                  {fields::EtcRpmMode, r.modeBits}});
     LoadControls();
 }
 
@@ -214,9 +214,7 @@ void TFETCConfiguracion::RG_CKPEdgeClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    int w = uint16_t(Config->GetEcnf(11));
-    w = RG_CKPEdge->ItemIndex() == 1 ? (w | 0x4000) : (w & ~0x4000);
-    Config->SetEcnf(11, int16_t(w));
+    fields::EtcCkpEdge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
 }
 
 // The throttle and idle loops' gains and the idle registers go back too; the opening

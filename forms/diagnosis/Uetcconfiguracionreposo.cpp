@@ -1,6 +1,7 @@
 #include "forms/diagnosis/Uetcconfiguracionreposo.h"
 
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
@@ -18,7 +19,6 @@ forms::FrameSettings frameSettings()
 }
 
 constexpr int kStartRow = 3, kRunningRow = 0, kClearedRow = 2;
-constexpr int kFlags = 25;
 constexpr TColor kOrange = 33023;
 
 forms::CurveAxis restAxis()
@@ -118,11 +118,13 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     Curves->add(spec(start, kStartRow, 25.0, 100, 1.0));
     Curves->add(spec(running, kRunningRow, 20.0, 20, 0.1));
 
-    Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, forms::Field::ecnf(21));
-    Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, forms::Field::ecnf(16)).Scale(1, 10);
-    RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) { FlagClick(0, RB_ECNF_MIN_FLAGS_STARTER->Checked()); };
+    Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, fields::EtcRpmMaxInStartCondition);
+    Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, fields::EtcMinPositionStartingTime);
+    RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) {
+        FlagClick(fields::EtcFlagStarter, RB_ECNF_MIN_FLAGS_STARTER->Checked());
+    };
     RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->OnClick = [this](QObject*) {
-        FlagClick(2, RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->Checked());
+        FlagClick(fields::EtcFlagEngineTemperature, RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->Checked());
     };
 
     CreateButtons(btAll, 0, 0);
@@ -165,12 +167,11 @@ void TFETCConfiguracionReposo::LoadControls()
     const bool was = Loading;
     Loading = true;
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
-    const bool tempKnown = Config->GetEcnf(2) != 127;
-    const int flags = Config->GetEcnf(kFlags);
+    const bool tempKnown = fields::EtcTemperatureSource.Get(*Config) != 127;
     RB_ECNF_MIN_FLAGS_STARTER->SetEnabled(rpmKnown && tempKnown);
     RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetEnabled(tempKnown);
-    const bool startOn = rpmKnown && tempKnown && (flags & 1);
-    const bool runningOn = tempKnown && (flags & 4);
+    const bool startOn = rpmKnown && tempKnown && fields::EtcFlagStarter.Get(*Config);
+    const bool runningOn = tempKnown && fields::EtcFlagEngineTemperature.Get(*Config);
     RB_ECNF_MIN_FLAGS_STARTER->SetChecked(startOn);
     RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetChecked(runningOn);
     LoadBindings();
@@ -184,13 +185,11 @@ void TFETCConfiguracionReposo::LoadControls()
     Loading = was;
 }
 
-void TFETCConfiguracionReposo::FlagClick(int bit, bool checked)
+void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool checked)
 {
     if (!EditAllowed())
         return;
-    int w = uint16_t(Config->GetEcnf(kFlags));
-    w = checked ? (w | (1 << bit)) : (w & ~(1 << bit));
-    Config->SetEcnf(kFlags, int16_t(w));
+    flag.Set(*Config, checked ? 1 : 0);
     LoadControls();
 }
 
@@ -202,7 +201,8 @@ void TFETCConfiguracionReposo::WriteDefaults()
             Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
     for (int r : {21, 14, 13, 62, 63})
         Config->SetEcnf(r, Config->GetDefaultEcnf(r));
-    Config->SetEcnf(kFlags, int16_t(uint16_t(Config->GetEcnf(kFlags)) & 0xFFF8));
+    fields::setTogether(*Config,
+                        {{fields::EtcFlagStarter, 0}, {fields::EtcFlag1, 0}, {fields::EtcFlagEngineTemperature, 0}});
 }
 
 void TFETCConfiguracionReposo::ShowLiveValues()

@@ -34,7 +34,7 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void FlagClick(int bit, bool checked);
+    void FlagClick(const fields::NamedField& flag, bool checked);
 
 private:
     void enableCurve(int c, bool on);

@@ -1,6 +1,7 @@
 #include "forms/diagnosis/Uetcralenti.h"
 
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
@@ -17,8 +18,6 @@ forms::FrameSettings frameSettings()
 }
 
 constexpr int kRow = 6;
-constexpr int kFlags = 25;
-constexpr int kVsRpm = 5, kIdling = 3, kIdlingAcc = 4;
 constexpr TColor kOrange = 33023;
 
 forms::CurveAxis rpmAxis()
@@ -118,16 +117,20 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     s.interpolateRefreshesMean = true;
     Curves->add(s);
 
-    Bind(SS_ECNF_TARGET_IDLE, forms::Field::ecnf(17));
-    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX, forms::Field::ecnf(18)).Scale(1, 10);
-    Bind(SS_ECNF_TARGET_IDLE_ACC, forms::Field::ecnf(19));
+    Bind(SS_ECNF_TARGET_IDLE, fields::EtcTargetIdle);
+    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX, fields::EtcTargetIdleTpsMax);
+    Bind(SS_ECNF_TARGET_IDLE_ACC, fields::EtcTargetIdleAccessory);
     // Written like its twin: an editable value that was silently dropped is a fault.
-    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, forms::Field::ecnf(20)).Scale(1, 10);
-    Bind(SS_ECNF_MIN_POSITION_ACCESORY, forms::Field::ecnf(14)).Scale(1, 10);
-    RB_ECNF_MIN_FLAGS_VS_RPM->OnClick = [this](QObject*) { FlagClick(kVsRpm, RB_ECNF_MIN_FLAGS_VS_RPM->Checked()); };
-    RB_ECNF_MIN_FLAGS_IDLING->OnClick = [this](QObject*) { FlagClick(kIdling, RB_ECNF_MIN_FLAGS_IDLING->Checked()); };
+    Bind(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, fields::EtcTargetIdleTpsMaxAccessory);
+    Bind(SS_ECNF_MIN_POSITION_ACCESORY, fields::EtcMinPositionAccessory);
+    RB_ECNF_MIN_FLAGS_VS_RPM->OnClick = [this](QObject*) {
+        FlagClick(fields::EtcFlagVsRpm, RB_ECNF_MIN_FLAGS_VS_RPM->Checked());
+    };
+    RB_ECNF_MIN_FLAGS_IDLING->OnClick = [this](QObject*) {
+        FlagClick(fields::EtcFlagIdling, RB_ECNF_MIN_FLAGS_IDLING->Checked());
+    };
     RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->OnClick = [this](QObject*) {
-        FlagClick(kIdlingAcc, RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked());
+        FlagClick(fields::EtcFlagIdlingAccessory, RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked());
     };
 
     CreateButtons(btAll, 0, 0);
@@ -151,19 +154,18 @@ void TFETCRalenti::LoadControls()
     const bool was = Loading;
     Loading = true;
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
-    int flags = uint16_t(Config->GetEcnf(kFlags));
-    const bool idleOn = flags & 0x18;
+    using namespace fields;
+    const bool idleOn = EtcFlagIdling.Get(*Config) || EtcFlagIdlingAccessory.Get(*Config);
     // The rest-position curve and closed-loop idle control are never on together.
-    if (idleOn && (flags & 0x20))
-        Config->SetEcnf(kFlags, int16_t(flags & 0xFFDF));
-    flags = uint16_t(Config->GetEcnf(kFlags));
+    if (idleOn && EtcFlagVsRpm.Get(*Config))
+        EtcFlagVsRpm.Set(*Config, 0);
     RB_ECNF_MIN_FLAGS_VS_RPM->SetEnabled(rpmKnown && !idleOn);
-    RB_ECNF_MIN_FLAGS_VS_RPM->SetChecked(rpmKnown && (flags & 0x20));
+    RB_ECNF_MIN_FLAGS_VS_RPM->SetChecked(rpmKnown && EtcFlagVsRpm.Get(*Config));
     LoadBindings();
-    RB_ECNF_MIN_FLAGS_IDLING->SetChecked(flags & 0x08);
-    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetChecked(flags & 0x10);
+    RB_ECNF_MIN_FLAGS_IDLING->SetChecked(EtcFlagIdling.Get(*Config));
+    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetChecked(EtcFlagIdlingAccessory.Get(*Config));
 
-    const bool acInput = Config->GetEcnf(12) != 0;
+    const bool acInput = EtcAccessoryInput.Get(*Config) != 0;
     const bool vsRpm = RB_ECNF_MIN_FLAGS_VS_RPM->Checked();
     const bool idling = RB_ECNF_MIN_FLAGS_IDLING->Checked();
     const bool idlingAcc = RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked();
@@ -209,13 +211,11 @@ void TFETCRalenti::LoadControls()
     Loading = was;
 }
 
-void TFETCRalenti::FlagClick(int bit, bool checked)
+void TFETCRalenti::FlagClick(const fields::NamedField& flag, bool checked)
 {
     if (!EditAllowed())
         return;
-    int w = uint16_t(Config->GetEcnf(kFlags));
-    w = checked ? (w | (1 << bit)) : (w & ~(1 << bit));
-    Config->SetEcnf(kFlags, int16_t(w));
+    flag.Set(*Config, checked ? 1 : 0);
     LoadControls();
 }
 
@@ -224,7 +224,7 @@ void TFETCRalenti::WriteDefaults()
 {
     for (int c = 0; c < forms::kCurvePoints; ++c)
         Config->SetEtcMapCell(kRow, c, Config->GetDefaultEtcMapCell(kRow, c));
-    Config->SetEcnf(kFlags, int16_t(uint16_t(Config->GetEcnf(kFlags)) & 0xFFDF));
+    fields::EtcFlagVsRpm.Set(*Config, 0);
 }
 
 void TFETCRalenti::ShowLiveValues()

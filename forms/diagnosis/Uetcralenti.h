@@ -37,5 +37,5 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void FlagClick(int bit, bool checked);
+    void FlagClick(const fields::NamedField& flag, bool checked);
 };

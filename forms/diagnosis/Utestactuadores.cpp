@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -25,6 +27,8 @@ forms::FrameSettings frameSettings()
 constexpr uint8_t kRailExchange = 156, kInjectorTest = 157, kCoilTest = 158, kOutputTest = 159;
 constexpr int kKindCoils = 22, kKindRail1 = 21, kKindRail2 = 20;
 constexpr int kRecordRow = 12;
+constexpr size_t kRecordBytes = sizeof(lock_datalogger_config_t);
+constexpr size_t kCheckByte = offsetof(lock_datalogger_config_t, crc);
 
 struct OutputButton {
     QString enabled; // "%1" is the output's short name
@@ -261,25 +265,25 @@ void TFTestActuadores::loadRow(ui::CheckBox* const (&boxes)[8], int count, int k
 
 void TFTestActuadores::LoadOutputs()
 {
-    const int word9 = uint16_t(Config->GetVcnf(9)), word19 = uint16_t(Config->GetVcnf(19));
-    loadRow(CB_COIL, Config->GetVcnf(10), (uint16_t(Config->GetVcnf(20)) & 0xFF) - 1, kKindCoils, CoilSequences);
-    RailOneInjectorCount = word9 & 0xF;
-    loadRow(CB_INJECTOR_A, RailOneInjectorCount, (word19 & 0xFF) - 1, kKindRail1, RailOneSequences);
-    loadRow(CB_INJECTOR_B, (word9 >> 4) & 0xF, ((word19 >> 8) & 0xFF) - 1, kKindRail2, RailTwoSequences);
+    using namespace fields;
+    loadRow(CB_COIL, IgnitionCoils.Get(*Config), IgnitionOutputs.Get(*Config) - 1, kKindCoils, CoilSequences);
+    RailOneInjectorCount = Rail1Injectors.Get(*Config);
+    loadRow(CB_INJECTOR_A, RailOneInjectorCount, Rail1Outputs.Get(*Config) - 1, kKindRail1, RailOneSequences);
+    loadRow(CB_INJECTOR_B, Rail2Injectors.Get(*Config), Rail2Outputs.Get(*Config) - 1, kKindRail2, RailTwoSequences);
 
     boost_config_t boost{};
     Config->GetBoostControl(&boost);
     nitro_config_t nitro{};
     Config->GetNitroConfig(&nitro);
-    const bool bc1 = showOutput(SB_BC1, (uint16_t(Config->GetVcnf2(40)) >> 10) & 0x3F, true,
+    const bool bc1 = showOutput(SB_BC1, BoostPressureOutput.Get(*Config), true,
                                 {"Salida de Control de Presión - %1", "Salida de Control de Presión - (nc)"});
     showOutput(SB_BC2, boost.reliefOutput, bc1,
                {"Salida de Control de Alivio - %1", "Salida de Control de Alivio - (nc)"});
     showOutput(SB_NITRO, nitro.nitro_output, true, {"Salida de Control Nitro - %1", "Salida de Control Nitro (nc)"});
 
-    showOutput(SB_EV1, (uint16_t(Config->GetVcnf2(62)) >> 11) & 0x1F, true,
+    showOutput(SB_EV1, FanOutput[0].Get(*Config), true,
                {"Probar Electro-Ventilador 1 (%1)", "Probar Electro-Ventilador 1 (nc)"});
-    showOutput(SB_EV2, (uint16_t(Config->GetVcnf2(63)) >> 11) & 0x1F, true,
+    showOutput(SB_EV2, FanOutput[1].Get(*Config), true,
                {"Probar Electro-Ventilador 2 (%1)", "Probar Electro-Ventilador 2 (nc)"});
 
     vvt_config_t vvt[4]{};
@@ -408,17 +412,17 @@ void TFTestActuadores::RG_RAIL_CHANGEClick(QObject*)
 
 void TFTestActuadores::ReadRailExchangeRecord(uint8_t* bytes) const
 {
-    for (int k = 0; k < 16; ++k)
-        bytes[k] = Config->GetSpark3Cell(kRecordRow, k);
-    if (bytes[15] != crc8J1850(bytes, 15))
-        std::fill(bytes, bytes + 16, uint8_t(0));
+    for (size_t k = 0; k < kRecordBytes; ++k)
+        bytes[k] = Config->GetSpark3Cell(kRecordRow, int(k));
+    if (bytes[kCheckByte] != crc8J1850(bytes, kCheckByte))
+        std::fill(bytes, bytes + kRecordBytes, uint8_t(0));
 }
 
 void TFTestActuadores::WriteRailExchangeRecord(uint8_t* bytes)
 {
-    bytes[15] = crc8J1850(bytes, 15);
-    for (int k = 0; k < 16; ++k)
-        Config->SetSpark3Cell(kRecordRow, k, bytes[k]);
+    bytes[kCheckByte] = crc8J1850(bytes, kCheckByte);
+    for (size_t k = 0; k < kRecordBytes; ++k)
+        Config->SetSpark3Cell(kRecordRow, int(k), bytes[k]);
     ReloadCompensation = true;
 }
 

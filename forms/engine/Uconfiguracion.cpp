@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -72,7 +73,6 @@ constexpr int kFirmwareValidation = 0x700;
 constexpr int kFirmwareModules = 0x801;
 
 uint16_t u16(int16_t v) { return uint16_t(v); }
-int16_t s16(unsigned v) { return int16_t(uint16_t(v)); }
 
 int fuelRow(int density)
 {
@@ -257,8 +257,8 @@ void TFConfiguracion::buildControls()
         };
     };
     mode(CB_IGNITIONMODE_NONE, [] { return 0; });
-    mode(CB_IGNITIONMODE_DIS, [this] { return Config->GetVcnf(6) / 2; });
-    mode(CB_IGNITIONMODE_SEQ, [this] { return int(Config->GetVcnf(6)); });
+    mode(CB_IGNITIONMODE_DIS, [this] { return fields::EngineCylinders.Get(*Config) / 2; });
+    mode(CB_IGNITIONMODE_SEQ, [this] { return fields::EngineCylinders.Get(*Config); });
     mode(CB_IGNITIONMODE_DIST, [] { return 1; });
     mode(CB_IGNITIONMODE_DIST_X2, [] { return 2; });
     CB_IGNITION_SEQUENCES->OnChange = [this](QObject* s) { CB_IGNITION_SEQUENCESChange(s); };
@@ -279,21 +279,20 @@ void TFConfiguracion::buildControls()
 
 void TFConfiguracion::bindFields()
 {
-    using forms::Field;
-    displacement_ = &Bind(SS_VCNF_ENGINE_DISPLACEMENT, Field::vcnf(5));
+    using namespace fields;
+    displacement_ = &Bind(SS_VCNF_ENGINE_DISPLACEMENT, EngineDisplacement);
     // Item k of a position list is cylinder k + 1; a nibble of 0, or one above the
     // cylinder count, has no item and shows nothing.
     for (int k = 0; k < 8; ++k)
-        firing_[k] = &Bind(CB_VCNF_FIRING_ORDER[k], Field::vcnf(k < 4 ? 12 : 13, 4 * (k % 4), 4))
-                          .Choices({1, 2, 3, 4, 5, 6, 7, 8});
+        firing_[k] = &Bind(CB_VCNF_FIRING_ORDER[k], FiringOrder[k]).Choices({1, 2, 3, 4, 5, 6, 7, 8});
     // Wasted spark is offered to twins only at 360 degrees.
-    twinAngle_ = &Bind(CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE, Field::vcnf(44, 0, 3)).After([this] { LoadIgnition(); });
-    coilDriver_ = &Bind(CB_IGNITION_ACTIVATION_MODE, Field::vcnf(20, 8, 4)).Choices({1, 2, 0, 3});
+    twinAngle_ = &Bind(CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE, TwinCrankAngle).After([this] { LoadIgnition(); });
+    coilDriver_ = &Bind(CB_IGNITION_ACTIVATION_MODE, IgnitionCoilDriver).Choices({1, 2, 0, 3});
     // Flow and fuel change the power estimate of both rails.
-    flow1_ = &Bind(SE_VCNF_INJECTOR_FLOW_1, Field::vcnf(7)).After([this] { reloadRails(); });
-    flow2_ = &Bind(SE_VCNF_INJECTOR_FLOW_2, Field::vcnf(15)).After([this] { reloadRails(); });
-    fuel1_ = &Bind(CB_VCNF_FUEL_DENSITY, Field::vcnf(8)).Choices({680, 789, 792}).After([this] { reloadRails(); });
-    fuel2_ = &Bind(CB_VCNF_FUEL_DENSITY_2, Field::vcnf(16)).Choices({680, 789, 792}).After([this] { reloadRails(); });
+    flow1_ = &Bind(SE_VCNF_INJECTOR_FLOW_1, Rail1InjectorFlow).After([this] { reloadRails(); });
+    flow2_ = &Bind(SE_VCNF_INJECTOR_FLOW_2, Rail2InjectorFlow).After([this] { reloadRails(); });
+    fuel1_ = &Bind(CB_VCNF_FUEL_DENSITY, Rail1FuelDensity).Choices({680, 789, 792}).After([this] { reloadRails(); });
+    fuel2_ = &Bind(CB_VCNF_FUEL_DENSITY_2, Rail2FuelDensity).Choices({680, 789, 792}).After([this] { reloadRails(); });
 }
 
 void TFConfiguracion::FillChoiceLists()
@@ -339,7 +338,7 @@ bool TFConfiguracion::ClosedLoopPresent() const { return InjectionModulePresent(
 
 int TFConfiguracion::DeviceModelCode() const
 {
-    const int code = Config->GetVcnf(34);
+    const int code = fields::DeviceModel.Get(*Config);
     for (int known : {40, 41, 47, 48, 62, 63, 64, 67, 69})
         if (code == known)
             return code;
@@ -381,11 +380,11 @@ void TFConfiguracion::LoadControls()
 void TFConfiguracion::LoadEngineBasics()
 {
     Loading = true;
-    SG_VCNF_MAP_RANGE_RPM->SetItemIndex(Config->GetVcnf(23));
-    const int cyl = Config->GetVcnf(6);
+    SG_VCNF_MAP_RANGE_RPM->SetItemIndex(fields::MapRpmRange.Get(*Config));
+    const int cyl = fields::EngineCylinders.Get(*Config);
     CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
     LoadBinding(*displacement_);
-    SG_VCNF_MAP_RANGE_LOAD->SetItemIndex(LoadTypeItem(Config->GetVcnf(26) & 15));
+    SG_VCNF_MAP_RANGE_LOAD->SetItemIndex(LoadTypeItem(fields::MapLoadType[0].Get(*Config)));
     Loading = false;
 }
 
@@ -394,7 +393,7 @@ void TFConfiguracion::LoadFiringOrder()
     Loading = true;
     for (ui::ComboBox* list : CB_VCNF_FIRING_ORDER)
         list->SetItemIndex(-1);
-    const int cyl = Config->GetVcnf(6);
+    const int cyl = fields::EngineCylinders.Get(*Config);
     if (CB_VCNF_FIRING_ORDER[0]->Count() != cyl) {
         QStringList items;
         for (int n = 1; n <= cyl; ++n)
@@ -423,8 +422,9 @@ void TFConfiguracion::LoadFiringOrder()
 void TFConfiguracion::LoadTriggerControls()
 {
     Loading = true;
+    using namespace fields;
     const int fw = firmware();
-    const int code = (u16(Config->GetVcnf(69)) >> 8) & 7;
+    const int code = TriggerValidation.Get(*Config);
     if (fw < kFirmwareValidation) {
         CB_Validacion->SetItemIndex(-1);
         CB_Validacion->SetEnabled(false);
@@ -434,18 +434,21 @@ void TFConfiguracion::LoadTriggerControls()
         CB_Validacion->SetEnabled(true);
     }
 
-    unsigned w = u16(Config->GetVcnf(11));
     int row = -1;
     for (int k = 0; k < 12 && row < 0; ++k)
-        if (wheels[k].teeth == int(w & 0x7F) && wheels[k].missing == int((w >> 12) & 3))
+        if (wheels[k].teeth == TriggerTeeth.Get(*Config) && wheels[k].missing == TriggerMissingTeeth.Get(*Config))
             row = k;
     if (row < 0) {
         // No wheel matches: a distributor for the current cylinder count.
-        w = (unsigned(Config->GetVcnf(6)) & 0x1F) << 7;
-        Config->SetVcnf(11, s16(w));
+        setTogether(*Config, {{TriggerTeeth, 0},
+                              {TriggerPhase, EngineCylinders.Get(*Config)},
+                              {TriggerMissingTeeth, 0},
+                              {TriggerWheelEdge, 0},
+                              {TriggerDistributorEdge, 0}});
         row = 0;
     }
-    const unsigned field = (w >> 7) & 0x1F;
+    const int field = TriggerPhase.Get(*Config);
+    const int teeth = TriggerTeeth.Get(*Config);
     if (row == 0) {
         RB_CkpIsOnCMP->SetEnabled(false);
         RB_CkpIsOnCMP->SetChecked(false);
@@ -458,25 +461,25 @@ void TFConfiguracion::LoadTriggerControls()
         CB_CMP->SetEnabled(false);
     } else {
         CB_CMP->SetEnabled(true);
-        if ((w & 0x7F) == 0) {
+        if (teeth == 0) {
             CB_CMP->SetItems({"No", "Si"});
             CB_CMP->SetItemIndex(field != 0 ? 1 : 0);
         } else {
             CB_CMP->SetItems({"No", "Si: 0-360", "Si: 360-720"});
-            CB_CMP->SetItemIndex(field == 0 ? 0 : (w & 0x8000) ? 2 : 1);
+            CB_CMP->SetItemIndex(field == 0 ? 0 : TriggerCamHalf.Get(*Config) ? 2 : 1);
         }
     }
     CB_RPMRefernce->SetItemIndex(row);
     RG_CKPEdge->Show();
     RG_CKPEdge->SetEnabled(true);
     if (row == 0) {
-        RG_CKPEdge->SetItemIndex((w >> 15) & 1);
+        RG_CKPEdge->SetItemIndex(TriggerDistributorEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(false);
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(L" "));
     } else {
-        RG_CKPEdge->SetItemIndex((w >> 14) & 1);
+        RG_CKPEdge->SetItemIndex(TriggerWheelEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(true);
-        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetValue(int8_t(u16(Config->GetVcnf(69)) & 0xFF));
+        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetValue(TriggerTdcTooth.Get(*Config));
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value()));
     }
     Loading = false;
@@ -521,12 +524,11 @@ void TFConfiguracion::LoadIgnition()
     const bool module = IgnitionModulePresent();
     GB_Ignicion->SetCaption(module ? QString::fromUtf8("Ignición")
                                    : QString::fromUtf8("Este equipo no cuenta con el módulo de Encendido"));
-    const int cyl = Config->GetVcnf(6);
-    int coils = Config->GetVcnf(10);
-    const unsigned w11 = u16(Config->GetVcnf(11));
-    const int teeth = int(w11 & 0x7F);
-    const int field = int((w11 >> 7) & 0x1F);
-    const int angle = Config->GetVcnf(44) & 7;
+    const int cyl = fields::EngineCylinders.Get(*Config);
+    int coils = fields::IgnitionCoils.Get(*Config);
+    const int teeth = fields::TriggerTeeth.Get(*Config);
+    const int field = fields::TriggerPhase.Get(*Config);
+    const int angle = fields::TwinCrankAngle.Get(*Config);
     const int max = maxIgnitionOutputs(DeviceModelCode());
     // A distributor set up for another cylinder count drives nothing.
     if (teeth == 0 && field != cyl)
@@ -547,7 +549,7 @@ void TFConfiguracion::LoadIgnition()
 
     if (coils != 0) {
         FillIgnitionOutputList(coils);
-        CB_IGNITION_SEQUENCES->SetItemIndex(selectRun(IgnitionSequences, u16(Config->GetVcnf(20)) & 0xFF));
+        CB_IGNITION_SEQUENCES->SetItemIndex(selectRun(IgnitionSequences, fields::IgnitionOutputs.Get(*Config)));
         CB_IGNITION_SEQUENCES->SetEnabled(module);
         LoadBinding(*coilDriver_);
         CB_IGNITION_ACTIVATION_MODE->SetEnabled(module);
@@ -569,9 +571,9 @@ void TFConfiguracion::LoadInjection()
                                     : QString::fromUtf8("Este equipo no cuenta con el módulo de Inyección"));
     RBEnableAFR->SetCaption(ClosedLoopPresent() ? "Habilitar el control de lazo cerrado"
                                                 : "Lazo cerrado no disponible en este equipo");
-    const int cyl = Config->GetVcnf(6);
+    const int cyl = fields::EngineCylinders.Get(*Config);
     const int max = maxInjectorOutputs(DeviceModelCode());
-    const int inj = module ? (u16(Config->GetVcnf(9)) & 0x0F) : 0;
+    const int inj = module ? fields::Rail1Injectors.Get(*Config) : 0;
     for (int n = 0; n <= 8; ++n) {
         const bool offered = n == 0 || (n == 1 ? max >= 1 : max >= n && cyl >= n && cyl % n == 0);
         RB_VCNF_INJECTOR_QTY[n]->SetEnabled(module && offered);
@@ -579,20 +581,20 @@ void TFConfiguracion::LoadInjection()
     }
     if (inj != 0) {
         FillInjectionOutputList(inj);
-        CB_INJECTION_SEQUENCES->SetItemIndex(selectRun(InjectionSequences, u16(Config->GetVcnf(19)) & 0xFF));
+        CB_INJECTION_SEQUENCES->SetItemIndex(selectRun(InjectionSequences, fields::Rail1Outputs.Get(*Config)));
         CB_INJECTION_SEQUENCES->SetEnabled(true);
         SE_VCNF_INJECTOR_FLOW_1->SetEnabled(true);
         LoadBinding(*flow1_);
-        int k = fuelRow(Config->GetVcnf(8));
+        int k = fuelRow(fields::Rail1FuelDensity.Get(*Config));
         if (k < 0) {
             k = 0;
-            Config->SetVcnf(8, 680);
+            fields::Rail1FuelDensity.SetDefault(*Config);
         }
         LoadBinding(*fuel1_);
         CB_VCNF_FUEL_DENSITY->SetEnabled(true);
-        hpEstimate_ = int(std::trunc(Config->GetVcnf(7) * (inj * fuels[k].factor)));
+        hpEstimate_ = int(std::trunc(fields::Rail1InjectorFlow.Get(*Config) * (inj * fuels[k].factor)));
         GE_HPMAX->SetVariable(TGVar(hpEstimate_));
-        RBEnableAFR->SetChecked(Config->GetVcnf(58) != 0);
+        RBEnableAFR->SetChecked(fields::ClosedLoopOn.Get(*Config) != 0);
         RBEnableAFR->SetEnabled(ClosedLoopPresent());
     } else {
         CB_INJECTION_SEQUENCES->SetItems({"Sin Seleccionar"});
@@ -612,10 +614,9 @@ void TFConfiguracion::LoadSecondaryRail()
 {
     Loading = true;
     const bool module = InjectionModulePresent();
-    const unsigned w9 = u16(Config->GetVcnf(9));
-    const int inj2 = module ? int((w9 >> 4) & 0x0F) : 0;
-    const bool primary = module && (w9 & 0x0F) != 0;
-    const int cyl = Config->GetVcnf(6);
+    const int inj2 = module ? fields::Rail2Injectors.Get(*Config) : 0;
+    const bool primary = module && fields::Rail1Injectors.Get(*Config) != 0;
+    const int cyl = fields::EngineCylinders.Get(*Config);
     const int max = maxInjectorOutputs(DeviceModelCode());
     for (int n = 0; n <= 8; ++n) {
         const bool offered = n == 0 || (n == 1 ? max >= 1 : max >= n && cyl >= n && cyl % n == 0);
@@ -625,18 +626,18 @@ void TFConfiguracion::LoadSecondaryRail()
     if (inj2 != 0 && primary) {
         FillInjectionOutputList2(inj2);
         CB_INJECTION_SEQUENCES_2->SetItemIndex(
-            selectRun(InjectionSequences2, (u16(Config->GetVcnf(19)) >> 8) & 0xFF));
+            selectRun(InjectionSequences2, fields::Rail2Outputs.Get(*Config)));
         CB_INJECTION_SEQUENCES_2->SetEnabled(true);
         LoadBinding(*flow2_);
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(true);
-        int k = fuelRow(Config->GetVcnf(16));
+        int k = fuelRow(fields::Rail2FuelDensity.Get(*Config));
         if (k < 0) {
             k = 0;
-            Config->SetVcnf(16, 680);
+            fields::Rail2FuelDensity.SetDefault(*Config);
         }
         LoadBinding(*fuel2_);
         CB_VCNF_FUEL_DENSITY_2->SetEnabled(true);
-        hpEstimate_ += int(std::trunc(Config->GetVcnf(15) * (inj2 * fuels[k].factor)));
+        hpEstimate_ += int(std::trunc(fields::Rail2InjectorFlow.Get(*Config) * (inj2 * fuels[k].factor)));
         GE_HPMAX->SetVariable(TGVar(hpEstimate_));
     } else {
         CB_INJECTION_SEQUENCES_2->SetItems({"Sin Seleccionar"});
@@ -658,17 +659,17 @@ void TFConfiguracion::B_VCNF_ENGINE_CYLINDERSChange(QObject*)
     if (item < 0 || item > 7)
         return;
     const int cyl = item + 1;
-    const int old = Config->GetVcnf(6);
+    const int old = fields::EngineCylinders.Get(*Config);
     if (cyl == old)
         return;
-    Config->SetVcnf(6, int16_t(cyl));
-    const int coils = Config->GetVcnf(10);
+    fields::EngineCylinders.Set(*Config, cyl);
+    const int coils = fields::IgnitionCoils.Get(*Config);
     if (coils > 1) {
         // Coil per cylinder stays coil per cylinder; anything else becomes wasted spark.
         if (cyl % 2 != 0)
-            Config->SetVcnf(10, int16_t(cyl));
+            fields::IgnitionCoils.Set(*Config, cyl);
         else
-            Config->SetVcnf(10, int16_t(coils == old ? cyl : cyl / 2));
+            fields::IgnitionCoils.Set(*Config, coils == old ? cyl : cyl / 2);
     }
     // Through this form's context, so Cancel puts the old order back with the count.
     if (Host)
@@ -686,13 +687,13 @@ void TFConfiguracion::SG_VCNF_MAP_RANGE_RPMChange(QObject*)
         return;
     // Taken before asking: a reload while the question is open must not change it.
     const int item = SG_VCNF_MAP_RANGE_RPM->ItemIndex();
-    if (item < 0 || item == Config->GetVcnf(23))
+    if (item < 0 || item == fields::MapRpmRange.Get(*Config))
         return;
     if (!AskYesNo(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")) {
         LoadEngineBasics();
         return;
     }
-    Config->SetVcnf(23, int16_t(item));
+    fields::MapRpmRange.Set(*Config, item);
 }
 
 void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
@@ -702,14 +703,16 @@ void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
     const int v = LoadTypeValue(SG_VCNF_MAP_RANGE_LOAD->ItemIndex());
     if (v < 0)
         return;
-    if (v != (Config->GetVcnf(26) & 15) && !AskYesNo(kRangeQuestion, "Modificar el rango de carga para el Mapeo")) {
+    if (v != fields::MapLoadType[0].Get(*Config) &&
+        !AskYesNo(kRangeQuestion, "Modificar el rango de carga para el Mapeo")) {
         LoadEngineBasics();
         return;
     }
-    const int16_t all = s16(unsigned(v) * 0x1111u);
-    Config->SetVcnf(26, all);
-    Config->SetVcnf(35, all);
-    Config->SetVcnf(76, all);
+    using fields::MapLoadType;
+    fields::setTogether(*Config, {{MapLoadType[0], v}, {MapLoadType[1], v}, {MapLoadType[2], v},
+                                  {MapLoadType[3], v}, {MapLoadType[4], v}, {MapLoadType[5], v},
+                                  {MapLoadType[6], v}, {MapLoadType[7], v}, {MapLoadType[8], v},
+                                  {MapLoadType[9], v}, {MapLoadType[10], v}, {MapLoadType[11], v}});
 }
 
 // ---- the trigger
@@ -721,16 +724,17 @@ void TFConfiguracion::CB_RPMRefernceChange(QObject*)
     const int row = CB_RPMRefernce->ItemIndex();
     if (row < 0 || row > 11)
         return;
-    unsigned w = u16(Config->GetVcnf(11));
-    w = (w & ~0x307Fu) | unsigned(wheels[row].teeth) | (unsigned(wheels[row].missing) << 12);
+    using namespace fields;
+    int phase = TriggerPhase.Get(*Config);
     if (wheels[row].teeth == 0) {
-        w = (w & ~(0x1Fu << 7)) | ((unsigned(Config->GetVcnf(6)) & 0x1F) << 7);
-        Config->SetVcnf(10, s16(u16(Config->GetVcnf(10)) & 0xFF00u));
-    } else if ((w >> 7) & 0x1F) {
+        phase = EngineCylinders.Get(*Config);
+        IgnitionCoilsLow.Set(*Config, 0);
+    } else if (phase != 0) {
         // A camshaft signal; the wheel no longer counts as turning with the camshaft.
-        w = (w & ~(0x1Fu << 7)) | (1u << 7);
+        phase = 1;
     }
-    Config->SetVcnf(11, s16(w));
+    setTogether(*Config,
+                {{TriggerTeeth, wheels[row].teeth}, {TriggerMissingTeeth, wheels[row].missing}, {TriggerPhase, phase}});
     LoadTriggerControls();
     LoadIgnition();
 }
@@ -739,10 +743,9 @@ void TFConfiguracion::RG_CKPEdgeClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    unsigned w = u16(Config->GetVcnf(11));
-    const unsigned bit = (w & 0x7F) == 0 ? 0x8000u : 0x4000u;
-    w = RG_CKPEdge->ItemIndex() == 1 ? (w | bit) : (w & ~bit);
-    Config->SetVcnf(11, s16(w));
+    const fields::NamedField& edge =
+        fields::TriggerTeeth.Get(*Config) == 0 ? fields::TriggerDistributorEdge : fields::TriggerWheelEdge;
+    edge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
 }
 
 void TFConfiguracion::SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject*)
@@ -751,9 +754,9 @@ void TFConfiguracion::SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject*)
         return;
     const int value = SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value();
     if (firmware() < kFirmwareValidation)
-        Config->SetVcnf(69, int16_t(value));
+        fields::TriggerTdcToothWhole.Set(*Config, value);
     else
-        Config->SetVcnf(69, s16((u16(Config->GetVcnf(69)) & 0xFF00u) | (unsigned(value) & 0xFFu)));
+        fields::TriggerTdcTooth.Set(*Config, value);
     LoadTriggerControls();
 }
 
@@ -764,8 +767,7 @@ void TFConfiguracion::CB_ValidacionChange(QObject*)
     const int item = CB_Validacion->ItemIndex();
     if (item < 0)
         return;
-    const unsigned w = (u16(Config->GetVcnf(69)) & 0xFFu) | ((unsigned(item + 1) & 7u) << 8);
-    Config->SetVcnf(69, s16(w));
+    fields::setTogether(*Config, {{fields::TriggerValidation, item + 1}, {fields::TriggerValidationRest, 0}});
     LoadTriggerControls();
 }
 
@@ -773,12 +775,12 @@ void TFConfiguracion::CB_CMPChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    unsigned w = u16(Config->GetVcnf(11));
+    using namespace fields;
     const int item = CB_CMP->ItemIndex();
-    if ((w & 0x7F) == 0) {
+    if (TriggerTeeth.Get(*Config) == 0) {
         // A distributor always has its phase signal.
-        w = (w & ~(0x1Fu << 7)) | ((unsigned(Config->GetVcnf(6)) & 0x1F) << 7);
-        w = RG_CKPEdge->ItemIndex() == 1 ? (w | 0x8000u) : (w & ~0x8000u);
+        setTogether(*Config, {{TriggerPhase, EngineCylinders.Get(*Config)},
+                              {TriggerDistributorEdge, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0}});
         if (item != 1) {
             Loading = true;
             CB_CMP->SetItems({"No", "Si"});
@@ -786,10 +788,8 @@ void TFConfiguracion::CB_CMPChange(QObject*)
             Loading = false;
         }
     } else {
-        w = (w & ~(0x1Fu << 7)) | (item == 1 || item == 2 ? 1u << 7 : 0u);
-        w = item == 2 ? (w | 0x8000u) : (w & ~0x8000u);
+        setTogether(*Config, {{TriggerPhase, item == 1 || item == 2 ? 1 : 0}, {TriggerCamHalf, item == 2 ? 1 : 0}});
     }
-    Config->SetVcnf(11, s16(w));
     LoadTriggerControls();
 }
 
@@ -797,9 +797,7 @@ void TFConfiguracion::RB_CkpIsOnCMPClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    unsigned w = u16(Config->GetVcnf(11));
-    w = (w & ~(0x1Fu << 7)) | (RB_CkpIsOnCMP->Checked() ? 31u << 7 : 0u);
-    Config->SetVcnf(11, s16(w));
+    fields::TriggerPhase.Set(*Config, RB_CkpIsOnCMP->Checked() ? 31 : 0);
     LoadTriggerControls();
 }
 
@@ -807,14 +805,14 @@ void TFConfiguracion::RB_CkpIsOnCMPClick(QObject*)
 
 void TFConfiguracion::ChangeCoilCount(int n)
 {
-    if (n != Config->GetVcnf(10)) {
+    if (n != fields::IgnitionCoils.Get(*Config)) {
         if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de bobinas se modificarán los ángulos de disparo "
                                         "establecidos.\n¿Está seguro de querer proceder?"),
                       "Modificar la cantidad de bobinas a controlar")) {
             LoadIgnition();
             return;
         }
-        Config->SetVcnf(10, int16_t(n));
+        fields::IgnitionCoils.Set(*Config, n);
         rebuildOutputs();
     }
     LoadIgnition();
@@ -829,8 +827,7 @@ void TFConfiguracion::CB_IGNITION_SEQUENCESChange(QObject*)
     const int item = CB_IGNITION_SEQUENCES->ItemIndex();
     if (item < 0 || item > int(IgnitionSequences.size()))
         return;
-    const unsigned run = item == 0 ? 0u : unsigned(IgnitionSequences[size_t(item - 1)].first + 1) & 0xFFu;
-    Config->SetVcnf(20, s16((u16(Config->GetVcnf(20)) & 0xFF00u) | run));
+    fields::IgnitionOutputs.Set(*Config, item == 0 ? 0 : IgnitionSequences[size_t(item - 1)].first + 1);
     rebuildOutputs();
     LoadInjection();
     LoadSecondaryRail();
@@ -841,7 +838,7 @@ void TFConfiguracion::CB_IGNITION_SEQUENCESChange(QObject*)
 
 void TFConfiguracion::ChangeInjectorCount(int n)
 {
-    if (n != (u16(Config->GetVcnf(9)) & 0x0F)) {
+    if (n != fields::Rail1Injectors.Get(*Config)) {
         if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de inyectores se modificarán los ángulos de disparo "
                                         "establecidos.\n¿Está seguro de querer proceder?"),
                       "Modificar la cantidad de inyectores a controlar")) {
@@ -849,7 +846,7 @@ void TFConfiguracion::ChangeInjectorCount(int n)
             LoadSecondaryRail();
             return;
         }
-        Config->SetVcnf(9, s16((u16(Config->GetVcnf(9)) & ~0x0Fu) | unsigned(n)));
+        fields::Rail1Injectors.Set(*Config, n);
         rebuildOutputs();
     }
     LoadInjection();
@@ -859,7 +856,7 @@ void TFConfiguracion::ChangeInjectorCount(int n)
 
 void TFConfiguracion::ChangeInjectorCount2(int n)
 {
-    if (n != int((u16(Config->GetVcnf(9)) >> 4) & 0x0F)) {
+    if (n != fields::Rail2Injectors.Get(*Config)) {
         if (!AskYesNo(QString::fromUtf8("Al cambiar la cantidad de inyectores se modificaran los ángulos de disparo "
                                         "establecidos.\n¿Está seguro de querer proceder?"),
                       "Modificar la cantidad de inyectores a controlar")) {
@@ -867,7 +864,7 @@ void TFConfiguracion::ChangeInjectorCount2(int n)
             LoadSecondaryRail();
             return;
         }
-        Config->SetVcnf(9, s16((u16(Config->GetVcnf(9)) & ~0xF0u) | (unsigned(n) << 4)));
+        fields::Rail2Injectors.Set(*Config, n);
         rebuildOutputs();
     }
     LoadInjection();
@@ -882,8 +879,7 @@ void TFConfiguracion::CB_INJECTION_SEQUENCESChange(QObject*)
     const int item = CB_INJECTION_SEQUENCES->ItemIndex();
     if (item < 0 || item > int(InjectionSequences.size()))
         return;
-    const unsigned run = item == 0 ? 0u : unsigned(InjectionSequences[size_t(item - 1)].first + 1) & 0xFFu;
-    Config->SetVcnf(19, s16((u16(Config->GetVcnf(19)) & 0xFF00u) | run));
+    fields::Rail1Outputs.Set(*Config, item == 0 ? 0 : InjectionSequences[size_t(item - 1)].first + 1);
     rebuildOutputs();
     LoadInjection();
     LoadSecondaryRail();
@@ -897,8 +893,7 @@ void TFConfiguracion::CB_INJECTION_SEQUENCES_2Change(QObject*)
     const int item = CB_INJECTION_SEQUENCES_2->ItemIndex();
     if (item < 0 || item > int(InjectionSequences2.size()))
         return;
-    const unsigned run = item == 0 ? 0u : unsigned(InjectionSequences2[size_t(item - 1)].first + 1) & 0xFFu;
-    Config->SetVcnf(19, s16((u16(Config->GetVcnf(19)) & 0x00FFu) | (run << 8)));
+    fields::Rail2Outputs.Set(*Config, item == 0 ? 0 : InjectionSequences2[size_t(item - 1)].first + 1);
     rebuildOutputs();
     LoadInjection();
     LoadSecondaryRail();
@@ -909,16 +904,15 @@ void TFConfiguracion::RBEnableAFRClick(QObject*)
 {
     if (!EditAllowed())
         return;
+    using namespace fields;
     if (RBEnableAFR->Checked()) {
         // A closed loop switched on for the first time starts from usable PID terms.
-        static const int16_t defaults[5] = {500, 15, 150, 300, 1};
-        for (int k = 0; k < 5; ++k)
-            if (Config->GetVcnf(53 + k) == 0)
-                Config->SetVcnf(53 + k, defaults[k]);
-        if (Config->GetVcnf(58) == 0)
-            Config->SetVcnf(58, 1);
+        for (const NamedField* f :
+             {&ClosedLoopPidP, &ClosedLoopPidI, &ClosedLoopPidD, &ClosedLoopLimit, &ClosedLoopSetting, &ClosedLoopOn})
+            if (f->Get(*Config) == 0)
+                f->SetDefault(*Config);
     } else {
-        Config->SetVcnf(58, 0);
+        ClosedLoopOn.Set(*Config, 0);
     }
 }
 

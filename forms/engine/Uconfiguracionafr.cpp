@@ -1,5 +1,6 @@
 #include "forms/engine/Uconfiguracionafr.h"
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 
@@ -16,9 +17,6 @@ forms::FrameSettings frameSettings()
             .refreshWhileActive = forms::RefreshWhileActive::Drop,
             .closing = forms::ClosingStyle::Direct};
 }
-
-// Error cut-out on: limit 50 %, time 10 s.
-constexpr int16_t kErrorLimitsOn = 2610;
 
 constexpr int kLabelWidth = 330, kEditWidth = 90;
 
@@ -113,21 +111,22 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     SE_VCNF_INJECTION_PID_ERROR_LIMIT =
         forms::floatSpinEdit(GB_PID, "SE_VCNF_INJECTION_PID_ERROR_LIMIT", 264, 70, kEditWidth, 24, 0, 100, 1, 1);
 
+    using namespace fields;
     for (int k = 0; k < 8; ++k)
-        Bind(CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k], forms::Field::vcnf(k < 4 ? 67 : 68, 4 * (k % 4), 4));
-    Bind(SE_VCNF_INJECTION_PID_P, forms::Field::vcnf(53));
-    Bind(SE_VCNF_INJECTION_PID_I, forms::Field::vcnf(54));
-    Bind(SE_VCNF_INJECTION_PID_D, forms::Field::vcnf(55));
-    Bind(SE_VCNF_INJECTION_PID_ERROR_LIMIT, forms::Field::vcnf(56)).Scale(1, 10);
-    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_RPM, forms::Field::vcnf(39, 8, 8)).Scale(100);
-    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_MAP, forms::Field::vcnf(39, 0, 8)).Scale(1, 10).Offset(-1);
-    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_RPM, forms::Field::vcnf2(49, 8, 8)).Scale(100);
-    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_MAP, forms::Field::vcnf2(49, 0, 8)).Scale(1, 10).Offset(-1);
-    Bind(SE_VCNF_AFR_TEMPRED_MIN, forms::Field::vcnf(78, 0, 8, true));
-    Bind(SE_VCNF_AFR_TIME_MIN, forms::Field::vcnf(78, 8, 8));
-    Bind(SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT, forms::Field::vcnf(40, 0, 8));
-    Bind(SE_VCNF_AFR_ERROR_LIMITS_LO, forms::Field::vcnf(41, 0, 8));
-    Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, forms::Field::vcnf(41, 8, 8));
+        Bind(CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k], LambdaProbeOfInjector[k]);
+    Bind(SE_VCNF_INJECTION_PID_P, ClosedLoopPidP);
+    Bind(SE_VCNF_INJECTION_PID_I, ClosedLoopPidI);
+    Bind(SE_VCNF_INJECTION_PID_D, ClosedLoopPidD);
+    Bind(SE_VCNF_INJECTION_PID_ERROR_LIMIT, ClosedLoopLimit);
+    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_RPM, ClosedLoopFromRpm);
+    Bind(SE_VCNF_AFRLOOP_LIMITS_LO_MAP, ClosedLoopFromMap);
+    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_RPM, ClosedLoopUpToRpm);
+    Bind(SE_VCNF2_AFRLOOP_LIMITS_HI_MAP, ClosedLoopUpToMap);
+    Bind(SE_VCNF_AFR_TEMPRED_MIN, ClosedLoopMinTemperature);
+    Bind(SE_VCNF_AFR_TIME_MIN, ClosedLoopMinTime);
+    Bind(SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT, LambdaErrorTimeout);
+    Bind(SE_VCNF_AFR_ERROR_LIMITS_LO, LambdaErrorLow);
+    Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, LambdaErrorHigh);
     CB_VCNF_AFR_ERROR_LIMITS->OnClick = [this](QObject* s) { CB_VCNF_AFR_ERROR_LIMITSClick(s); };
 
     CreateButtons(btOk | btCancel, 442, 530);
@@ -149,8 +148,7 @@ void TFConfiguracionAFR::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const int word9 = Config->GetVcnf(9);
-    const int injectors = (word9 & 0xF) + ((word9 >> 4) & 0xF);
+    const int injectors = fields::Rail1Injectors.Get(*Config) + fields::Rail2Injectors.Get(*Config);
     // Without PID terms the loop is off; only the engine set-up switches it on.
     const bool available = Config->HasInjectionPid();
     for (ui::Control* c : std::initializer_list<ui::Control*>{
@@ -164,7 +162,7 @@ void TFConfiguracionAFR::LoadControls()
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->SetEnabled(available && injectors >= k + 1);
         CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->SetEnabled(available && injectors >= k + 1);
     }
-    const bool cutOut = Config->GetVcnf(41) != 0;
+    const bool cutOut = fields::LambdaErrorLow.Get(*Config) != 0 || fields::LambdaErrorHigh.Get(*Config) != 0;
     CB_VCNF_AFR_ERROR_LIMITS->SetChecked(cutOut);
     SE_VCNF_AFR_ERROR_LIMITS_LO->SetEnabled(available && cutOut);
     SE_VCNF_AFR_ERROR_LIMITS_HI->SetEnabled(available && cutOut);
@@ -178,6 +176,8 @@ void TFConfiguracionAFR::CB_VCNF_AFR_ERROR_LIMITSClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf(41, CB_VCNF_AFR_ERROR_LIMITS->Checked() ? kErrorLimitsOn : int16_t(0));
+    const bool on = CB_VCNF_AFR_ERROR_LIMITS->Checked();
+    fields::setTogether(*Config, {{fields::LambdaErrorLow, on ? fields::LambdaErrorLow.defaultValue : 0},
+                                  {fields::LambdaErrorHigh, on ? fields::LambdaErrorHigh.defaultValue : 0}});
     LoadControls();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "ui/Grid.h"
@@ -21,17 +22,9 @@ forms::FrameSettings frameSettings()
 }
 
 constexpr int kLearnedSlot = 10, kProgressSlot = 1;
-constexpr uint8_t kBitRail1 = 0x01, kBitLearning = 0x04, kBitLearning2 = 0x08;
 constexpr int kCell = 43;
 
 const char* const kResetCaption = "Eliminar todo el aprendizaje";
-
-forms::Field learningByte(int offset)
-{
-    return forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, offset);
-}
-
-uint8_t& flags(afr_learning_config_t& r) { return reinterpret_cast<uint8_t*>(&r)[0]; }
 
 } // namespace
 
@@ -116,11 +109,11 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     g.cellFormat = [this](const forms::GridCellState& s, ui::CellFormat& f) { SGMapeoGetCellFormat(s, f); };
     grid_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, nullptr, std::move(g));
 
-    Bind(SE_afr_correction_update_time, learningByte(2)).Scale(10);
-    Bind(SE_afr_correction_allowed_percentage, learningByte(3)).Scale(1, 10);
+    Bind(SE_afr_correction_update_time, fields::LearningUpdateTime);
+    Bind(SE_afr_correction_allowed_percentage, fields::LearningAllowedCorrection);
     // Shown as byte / 2 in integer division (LoadControls); written as value x 2.
-    Bind(SE_afr_learning_percentage_limit, learningByte(4)).Scale(1, 2);
-    Bind(SE_afr_learning_iterations_per_cell, learningByte(1));
+    Bind(SE_afr_learning_percentage_limit, fields::LearningLimit);
+    Bind(SE_afr_learning_iterations_per_cell, fields::LearningIterations);
 
     TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
     CB_afr_learning_enabled->OnClick = [this](QObject* s) { CB_afr_learning_enabledClick(s); };
@@ -145,7 +138,7 @@ void TFConfiguracionAFRLearning::LoadControls()
     CB_afr_learning_enabled->SetEnabled(Config->HasInjectionPid());
     afr_learning_config_t rec{};
     Config->GetAfrLearning(&rec);
-    const bool on = flags(rec) & kBitLearning;
+    const bool on = rec.learningEnabled;
     CB_afr_learning_enabled->SetChecked(on);
     LoadBindings();
     SE_afr_learning_percentage_limit->SetValue(rec.learningLimit / 2);
@@ -195,7 +188,7 @@ void TFConfiguracionAFRLearning::buildLearningGrid()
     g.cells = forms::mapSlotCells(*Config, mapSlot, true);
     g.scaleMul = scaleMul;
     g.scaleDiv = scaleDiv;
-    const int loadType = Config->GetVcnf(26) & 0xF;
+    const int loadType = fields::MapLoadType[0].Get(*Config);
     L_MAP_TPS->SetCaption(loadType == 0 || loadType == 8 ? "TPS [%]" : "MAP [B]");
     grid_->Reload();
     Loading = was;
@@ -232,10 +225,14 @@ void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick(QObject*)
         return;
     afr_learning_config_t rec{};
     Config->GetAfrLearning(&rec);
-    if (CB_afr_learning_enabled->Checked())
-        flags(rec) |= kBitLearning | kBitLearning2 | kBitRail1;
-    else
-        flags(rec) &= uint8_t(~(kBitLearning | kBitLearning2));
+    if (CB_afr_learning_enabled->Checked()) {
+        rec.learningEnabled = 1;
+        rec.learningEnabled2 = 1;
+        rec.additional_compensation_for_rail_1_enabled = 1;
+    } else {
+        rec.learningEnabled = 0;
+        rec.learningEnabled2 = 0;
+    }
     Config->SetAfrLearning(&rec);
     LoadControls();
 }
@@ -248,7 +245,7 @@ void TFConfiguracionAFRLearning::SB_RESET_1Click(QObject*)
         return;
     afr_learning_config_t rec{};
     Config->GetAfrLearning(&rec);
-    flags(rec) = uint8_t((flags(rec) & ~kBitRail1) | ((flags(rec) & kBitLearning2) ? kBitRail1 : 0));
+    rec.additional_compensation_for_rail_1_enabled = rec.learningEnabled2;
     Config->SetAfrLearning(&rec);
     Config->SetMapToDefaults(kProgressSlot);
     Config->SetMapToDefaults(kLearnedSlot);

@@ -1,8 +1,7 @@
 #include "forms/engine/Uconfiguracionencedidoavanzada.h"
 
-#include <cstddef>
-
 #include "components/GEdit.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
@@ -20,7 +19,6 @@ forms::FrameSettings frameSettings()
 }
 
 // 1.0 degree per ms, what the engine unit assumes for a stored 0.
-constexpr int kDefaultReturnRate = 10;
 
 } // namespace
 
@@ -68,18 +66,10 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
 
     // The rate's record is not in slot 12, so its write does not reload the form; the
     // offsets' record is, and the reload shows what the image took.
-    Bind(SS_advance_return_to_nornal_angle_per_ms,
-         forms::Field::record(&Configuration::GetAdvanceCorrections, &Configuration::SetAdvanceCorrections,
-                              offsetof(advance_corrections_config_t, advance_return_to_nornal_angle_per_ms)))
-        .Limits(1, 50)
-        .Scale(0.1)
+    Bind(SS_advance_return_to_nornal_angle_per_ms, fields::AdvanceReturnRate)
         .Show(GE_advance_return_to_nornal_angle_per_ms, false);
     for (int k = 0; k < kCylinders; ++k)
-        Bind(SS_OFFSET[k], forms::Field::record(&Configuration::GetCylinderAdvanceOffsets,
-                                                &Configuration::SetCylinderAdvanceOffsets, k, 1, true))
-            .Limits(-50, 50)
-            .Scale(0.1)
-            .Show(GE_OFFSET[k], false);
+        Bind(SS_OFFSET[k], fields::CylinderAdvanceOffset[k]).Show(GE_OFFSET[k], false);
 
     CreateButtons(btAll, 0, 0);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -93,7 +83,7 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
 void TFConfiguracionEncedidoAvanzada::LoadControls()
 {
     LoadBindings();
-    const int cylinders = Config->GetVcnf(6);
+    const int cylinders = fields::EngineCylinders.Get(*Config);
     for (int k = 0; k < kCylinders; ++k) {
         SS_OFFSET[k]->SetEnabled(cylinders >= k + 1);
         GE_OFFSET[k]->setEnabled(cylinders >= k + 1);
@@ -103,8 +93,5 @@ void TFConfiguracionEncedidoAvanzada::LoadControls()
 // The cylinder offsets keep their values.
 void TFConfiguracionEncedidoAvanzada::WriteDefaults()
 {
-    advance_corrections_config_t rec{};
-    Config->GetAdvanceCorrections(&rec);
-    rec.advance_return_to_nornal_angle_per_ms = kDefaultReturnRate;
-    Config->SetAdvanceCorrections(&rec);
+    fields::AdvanceReturnRate.SetDefault(*Config);
 }

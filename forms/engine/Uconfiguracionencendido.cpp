@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -28,7 +29,6 @@ forms::FrameSettings frameSettings()
             .activation = forms::ActivationOnLine::Set};
 }
 
-constexpr int kOffsetWord = 71;
 // While the engine turns one change moves the offset by at most 2.5 degrees.
 constexpr int kRunningStep = 25;
 
@@ -102,12 +102,12 @@ void TFConfiguracionEncendido::LoadControls()
     const bool was = Loading;
     Loading = true;
     // No teeth: an ignition distributor, whose timing is set on the distributor.
-    if ((Config->GetVcnf(11) & 0x7F) == 0) {
+    if (fields::TriggerTeeth.Get(*Config) == 0) {
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(false);
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(L" "));
     } else {
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(true);
-        const int16_t v = Config->GetVcnf(kOffsetWord);
+        const int16_t v = int16_t(fields::IgnitionOffsetAngle.Get(*Config));
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetValue(v);
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(v * 0.1));
     }
@@ -121,13 +121,13 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
     int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
     TQxComm* comm = Comm();
     if (comm && comm->liveRaw(livewords::Id::Rpm) != 0) {
-        const int c = Config->GetVcnf(kOffsetWord);
+        const int c = fields::IgnitionOffsetAngle.Get(*Config);
         if (v > c + kRunningStep)
             v = c + kRunningStep;
         else if (v < c - kRunningStep)
             v = c - kRunningStep;
     }
-    Config->SetVcnf(kOffsetWord, int16_t(v));
+    fields::IgnitionOffsetAngle.Set(*Config, v);
     LoadControls();
 }
 

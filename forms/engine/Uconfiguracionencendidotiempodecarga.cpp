@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
@@ -23,7 +24,6 @@ forms::FrameSettings frameSettings()
 
 constexpr int kSlot = 2;
 constexpr int kVbatRow = 6, kSpeedRow = 7, kLoadRow = 8;
-constexpr int kDwellWord = 70;
 // Below this battery voltage (mV) the engine unit applies no battery correction.
 constexpr int kVbatFloor = 7000;
 
@@ -140,10 +140,7 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     };
     Curves->add(m);
 
-    Bind(SS_VCNF_IGNITION_LOAD_TIME, forms::Field::vcnf(kDwellWord))
-        .Limits(1000, 4000)
-        .Scale(0.001)
-        .Show(GE_VCNF_IGNITION_LOAD_TIME, false);
+    Bind(SS_VCNF_IGNITION_LOAD_TIME, fields::CoilDwellTime).Show(GE_VCNF_IGNITION_LOAD_TIME, false);
 
     CreateButtons(btAll, 0, 595);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -182,12 +179,12 @@ void TFConfiguracionEncendidoTiempoDeCarga::ResetEditors() { Curves->resetEditin
 void TFConfiguracionEncendidoTiempoDeCarga::LoadControls()
 {
     LoadBindings();
-    int loadType = Config->GetVcnf(26) & 0x0F;
+    int loadType = fields::MapLoadType[0].Get(*Config);
     // Throttle-position load types chart over the first pressure axis here.
     if (loadType == 0 || loadType == 8)
         loadType = 1;
     initLoadAxis(Axes, loadType);
-    initRpmAxis(Axes, Config->GetVcnf(23));
+    initRpmAxis(Axes, fields::MapRpmRange.Get(*Config));
     Curves->load(cVbat);
     Curves->load(cSpeed);
     Curves->load(cLoad);

@@ -1,6 +1,9 @@
 #include "forms/engine/Uconfiguracioniac.h"
 
+#include <cstddef>
+
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
@@ -22,13 +25,7 @@ forms::FrameSettings frameSettings()
             .guardedDefaults = true};
 }
 
-constexpr int kCrankingOffset = 17, kRunningOffset = 33;
 constexpr TColor kMarkBrush = 33023;
-
-forms::Field iacByte(int offset, int bytes = 1)
-{
-    return forms::Field::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, offset, bytes);
-}
 
 forms::CurveChartLook restLook(const QString& seriesTitle)
 {
@@ -48,12 +45,11 @@ forms::CurveChartLook restLook(const QString& seriesTitle)
     return l;
 }
 
-forms::CurveSpec restCurve(const forms::CurvePanel& p, int offset, double hi, double spinMax, double spinIncrement)
+forms::CurveSpec restCurve(const forms::CurvePanel& p, size_t offset, double hi, double spinMax, double spinIncrement)
 {
     forms::CurveSpec s = p.spec();
     s.axis = forms::temperatureAxis();
-    s.storage = forms::CurveStorage::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, size_t(offset),
-                                            false);
+    s.storage = forms::CurveStorage::record(&Configuration::GetIacConfig, &Configuration::SetIacConfig, offset, false);
     s.scale = forms::CurveScale::perCount(1);
     s.lo = 0;
     s.hi = hi;
@@ -124,21 +120,21 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
                  SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
-    Curves->add(restCurve(cranking, kCrankingOffset, 250, 100, 1));
-    Curves->add(restCurve(running, kRunningOffset, 200, 20, 0.1));
+    Curves->add(restCurve(cranking, offsetof(iac_config_t, crankingCurve), 250, 100, 1));
+    Curves->add(restCurve(running, offsetof(iac_config_t, runningCurve), 200, 20, 0.1));
 
-    Bind(SE_full_travel_steps, iacByte(2, 2));
-    Bind(SE_speed, iacByte(4, 2));
-    Bind(SE_normal_idle_speed, iacByte(6)).Scale(10);
-    Bind(SE_normal_idle_max_aperture, iacByte(7));
-    Bind(SE_normal_idle_min_aperture, iacByte(8));
-    Bind(SE_ac_idle_speed, iacByte(9)).Scale(10);
-    Bind(SE_ac_idle_max_aperture, iacByte(10));
-    Bind(SE_ac_idle_min_aperture, iacByte(11));
-    Bind(SE_min_position_not_idling, iacByte(13));
-    Bind(SE_idle_pid_p_factor, iacByte(14));
-    Bind(SE_idle_pid_i_factor, iacByte(15));
-    Bind(SE_idle_pid_d_factor, iacByte(16));
+    Bind(SE_full_travel_steps, fields::IacFullTravelSteps);
+    Bind(SE_speed, fields::IacSpeed);
+    Bind(SE_normal_idle_speed, fields::IacIdleRpm);
+    Bind(SE_normal_idle_max_aperture, fields::IacIdleMaxAperture);
+    Bind(SE_normal_idle_min_aperture, fields::IacIdleMinAperture);
+    Bind(SE_ac_idle_speed, fields::IacAcIdleRpm);
+    Bind(SE_ac_idle_max_aperture, fields::IacAcMaxAperture);
+    Bind(SE_ac_idle_min_aperture, fields::IacAcMinAperture);
+    Bind(SE_min_position_not_idling, fields::IacMinApertureNotIdling);
+    Bind(SE_idle_pid_p_factor, fields::IacPidP);
+    Bind(SE_idle_pid_i_factor, fields::IacPidI);
+    Bind(SE_idle_pid_d_factor, fields::IacPidD);
     SG_mode->OnChange = [this](QObject* s) { SG_modeChange(s); };
 
     CreateButtons(btAll, 0, 590);

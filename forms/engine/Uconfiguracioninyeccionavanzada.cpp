@@ -6,6 +6,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -22,22 +23,11 @@ forms::FrameSettings frameSettings()
             .closing = forms::ClosingStyle::Direct};
 }
 
-constexpr int kOffsetWord = 44;        // + injector number
 constexpr int kFirstNegativeOffsets = 0x0846;
-constexpr int kOutputsWord = 19;
-constexpr int kPeakWord[2] = {4, 6};   // peak (low byte) and off time (high byte), 0.1 ms
-constexpr int kHoldWord[2] = {5, 7};   // hold duty shares
-constexpr int16_t kPeakOn = 271;       // peak 1.5 ms, off time 0.1 ms
 constexpr int kHoldOnPercent = 40;
 // From this injector-output byte on the rail's drivers have no peak-and-hold.
 constexpr int kFirstOutputWithoutPeakAndHold = 8;
 constexpr int kCompactHeight = 420;
-
-forms::Field advanceField(int offset, int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
-{
-    return forms::Field::record(&Configuration::GetInjectionAdvance, &Configuration::SetInjectionAdvance, offset,
-                                bytes, isSigned, shift, bits);
-}
 
 const forms::DisplayLook kOffsetLook{.precision = 3, .takesFocus = true};
 
@@ -185,25 +175,17 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
 
     // ---- the single-field controls
     for (int k = 0; k < 8; ++k) {
-        Bind(SS_VCNF_INJECTION_OFFSET[k], forms::Field::vcnf(kOffsetWord + k + 1))
-            .Scale(1, 1000)
-            .Show(GE_VCNF_INJECTION_OFFSET[k], false);
-        Bind(SS_PERCENTAGE[k],
-             forms::Field::record(&Configuration::GetInjectorTrims, &Configuration::SetInjectorTrims, k, 1, true))
-            .Limits(-100, 100)
-            .Scale(0.2)
-            .Show(GE_PERCENTAGE[k], false);
+        Bind(SS_VCNF_INJECTION_OFFSET[k], fields::InjectionOffset[k]).Show(GE_VCNF_INJECTION_OFFSET[k], false);
+        Bind(SS_PERCENTAGE[k], fields::InjectorTrim[k]).Show(GE_PERCENTAGE[k], false);
     }
-    Bind(SE_VCNF2_FUEL_COMPENSATION_slope, forms::Field::vcnf2(50, 0, 8));
-    Bind(SE_VCNF2_FUEL_COMPENSATION_attenuation, forms::Field::vcnf2(50, 8, 8));
+    Bind(SE_VCNF2_FUEL_COMPENSATION_slope, fields::FuelCompensationSlope);
+    Bind(SE_VCNF2_FUEL_COMPENSATION_attenuation, fields::FuelCompensationAttenuation);
     // Shown truncated toward zero (LoadControls); written as value x 10.
-    Bind(SE_initial_advance_1, advanceField(0, 2, true)).Scale(1, 10);
-    Bind(SE_initial_advance_2, advanceField(2, 2, true)).Scale(1, 10);
-    Bind(CB_rail_1_advance_injection_time, advanceField(4, 1, false, 0, 1));
-    Bind(CB_additional_compensation_for_rail_1_enabled,
-         forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, 0, 1, false, 0, 1));
-    Bind(CB_additional_compensation_for_rail_2_enabled,
-         forms::Field::record(&Configuration::GetAfrLearning, &Configuration::SetAfrLearning, 0, 1, false, 1, 1));
+    Bind(SE_initial_advance_1, fields::InitialAdvanceRail1);
+    Bind(SE_initial_advance_2, fields::InitialAdvanceRail2);
+    Bind(CB_rail_1_advance_injection_time, fields::Rail1AdvanceInjectionTime);
+    Bind(CB_additional_compensation_for_rail_1_enabled, fields::Rail1AdditionalCompensation);
+    Bind(CB_additional_compensation_for_rail_2_enabled, fields::Rail2AdditionalCompensation);
 
     TAB_COMPENSATIONS->OnChange = [this](QObject* s) { TAB_COMPENSATIONSChange(s); };
     CB_InjectionMode->OnChange = [this](QObject* s) { CB_InjectionModeChange(s); };
@@ -289,10 +271,9 @@ void TFConfiguracionInyeccionAvanzada::LoadControls()
         s->SetMinValue(negativeOffsets ? -2000 : 0);
         s->SetMaxValue(2000);
     }
-    const int word9 = uint16_t(Config->GetVcnf(9));
-    RG_PULSES_PER_CYLINDER->SetItemIndex((word9 >> 8) & 3);
-    RG_PULSES_PER_CYLINDER_2->SetItemIndex((word9 >> 10) & 3);
-    const int r1 = word9 & 0xF, r2 = (word9 >> 4) & 0xF;
+    RG_PULSES_PER_CYLINDER->SetItemIndex(fields::RailInjectionPulses[0].Get(*Config));
+    RG_PULSES_PER_CYLINDER_2->SetItemIndex(fields::RailInjectionPulses[1].Get(*Config));
+    const int r1 = fields::Rail1Injectors.Get(*Config), r2 = fields::Rail2Injectors.Get(*Config);
     LabelInjectorColumns(r1, r2);
     loadPeakAndHold(0);
     loadPeakAndHold(1);
@@ -335,15 +316,17 @@ void TFConfiguracionInyeccionAvanzada::UpdateRail2Controls(int r2)
     const bool on = r2 != 0;
     RG_PULSES_PER_CYLINDER_2->SetEnabled(on);
     RG_PEAK_AND_HOLD[1]->SetEnabled(on);
-    RG_PULSES_PER_CYLINDER_2->SetItemIndex(on ? (uint16_t(Config->GetVcnf(9)) >> 10) & 3 : -1);
+    RG_PULSES_PER_CYLINDER_2->SetItemIndex(on ? fields::RailInjectionPulses[1].Get(*Config) : -1);
 }
 
 void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
 {
     RG_PEAK_AND_HOLD[rail]->SetEnabled(true);
     RB_PEAK_AND_HOLD[rail]->SetEnabled(true);
-    const int outputs = (uint16_t(Config->GetVcnf(kOutputsWord)) >> (8 * rail)) & 0xFF;
-    const int16_t peak = Config->GetVcnf2(kPeakWord[rail]), hold = Config->GetVcnf2(kHoldWord[rail]);
+    using namespace fields;
+    const int outputs = (rail == 0 ? Rail1Outputs : Rail2Outputs).Get(*Config);
+    const int peak = RailPeakTime[rail].Get(*Config), offTime = RailPeakOffTime[rail].Get(*Config);
+    const int16_t hold = int16_t(RailHoldDuty[rail].Get(*Config));
     ui::Control* const edits[3] = {SE_VCNF2_RAIL_PEAK[rail], SE_VCNF2_RAIL_RELEASE[rail], SE_VCNF2_RAIL_PWM[rail]};
     if (outputs >= kFirstOutputWithoutPeakAndHold) {
         for (ui::Control* c : edits)
@@ -352,18 +335,18 @@ void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
         // load takes back.
         RB_PEAK_AND_HOLD[rail]->SetChecked(false);
         RB_PEAK_AND_HOLD[rail]->SetEnabled(false);
-        if (peak != 0 || hold != 0) {
-            Config->SetVcnf2(kPeakWord[rail], 0);
-            Config->SetVcnf2(kHoldWord[rail], 0);
+        if (peak != 0 || offTime != 0 || hold != 0) {
+            setTogether(*Config, {{RailPeakTime[rail], 0}, {RailPeakOffTime[rail], 0}});
+            RailHoldDuty[rail].Set(*Config, 0);
         }
         return;
     }
-    const bool on = peak != 0 && hold != 0;
+    const bool on = (peak != 0 || offTime != 0) && hold != 0;
     RB_PEAK_AND_HOLD[rail]->SetChecked(on);
     if (on) {
-        SE_VCNF2_RAIL_PEAK[rail]->SetValue((uint16_t(peak) & 0xFF) * 0.1);
+        SE_VCNF2_RAIL_PEAK[rail]->SetValue(peak * 0.1);
         SE_VCNF2_RAIL_PWM[rail]->SetValue(PwmFromRegister(hold));
-        SE_VCNF2_RAIL_RELEASE[rail]->SetValue((uint16_t(peak) >> 8) * 0.1);
+        SE_VCNF2_RAIL_RELEASE[rail]->SetValue(offTime * 0.1);
     } else {
         SE_VCNF2_RAIL_PEAK[rail]->SetValue(SE_VCNF2_RAIL_PEAK[rail]->MinValue());
         SE_VCNF2_RAIL_PWM[rail]->SetValue(SE_VCNF2_RAIL_PWM[rail]->MinValue());
@@ -401,14 +384,12 @@ void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDERClick(int rail)
 {
     ui::RadioGroup* group = rail == 0 ? RG_PULSES_PER_CYLINDER : RG_PULSES_PER_CYLINDER_2;
     const int chosen = group->ItemIndex();
-    const int shift = rail == 0 ? 8 : 10;
-    const int word9 = uint16_t(Config->GetVcnf(9));
-    const int stored = (word9 >> shift) & 3;
+    const int stored = fields::RailInjectionPulses[rail].Get(*Config);
     // No selection is what a load shows for a stored 3 or an unused rail 2.
     if (chosen < 0 || chosen == stored)
         return;
     if (AskYesNo(kRail2Question, "Modificar la configuración de los inyectores")) {
-        Config->SetVcnf(9, int16_t((word9 & ~(3 << shift)) | (chosen << shift)));
+        fields::RailInjectionPulses[rail].Set(*Config, chosen);
         LoadControls();
     } else {
         const bool was = Loading;
@@ -422,9 +403,11 @@ void TFConfiguracionInyeccionAvanzada::RB_PEAK_AND_HOLDClick(int rail)
 {
     if (!EditAllowed())
         return;
+    using namespace fields;
     const bool on = RB_PEAK_AND_HOLD[rail]->Checked();
-    Config->SetVcnf2(kPeakWord[rail], on ? kPeakOn : int16_t(0));
-    Config->SetVcnf2(kHoldWord[rail], on ? PwmToRegister(kHoldOnPercent) : int16_t(0));
+    setTogether(*Config, {{RailPeakTime[rail], on ? RailPeakTime[rail].defaultValue : 0},
+                          {RailPeakOffTime[rail], on ? RailPeakOffTime[rail].defaultValue : 0}});
+    RailHoldDuty[rail].Set(*Config, on ? PwmToRegister(kHoldOnPercent) : 0);
     LoadControls();
 }
 
@@ -432,9 +415,7 @@ void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PEAKChange(int rail)
 {
     if (!EditAllowed())
         return;
-    const int word = uint16_t(Config->GetVcnf2(kPeakWord[rail]));
-    const int count = forms::toStoredCount(SE_VCNF2_RAIL_PEAK[rail]->Value() * 10) & 0xFF;
-    Config->SetVcnf2(kPeakWord[rail], int16_t((word & 0xFF00) | count));
+    fields::RailPeakTime[rail].Set(*Config, fields::RailPeakTime[rail].Count(SE_VCNF2_RAIL_PEAK[rail]->Value()));
     LoadControls();
 }
 
@@ -442,9 +423,8 @@ void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_RELEASEChange(int rail)
 {
     if (!EditAllowed())
         return;
-    const int word = uint16_t(Config->GetVcnf2(kPeakWord[rail]));
-    const int count = forms::toStoredCount(SE_VCNF2_RAIL_RELEASE[rail]->Value() * 10) & 0xFF;
-    Config->SetVcnf2(kPeakWord[rail], int16_t((word & 0x00FF) | (count << 8)));
+    fields::RailPeakOffTime[rail].Set(*Config,
+                                      fields::RailPeakOffTime[rail].Count(SE_VCNF2_RAIL_RELEASE[rail]->Value()));
     LoadControls();
 }
 
@@ -452,6 +432,6 @@ void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PWMChange(int rail)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(kHoldWord[rail], PwmToRegister(SE_VCNF2_RAIL_PWM[rail]->Value()));
+    fields::RailHoldDuty[rail].Set(*Config, PwmToRegister(SE_VCNF2_RAIL_PWM[rail]->Value()));
     LoadControls();
 }

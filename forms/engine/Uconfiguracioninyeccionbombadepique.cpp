@@ -5,6 +5,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "link/Protocol.h"
@@ -14,13 +15,9 @@ namespace {
 const FormRegistration registration("FConfiguracionInyeccionBombaDePique", &FConfiguracionInyeccionBombaDePique,
                                     [] { return new TFConfiguracionInyeccionBombaDePique; });
 
-constexpr int kIntensityWord = 0, kRateWord = 1, kDeltaWord = 2, kPermanenceWord = 3;
 constexpr int kRecordRow = 10, kRecordSize = 16;
 constexpr int kPermanenceTop = 500, kPermanenceStep = 25;
 constexpr int kRpmGap = 500;
-constexpr int kIntensityWhenEnabled = 50;
-
-int modeOf(int word2) { return (uint16_t(word2) >> 9) & 0x3; }
 
 const forms::DisplayLook kThreeDigits{.precision = 3, .digits = 1, .takesFocus = true};
 const forms::DisplayLook kSixDigits{.precision = 6, .digits = 1, .takesFocus = true};
@@ -120,22 +117,17 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
         new ui::CheckBox(this, "Habilitar un pulso de Extra Inyectada en Modo Full-group");
     CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE->SetBounds(10, y, 600, 22);
 
-    using forms::Field;
-    positivo_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, Field::vcnf2(kIntensityWord))
-                     .Scale(1, 10)
+    using namespace fields;
+    positivo_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, PumpIntensity)
                      .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, false);
-    tinmax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, Field::vcnf2(kIntensityWord, 0, 8))
-                   .Scale(1, 10)
+    tinmax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, PumpMaxAddedTime)
                    .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, false);
-    deltaMax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX, Field::vcnf2(kRateWord, 0, 8))
+    deltaMax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX, PumpRateLimit)
                      .Show(GE_VCNF2_CORRECCION_TRANSITORIO_NEGATIVO_DELTAMAX);
-    delta_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_DELTA, Field::vcnf2(kDeltaWord, 0, 8))
-                  .Scale(2, 10)
-                  .Show(GE_VCNF2_CORRECCION_TRANSITORIO_DELTA, false);
-    reference_ = &Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE, Field::vcnf2(kDeltaWord, 8, 1));
+    delta_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_DELTA, PumpDelta).Show(GE_VCNF2_CORRECCION_TRANSITORIO_DELTA, false);
+    reference_ = &Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE, PumpDeltaReference);
     // Checked means the extra pulse is on: the bit holds 0.
-    extraPulse_ =
-        &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, Field::vcnf2(kDeltaWord, 11, 1)).OnOff(0, 1);
+    extraPulse_ = &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, PumpNoExtraPulse).OnOff(0, 1);
 
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
     RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->OnClick = [this](QObject* s) {
@@ -168,27 +160,29 @@ bool TFConfiguracionInyeccionBombaDePique::ReadPumpRecord(accel_pump_config_t& r
     uint8_t b[kRecordSize];
     for (int i = 0; i < kRecordSize; ++i)
         b[i] = Config->GetSpark3Cell(kRecordRow, i);
-    for (int i = 0; i < 3; ++i)
-        rec.unused[i] = b[12 + i];
-    rec.crc = b[15];
-    if (crc8J1850(b, kRecordSize - 1) != b[15]) {
-        const int word0 = uint16_t(Config->GetVcnf2(kIntensityWord));
+    using R = accel_pump_config_t;
+    for (size_t i = 0; i < sizeof rec.unused; ++i)
+        rec.unused[i] = b[offsetof(R, unused) + i];
+    rec.crc = b[offsetof(R, crc)];
+    if (crc8J1850(b, offsetof(R, crc)) != rec.crc) {
+        const int word0 = uint16_t(fields::PumpIntensity.Get(*Config));
         rec.rpmLimitLow = 1000;
         rec.rpmLimitHigh = 4000;
-        rec.correctionForRpmHi = uint16_t(modeOf(Config->GetVcnf2(kDeltaWord)) == 0 ? word0 : word0 & 0xFF);
+        rec.correctionForRpmHi =
+            uint16_t(fields::PumpMode.Get(*Config) == 0 ? word0 : fields::PumpMaxAddedTime.Get(*Config));
         rec.temperatureCompensation = 500;
         rec.secondHalfCompensation = -250;
         rec.temperatureLimitLo = 0;
         rec.temperatureLimitHi = 80;
         return false;
     }
-    rec.rpmLimitLow = uint16_t(getLe16(b));
-    rec.rpmLimitHigh = uint16_t(getLe16(b + 2));
-    rec.correctionForRpmHi = uint16_t(getLe16(b + 4));
-    rec.temperatureCompensation = int16_t(getLe16(b + 6));
-    rec.secondHalfCompensation = int16_t(getLe16(b + 8));
-    rec.temperatureLimitLo = b[10];
-    rec.temperatureLimitHi = b[11];
+    rec.rpmLimitLow = uint16_t(getLe16(b + offsetof(R, rpmLimitLow)));
+    rec.rpmLimitHigh = uint16_t(getLe16(b + offsetof(R, rpmLimitHigh)));
+    rec.correctionForRpmHi = uint16_t(getLe16(b + offsetof(R, correctionForRpmHi)));
+    rec.temperatureCompensation = int16_t(getLe16(b + offsetof(R, temperatureCompensation)));
+    rec.secondHalfCompensation = int16_t(getLe16(b + offsetof(R, secondHalfCompensation)));
+    rec.temperatureLimitLo = b[offsetof(R, temperatureLimitLo)];
+    rec.temperatureLimitHi = b[offsetof(R, temperatureLimitHi)];
     if (!(rec.temperatureLimitHi > rec.temperatureLimitLo + 20 && rec.temperatureLimitHi != 0)) {
         rec.temperatureLimitLo = 0;
         rec.temperatureLimitHi = 80;
@@ -198,17 +192,18 @@ bool TFConfiguracionInyeccionBombaDePique::ReadPumpRecord(accel_pump_config_t& r
 
 void TFConfiguracionInyeccionBombaDePique::WritePumpRecord(accel_pump_config_t& rec)
 {
+    using R = accel_pump_config_t;
     uint8_t b[kRecordSize];
-    putLe16(b, rec.rpmLimitLow);
-    putLe16(b + 2, rec.rpmLimitHigh);
-    putLe16(b + 4, rec.correctionForRpmHi);
-    putLe16(b + 6, rec.temperatureCompensation);
-    putLe16(b + 8, rec.secondHalfCompensation);
-    b[10] = rec.temperatureLimitLo;
-    b[11] = rec.temperatureLimitHi;
-    for (int i = 0; i < 3; ++i)
-        b[12 + i] = rec.unused[i];
-    rec.crc = b[15] = crc8J1850(b, kRecordSize - 1);
+    putLe16(b + offsetof(R, rpmLimitLow), rec.rpmLimitLow);
+    putLe16(b + offsetof(R, rpmLimitHigh), rec.rpmLimitHigh);
+    putLe16(b + offsetof(R, correctionForRpmHi), rec.correctionForRpmHi);
+    putLe16(b + offsetof(R, temperatureCompensation), rec.temperatureCompensation);
+    putLe16(b + offsetof(R, secondHalfCompensation), rec.secondHalfCompensation);
+    b[offsetof(R, temperatureLimitLo)] = rec.temperatureLimitLo;
+    b[offsetof(R, temperatureLimitHi)] = rec.temperatureLimitHi;
+    for (size_t i = 0; i < sizeof rec.unused; ++i)
+        b[offsetof(R, unused) + i] = rec.unused[i];
+    rec.crc = b[offsetof(R, crc)] = crc8J1850(b, offsetof(R, crc));
     for (int i = 0; i < kRecordSize; ++i)
         Config->SetSpark3Cell(kRecordRow, i, b[i]);
 }
@@ -219,9 +214,8 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const int word2 = uint16_t(Config->GetVcnf2(kDeltaWord));
-    const int mode = modeOf(word2);
-    const int16_t word0 = Config->GetVcnf2(kIntensityWord);
+    const int mode = fields::PumpMode.Get(*Config);
+    const int16_t word0 = int16_t(fields::PumpIntensity.Get(*Config));
 
     const std::initializer_list<ui::Control*> settings = {
         RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_REFERENCE,
@@ -283,7 +277,7 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
     // Modes 2 and 3 are never written here; they show as the last item.
     RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetItemIndex(std::min(mode, 1));
 
-    const int word3 = Config->GetVcnf2(kPermanenceWord);
+    const int word3 = fields::PumpPermanence.Get(*Config);
     SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetValue(kPermanenceTop - word3);
     GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
     LoadBinding(*delta_);
@@ -332,9 +326,9 @@ void TFConfiguracionInyeccionBombaDePique::CB_ENABLEClick(QObject*)
     if (!EditAllowed())
         return;
     if (!CB_ENABLE->Checked())
-        Config->SetVcnf2(kIntensityWord, 0);
-    else if (Config->GetVcnf2(kIntensityWord) <= 0)
-        Config->SetVcnf2(kIntensityWord, kIntensityWhenEnabled);
+        fields::PumpIntensity.Set(*Config, 0);
+    else if (fields::PumpIntensity.Get(*Config) <= 0)
+        fields::PumpIntensity.SetDefault(*Config);
     LoadControls();
 }
 
@@ -346,8 +340,7 @@ void TFConfiguracionInyeccionBombaDePique::RG_SS_VCNF2_CORRECCION_TRANSITORIO_DE
     const int index = RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->ItemIndex();
     if (index < 0)
         return;
-    const int word2 = uint16_t(Config->GetVcnf2(kDeltaWord));
-    Config->SetVcnf2(kDeltaWord, int16_t((word2 & ~(0x3 << 9)) | ((index & 0x3) << 9)));
+    fields::PumpMode.Set(*Config, index);
     LoadControls();
 }
 
@@ -356,8 +349,8 @@ void TFConfiguracionInyeccionBombaDePique::SS_VCNF2_CORRECCION_TRANSITORIO_APROX
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(kPermanenceWord, int16_t(kPermanenceTop - SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->Value()));
-    const int word3 = Config->GetVcnf2(kPermanenceWord);
+    fields::PumpPermanence.Set(*Config, kPermanenceTop - SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->Value());
+    const int word3 = fields::PumpPermanence.Get(*Config);
     GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
 }
 

@@ -3,6 +3,7 @@
 // injection time, below and above two engine speeds, with its cold-engine and
 // second-half corrections (VCNF2 words 0-3 and a record in map slot 2 row 10).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "forms/common/ConfigForm.h"
@@ -21,6 +22,7 @@ struct accel_pump_config_t {
     uint8_t unused[3] = {};
     uint8_t crc = 0;
 };
+static_assert(offsetof(accel_pump_config_t, crc) == 15);
 
 class TFConfiguracionInyeccionBombaDePique : public forms::ConfigForm {
     Q_OBJECT

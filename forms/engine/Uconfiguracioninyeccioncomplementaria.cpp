@@ -1,6 +1,7 @@
 #include "forms/engine/Uconfiguracioninyeccioncomplementaria.h"
 
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
@@ -13,7 +14,6 @@ const FormRegistration registration("FConfiguracionInyeccionComplementaria", &FC
 using Axis = TFConfiguracionInyeccionComplementaria::Axis;
 
 constexpr int kSlot = 2, kRow = 5;
-constexpr int kLoadTypeWord = 26;
 constexpr double kLimit = 50;
 
 constexpr int16_t kTpsBreakpoints[forms::kCurvePoints] = {10,  25,  45,  70,  100, 150, 200, 250,
@@ -102,7 +102,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     forms::CurveSpec s = p.spec();
     s.axis = mapAxis();
     s.reloadAxis = [this](forms::CurveAxis& axis) {
-        CurveAxis = AxisForLoadType((uint16_t(Config->GetVcnf(kLoadTypeWord)) >> 12) & 0xF);
+        CurveAxis = AxisForLoadType(fields::MapLoadType[3].Get(*Config));
         axis = CurveAxis == Axis::Tps ? tpsAxis() : mapAxis();
         forms::applyCurveChartLook(*GC_COOLANTTEMPERATURECORRECTION, lookFor(CurveAxis));
         return true;

@@ -1,5 +1,6 @@
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/engine/RefusedEditReload.h"
@@ -9,9 +10,6 @@ namespace {
 const FormRegistration registration("FConfiguracionInyeccionCutoff", &FConfiguracionInyeccionCutoff,
                                     [] { return new TFConfiguracionInyeccionCutoff; });
 
-constexpr int kRpmWord = 59, kLimitsWord = 77, kReductionWord = 38;
-// 2000-5000 RPM, -0.70 bar, 2 %.
-constexpr int16_t kRpmWhenEnabled = 12820, kLimitsWhenEnabled = 542;
 
 forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Drop}; }
 
@@ -49,15 +47,11 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
     SE_injectionReduction->SetIncrement(10);
 
     // Whole hundreds of RPM; the MAP limit as gauge pressure in bar.
-    forms::writeOrReload(*this, SE_rpmLowerLimit,
-                         Bind(SE_rpmLowerLimit, forms::Field::vcnf(kRpmWord, 0, 8)).Scale(100));
-    forms::writeOrReload(*this, SE_rpmUpperLimit,
-                         Bind(SE_rpmUpperLimit, forms::Field::vcnf(kRpmWord, 8, 8)).Scale(100));
-    forms::writeOrReload(*this, SE_mapLimit,
-                         Bind(SE_mapLimit, forms::Field::vcnf(kLimitsWord, 0, 8)).Scale(1, 100).Offset(-1.0));
-    forms::writeOrReload(*this, SE_tpsLimit, Bind(SE_tpsLimit, forms::Field::vcnf(kLimitsWord, 8, 8)));
-    forms::writeOrReload(*this, SE_injectionReduction,
-                         Bind(SE_injectionReduction, forms::Field::vcnf(kReductionWord, 0, 8)));
+    forms::writeOrReload(*this, SE_rpmLowerLimit, Bind(SE_rpmLowerLimit, fields::CutoffRpmLow));
+    forms::writeOrReload(*this, SE_rpmUpperLimit, Bind(SE_rpmUpperLimit, fields::CutoffRpmHigh));
+    forms::writeOrReload(*this, SE_mapLimit, Bind(SE_mapLimit, fields::CutoffMapLimit));
+    forms::writeOrReload(*this, SE_tpsLimit, Bind(SE_tpsLimit, fields::CutoffTpsLimit));
+    forms::writeOrReload(*this, SE_injectionReduction, Bind(SE_injectionReduction, fields::CutoffInjectionReduction));
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 210);
@@ -70,7 +64,9 @@ void TFConfiguracionInyeccionCutoff::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const bool on = Config->GetVcnf(kRpmWord) != 0 || Config->GetVcnf(kLimitsWord) != 0;
+    using namespace fields;
+    const bool on = CutoffRpmLow.Get(*Config) != 0 || CutoffRpmHigh.Get(*Config) != 0 ||
+                    CutoffMapLimit.Get(*Config) != 0 || CutoffTpsLimit.Get(*Config) != 0;
     CB_ENABLE->SetChecked(on);
     for (QWidget* w : std::initializer_list<QWidget*>{SE_rpmLowerLimit, SE_rpmUpperLimit, SE_mapLimit, SE_tpsLimit,
                                                       SE_injectionReduction})
@@ -81,13 +77,15 @@ void TFConfiguracionInyeccionCutoff::LoadControls()
     Loading = was;
 }
 
-// Word 38 belongs to its own spin edit.
+// The injection reduction belongs to its own spin edit.
 void TFConfiguracionInyeccionCutoff::CB_ENABLEClick(QObject*)
 {
     if (!forms::editAllowedOrReload(*this))
         return;
     const bool on = CB_ENABLE->Checked();
-    Config->SetVcnf(kRpmWord, on ? kRpmWhenEnabled : int16_t(0));
-    Config->SetVcnf(kLimitsWord, on ? kLimitsWhenEnabled : int16_t(0));
+    using namespace fields;
+    auto value = [on](const NamedField& f) { return on ? f.defaultValue : 0; };
+    setTogether(*Config, {{CutoffRpmLow, value(CutoffRpmLow)}, {CutoffRpmHigh, value(CutoffRpmHigh)}});
+    setTogether(*Config, {{CutoffMapLimit, value(CutoffMapLimit)}, {CutoffTpsLimit, value(CutoffTpsLimit)}});
     LoadControls();
 }

@@ -3,6 +3,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
@@ -14,9 +15,7 @@ namespace {
 const FormRegistration registration("FConfiguracionEnArranque", &FConfiguracionEnArranque,
                                     [] { return new TFConfiguracionEnArranque; });
 
-constexpr int kSpeedWord = 60;
 constexpr int kSpeedOnFloor = 75;
-constexpr int kSpeedWhenEnabled = 400;
 constexpr int8_t kAdvanceOff = int8_t(129);
 constexpr int kSlot = 2, kInjectionRow = 3, kFirstPulseRow = 4;
 
@@ -132,7 +131,7 @@ void TFConfiguracionEnArranque::LoadControls()
 {
     const bool was = Loading;
     Loading = true;
-    const int speed = int16_t(Config->GetVcnf(kSpeedWord));
+    const int speed = fields::CrankingRpmLimit.Get(*Config);
     const bool on = speed >= kSpeedOnFloor;
     CB_ENABLE->SetChecked(on);
     SP_AIR->SetEnabled(on);
@@ -179,7 +178,7 @@ void TFConfiguracionEnArranque::CB_ENABLEClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf(kSpeedWord, int16_t(CB_ENABLE->Checked() ? kSpeedWhenEnabled : 0));
+    fields::CrankingRpmLimit.Set(*Config, CB_ENABLE->Checked() ? fields::CrankingRpmLimit.defaultValue : 0);
     clearSelections();
     LoadControls();
 }
@@ -188,8 +187,8 @@ void TFConfiguracionEnArranque::SS_VCNF_CRANKING_RPM_LIMITChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf(kSpeedWord, int16_t(SS_VCNF_CRANKING_RPM_LIMIT->Value()));
-    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(int(int16_t(Config->GetVcnf(kSpeedWord)))));
+    fields::CrankingRpmLimit.Set(*Config, SS_VCNF_CRANKING_RPM_LIMIT->Value());
+    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(fields::CrankingRpmLimit.Get(*Config)));
     clearSelections();
     LoadControls();
 }
@@ -228,7 +227,7 @@ void TFConfiguracionEnArranque::WriteDefaults()
         Config->SetMapCell(kSlot, kInjectionRow, i, 20);
         Config->SetMapCell(kSlot, kFirstPulseRow, i, 80);
     }
-    Config->SetVcnf(kSpeedWord, kSpeedWhenEnabled);
+    fields::CrankingRpmLimit.SetDefault(*Config);
 }
 
 void TFConfiguracionEnArranque::ShowLiveValues()

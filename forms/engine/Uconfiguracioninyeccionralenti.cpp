@@ -3,6 +3,7 @@
 #include "components/GEdit.h"
 #include "components/Gvar.h"
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "link/Protocol.h"
@@ -12,12 +13,9 @@ namespace {
 const FormRegistration registration("FConfiguracionInyeccionRalenti", &FConfiguracionInyeccionRalenti,
                                     [] { return new TFConfiguracionInyeccionRalenti; });
 
-constexpr int kInjectionTimeWord = 8, kRpmLowWord = 9, kRpmHighWord = 10, kMapTpsWord = 11;
-constexpr int kCylindersWord = 6, kInjectorsWord = 9;
 constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
-constexpr int kInjectionWhenEnabled = 2000;
 constexpr int kRpmGap = 200;
 constexpr int kTargetOnFloor = 400;
 
@@ -76,11 +74,8 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     GE_compensationSpeed = display(GB_IDLE_IGNITION, 540, 122, 3, 1);
 
     // The MAP limit shows as gauge pressure in bar; both limits share word 11.
-    Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, forms::Field::vcnf2(kMapTpsWord, 0, 8))
-        .Scale(1, 100)
-        .Offset(-1.0)
-        .Show(GE_VCNF2_IDLE_MAP_LIMIT_HIGH, false);
-    Bind(SS_VCNF2_IDLE_TPS_LIMIT_HIGH, forms::Field::vcnf2(kMapTpsWord, 8, 8)).Show(GE_VCNF2_IDLE_TPS_LIMIT_HIGH);
+    Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, fields::IdleMapLimitHigh).Show(GE_VCNF2_IDLE_MAP_LIMIT_HIGH, false);
+    Bind(SS_VCNF2_IDLE_TPS_LIMIT_HIGH, fields::IdleTpsLimitHigh).Show(GE_VCNF2_IDLE_TPS_LIMIT_HIGH);
 
     SS_VCNF2_IDLE_RPM_LIMIT_LOW->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(s); };
     SS_VCNF2_IDLE_RPM_LIMIT_HIGH->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(s); };
@@ -120,11 +115,11 @@ int TFConfiguracionInyeccionRalenti::CorrectedInjectorCount(int cylinders)
 
 void TFConfiguracionInyeccionRalenti::CheckInjectorCounts()
 {
-    const int cylinders = Config->GetVcnf(kCylindersWord);
+    const int cylinders = fields::EngineCylinders.Get(*Config);
     for (int rail = 0; rail < 2; ++rail) {
         // Rail 2 is read after a correction of rail 1, which rewrote the same word.
-        const int shift = 4 * rail;
-        const int injectors = (uint16_t(Config->GetVcnf(kInjectorsWord)) >> shift) & 0xF;
+        const fields::NamedField& count = rail == 0 ? fields::Rail1Injectors : fields::Rail2Injectors;
+        const int injectors = count.Get(*Config);
         if (rail == 1 && injectors == 0)
             continue;
         if (InjectorCountConsistent(cylinders, injectors))
@@ -134,9 +129,7 @@ void TFConfiguracionInyeccionRalenti::CheckInjectorCounts()
                                  .arg(rail + 1);
         if (!AskYesNo(text, "Configuracion de Inyección Inconsistente"))
             continue;
-        const int word = uint16_t(Config->GetVcnf(kInjectorsWord));
-        const int count = CorrectedInjectorCount(cylinders) & 0xF;
-        Config->SetVcnf(kInjectorsWord, int16_t((word & ~(0xF << shift)) | (count << shift)));
+        count.Set(*Config, CorrectedInjectorCount(cylinders));
     }
 }
 
@@ -147,24 +140,26 @@ bool TFConfiguracionInyeccionRalenti::ReadIdleIgnition(idle_ignition_config_t& r
     uint8_t b[kRecordSize];
     for (int i = 0; i < kRecordSize; ++i)
         b[i] = Config->GetSpark3Cell(kRecordRow, i);
-    rec.rpmTarget = uint16_t(getLe16(b));
-    rec.lowerAdvanceLimit = int16_t(getLe16(b + 2));
-    rec.upperAdvanceLimit = int16_t(getLe16(b + 4));
-    rec.compensationSpeed = int16_t(getLe16(b + 6));
+    using R = idle_ignition_config_t;
+    rec.rpmTarget = uint16_t(getLe16(b + offsetof(R, rpmTarget)));
+    rec.lowerAdvanceLimit = int16_t(getLe16(b + offsetof(R, lowerAdvanceLimit)));
+    rec.upperAdvanceLimit = int16_t(getLe16(b + offsetof(R, upperAdvanceLimit)));
+    rec.compensationSpeed = int16_t(getLe16(b + offsetof(R, compensationSpeed)));
     for (size_t i = 0; i < rec.unused.size(); ++i)
-        rec.unused[i] = b[8 + i];
+        rec.unused[i] = b[offsetof(R, unused) + i];
     return crc8J1850(b, kRecordSize - 1) == b[kRecordSize - 1];
 }
 
 void TFConfiguracionInyeccionRalenti::WriteIdleIgnition(const idle_ignition_config_t& rec)
 {
+    using R = idle_ignition_config_t;
     uint8_t b[kRecordSize];
-    putLe16(b, rec.rpmTarget);
-    putLe16(b + 2, rec.lowerAdvanceLimit);
-    putLe16(b + 4, rec.upperAdvanceLimit);
-    putLe16(b + 6, rec.compensationSpeed);
+    putLe16(b + offsetof(R, rpmTarget), rec.rpmTarget);
+    putLe16(b + offsetof(R, lowerAdvanceLimit), rec.lowerAdvanceLimit);
+    putLe16(b + offsetof(R, upperAdvanceLimit), rec.upperAdvanceLimit);
+    putLe16(b + offsetof(R, compensationSpeed), rec.compensationSpeed);
     for (size_t i = 0; i < rec.unused.size(); ++i)
-        b[8 + i] = rec.unused[i];
+        b[offsetof(R, unused) + i] = rec.unused[i];
     b[kRecordSize - 1] = crc8J1850(b, kRecordSize - 1);
     for (int i = 0; i < kRecordSize; ++i)
         Config->SetSpark3Cell(kRecordRow, i, b[i]);
@@ -190,7 +185,7 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
     LoadBindings();
     Loading = true;
 
-    const int time = Config->GetVcnf2(kInjectionTimeWord);
+    const int time = fields::IdleInjectionTime.Get(*Config);
     if (time <= kInjectionOffCeiling) {
         SS_VCNF2_IDLE_INJECTION_TIME->SetValue(SS_VCNF2_IDLE_INJECTION_TIME->MinValue());
         showEmpty(GE_VCNF2_IDLE_INJECTION_TIME);
@@ -201,7 +196,7 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
         GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(time * 0.001));
     }
 
-    const int low = Config->GetVcnf2(kRpmLowWord), high = Config->GetVcnf2(kRpmHighWord);
+    const int low = fields::IdleRpmLow.Get(*Config), high = fields::IdleRpmHigh.Get(*Config);
     SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(low);
     GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
     SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(high);
@@ -236,15 +231,15 @@ void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(QObject*
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(kRpmLowWord, int16_t(SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value()));
-    const int low = Config->GetVcnf2(kRpmLowWord);
+    fields::IdleRpmLow.Set(*Config, SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value());
+    const int low = fields::IdleRpmLow.Get(*Config);
     GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
-    if (Config->GetVcnf2(kRpmHighWord) < low + kRpmGap) {
-        Config->SetVcnf2(kRpmHighWord, int16_t(low + kRpmGap));
+    if (fields::IdleRpmHigh.Get(*Config) < low + kRpmGap) {
+        fields::IdleRpmHigh.Set(*Config, low + kRpmGap);
         const bool was = Loading;
         Loading = true;
-        SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(Config->GetVcnf2(kRpmHighWord));
-        GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(int(Config->GetVcnf2(kRpmHighWord))));
+        SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(fields::IdleRpmHigh.Get(*Config));
+        GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(int(fields::IdleRpmHigh.Get(*Config))));
         Loading = was;
     }
 }
@@ -253,15 +248,15 @@ void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(kRpmHighWord, int16_t(SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value()));
-    const int high = Config->GetVcnf2(kRpmHighWord);
+    fields::IdleRpmHigh.Set(*Config, SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value());
+    const int high = fields::IdleRpmHigh.Get(*Config);
     GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(high));
-    if (Config->GetVcnf2(kRpmLowWord) > high - kRpmGap) {
-        Config->SetVcnf2(kRpmLowWord, int16_t(high - kRpmGap));
+    if (fields::IdleRpmLow.Get(*Config) > high - kRpmGap) {
+        fields::IdleRpmLow.Set(*Config, high - kRpmGap);
         const bool was = Loading;
         Loading = true;
-        SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(Config->GetVcnf2(kRpmLowWord));
-        GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(int(Config->GetVcnf2(kRpmLowWord))));
+        SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(fields::IdleRpmLow.Get(*Config));
+        GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(int(fields::IdleRpmLow.Get(*Config))));
         Loading = was;
     }
 }
@@ -272,8 +267,8 @@ void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_INJECTION_TIMEChange(QObject
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(kInjectionTimeWord, int16_t(SS_VCNF2_IDLE_INJECTION_TIME->Value()));
-    GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(Config->GetVcnf2(kInjectionTimeWord) * 0.001));
+    fields::IdleInjectionTime.Set(*Config, SS_VCNF2_IDLE_INJECTION_TIME->Value());
+    GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(fields::IdleInjectionTime.Get(*Config) * 0.001));
 }
 
 void TFConfiguracionInyeccionRalenti::CB_ENABLE_TINClick(QObject*)
@@ -281,9 +276,9 @@ void TFConfiguracionInyeccionRalenti::CB_ENABLE_TINClick(QObject*)
     if (!EditAllowed())
         return;
     if (!CB_ENABLE_TIN->Checked())
-        Config->SetVcnf2(kInjectionTimeWord, 0);
-    else if (Config->GetVcnf2(kInjectionTimeWord) <= kInjectionOffCeiling)
-        Config->SetVcnf2(kInjectionTimeWord, kInjectionWhenEnabled);
+        fields::IdleInjectionTime.Set(*Config, 0);
+    else if (fields::IdleInjectionTime.Get(*Config) <= kInjectionOffCeiling)
+        fields::IdleInjectionTime.SetDefault(*Config);
     LoadControls();
 }
 
@@ -297,7 +292,7 @@ void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)
     if (!CB_ENABLE_ADV->Checked())
         rec.rpmTarget = 0;
     else if (rec.rpmTarget <= kTargetOnFloor)
-        rec.rpmTarget = uint16_t((Config->GetVcnf2(kRpmLowWord) + Config->GetVcnf2(kRpmHighWord)) / 2);
+        rec.rpmTarget = uint16_t((fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2);
     WriteIdleIgnition(rec);
     LoadControls();
 }

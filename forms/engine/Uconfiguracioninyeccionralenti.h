@@ -4,13 +4,15 @@
 // Each activation also checks that the injector counts of both rails fit the cylinders.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "forms/common/ConfigForm.h"
 
 class TspSkinGEdit;
 
-// Row 9 of map slot 2, checked and written by the form itself.  Little-endian fields.
+// Row 9 of map slot 2, checked and written by the form itself: the members lie at their
+// offsets, little-endian, and the check byte follows them.
 struct idle_ignition_config_t {
     uint16_t rpmTarget = 0;          // below 400 the compensation is off
     int16_t lowerAdvanceLimit = 0;   // 0.1 degree, stored negative
@@ -18,6 +20,7 @@ struct idle_ignition_config_t {
     int16_t compensationSpeed = 0;   // 0.1 degree per second
     std::array<uint8_t, 7> unused{}; // kept as read
 };
+static_assert(offsetof(idle_ignition_config_t, unused) == 8);
 
 class TFConfiguracionInyeccionRalenti : public forms::ConfigForm {
     Q_OBJECT

@@ -3,12 +3,13 @@
 #include <QDir>
 
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ProgramStrings.h"
 
 int supervisionRowMaximum(const supervision_variable_t& row, const Configuration& configuration)
 {
     if (row.liveIndex == 9 || row.liveIndex == 34) {
-        const int16_t fullScale = configuration.GetVcnf(0);
+        const int fullScale = fields::MapSensorRange.Get(configuration);
         if (fullScale >= 0)
             return fullScale;
     }

@@ -1,23 +1,16 @@
 #include "forms/strategies/Uconfiguracionavanzadafiltros.h"
 
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
 
 namespace filtros {
 
-int16_t word51WithCamFilter(int16_t word51, int value)
-{
-    const unsigned v = value == 0 ? 255u : unsigned(value) & 0xFF;
-    return int16_t((uint16_t(word51) & 0xFF00) | v);
-}
+int camFilterStored(int shown) { return shown == 0 ? 255 : shown; }
 
-int camFilterOf(int16_t word51)
-{
-    const int v = uint16_t(word51) & 0xFF;
-    return v == 255 ? 0 : v;
-}
+int camFilterShown(int stored) { return stored == 255 ? 0 : stored; }
 
 } // namespace filtros
 
@@ -29,11 +22,6 @@ forms::FrameSettings frameSettings()
             .refreshWhileActive = forms::RefreshWhileActive::Reload,
             .closing = forms::ClosingStyle::Direct,
             .guardedDefaults = true};
-}
-
-forms::Field filterByte(int offset)
-{
-    return forms::Field::record(&Configuration::GetInputFilters, &Configuration::SetInputFilters, offset);
 }
 
 } // namespace
@@ -96,19 +84,20 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
         ++i;
     }
 
-    Bind(SE_map, filterByte(0));
-    Bind(SE_tps, filterByte(1)).Scale(2);
-    Bind(SE_air, filterByte(2)).Scale(5);
-    Bind(SE_coolant, filterByte(3)).Scale(5);
-    Bind(SE_lambda, filterByte(4)).Scale(2);
-    Bind(SE_wastegate_pressure, filterByte(5)).Scale(2);
-    Bind(SE_exhaust_pressure, filterByte(6)).Scale(2);
-    Bind(SE_fuel_pressure, filterByte(8)).Scale(2);
-    Bind(SE_oil_pressure, filterByte(9)).Scale(2);
-    Bind(SE_traction_speed_sensor_1, filterByte(10));
-    Bind(SE_traction_speed_sensor_2, filterByte(11));
-    Bind(SE_free_speed_sensor, filterByte(12));
-    Bind(SE_additional_rpm_sensor, filterByte(13));
+    using namespace fields;
+    Bind(SE_map, FilterMap);
+    Bind(SE_tps, FilterTps);
+    Bind(SE_air, FilterAir);
+    Bind(SE_coolant, FilterCoolant);
+    Bind(SE_lambda, FilterLambda);
+    Bind(SE_wastegate_pressure, FilterWastegatePressure);
+    Bind(SE_exhaust_pressure, FilterExhaustPressure);
+    Bind(SE_fuel_pressure, FilterFuelPressure);
+    Bind(SE_oil_pressure, FilterOilPressure);
+    Bind(SE_traction_speed_sensor_1, FilterTractionSpeed1);
+    Bind(SE_traction_speed_sensor_2, FilterTractionSpeed2);
+    Bind(SE_free_speed_sensor, FilterFreeSpeed);
+    Bind(SE_additional_rpm_sensor, FilterAdditionalRpm);
     SS_VCNF2_CMP_FILTER->OnChange = [this](QObject* s) { SS_VCNF2_CMP_FILTERChange(s); };
 
     // OK, "Valores por Defecto", "Descartar Cambios" and Cancel along the bottom.
@@ -123,7 +112,7 @@ void TFConfiguracionAvanzadaFiltros::LoadControls()
 {
     LoadBindings();
     Loading = true;
-    SS_VCNF2_CMP_FILTER->SetValue(filtros::camFilterOf(Config->GetVcnf2(51)));
+    SS_VCNF2_CMP_FILTER->SetValue(filtros::camFilterShown(fields::FilterCam.Get(*Config)));
     Loading = false;
 }
 
@@ -143,7 +132,7 @@ void TFConfiguracionAvanzadaFiltros::SS_VCNF2_CMP_FILTERChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf2(51, filtros::word51WithCamFilter(Config->GetVcnf2(51), SS_VCNF2_CMP_FILTER->Value()));
+    fields::FilterCam.Set(*Config, filtros::camFilterStored(SS_VCNF2_CMP_FILTER->Value()));
 }
 
 static const FormRegistration registration("FConfiguracionAvanzadaFiltros", &FConfiguracionAvanzadaFiltros,

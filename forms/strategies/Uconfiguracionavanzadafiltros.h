@@ -6,9 +6,9 @@
 
 namespace filtros {
 
-// VCNF2 51 bits 0-7 store 255 for a filter of 0.
-int16_t word51WithCamFilter(int16_t word51, int value);
-int camFilterOf(int16_t word51);
+// The RPM filter stores 255 for a filter of 0.
+int camFilterStored(int shown);
+int camFilterShown(int stored);
 
 } // namespace filtros
 

@@ -5,6 +5,7 @@
 
 #include "components/GPlotXY.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
@@ -18,12 +19,6 @@
 namespace boostcontrol {
 
 const double kPressureRows[kTableRows] = {1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0, 3.25, 3.5, 4.0};
-
-void setBits(Registers& r, int w, int shift, int bits, int value)
-{
-    const unsigned mask = ((1u << bits) - 1u) << shift;
-    r[size_t(w)] = int16_t((unsigned(uint16_t(r[size_t(w)])) & ~mask) | ((unsigned(value) << shift) & mask));
-}
 
 int dutyByte(double value, bool closedLoop)
 {
@@ -97,7 +92,7 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
         forms::GridAxes a;
         a.corner = "[%]";
         map_axes_t axes{};
-        initRpmAxis(axes, Config->GetVcnf(23));
+        initRpmAxis(axes, fields::MapRpmRange.Get(*Config));
         for (int j = 0; j < kTableCols; ++j) {
             a.colTexts << numberText(axes.rpmAxisValues[j]);
             a.colPoints.push_back(axes.rpmAxisValues[j]);
@@ -381,20 +376,6 @@ void TFConfiguracionBoostControl::SkinChanged()
 
 // ---- settings
 
-Registers TFConfiguracionBoostControl::ReadBoostRegisters() const
-{
-    Registers r{};
-    for (int k = 0; k < kRegisterWords; ++k)
-        r[size_t(k)] = Config->GetVcnf2(kRegisterIndex[k]);
-    return r;
-}
-
-void TFConfiguracionBoostControl::WriteBoostRegisters(const Registers& r)
-{
-    for (int k = 0; k < kRegisterWords; ++k)
-        Config->SetVcnf2(kRegisterIndex[k], r[size_t(k)]);
-}
-
 bool TFConfiguracionBoostControl::refused()
 {
     if (Loading)
@@ -404,21 +385,6 @@ bool TFConfiguracionBoostControl::refused()
     // The control would otherwise keep a value that neither the image nor the device holds.
     LoadControls();
     return true;
-}
-
-void TFConfiguracionBoostControl::updateRegisters(int w, int shift, int bits, int value)
-{
-    Registers r = ReadBoostRegisters();
-    setBits(r, w, shift, bits, value);
-    WriteBoostRegisters(r);
-}
-
-void TFConfiguracionBoostControl::updateRecord(const std::function<void(boost_config_t&)>& change)
-{
-    boost_config_t rec{};
-    Config->GetBoostControl(&rec);
-    change(rec);
-    Config->SetBoostControl(&rec);
 }
 
 void TFConfiguracionBoostControl::FillOutputChoices()
@@ -456,20 +422,19 @@ void TFConfiguracionBoostControl::LoadSettings()
 {
     const bool was = Loading;
     Loading = true;
-    Registers r = ReadBoostRegisters();
+    using namespace fields;
     boost_config_t rec{};
     Config->GetBoostControl(&rec);
     FillOutputChoices();
     CB_BOOSTCONTROL_output1->SetItemIndex(0);
     CB_BOOSTCONTROL_output2->SetItemIndex(0);
 
-    bool on = pressureOutput(r) != 0;
+    bool on = BoostPressureOutput.Get(*Config) != 0;
     if (on) {
-        const int item = itemOf(pressureOutputChoices, pressureOutput(r));
+        const int item = itemOf(pressureOutputChoices, BoostPressureOutput.Get(*Config));
         if (item == 0) {
             // Another function has claimed the output since.
-            setBits(r, 0, 10, 6, 0);
-            WriteBoostRegisters(r);
+            BoostPressureOutput.Set(*Config, 0);
             on = false;
         } else {
             CB_BOOSTCONTROL_output1->SetItemIndex(item);
@@ -491,7 +456,7 @@ void TFConfiguracionBoostControl::LoadSettings()
     GB_MODE->SetEnabled(true);
     CB_BCM_TIME_FROM_LAUNCH->SetEnabled(true);
     CB_BCM_TIME_FROM_GEAR_CHANGE->SetEnabled(true);
-    const int type = controlType(r);
+    const int type = BoostControlType.Get(*Config);
     const bool known = type <= 5;
     closedLoopUnits = known && type >= 2;
     CB_BCM_TIME_FROM_LAUNCH->SetChecked(known && (type & 1) == 0);
@@ -505,7 +470,7 @@ void TFConfiguracionBoostControl::LoadSettings()
         for (ui::CheckBox* c : {CB_BCM_OPENLOOP, CB_BCM_CLOSEDLOOP_MAP, CB_BCM_CLOSEDLOOP_WASTEGATE})
             c->SetEnabled(true);
     // Shown in every type: an enabled control must not keep a stale frequency.
-    SE_FREQ->SetValue(frequency(r));
+    SE_FREQ->SetValue(BoostFrequency.Get(*Config));
 
     ui::FloatSpinEdit* duties[] = {SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active, SE_PWM};
     const QString unit = closedLoopUnits ? "[B]" : "[%]";
@@ -548,21 +513,21 @@ void TFConfiguracionBoostControl::LoadSettings()
         }
     }
     LValue->SetCaption("Presión " + unit);
-    SE_LAUNCH->SetValue(dutyShown(launchDuty(r), closedLoopUnits));
+    SE_LAUNCH->SetValue(dutyShown(BoostLaunchDuty.Get(*Config), closedLoopUnits));
     LSE_LAUNCH->SetCaption("Largando " + unit);
-    SE_pwm_burnout->SetValue(dutyShown(burnoutLaunchDuty(r), closedLoopUnits));
+    SE_pwm_burnout->SetValue(dutyShown(BoostBurnoutLaunchDuty.Get(*Config), closedLoopUnits));
     SE_pwm_burnout_active->SetValue(dutyShown(rec.burnoutDuty, closedLoopUnits));
     LSE_pwm_burnout->SetCaption("Con Largador " + unit);
     LSE_pwm_burnout_active->SetCaption("Calentando Gomas " + unit);
     SE_FREQ->SetEnabled(true);
 
     SE_TIME->SetEnabled(true);
-    SE_TIME->SetValue(runTime(r) / 5 * 5);
+    SE_TIME->SetValue(BoostRunTime.Get(*Config) / 5 * 5);
     for (ui::Control* c : std::initializer_list<ui::Control*>{SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active,
                                                               SE_RPM_MIN, SE_TPS_MIN})
         c->SetEnabled(true);
-    SE_RPM_MIN->SetValue(rpmMinimum(r) * 100);
-    SE_TPS_MIN->SetValue(tpsMinimum(r));
+    SE_RPM_MIN->SetValue(BoostRpmMinimum.Get(*Config) * 100);
+    SE_TPS_MIN->SetValue(BoostTpsMinimum.Get(*Config));
     Loading = was;
 }
 
@@ -570,19 +535,24 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
 {
     if (refused())
         return;
-    Registers r = ReadBoostRegisters();
+    using namespace fields;
     const int chosen = numberOf(pressureOutputChoices, CB_BOOSTCONTROL_output1->ItemIndex());
-    if (pressureOutput(r) == 0 && chosen != 0) {
-        r[0] = 100;
-        r[1] = 0;
-        r[2] = 5;
-        r[3] = int16_t(20 + 110 * 256);
+    if (BoostPressureOutput.Get(*Config) == 0 && chosen != 0) {
+        // The first output chosen starts from the defaults (the record's before the words).
         boost_config_t rec{};
         Configuration::DefaultBoostControl(&rec);
         Config->SetBoostControl(&rec);
+        setTogether(*Config, {{BoostFrequency, BoostFrequency.defaultValue},
+                              {BoostPressureOutput, chosen},
+                              {BoostControlType, BoostControlType.defaultValue},
+                              {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
+                              {BoostRunTime, BoostRunTime.defaultValue},
+                              {BoostTpsMinimum, BoostTpsMinimum.defaultValue},
+                              {BoostRpmMinimum, BoostRpmMinimum.defaultValue},
+                              {BoostUnshown, BoostUnshown.defaultValue}});
+    } else {
+        BoostPressureOutput.Set(*Config, chosen);
     }
-    setBits(r, 0, 10, 6, chosen);
-    WriteBoostRegisters(r);
     LoadControls();
 }
 
@@ -591,9 +561,9 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output2Change(QObject*)
     if (refused())
         return;
     int chosen = numberOf(reliefOutputChoices, CB_BOOSTCONTROL_output2->ItemIndex());
-    if (pressureOutput(ReadBoostRegisters()) == 0 || !closedLoopUnits)
+    if (fields::BoostPressureOutput.Get(*Config) == 0 || !closedLoopUnits)
         chosen = 0;
-    updateRecord([chosen](boost_config_t& rec) { rec.reliefOutput = uint8_t(chosen); });
+    fields::BoostReliefOutput.Set(*Config, chosen);
     LoadControls();
 }
 
@@ -601,28 +571,28 @@ void TFConfiguracionBoostControl::SE_FREQChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(0, 0, 10, std::clamp(SE_FREQ->Value(), 20, 400));
+    fields::BoostFrequency.Set(*Config, fields::BoostFrequency.Clamp(SE_FREQ->Value()));
 }
 
 void TFConfiguracionBoostControl::SE_LAUNCHChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(1, 8, 8, dutyByte(SE_LAUNCH->Value(), closedLoopUnits));
+    fields::BoostLaunchDuty.Set(*Config, dutyByte(SE_LAUNCH->Value(), closedLoopUnits));
 }
 
 void TFConfiguracionBoostControl::SE_TPS_MINChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(2, 8, 8, std::clamp(SE_TPS_MIN->Value(), 0, 100));
+    fields::BoostTpsMinimum.Set(*Config, fields::BoostTpsMinimum.Clamp(SE_TPS_MIN->Value()));
 }
 
 void TFConfiguracionBoostControl::SE_TIMEChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(2, 0, 8, std::clamp(SE_TIME->Value(), 5, 250));
+    fields::BoostRunTime.Set(*Config, fields::BoostRunTime.Clamp(SE_TIME->Value()));
     LoadTimeCurve();
     ShowCurveSelection();
 }
@@ -631,20 +601,20 @@ void TFConfiguracionBoostControl::SE_RPM_MINChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(3, 0, 8, (SE_RPM_MIN->Value() / 100) & 0xFF);
+    fields::BoostRpmMinimum.Set(*Config, SE_RPM_MIN->Value() / 100);
 }
 
 void TFConfiguracionBoostControl::SE_RPM_MINConfirm(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(3, 0, 8, std::clamp(SE_RPM_MIN->Value() / 100, 0, 100));
+    fields::BoostRpmMinimum.Set(*Config, fields::BoostRpmMinimum.Clamp(SE_RPM_MIN->Value() / 100));
     LoadSettings();
 }
 
 void TFConfiguracionBoostControl::setControlType(int type)
 {
-    updateRegisters(1, 0, 8, type);
+    fields::BoostControlType.Set(*Config, type);
     // The units of the pages follow the type, so they are shown after the settings.
     LoadSettings();
     reloadPages();
@@ -662,98 +632,92 @@ void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_LAUNCHClick(QObject*)
 {
     if (refused())
         return;
-    setControlType(typeForTimeBase(controlType(ReadBoostRegisters()), 0));
+    setControlType(typeForTimeBase(fields::BoostControlType.Get(*Config), 0));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject*)
 {
     if (refused())
         return;
-    setControlType(typeForTimeBase(controlType(ReadBoostRegisters()), 1));
+    setControlType(typeForTimeBase(fields::BoostControlType.Get(*Config), 1));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_OPENLOOPClick(QObject*)
 {
     if (refused())
         return;
-    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 0));
+    setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 0));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_MAPClick(QObject*)
 {
     if (refused())
         return;
-    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 1));
+    setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 1));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_WASTEGATEClick(QObject*)
 {
     if (refused())
         return;
-    setControlType(typeForLoopMode(controlType(ReadBoostRegisters()), 2));
+    setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 2));
 }
 
 void TFConfiguracionBoostControl::SE_PID_PChange(QObject*)
 {
     if (refused())
         return;
-    const int v = SE_PID_P->Value();
-    updateRecord([v](boost_config_t& rec) { rec.pidP = int16_t(v); });
+    fields::BoostPidP.Set(*Config, SE_PID_P->Value());
 }
 
 void TFConfiguracionBoostControl::SE_PID_IChange(QObject*)
 {
     if (refused())
         return;
-    const int v = SE_PID_I->Value();
-    updateRecord([v](boost_config_t& rec) { rec.pidI = int16_t(v); });
+    fields::BoostPidI.Set(*Config, SE_PID_I->Value());
 }
 
 void TFConfiguracionBoostControl::SE_PID_DChange(QObject*)
 {
     if (refused())
         return;
-    const int v = SE_PID_D->Value();
-    updateRecord([v](boost_config_t& rec) { rec.pidD = int16_t(v); });
+    fields::BoostPidD.Set(*Config, SE_PID_D->Value());
 }
 
 void TFConfiguracionBoostControl::SE_PID_LIMITChange(QObject*)
 {
     if (refused())
         return;
-    const int v = SE_PID_LIMIT->Value() * 10;
-    updateRecord([v](boost_config_t& rec) { rec.pidCorrectionLimit = int16_t(v); });
+    fields::BoostPidLimit.Set(*Config, fields::BoostPidLimit.Count(SE_PID_LIMIT->Value()));
 }
 
 void TFConfiguracionBoostControl::SE_initial_pwmChange(QObject*)
 {
     if (refused())
         return;
-    const int v = initialPwmByte(SE_initial_pwm->Value());
-    updateRecord([v](boost_config_t& rec) { rec.initialPwm = uint8_t(v); });
+    fields::BoostInitialPwm.Set(*Config, initialPwmByte(SE_initial_pwm->Value()));
 }
 
 void TFConfiguracionBoostControl::SE_pwm_burnout_activeChange(QObject*)
 {
     if (refused())
         return;
-    const int v = dutyByte(SE_pwm_burnout_active->Value(), closedLoopUnits);
-    updateRecord([v](boost_config_t& rec) { rec.burnoutDuty = uint8_t(v); });
+    fields::BoostBurnoutDuty.Set(*Config, dutyByte(SE_pwm_burnout_active->Value(), closedLoopUnits));
 }
 
 void TFConfiguracionBoostControl::SE_pwm_burnoutChange(QObject*)
 {
     if (refused())
         return;
-    updateRegisters(4, 0, 8, dutyByte(SE_pwm_burnout->Value(), closedLoopUnits));
+    fields::BoostBurnoutLaunchDuty.Set(*Config, dutyByte(SE_pwm_burnout->Value(), closedLoopUnits));
 }
 
 void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
 {
     if (refused())
         return;
-    const int v = dutyByte(SE_wastegate_initial_pressure->Value(), closedLoopUnits);
-    updateRecord([v](boost_config_t& rec) { rec.wastegateInitialPressure = uint8_t(v); });
+    fields::BoostWastegateInitialPressure.Set(*Config,
+                                              dutyByte(SE_wastegate_initial_pressure->Value(), closedLoopUnits));
 }
 
 // ---- time curves
@@ -781,11 +745,10 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
 {
     const bool was = Loading;
     Loading = true;
-    const Registers r = ReadBoostRegisters();
     TGPlotXYData* s0 = Plot->PlotXYData00;
     Plot->Lock();
     s0->LimpiarSerie();
-    if (pressureOutput(r) == 0) {
+    if (fields::BoostPressureOutput.Get(*Config) == 0) {
         TC_GRAFICAS->SetEnabled(false);
         SE_PWM->SetEnabled(false);
         BT_INTERPOLATE->SetEnabled(false);
@@ -797,7 +760,7 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
     TC_GRAFICAS->SetEnabled(true);
     SE_PWM->SetEnabled(true);
     BT_INTERPOLATE->SetEnabled(true);
-    const int type = controlType(r);
+    const int type = fields::BoostControlType.Get(*Config);
     if (type & 1) {
         if (TC_GRAFICAS->Tabs().size() != 5)
             TC_GRAFICAS->SetTabs(kGearTabs);
@@ -817,7 +780,7 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
     const double top = pressure ? 50.85 : 101.75;
     s0->SetEjeY(1, top);
     Plot->SetEjes(3, top);
-    Plot->SetEjes(1, runTime(r));
+    Plot->SetEjes(1, fields::BoostRunTime.Get(*Config));
     const double end = Plot->EjeXFin;
     for (int i = 0; i < kCurvePoints; ++i)
         s0->AgregarPunto({i * end * 0.02, ReadCurvePoint(selectedCurve, i)});

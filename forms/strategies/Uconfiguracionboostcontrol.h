@@ -19,22 +19,6 @@ class TGPlotXY;
 
 namespace boostcontrol {
 
-// The five words the form edits, always read and written together.
-constexpr int kRegisterWords = 5;
-constexpr int kRegisterIndex[kRegisterWords] = {40, 41, 42, 43, 48};
-using Registers = std::array<int16_t, kRegisterWords>;
-
-inline int pressureOutput(const Registers& r) { return uint16_t(r[0]) >> 10; }
-inline int frequency(const Registers& r) { return uint16_t(r[0]) & 0x3FF; }
-inline int controlType(const Registers& r) { return uint16_t(r[1]) & 0xFF; }
-inline int launchDuty(const Registers& r) { return uint16_t(r[1]) >> 8; }
-inline int runTime(const Registers& r) { return uint16_t(r[2]) & 0xFF; }
-inline int tpsMinimum(const Registers& r) { return uint16_t(r[2]) >> 8; }
-inline int rpmMinimum(const Registers& r) { return uint16_t(r[3]) & 0xFF; }
-inline int burnoutLaunchDuty(const Registers& r) { return uint16_t(r[4]) & 0xFF; }
-// Replaces `bits` bits from `shift` of word `w` (the rest of the word stays).
-void setBits(Registers& r, int w, int shift, int bits, int value);
-
 // A duty value of a spin edit to its byte: 0.5 % per count, or 0.05 bar in closed loop.
 int dutyByte(double value, bool closedLoop);
 double dutyShown(int byte, bool closedLoop);
@@ -137,8 +121,6 @@ public:
     // ---- settings
     void LoadSettings();
     void FillOutputChoices();
-    boostcontrol::Registers ReadBoostRegisters() const;
-    void WriteBoostRegisters(const boostcontrol::Registers& r);
 
     void CB_BOOSTCONTROL_output1Change(QObject* sender);
     void CB_BOOSTCONTROL_output2Change(QObject* sender);
@@ -188,8 +170,6 @@ public:
 private:
     // The edit guard of the change handlers: a refused edit shows the image again.
     bool refused();
-    void updateRegisters(int w, int shift, int bits, int value);
-    void updateRecord(const std::function<void(boost_config_t&)>& change);
     void setControlType(int type);
     void reloadPages();
     void afterCurveEdit();

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
@@ -170,7 +171,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     Loading = true;
     BuildOutputChoices();
     const uint64_t w = readWords(*Config, 16, 4);
-    const bool launchInput = (Config->GetVcnf2(20) & 0xF) != 0;
+    const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
     CB_BURNOUT_inputSelector->SetEnabled(launchInput);
     ui::Control* editors[] = {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
                               CB_BURNOUT_outputMode, SS_BURNOUT_rpmEnd};
@@ -228,7 +229,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
     Loading = true;
     const uint64_t burnoutWords = readWords(*Config, 16, 4);
     const uint64_t w = readWords(*Config, 58, 3);
-    const bool launchInput = (Config->GetVcnf2(20) & 0xF) != 0;
+    const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
     if (!launchInput || get(burnoutWords, kInput) == 0) {
         SS_LAUNCH_rpmLimit->SetValue(SS_LAUNCH_rpmLimit->MinValue());
         SS_LAUNCH_rpmCut->SetValue(SS_LAUNCH_rpmCut->MinValue());

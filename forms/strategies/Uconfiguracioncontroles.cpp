@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
@@ -30,11 +31,7 @@ void tractionRamp(int gear, const traction_timing_config_t& t, TPunto points[3])
     points[2] = {0.1 + wait + ramp, e};
 }
 
-int16_t word15WithTopGear(int16_t word15, int item)
-{
-    const unsigned top = item == 0 ? 3u : unsigned(item - 1) & 3u;
-    return int16_t((uint16_t(word15) & 0x3FFF) | (top << 14));
-}
+int topGearFor(int item) { return item == 0 ? 3 : item - 1; }
 
 } // namespace controles
 
@@ -443,9 +440,8 @@ void TFConfiguracionControles::LoadTractionControl()
     Loading = true;
     launch_config_t l{};
     Config->GetLaunchControl(&l);
-    const uint16_t w15 = uint16_t(Config->GetVcnf2(15));
-    const int topGear = w15 >> 14;
-    const int rpmMax = controles::tractionRpmMaximum(Config->GetVcnf(23));
+    const int topGear = fields::TractionTopGear.Get(*Config);
+    const int rpmMax = controles::tractionRpmMaximum(fields::MapRpmRange.Get(*Config));
     TGGraficoXYBMP& chart = *GC_TRACTION;
     TGSerie& serie = *chart.Serie00;
     chart.Lock();
@@ -621,12 +617,7 @@ void TFConfiguracionControles::RG_topGearClick(QObject*)
     const int item = RG_topGear->ItemIndex();
     if (!EditAllowed() || item < 0)
         return;
-    const int16_t w12 = Config->GetVcnf2(12), w13 = Config->GetVcnf2(13), w14 = Config->GetVcnf2(14);
-    const int16_t w15 = controles::word15WithTopGear(Config->GetVcnf2(15), item);
-    Config->SetVcnf2(12, w12);
-    Config->SetVcnf2(13, w13);
-    Config->SetVcnf2(14, w14);
-    Config->SetVcnf2(15, w15);
+    fields::TractionTopGear.Set(*Config, controles::topGearFor(item));
     LoadTractionControl();
 }
 
@@ -650,11 +641,10 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
     Loading = true;
     launch_config_t l{};
     Config->GetLaunchControl(&l);
-    const uint16_t w44 = uint16_t(Config->GetVcnf2(44)), w45 = uint16_t(Config->GetVcnf2(45));
     FillAfterLaunchOutputChoices();
     ui::Slider* timers[] = {SS_AFTERLAUNCHCONTROL_timerOff0, SS_AFTERLAUNCHCONTROL_timerOn0};
     TspSkinGEdit* displays[] = {GE_AFTERLAUNCHCONTROL_timerOff0, GE_AFTERLAUNCHCONTROL_timerOn0};
-    const int output = w44 & 0x1F;
+    const int output = fields::ClutchReleaseOutput.Get(*Config);
     CB_AFTERLAUNCHCONTROL_output->SetEnabled(l.inputControl != 0);
     CB_AFTERLAUNCHCONTROL_output->SetItemIndex(0);
     if (l.inputControl == 0 || output == 0) {
@@ -669,7 +659,7 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
     const int item = itemOfOutputNumber(afterLaunchOutputs, output);
     if (item > 0)
         CB_AFTERLAUNCHCONTROL_output->SetItemIndex(item);
-    const int values[] = {w44 >> 5, w45 & 0x7FF};
+    const int values[] = {fields::ClutchReleaseTimeOff.Get(*Config), fields::ClutchReleaseTimeOn.Get(*Config)};
     for (int i = 0; i < 2; ++i) {
         timers[i]->SetValue(values[i]);
         timers[i]->SetEnabled(true);
@@ -678,33 +668,28 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
     Loading = false;
 }
 
-void TFConfiguracionControles::editClutch(const std::function<void(uint16_t& w44, uint16_t& w45)>& change)
+void TFConfiguracionControles::editClutch(const fields::NamedField& field, int count)
 {
     if (!EditAllowed())
         return;
-    uint16_t w44 = uint16_t(Config->GetVcnf2(44)), w45 = uint16_t(Config->GetVcnf2(45));
-    change(w44, w45);
-    Config->SetVcnf2(44, int16_t(w44));
-    Config->SetVcnf2(45, int16_t(w45));
+    field.Set(*Config, count);
     LoadAfterLaunchControl();
 }
 
 void TFConfiguracionControles::CB_AFTERLAUNCHCONTROL_outputChange(QObject*)
 {
-    const int n = outputNumberOfItem(afterLaunchOutputs, CB_AFTERLAUNCHCONTROL_output->ItemIndex());
-    editClutch([n](uint16_t& w44, uint16_t&) { w44 = uint16_t((w44 & ~0x1Fu) | (unsigned(n) & 0x1F)); });
+    editClutch(fields::ClutchReleaseOutput,
+               outputNumberOfItem(afterLaunchOutputs, CB_AFTERLAUNCHCONTROL_output->ItemIndex()));
 }
 
 void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject*)
 {
-    const unsigned v = unsigned(SS_AFTERLAUNCHCONTROL_timerOff0->Value()) & 0x7FF;
-    editClutch([v](uint16_t& w44, uint16_t&) { w44 = uint16_t((w44 & 0x1F) | (v << 5)); });
+    editClutch(fields::ClutchReleaseTimeOff, SS_AFTERLAUNCHCONTROL_timerOff0->Value());
 }
 
 void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject*)
 {
-    const unsigned v = unsigned(SS_AFTERLAUNCHCONTROL_timerOn0->Value()) & 0x7FF;
-    editClutch([v](uint16_t&, uint16_t& w45) { w45 = uint16_t((w45 & ~0x7FFu) | v); });
+    editClutch(fields::ClutchReleaseTimeOn, SS_AFTERLAUNCHCONTROL_timerOn0->Value());
 }
 
 static const FormRegistration registration("FConfiguracionControles", &FConfiguracionControles,

@@ -19,8 +19,8 @@ constexpr int kGears = 5;
 int tractionRpmMaximum(int vcnf23);
 // The three points of a gear's speed ramp (x in s, y in RPM).
 void tractionRamp(int gear, const traction_timing_config_t& t, TPunto points[3]);
-// Gear choice: VCNF2 word 15 bits 14-15 after choosing item `item` of "RG_topGear".
-int16_t word15WithTopGear(int16_t word15, int item);
+// The gears with traction control for item `item` of "RG_topGear".
+int topGearFor(int item);
 
 } // namespace controles
 
@@ -120,7 +120,8 @@ private:
     void editLaunch(const std::function<void(launch_config_t&)>& change);
     void editTiming(const std::function<void(traction_timing_config_t&)>& change);
     void editCorrections(const std::function<void(traction_correction_config_t&)>& change);
-    void editClutch(const std::function<void(uint16_t& w44, uint16_t& w45)>& change);
+    // Stores one field of the clutch release and loads the group again.
+    void editClutch(const fields::NamedField& field, int count);
     void showTractionOff();
 };
 

@@ -6,6 +6,7 @@
 #include "components/GEdit.h"
 #include "config/Configuration.h"
 #include "config/Image.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
@@ -179,7 +180,6 @@ void TFConfiguracionControlesNitro::LoadControls()
 {
     Loading = true;
     BuildOutputChoices();
-    const uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
     nitro_config_t r{};
     const bool intact = Config->GetNitroConfig(&r);
     const int item = itemOfOutputNumber(nitroOutputs, r.nitro_output);
@@ -193,7 +193,7 @@ void TFConfiguracionControlesNitro::LoadControls()
     if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
     CB_nitro_output->SetItemIndex(item);
-    const bool input = (w26 & 0xF) != 0;
+    const bool input = fields::NitroInput.Get(*Config) != 0;
     if (!input && r.nitro_output == 0) {
         CB_NITRO_inputSelector->SetItemIndex(0);
         CB_nitro_output->SetItemIndex(0);
@@ -211,12 +211,12 @@ void TFConfiguracionControlesNitro::LoadControls()
     }
     SS_NITRO_fuelCompensation->SetEnabled(true);
     RG_NITRO_advanceMode->SetEnabled(true);
-    const int mode = (w27 >> 8) & 3;
+    const int mode = fields::NitroAdvanceMode.Get(*Config);
     RG_NITRO_advanceMode->SetItemIndex(mode);
-    const int fuel = int8_t(uint8_t(w27));
+    const int fuel = fields::NitroFuelCompensation.Get(*Config);
     SS_NITRO_fuelCompensation->SetValue(fuel);
     showDouble(GE_NITRO_fuelCompensation, fuel * 0.5);
-    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, int8_t(uint8_t(w26 >> 4)), false);
+    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, fields::NitroAdvance.Get(*Config), false);
     CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
     const bool windows = r.nitro_output != 0;
     for (QWidget* w : spinEdits())
@@ -236,14 +236,11 @@ void TFConfiguracionControlesNitro::LoadControls()
 
 // ---- handlers
 
-void TFConfiguracionControlesNitro::editWords(const std::function<void(uint16_t& w26, uint16_t& w27)>& change)
+void TFConfiguracionControlesNitro::editWord(const fields::NamedField& field, int count)
 {
     if (!EditAllowed())
         return;
-    uint16_t w26 = uint16_t(Config->GetVcnf2(26)), w27 = uint16_t(Config->GetVcnf2(27));
-    change(w26, w27);
-    Config->SetVcnf2(26, int16_t(w26));
-    Config->SetVcnf2(27, int16_t(w27));
+    field.Set(*Config, count);
     LoadControls();
 }
 
@@ -261,20 +258,17 @@ void TFConfiguracionControlesNitro::editRecord(const std::function<void(nitro_co
 
 void TFConfiguracionControlesNitro::CB_NITRO_inputSelectorChange(QObject*)
 {
-    const unsigned code = CB_NITRO_inputSelector->ItemIndex() > 0 ? 7 : 0;
-    editWords([code](uint16_t& w26, uint16_t&) { w26 = uint16_t((w26 & ~0xFu) | code); });
+    editWord(fields::NitroInput, CB_NITRO_inputSelector->ItemIndex() > 0 ? 7 : 0);
 }
 
 void TFConfiguracionControlesNitro::SS_NITRO_advanceLimitChange(QObject*)
 {
-    const unsigned v = unsigned(SS_NITRO_advanceLimit->Value()) & 0xFF;
-    editWords([v](uint16_t& w26, uint16_t&) { w26 = uint16_t((w26 & ~0x0FF0u) | v << 4); });
+    editWord(fields::NitroAdvance, SS_NITRO_advanceLimit->Value());
 }
 
 void TFConfiguracionControlesNitro::SS_NITRO_fuelCompensationChange(QObject*)
 {
-    const unsigned v = unsigned(SS_NITRO_fuelCompensation->Value()) & 0xFF;
-    editWords([v](uint16_t&, uint16_t& w27) { w27 = uint16_t((w27 & ~0xFFu) | v); });
+    editWord(fields::NitroFuelCompensation, SS_NITRO_fuelCompensation->Value());
 }
 
 void TFConfiguracionControlesNitro::RG_NITRO_advanceModeClick(QObject*)
@@ -282,7 +276,7 @@ void TFConfiguracionControlesNitro::RG_NITRO_advanceModeClick(QObject*)
     const int item = RG_NITRO_advanceMode->ItemIndex();
     if (item < 0)
         return;
-    editWords([item](uint16_t&, uint16_t& w27) { w27 = uint16_t((w27 & ~0x300u) | (unsigned(item) & 3) << 8); });
+    editWord(fields::NitroAdvanceMode, item);
 }
 
 void TFConfiguracionControlesNitro::CB_nitro_outputChange(QObject*)

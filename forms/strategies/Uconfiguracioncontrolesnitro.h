@@ -69,7 +69,8 @@ public:
     void SE_time_out_once_activatedChange(QObject* sender);
 
 private:
-    void editWords(const std::function<void(uint16_t& w26, uint16_t& w27)>& change);
+    // Stores one field of the strategy's words and loads the form again.
+    void editWord(const fields::NamedField& field, int count);
     // Reads the record, lets `change` edit it, writes it back; reloads when asked.
     void editRecord(const std::function<void(nitro_config_t&)>& change, bool reload);
     std::vector<QWidget*> spinEdits() const;

@@ -4,6 +4,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
@@ -11,14 +12,16 @@
 
 namespace powershift {
 
-uint16_t word61WithAdvanceItem(uint16_t w, int item)
+void setAdvanceItem(Configuration& c, int item)
 {
-    if (item == 0)
-        return uint16_t(w | 0x4000 | 0x0006);
-    return uint16_t((w & ~0x4006u) | ((unsigned(item - 1) & 3) << 1));
+    fields::setTogether(c, {{fields::PowerShiftAdvanceMode, item == 0 ? 3 : item - 1},
+                            {fields::PowerShiftIgnitionCut, item == 0 ? 1 : 0}});
 }
 
-int advanceItemOf(uint16_t w) { return w & 0x4000 ? 0 : ((w >> 1) & 3) + 1; }
+int advanceItemOf(const Configuration& c)
+{
+    return fields::PowerShiftIgnitionCut.Get(c) ? 0 : fields::PowerShiftAdvanceMode.Get(c) + 1;
+}
 
 int lastGearWritten(int n) { return n == 4 ? 6 : n; }
 
@@ -53,7 +56,6 @@ S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max,
     return e;
 }
 
-int8_t signedByte(unsigned v) { return int8_t(uint8_t(v)); }
 uint8_t lowByte(int v) { return uint8_t(v & 0xFF); }
 
 } // namespace
@@ -152,17 +154,16 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
 void TFConfiguracionControlesPowerShiftNitro::LoadControls()
 {
     Loading = true;
-    powershift_registers_t regs{};
     powershift_duration_config_t d{};
     powershift_reduction_config_t r{};
-    Config->GetPowerShiftDurations(&regs, &d);
+    Config->GetPowerShiftDurations(nullptr, &d);
     Config->GetPowerShiftReductions(&r);
-    const uint16_t w61 = uint16_t(regs.vcnf2Word61), w47 = uint16_t(regs.vcnf2Word47);
+    using namespace fields;
     auto blank = [](QAbstractSpinBox* e) {
         e->setEnabled(false);
         e->clear();
     };
-    if ((w61 & 1) == 0) {
+    if (PowerShiftOn.Get(*Config) == 0) {
         CB_POWERSHIFT_inputSelector->SetItemIndex(0);
         GB_InjectionMode->SetEnabled(false);
         GB_advanceMode->SetEnabled(false);
@@ -183,7 +184,7 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
     }
     CB_POWERSHIFT_inputSelector->SetItemIndex(1);
     GB_InjectionMode->SetEnabled(true);
-    const bool injectionCut = w61 & 0x8000;
+    const bool injectionCut = PowerShiftInjectionCut.Get(*Config) != 0;
     GB_InjectionMode->SetItemIndex(injectionCut ? 0 : 1);
     for (int n = 0; n < kGears; ++n) {
         if (injectionCut) {
@@ -194,7 +195,7 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
         }
     }
     GB_advanceMode->SetEnabled(true);
-    const int advanceItem = advanceItemOf(w61);
+    const int advanceItem = advanceItemOf(*Config);
     GB_advanceMode->SetItemIndex(advanceItem);
     for (int n = 0; n < kGears; ++n) {
         if (advanceItem == 0)
@@ -202,7 +203,7 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
         else
             applyAdvanceMode(SE_advanceLimit[n], advanceItem - 1, r.advanceLimit[n] * 0.5);
     }
-    const int duration = (w61 >> 9) & 0x1F, lower = (w61 >> 3) & 0x3F;
+    const int duration = PowerShiftDuration.Get(*Config), lower = PowerShiftFromRpm.Get(*Config);
     SS_POWERSHIFT_duration->SetValue(duration);
     SS_POWERSHIFT_lower_limit_rpm->SetValue(lower);
     showInt(GE_POWERSHIFT_duration, duration * 10);
@@ -210,7 +211,7 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
     for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
         s->SetEnabled(true);
     GE_PS_freeRPMDelta->setEnabled(true);
-    const int free = signedByte(w47 >> 8);
+    const int free = PowerShiftFreeRpmDrop.Get(*Config);
     showInt(GE_PS_freeRPMDelta, free * 40);
     SS_PS_freeRPMDelta->SetValue(free);
     // The minimum times count only where general input 3 reads a gear-position signal.
@@ -233,17 +234,11 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
 
 // ---- register handlers
 
-void TFConfiguracionControlesPowerShiftNitro::editWords(
-    const std::function<void(uint16_t& w61, uint16_t& w46, uint16_t& w47)>& change)
+void TFConfiguracionControlesPowerShiftNitro::editWords(const std::function<void()>& change)
 {
     if (!EditAllowed())
         return;
-    uint16_t w61 = uint16_t(Config->GetVcnf2(61)), w46 = uint16_t(Config->GetVcnf2(46)),
-             w47 = uint16_t(Config->GetVcnf2(47));
-    change(w61, w46, w47);
-    Config->SetVcnf2(61, int16_t(w61));
-    Config->SetVcnf2(46, int16_t(w46));
-    Config->SetVcnf2(47, int16_t(w47));
+    change();
     LoadControls();
 }
 
@@ -252,19 +247,19 @@ void TFConfiguracionControlesPowerShiftNitro::CB_POWERSHIFT_inputSelectorChange(
     const int item = CB_POWERSHIFT_inputSelector->ItemIndex();
     if (item < 0)
         return;
-    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~1u) | (unsigned(item) & 1)); });
+    editWords([this, item] { fields::PowerShiftOn.Set(*Config, item); });
 }
 
 void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_lower_limit_rpmChange(QObject*)
 {
-    const unsigned v = unsigned(SS_POWERSHIFT_lower_limit_rpm->Value()) & 0x3F;
-    editWords([v](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~(0x3Fu << 3)) | v << 3); });
+    const int v = SS_POWERSHIFT_lower_limit_rpm->Value();
+    editWords([this, v] { fields::PowerShiftFromRpm.Set(*Config, v); });
 }
 
 void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_durationChange(QObject*)
 {
-    const unsigned v = unsigned(SS_POWERSHIFT_duration->Value()) & 0x1F;
-    editWords([v](uint16_t& w61, uint16_t&, uint16_t&) { w61 = uint16_t((w61 & ~(0x1Fu << 9)) | v << 9); });
+    const int v = SS_POWERSHIFT_duration->Value();
+    editWords([this, v] { fields::PowerShiftDuration.Set(*Config, v); });
 }
 
 void TFConfiguracionControlesPowerShiftNitro::GB_InjectionModeClick(QObject*)
@@ -272,9 +267,7 @@ void TFConfiguracionControlesPowerShiftNitro::GB_InjectionModeClick(QObject*)
     const int item = GB_InjectionMode->ItemIndex();
     if (item < 0)
         return;
-    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) {
-        w61 = uint16_t(item == 0 ? w61 | 0x8000 : w61 & 0x7FFF);
-    });
+    editWords([this, item] { fields::PowerShiftInjectionCut.Set(*Config, item == 0 ? 1 : 0); });
 }
 
 void TFConfiguracionControlesPowerShiftNitro::GB_advanceModeClick(QObject*)
@@ -282,13 +275,13 @@ void TFConfiguracionControlesPowerShiftNitro::GB_advanceModeClick(QObject*)
     const int item = GB_advanceMode->ItemIndex();
     if (item < 0)
         return;
-    editWords([item](uint16_t& w61, uint16_t&, uint16_t&) { w61 = word61WithAdvanceItem(w61, item); });
+    editWords([this, item] { setAdvanceItem(*Config, item); });
 }
 
 void TFConfiguracionControlesPowerShiftNitro::SS_PS_freeRPMDeltaChange(QObject*)
 {
-    const unsigned v = unsigned(SS_PS_freeRPMDelta->Value()) & 0xFF;
-    editWords([v](uint16_t&, uint16_t&, uint16_t& w47) { w47 = uint16_t((w47 & 0xFF) | v << 8); });
+    const int v = SS_PS_freeRPMDelta->Value();
+    editWords([this, v] { fields::PowerShiftFreeRpmDrop.Set(*Config, v); });
 }
 
 // ---- per-gear handlers

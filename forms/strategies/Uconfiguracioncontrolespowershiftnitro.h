@@ -10,10 +10,11 @@ class TspSkinGEdit;
 namespace powershift {
 
 constexpr int kGears = 7;
-// Word 61 after choosing item `item` of "En Avance Aplicar:".
-uint16_t word61WithAdvanceItem(uint16_t word61, int item);
-// The item that shows word 61's advance treatment.
-int advanceItemOf(uint16_t word61);
+// Stores the advance treatment of item `item` of "En Avance Aplicar:" (item 0 cuts the
+// ignition).
+void setAdvanceItem(Configuration& c, int item);
+// The item that shows the advance treatment.
+int advanceItemOf(const Configuration& c);
 // The per-gear bytes a gear's edit stores: gear 5 (n = 4) stands for gears 5-7.
 int lastGearWritten(int n);
 
@@ -59,7 +60,8 @@ public:
     void SE_advanceLimitChange(int n);
 
 private:
-    void editWords(const std::function<void(uint16_t& w61, uint16_t& w46, uint16_t& w47)>& change);
+    // Edits the strategy's words (edit guard first) and loads the form again.
+    void editWords(const std::function<void()>& change);
     void editDurations(int n, const std::function<void(powershift_duration_config_t&, int gear)>& change);
     void editReductions(int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change);
 };

@@ -1,11 +1,11 @@
 #include "forms/strategies/Uconfiguracionseguridad.h"
 
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -24,43 +24,20 @@ int32_t maxRpmChoice(int item)
     return 4100 + (item - 6) * 100;
 }
 
-int maxRpmItemFor(int16_t vcnf25)
+int maxRpmItemFor(bool noMaximum, int rpm)
 {
-    if (vcnf25 < 0)
+    if (noMaximum)
         return 0;
-    const int rpm = vcnf25 & 0x7FFC;
     for (int i = 1; i < kMaxRpmItems; ++i)
         if (maxRpmChoice(i) >= rpm)
             return i;
     return kMaxRpmItems - 1;
 }
 
-int16_t vcnf25WithMaxRpm(int16_t vcnf25, int item)
+int batteryPositionFor(int low, int high)
 {
-    const uint16_t cut = uint16_t(vcnf25) & 3;
-    const uint16_t speed = item == 0 ? 0xFFFC : uint16_t(maxRpmChoice(item)) & 0xFFFC;
-    return int16_t(speed | cut);
+    return low == high && low >= 141 && low <= 194 ? low : kBatteryFallback;
 }
-
-int16_t vcnf25WithCutType(int16_t vcnf25, int cutType)
-{
-    return int16_t((uint16_t(vcnf25) & 0xFFFC) | (uint16_t(cutType) & 3));
-}
-
-int batteryPositionFor(int16_t vcnf43)
-{
-    const int lo = uint16_t(vcnf43) & 0xFF;
-    const int hi = uint16_t(vcnf43) >> 8;
-    return lo == hi && lo >= 141 && lo <= 194 ? lo : kBatteryFallback;
-}
-
-int16_t vcnf43For(int position)
-{
-    const uint16_t b = uint16_t(position) & 0xFF;
-    return int16_t(b | (b << 8));
-}
-
-int rpmCutCode(int16_t word) { return uint16_t(word) & 0x7F; }
 
 QString rpmCutText(int code)
 {
@@ -71,16 +48,14 @@ QString rpmCutText(int code)
     return QString::number(code * 100);
 }
 
-int16_t withRpmCut(int16_t word, int position)
-{
-    return int16_t((uint16_t(word) & ~0x7Fu) | (uint16_t(position) & 0x7F));
-}
+// Every protection's first word has the same layout.
+int16_t withRpmCut(int16_t word, int position) { return int16_t(fields::SafetyOilRpmCut.Into(uint16_t(word), position)); }
 
-int outputNumber(int16_t word) { return uint16_t(word) >> 11; }
+int outputNumber(int16_t word) { return fields::SafetyOilOutput.In(uint16_t(word)); }
 
 int16_t withOutputNumber(int16_t word, int number)
 {
-    return int16_t((uint16_t(word) & 0x07FF) | ((uint16_t(number) & 0x1F) << 11));
+    return int16_t(fields::SafetyOilOutput.Into(uint16_t(word), number));
 }
 
 bool oilSupervised(int lowByte) { return lowByte > 0 && lowByte < 200; }
@@ -313,31 +288,28 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     CreateButtons(btOk, left, 576 - 32);
     CreateButtons(btCancel, 772 - 8 - 136, 576 - 32);
 
+    // Each slider stores its field and loads its protection again.
+    for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
+        const ProtectionRow& r = row(g);
+        auto load = [this, &r] { (this->*r.load)(); };
+        Bind(this->*r.limit, *r.limitField).After(load);
+        Bind(this->*r.rpmCut, *r.rpmCutField).After(load);
+    }
+    Bind(SS_SAFETY_OIL_rpmSupervision, fields::SafetyOilFromRpm).After([this] { LoadOilProtection(); });
+    Bind(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm).After([this] { LoadLambdaProtection(); });
+    Bind(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps).After([this] { LoadLambdaProtection(); });
+    Bind(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap).After([this] { LoadLambdaProtection(); });
+    Bind(spSkinComboBox1, fields::SafetyCutType);
+
     auto on = [this](auto* control, void (TFConfiguracionSeguridad::*handler)(QObject*)) {
         control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
     };
     on(SGRPMMaxima, &TFConfiguracionSeguridad::SGRPMMaximaChange);
-    on(spSkinComboBox1, &TFConfiguracionSeguridad::spSkinComboBox1Change);
     on(SS_VBATMAX, &TFConfiguracionSeguridad::SS_VBATMAXChange);
-    on(SS_SAFETY_OIL_lowerLimit, &TFConfiguracionSeguridad::SS_SAFETY_OIL_lowerLimitChange);
-    on(SS_SAFETY_OIL_rpmSupervision, &TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmSupervisionChange);
-    on(SS_SAFETY_OIL_rpmCut, &TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmCutChange);
     on(CB_SAFETY_OIL_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange);
-    on(SS_SAFETY_TURBO_upperLimitAtMAP, &TFConfiguracionSeguridad::SS_SAFETY_TURBO_upperLimitAtMAPChange);
-    on(SS_SAFETY_TURBO_rpmCut, &TFConfiguracionSeguridad::SS_SAFETY_TURBO_rpmCutChange);
     on(CB_SAFETY_TURBO_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange);
-    on(SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature,
-       &TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperatureChange);
-    on(SS_SAFETY_TEMPERATURE_rpmCut, &TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_rpmCutChange);
     on(CB_SAFETY_TEMPERATURE_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange);
-    on(SS_SAFETY_LAMBDA_limit_lambda, &TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_limit_lambdaChange);
-    on(SS_SAFETY_LAMBDA_upper_limit_rpm, &TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_rpmChange);
-    on(SS_SAFETY_LAMBDA_upper_limit_tps, &TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_tpsChange);
-    on(SS_SAFETY_LAMBDA_upper_limit_map, &TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_mapChange);
-    on(SS_SAFETY_LAMBDA_rpmCut, &TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_rpmCutChange);
     on(CB_SAFETY_LAMBDA_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange);
-    on(SS_SAFETY_EGT_upperLimitAtEGT, &TFConfiguracionSeguridad::SS_SAFETY_EGT_upperLimitAtEGTChange);
-    on(SS_SAFETY_EGT_rpmCut, &TFConfiguracionSeguridad::SS_SAFETY_EGT_rpmCutChange);
     on(CB_SAFETY_EGT_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange);
 
     FormCreate();
@@ -366,10 +338,11 @@ void TFConfiguracionSeguridad::LoadAll()
 void TFConfiguracionSeguridad::LoadGeneral()
 {
     Loading = true;
-    const int16_t w = Config->GetVcnf(25);
-    SGRPMMaxima->SetItemIndex(maxRpmItemFor(w));
-    spSkinComboBox1->SetItemIndex(w & 3);
-    SS_VBATMAX->SetValue(batteryPositionFor(Config->GetVcnf(43)));
+    SGRPMMaxima->SetItemIndex(maxRpmItemFor(fields::SafetyNoMaxRpm.Get(*Config) != 0,
+                                            int(fields::SafetyMaxRpm.Shown(fields::SafetyMaxRpm.Get(*Config)))));
+    spSkinComboBox1->SetItemIndex(fields::SafetyCutType.Get(*Config));
+    SS_VBATMAX->SetValue(
+        batteryPositionFor(fields::SafetyBatteryMaximum.Get(*Config), fields::SafetyBatteryMaximumCopy.Get(*Config)));
     showDouble(GE_VBATMAX, SS_VBATMAX->Value() * 0.1);
     Loading = false;
 }
@@ -384,16 +357,17 @@ void TFConfiguracionSeguridad::showUnsupervised(const Protection& p)
     p.output->SetEnabled(false);
 }
 
-void TFConfiguracionSeguridad::showCutAndOutput(const Protection& p, int16_t firstWord)
+void TFConfiguracionSeguridad::showCutAndOutput(Guard g)
 {
-    const int code = rpmCutCode(firstWord);
+    const Protection p = protection(g);
+    const int code = row(g).rpmCutField->Get(*Config);
     p.rpmCutDisplay->setEnabled(true);
     showText(p.rpmCutDisplay, rpmCutText(code));
     p.rpmCut->SetEnabled(true);
     p.rpmCut->SetValue(code);
     p.output->SetEnabled(true);
     p.output->SetItemIndex(0);
-    const int item = itemOfOutputNumber(*p.candidates, outputNumber(firstWord));
+    const int item = itemOfOutputNumber(*p.candidates, row(g).outputField->Get(*Config));
     if (item > 0)
         p.output->SetItemIndex(item);
 }
@@ -402,10 +376,8 @@ void TFConfiguracionSeguridad::LoadOilProtection()
 {
     Loading = true;
     fillOutputList(kOil);
-    const int16_t word = Config->GetVcnf(27);
-    const uint16_t w28 = uint16_t(Config->GetVcnf(28));
-    const int limit = w28 & 0xFF;
-    const int from = w28 >> 8;
+    const int limit = fields::SafetyOilMinimum.Get(*Config);
+    const int from = fields::SafetyOilFromRpm.Get(*Config);
     const Protection p = protection(kOil);
     SS_SAFETY_OIL_lowerLimit->SetValue(limit);
     if (!oilSupervised(limit)) {
@@ -423,7 +395,7 @@ void TFConfiguracionSeguridad::LoadOilProtection()
             showText(GE_SAFETY_OIL_rpmSupervision, "Siempre");
         else
             showInt(GE_SAFETY_OIL_rpmSupervision, from * 100);
-        showCutAndOutput(p, word);
+        showCutAndOutput(kOil);
     }
     pressure_sensor_config_t sensor{};
     Config->GetOilPressureSensor(&sensor);
@@ -437,15 +409,14 @@ void TFConfiguracionSeguridad::LoadTurboProtection()
 {
     Loading = true;
     fillOutputList(kTurbo);
-    const int16_t word = Config->GetVcnf(29);
-    const int16_t limit = Config->GetVcnf(30);
+    const int16_t limit = int16_t(fields::SafetyTurboMaximum.Get(*Config));
     const Protection p = protection(kTurbo);
     p.limit->SetValue(limit);
     if (!turboSupervised(limit)) {
         showUnsupervised(p);
     } else {
         showDouble(p.limitDisplay, (limit - 1000) * 0.001);
-        showCutAndOutput(p, word);
+        showCutAndOutput(kTurbo);
     }
     Loading = false;
 }
@@ -454,15 +425,14 @@ void TFConfiguracionSeguridad::LoadCoolantProtection()
 {
     Loading = true;
     fillOutputList(kCoolant);
-    const int16_t word = Config->GetVcnf(31);
-    const int16_t limit = Config->GetVcnf(32);
+    const int16_t limit = int16_t(fields::SafetyCoolantMaximum.Get(*Config));
     const Protection p = protection(kCoolant);
     p.limit->SetValue(limit);
     if (!coolantSupervised(limit)) {
         showUnsupervised(p);
     } else {
         showInt(p.limitDisplay, limit);
-        showCutAndOutput(p, word);
+        showCutAndOutput(kCoolant);
     }
     Loading = false;
 }
@@ -471,14 +441,12 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
 {
     Loading = true;
     fillOutputList(kLambda);
-    const int16_t word = Config->GetVcnf2(23);
-    const uint16_t w24 = uint16_t(Config->GetVcnf2(24));
-    const uint16_t w25 = uint16_t(Config->GetVcnf2(25));
     const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     LL_SAFETY_LAMBDA_limit_lambda->SetVisible(!afr);
     LL_SAFETY_LAMBDA_limit_AFR->SetVisible(afr);
-    const int lambda = w25 >> 8;
-    const int rpm = w24 & 0xFF, map = w24 >> 8, tps = w25 & 0xFF;
+    const int lambda = fields::SafetyLambdaMaximum.Get(*Config);
+    const int rpm = fields::SafetyLambdaFromRpm.Get(*Config), map = fields::SafetyLambdaFromMap.Get(*Config),
+              tps = fields::SafetyLambdaFromTps.Get(*Config);
     const Protection p = protection(kLambda);
     ui::Slider* thresholds[] = {SS_SAFETY_LAMBDA_upper_limit_rpm, SS_SAFETY_LAMBDA_upper_limit_map,
                                 SS_SAFETY_LAMBDA_upper_limit_tps};
@@ -511,7 +479,7 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
     threshold(0, rpm, lambdaRpmSupervised(rpm), [&] { showInt(thresholdDisplays[0], rpm * 100); });
     threshold(1, map, lambdaMapSupervised(map), [&] { showDouble(thresholdDisplays[1], map * 0.1 - 1.0); });
     threshold(2, tps, lambdaTpsSupervised(tps), [&] { showInt(thresholdDisplays[2], tps); });
-    showCutAndOutput(p, word);
+    showCutAndOutput(kLambda);
     Loading = false;
 }
 
@@ -519,18 +487,14 @@ void TFConfiguracionSeguridad::LoadEgtProtection()
 {
     Loading = true;
     fillOutputList(kEgt);
-    egt_safety_config_t egt{};
-    Config->GetEgtSafety(&egt);
-    int16_t word;
-    std::memcpy(&word, &egt, sizeof word);
-    const int16_t limit = egt.temperatureLimit;
+    const int16_t limit = int16_t(fields::SafetyEgtMaximum.Get(*Config));
     const Protection p = protection(kEgt);
     p.limit->SetValue(limit);
     if (!egtSupervised(limit)) {
         showUnsupervised(p);
     } else {
         showInt(p.limitDisplay, limit);
-        showCutAndOutput(p, word);
+        showCutAndOutput(kEgt);
     }
     Loading = false;
 }
@@ -542,21 +506,23 @@ const TFConfiguracionSeguridad::ProtectionRow& TFConfiguracionSeguridad::row(Gua
     using TF = TFConfiguracionSeguridad;
     static const ProtectionRow rows[] = {
         {&TF::SS_SAFETY_OIL_lowerLimit, &TF::GE_SAFETY_OIL_lowerLimit, &TF::SS_SAFETY_OIL_rpmCut,
-         &TF::GE_SAFETY_OIL_rpmCut, &TF::CB_SAFETY_OIL_outputSignal, &TF::OilOutputs, false, false, 27, 2,
-         &TF::LoadOilProtection},
+         &TF::GE_SAFETY_OIL_rpmCut, &TF::CB_SAFETY_OIL_outputSignal, &TF::OilOutputs, &fields::SafetyOilMinimum,
+         &fields::SafetyOilRpmCut, &fields::SafetyOilOutput, &TF::LoadOilProtection},
         {&TF::SS_SAFETY_TURBO_upperLimitAtMAP, &TF::GE_SAFETY_TURBO_upperLimitAtMAP, &TF::SS_SAFETY_TURBO_rpmCut,
-         &TF::GE_SAFETY_TURBO_rpmCut, &TF::CB_SAFETY_TURBO_outputSignal, &TF::TurboOutputs, false, false, 29, 2,
-         &TF::LoadTurboProtection},
+         &TF::GE_SAFETY_TURBO_rpmCut, &TF::CB_SAFETY_TURBO_outputSignal, &TF::TurboOutputs,
+         &fields::SafetyTurboMaximum, &fields::SafetyTurboRpmCut, &fields::SafetyTurboOutput, &TF::LoadTurboProtection},
         {&TF::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature,
          &TF::GE_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature, &TF::SS_SAFETY_TEMPERATURE_rpmCut,
-         &TF::GE_SAFETY_TEMPERATURE_rpmCut, &TF::CB_SAFETY_TEMPERATURE_outputSignal, &TF::CoolantOutputs, false, false,
-         31, 2, &TF::LoadCoolantProtection},
+         &TF::GE_SAFETY_TEMPERATURE_rpmCut, &TF::CB_SAFETY_TEMPERATURE_outputSignal, &TF::CoolantOutputs,
+         &fields::SafetyCoolantMaximum, &fields::SafetyCoolantRpmCut, &fields::SafetyCoolantOutput,
+         &TF::LoadCoolantProtection},
         {&TF::SS_SAFETY_LAMBDA_limit_lambda, &TF::GE_SAFETY_LAMBDA_limit_lambda, &TF::SS_SAFETY_LAMBDA_rpmCut,
-         &TF::GE_SAFETY_LAMBDA_rpmCut, &TF::CB_SAFETY_LAMBDA_outputSignal, &TF::LambdaOutputs, false, true, 23, 3,
+         &TF::GE_SAFETY_LAMBDA_rpmCut, &TF::CB_SAFETY_LAMBDA_outputSignal, &TF::LambdaOutputs,
+         &fields::SafetyLambdaMaximum, &fields::SafetyLambdaRpmCut, &fields::SafetyLambdaOutput,
          &TF::LoadLambdaProtection},
         {&TF::SS_SAFETY_EGT_upperLimitAtEGT, &TF::GE_SAFETY_EGT_upperLimitAtEGT, &TF::SS_SAFETY_EGT_rpmCut,
-         &TF::GE_SAFETY_EGT_rpmCut, &TF::CB_SAFETY_EGT_outputSignal, &TF::EgtOutputs, true, false, 0, 0,
-         &TF::LoadEgtProtection},
+         &TF::GE_SAFETY_EGT_rpmCut, &TF::CB_SAFETY_EGT_outputSignal, &TF::EgtOutputs, &fields::SafetyEgtMaximum,
+         &fields::SafetyEgtRpmCut, &fields::SafetyEgtOutput, &TF::LoadEgtProtection},
     };
     return rows[g];
 }
@@ -581,190 +547,39 @@ void TFConfiguracionSeguridad::fillOutputList(Guard g)
 
 // ---- writes
 
-void TFConfiguracionSeguridad::rewriteWords(bool secondBank, int first, int count,
-                                            const std::function<void(int16_t*)>& change)
-{
-    int16_t words[3] = {};
-    for (int i = 0; i < count; ++i)
-        words[i] = secondBank ? Config->GetVcnf2(first + i) : Config->GetVcnf(first + i);
-    change(words);
-    for (int i = 0; i < count; ++i) {
-        if (secondBank)
-            Config->SetVcnf2(first + i, words[i]);
-        else
-            Config->SetVcnf(first + i, words[i]);
-    }
-}
-
-void TFConfiguracionSeguridad::rewriteEgt(const std::function<void(egt_safety_config_t&)>& change)
-{
-    egt_safety_config_t egt{};
-    Config->GetEgtSafety(&egt);
-    change(egt);
-    Config->SetEgtSafety(&egt);
-}
-
-namespace {
-int16_t lowByte(int16_t w, int v) { return int16_t((uint16_t(w) & 0xFF00) | (uint16_t(v) & 0xFF)); }
-int16_t highByte(int16_t w, int v) { return int16_t((uint16_t(w) & 0x00FF) | ((uint16_t(v) & 0xFF) << 8)); }
-
-uint16_t egtWord(const egt_safety_config_t& e)
-{
-    uint16_t w;
-    std::memcpy(&w, &e, sizeof w);
-    return w;
-}
-void setEgtWord(egt_safety_config_t& e, int16_t w) { std::memcpy(&e, &w, sizeof w); }
-} // namespace
-
-void TFConfiguracionSeguridad::rewriteFirstWord(Guard g, const std::function<int16_t(int16_t)>& change)
-{
-    const ProtectionRow& r = row(g);
-    if (r.record)
-        rewriteEgt([&change](egt_safety_config_t& e) { setEgtWord(e, change(int16_t(egtWord(e)))); });
-    else
-        rewriteWords(r.secondBank, r.first, r.count, [&change](int16_t* w) { w[0] = change(w[0]); });
-    (this->*r.load)();
-}
-
-void TFConfiguracionSeguridad::rpmCutChange(Guard g)
-{
-    if (!EditAllowed())
-        return;
-    const int v = (this->*row(g).rpmCut)->Value();
-    rewriteFirstWord(g, [v](int16_t w) { return withRpmCut(w, v); });
-}
-
 void TFConfiguracionSeguridad::outputChange(Guard g)
 {
     if (!EditAllowed())
         return;
     const Protection p = protection(g);
-    const int n = outputNumberOfItem(*p.candidates, p.output->ItemIndex());
-    rewriteFirstWord(g, [n](int16_t w) { return withOutputNumber(w, n); });
+    row(g).outputField->Set(*Config, outputNumberOfItem(*p.candidates, p.output->ItemIndex()));
+    (this->*row(g).load)();
 }
 
 void TFConfiguracionSeguridad::SGRPMMaximaChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    Config->SetVcnf(25, vcnf25WithMaxRpm(Config->GetVcnf(25), SGRPMMaxima->ItemIndex()));
-}
-
-void TFConfiguracionSeguridad::spSkinComboBox1Change(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    Config->SetVcnf(25, vcnf25WithCutType(Config->GetVcnf(25), spSkinComboBox1->ItemIndex()));
+    // "No Limit" sets every bit of the speed and its flag; the cut type stays.
+    const int item = SGRPMMaxima->ItemIndex();
+    const bool none = maxRpmChoice(item) < 0;
+    fields::setTogether(*Config, {{fields::SafetyMaxRpm, none ? 0x1FFF : maxRpmChoice(item) / 4},
+                                  {fields::SafetyNoMaxRpm, none ? 1 : 0}});
 }
 
 void TFConfiguracionSeguridad::SS_VBATMAXChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    showDouble(GE_VBATMAX, SS_VBATMAX->Value() * 0.1);
-    Config->SetVcnf(43, vcnf43For(SS_VBATMAX->Value()));
+    const int v = SS_VBATMAX->Value();
+    showDouble(GE_VBATMAX, v * 0.1);
+    fields::setTogether(*Config, {{fields::SafetyBatteryMaximum, v}, {fields::SafetyBatteryMaximumCopy, v}});
 }
-
-void TFConfiguracionSeguridad::SS_SAFETY_OIL_lowerLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_OIL_lowerLimit->Value();
-    rewriteWords(false, 27, 2, [v](int16_t* w) { w[1] = lowByte(w[1], v); });
-    LoadOilProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmSupervisionChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_OIL_rpmSupervision->Value();
-    rewriteWords(false, 27, 2, [v](int16_t* w) { w[1] = highByte(w[1], v); });
-    LoadOilProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_OIL_rpmCutChange(QObject*) { rpmCutChange(kOil); }
 
 void TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange(QObject*) { outputChange(kOil); }
-
-void TFConfiguracionSeguridad::SS_SAFETY_TURBO_upperLimitAtMAPChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_TURBO_upperLimitAtMAP->Value();
-    rewriteWords(false, 29, 2, [v](int16_t* w) { w[1] = int16_t(v); });
-    LoadTurboProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_TURBO_rpmCutChange(QObject*) { rpmCutChange(kTurbo); }
-
 void TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange(QObject*) { outputChange(kTurbo); }
-
-void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperatureChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperature->Value();
-    rewriteWords(false, 31, 2, [v](int16_t* w) { w[1] = int16_t(v); });
-    LoadCoolantProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_TEMPERATURE_rpmCutChange(QObject*) { rpmCutChange(kCoolant); }
-
 void TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange(QObject*) { outputChange(kCoolant); }
-
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_limit_lambdaChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_LAMBDA_limit_lambda->Value();
-    rewriteWords(true, 23, 3, [v](int16_t* w) { w[2] = highByte(w[2], v); });
-    LoadLambdaProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_rpmChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_LAMBDA_upper_limit_rpm->Value();
-    rewriteWords(true, 23, 3, [v](int16_t* w) { w[1] = lowByte(w[1], v); });
-    LoadLambdaProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_mapChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_LAMBDA_upper_limit_map->Value();
-    rewriteWords(true, 23, 3, [v](int16_t* w) { w[1] = highByte(w[1], v); });
-    LoadLambdaProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_upper_limit_tpsChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_LAMBDA_upper_limit_tps->Value();
-    rewriteWords(true, 23, 3, [v](int16_t* w) { w[2] = lowByte(w[2], v); });
-    LoadLambdaProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_LAMBDA_rpmCutChange(QObject*) { rpmCutChange(kLambda); }
-
 void TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange(QObject*) { outputChange(kLambda); }
-
-void TFConfiguracionSeguridad::SS_SAFETY_EGT_upperLimitAtEGTChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_SAFETY_EGT_upperLimitAtEGT->Value();
-    rewriteEgt([v](egt_safety_config_t& e) { e.temperatureLimit = int16_t(v); });
-    LoadEgtProtection();
-}
-
-void TFConfiguracionSeguridad::SS_SAFETY_EGT_rpmCutChange(QObject*) { rpmCutChange(kEgt); }
-
 void TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange(QObject*) { outputChange(kEgt); }
 
 static const FormRegistration registration("FConfiguracionSeguridad", &FConfiguracionSeguridad,

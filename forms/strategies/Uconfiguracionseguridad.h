@@ -3,7 +3,6 @@
 // speed reads and writes, kept apart from the widgets so each rule is checked alone.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <QString>
@@ -18,28 +17,21 @@ namespace seguridad {
 constexpr int kMaxRpmItems = 106;
 // Item 0 ("No Limit") is -1; items 1-105 are engine speeds in RPM.
 int32_t maxRpmChoice(int item);
-// The item that shows VCNF 25: "No Limit" while bit 15 is set, else the first speed not
-// below the stored one (the last item above 14000).
-int maxRpmItemFor(int16_t vcnf25);
-// VCNF 25 after choosing item `item`; the cut type in bits 0-1 always stays, also
-// beside "No Limit" (which sets every other bit).
-int16_t vcnf25WithMaxRpm(int16_t vcnf25, int item);
-int16_t vcnf25WithCutType(int16_t vcnf25, int cutType);
+// The item that shows the stored maximum: "No Limit" while its flag is set, else the
+// first speed not below the stored one (the last item above 14000).
+int maxRpmItemFor(bool noMaximum, int rpm);
 
 // The battery slider never offers a position its own load would refuse.
 constexpr int kBatteryMin = 142;
 constexpr int kBatteryMax = 190;
 constexpr int kBatteryFallback = 170;
 // Both bytes equal and within 141-194, else 170 (the slider clamps further).
-int batteryPositionFor(int16_t vcnf43);
-int16_t vcnf43For(int position);
+int batteryPositionFor(int low, int high);
 
-// Bits 0-6 of a protection's first word.
-int rpmCutCode(int16_t word);
 // "Apagar" below 10, "No Aplicar" from 99, else the speed in RPM.
 QString rpmCutText(int code);
+// A protection's first word with another RPM-cut code, or another output number.
 int16_t withRpmCut(int16_t word, int position);
-// Bits 11-15 of a protection's first word.
 int outputNumber(int16_t word);
 int16_t withOutputNumber(int16_t word, int number);
 
@@ -135,27 +127,14 @@ public:
     void LoadLambdaProtection();
     void LoadEgtProtection();
 
+    // The sliders and the cut type are bound to their fields (each slider reloads its
+    // protection); these handlers have rules beyond one field.
     void SGRPMMaximaChange(QObject* sender);
-    void spSkinComboBox1Change(QObject* sender);
     void SS_VBATMAXChange(QObject* sender);
-    void SS_SAFETY_OIL_lowerLimitChange(QObject* sender);
-    void SS_SAFETY_OIL_rpmSupervisionChange(QObject* sender);
-    void SS_SAFETY_OIL_rpmCutChange(QObject* sender);
     void CB_SAFETY_OIL_outputSignalChange(QObject* sender);
-    void SS_SAFETY_TURBO_upperLimitAtMAPChange(QObject* sender);
-    void SS_SAFETY_TURBO_rpmCutChange(QObject* sender);
     void CB_SAFETY_TURBO_outputSignalChange(QObject* sender);
-    void SS_SAFETY_TEMPERATURE_upperLimitAtCoolantTemperatureChange(QObject* sender);
-    void SS_SAFETY_TEMPERATURE_rpmCutChange(QObject* sender);
     void CB_SAFETY_TEMPERATURE_outputSignalChange(QObject* sender);
-    void SS_SAFETY_LAMBDA_limit_lambdaChange(QObject* sender);
-    void SS_SAFETY_LAMBDA_upper_limit_rpmChange(QObject* sender);
-    void SS_SAFETY_LAMBDA_upper_limit_tpsChange(QObject* sender);
-    void SS_SAFETY_LAMBDA_upper_limit_mapChange(QObject* sender);
-    void SS_SAFETY_LAMBDA_rpmCutChange(QObject* sender);
     void CB_SAFETY_LAMBDA_outputSignalChange(QObject* sender);
-    void SS_SAFETY_EGT_upperLimitAtEGTChange(QObject* sender);
-    void SS_SAFETY_EGT_rpmCutChange(QObject* sender);
     void CB_SAFETY_EGT_outputSignalChange(QObject* sender);
 
 protected:
@@ -165,7 +144,7 @@ private:
     void FillMaxRpmList();
 
     // The five protections, each described once: its controls, its output candidates,
-    // where its words lie and its load.
+    // its fields and its load.
     enum Guard { kOil, kTurbo, kCoolant, kLambda, kEgt };
     struct ProtectionRow {
         ui::Slider* TFConfiguracionSeguridad::*limit;
@@ -174,10 +153,9 @@ private:
         TspSkinGEdit* TFConfiguracionSeguridad::*rpmCutDisplay;
         ui::ComboBox* TFConfiguracionSeguridad::*output;
         std::vector<TOutputSequence> TFConfiguracionSeguridad::*candidates;
-        // `count` words from `first` of the first or second bank; the exhaust-temperature
-        // protection's lie in its record instead.
-        bool record, secondBank;
-        int first, count;
+        const fields::NamedField* limitField;
+        const fields::NamedField* rpmCutField;
+        const fields::NamedField* outputField;
         void (TFConfiguracionSeguridad::*load)();
     };
     static const ProtectionRow& row(Guard g);
@@ -195,16 +173,10 @@ private:
     // The protection's output list: "Sin Usar", then its candidates.
     void fillOutputList(Guard g);
     void showUnsupervised(const Protection& p);
-    void showCutAndOutput(const Protection& p, int16_t firstWord);
-    // The handlers of the RPM cut and the output list, alike in every protection: they
-    // change the first word and load the protection again.
-    void rpmCutChange(Guard g);
+    void showCutAndOutput(Guard g);
+    // The output list's handler, alike in every protection: it stores the output number
+    // and loads the protection again.
     void outputChange(Guard g);
-    void rewriteFirstWord(Guard g, const std::function<int16_t(int16_t)>& change);
-    // Reads the protection's words, lets `change` edit them, writes them all back in
-    // ascending order (the setter skips unchanged words).
-    void rewriteWords(bool secondBank, int first, int count, const std::function<void(int16_t*)>& change);
-    void rewriteEgt(const std::function<void(egt_safety_config_t&)>& change);
 };
 
 // FConfiguracionSeguridad: forms/common/Forms.h.

@@ -5,6 +5,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -282,7 +283,7 @@ void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
 bool TFConfiguracionSensores::fullPinOut() const
 {
     const int platform = Host ? Host->StationInfo[0].Platform : 0;
-    const int configured = Config->GetVcnf(34);
+    const int configured = fields::DeviceModel.Get(*Config);
     if ((online() && isIacModelCode(platform)) || isIacModelCode(configured))
         return true;
     return (online() && isSixOutputModelCode(platform)) || isSixOutputModelCode(configured);
@@ -316,7 +317,7 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     }
     if (index == 0) {
         // The engine set-up's phase signal holds input 1 whatever its word says.
-        const bool phase = (Config->GetVcnf(11) & 0x0F80) != 0;
+        const bool phase = fields::TriggerPhase.Get(*Config) != 0;
         if (phase)
             in.word = uint16_t((in.word & ~0x0F) | 7);
         enable(in.typeCombo, !phase);

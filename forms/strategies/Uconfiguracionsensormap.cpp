@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -26,12 +27,6 @@ forms::FrameSettings settings()
 constexpr int kPressureMax = 65535;
 
 const forms::DisplayLook kLook{.digits = 3, .text = QStringLiteral(" ")};
-
-// Word `offset / 2` of the record, shown as it is stored (mV or mbar).
-forms::Field word(int offset)
-{
-    return forms::Field::record(&Configuration::GetCustomMapSensor, &Configuration::SetCustomMapSensor, offset, 2);
-}
 
 } // namespace
 
@@ -58,10 +53,10 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 
     // Each spin edit shows one word of the record; a change reads the record from the
     // image and writes it whole with a new check byte.
-    Bind(SE_initial_value, word(2));
-    Bind(SE_initial_voltage, word(0));
-    Bind(SE_final_value, word(6));
-    Bind(SE_final_voltage, word(4));
+    Bind(SE_initial_value, fields::CustomMapPressureLow);
+    Bind(SE_initial_voltage, fields::CustomMapVoltageLow);
+    Bind(SE_final_value, fields::CustomMapPressureHigh);
+    Bind(SE_final_voltage, fields::CustomMapVoltageHigh);
 
     CreateButtons(btOk, 8, 108);
     CreateButtons(btCancel, 830 - 8 - 136, 108);

@@ -6,6 +6,7 @@
 
 #include "components/GEdit.h"
 #include "components/Gvar.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -20,9 +21,8 @@ uint16_t rangesWord(int lowestMv, int highestMv, bool inverted)
 {
     const int released = inverted ? highestMv : lowestMv;
     const int full = inverted ? lowestMv : highestMv;
-    const int low = released / 20 + 1;
-    const int high = full / 20 - 1;
-    return uint16_t(low + high * 256);
+    using fields::TpsFull, fields::TpsReleased;
+    return TpsFull.Into(TpsReleased.Into(0, TpsReleased.Count(released)), TpsFull.Count(full));
 }
 
 } // namespace tps
@@ -157,7 +157,7 @@ void TFConfiguracionTPS::SB_InvertirClick()
 
 void TFConfiguracionTPS::SBAceptarClick()
 {
-    Config->SetVcnf(4, int16_t(tps::rangesWord(lowestMv, highestMv, inverted)));
+    fields::TpsEndStops.Set(*Config, int16_t(tps::rangesWord(lowestMv, highestMv, inverted)));
     if (BlockingWait)
         BlockingWait(250);
     SetModalResult(ui::mrOk);

@@ -19,8 +19,7 @@ constexpr int kHighestMv = 4750;
 // OK needs a learned span above this.
 constexpr int kMinimumSpanMv = 500;
 
-// VCNF word 4: released-pedal stop in the low byte, full-pedal stop in the high byte,
-// 20 mV steps, one step inside each learned reading.
+// The end-stop word (fields::TpsEndStops) of a learned range.
 uint16_t rangesWord(int lowestMv, int highestMv, bool inverted);
 
 } // namespace tps

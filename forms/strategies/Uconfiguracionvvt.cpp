@@ -8,6 +8,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "components/Gvar.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -356,8 +357,8 @@ void TFConfiguracionVVT::LoadScales()
         curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
     }
     Loading = was;
-    initLoadAxis(axes, (uint16_t(Config->GetVcnf(26)) >> 12) & 0xF);
-    initRpmAxis(axes, Config->GetVcnf(23));
+    initLoadAxis(axes, fields::MapLoadType[3].Get(*Config));
+    initRpmAxis(axes, fields::MapRpmRange.Get(*Config));
 }
 
 void TFConfiguracionVVT::LoadCurves()

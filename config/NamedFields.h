@@ -1,0 +1,463 @@
+#pragma once
+// Every stored setting the forms edit field by field, by name (config/Fields.h says
+// how a field is declared).  Grouped by what they set up; a word's bits are listed
+// from bit 0 up.  Words are the engine unit's VCNF and VCNF2 banks, the throttle
+// module's ECNF and the gearbox controller's GCNF.
+
+#include "config/Fields.h"
+
+namespace fields {
+
+// ---- records edited member by member
+
+inline constexpr RecordAccess EgtSafetyRecord =
+    recordAccess<egt_safety_config_t, &Configuration::GetEgtSafety, &Configuration::SetEgtSafety>();
+inline constexpr RecordAccess BoostRecord =
+    recordAccess<boost_config_t, &Configuration::GetBoostControl, &Configuration::SetBoostControl>();
+inline constexpr RecordAccess InjectionAdvanceRecord =
+    recordAccess<injection_advance_config_t, &Configuration::GetInjectionAdvance, &Configuration::SetInjectionAdvance>();
+inline constexpr RecordAccess InjectorTrimRecord =
+    recordAccess<injector_trim_config_t, &Configuration::GetInjectorTrims, &Configuration::SetInjectorTrims>();
+inline constexpr RecordAccess AfrLearningRecord =
+    recordAccess<afr_learning_config_t, &Configuration::GetAfrLearning, &Configuration::SetAfrLearning>();
+inline constexpr RecordAccess AdvanceCorrectionsRecord =
+    recordAccess<advance_corrections_config_t, &Configuration::GetAdvanceCorrections,
+                 &Configuration::SetAdvanceCorrections>();
+inline constexpr RecordAccess CylinderOffsetsRecord =
+    recordAccess<cylinder_offsets_config_t, &Configuration::GetCylinderAdvanceOffsets,
+                 &Configuration::SetCylinderAdvanceOffsets>();
+inline constexpr RecordAccess InputFilterRecord =
+    recordAccess<input_filter_config_t, &Configuration::GetInputFilters, &Configuration::SetInputFilters>();
+inline constexpr RecordAccess CustomMapRecord =
+    recordAccess<custom_map_sensor_config_t, &Configuration::GetCustomMapSensor, &Configuration::SetCustomMapSensor>();
+inline constexpr RecordAccess IacRecord =
+    recordAccess<iac_config_t, &Configuration::GetIacConfig, &Configuration::SetIacConfig>();
+
+// ---- sensors
+// The MAP sensor's full scale; negative (bit 15) a custom sensor.
+inline constexpr NamedField MapSensorRange = vcnf(0).Unit("mbar");
+// The throttle-position end stops in 20 mV steps, each one step inside its learned
+// reading: released in the low byte, full in the high byte.
+inline constexpr NamedField TpsEndStops = vcnf(4);
+inline constexpr NamedField TpsReleased = vcnf(4).Bits(0, 8).Scale(20).Offset(-20).Unit("mV");
+inline constexpr NamedField TpsFull = vcnf(4).Bits(8, 8).Scale(20).Offset(20).Unit("mV");
+
+// ---- map editing modes: a map shown as its table or, simple, as curves
+constexpr int kMapModeTable = 1, kMapModeCurves = 3;
+inline constexpr NamedField MapModeAdvance = vcnf(3).Bits(9, 2);
+inline constexpr NamedField MapModeAfr = vcnf(3).Bits(11, 2);
+inline constexpr NamedField MapModeFuel = vcnf(3).Bits(13, 2);
+
+// ---- engine set-up
+inline constexpr NamedField EngineDisplacement = vcnf(5).Range(0, 10000).Unit("cm3");
+inline constexpr NamedField EngineCylinders = vcnf(6).Range(1, 8);
+// Position k of the firing order (k 0-7): the cylinder fired, 1-based; 0 none.
+inline constexpr NamedField FiringOrder[8] = {vcnf(12).Bits(0, 4), vcnf(12).Bits(4, 4), vcnf(12).Bits(8, 4),
+                                              vcnf(12).Bits(12, 4), vcnf(13).Bits(0, 4), vcnf(13).Bits(4, 4),
+                                              vcnf(13).Bits(8, 4), vcnf(13).Bits(12, 4)};
+// 0-5: 3200, 5000, 6000, 8000, 10000 and 12000 RPM.
+inline constexpr NamedField MapRpmRange = vcnf(23).Range(0, 5);
+// The load type of the maps and tables, in every nibble of three words; the forms read
+// the first and keep all twelve equal.
+inline constexpr NamedField MapLoadType[12] = {
+    vcnf(26).Bits(0, 4), vcnf(26).Bits(4, 4), vcnf(26).Bits(8, 4), vcnf(26).Bits(12, 4),
+    vcnf(35).Bits(0, 4), vcnf(35).Bits(4, 4), vcnf(35).Bits(8, 4), vcnf(35).Bits(12, 4),
+    vcnf(76).Bits(0, 4), vcnf(76).Bits(4, 4), vcnf(76).Bits(8, 4), vcnf(76).Bits(12, 4)};
+inline constexpr NamedField DeviceModel = vcnf(34);
+// Between the two cylinders of a twin: 0 360°, 1 180°, 2 270°.
+inline constexpr NamedField TwinCrankAngle = vcnf(44).Bits(0, 3);
+
+// ---- crank and cam trigger
+// A wheel without teeth is a distributor.
+inline constexpr NamedField TriggerTeeth = vcnf(11).Bits(0, 7);
+// A wheel's phase signal: 0 none, 1 a camshaft signal, 31 the wheel turns with the
+// camshaft or distributor; a distributor's: the number of cylinders.
+inline constexpr NamedField TriggerPhase = vcnf(11).Bits(7, 5);
+inline constexpr NamedField TriggerMissingTeeth = vcnf(11).Bits(12, 2);
+// 1 positive.
+inline constexpr NamedField TriggerWheelEdge = vcnf(11).Bits(14, 1);
+// A wheel's: the camshaft signal comes in 360-720° (0: 0-360°); a distributor's: the
+// counting edge, 1 positive.
+inline constexpr NamedField TriggerCamHalf = vcnf(11).Bits(15, 1);
+inline constexpr NamedField TriggerDistributorEdge = vcnf(11).Bits(15, 1);
+// The top-dead-centre tooth; firmware before 7.00 keeps it in the whole word.
+inline constexpr NamedField TriggerTdcTooth = vcnf(69).Bits(0, 8).Signed().Range(-30, 30);
+inline constexpr NamedField TriggerTdcToothWhole = vcnf(69).Range(-30, 30);
+// Turns before the first pulses: 1 none, 2-4 one to three.
+inline constexpr NamedField TriggerValidation = vcnf(69).Bits(8, 3);
+// Cleared with the validation turns.
+inline constexpr NamedField TriggerValidationRest = vcnf(69).Bits(11, 5);
+
+// ---- advanced ignition
+// The default is what "Valores por Defecto" writes.
+inline constexpr NamedField AdvanceReturnRate =
+    RECORD_MEMBER(AdvanceCorrectionsRecord, advance_corrections_config_t, advance_return_to_nornal_angle_per_ms)
+        .Scale(0.1)
+        .Range(1, 50)
+        .Unit("°/ms")
+        .Default(10);
+constexpr NamedField cylinderAdvanceOffset(int k)
+{
+    return RECORD_ELEMENT(CylinderOffsetsRecord, cylinder_offsets_config_t, offsets, k).Scale(0.1).Range(-50, 50).Unit("°");
+}
+// Per cylinder (k 0-7).
+inline constexpr NamedField CylinderAdvanceOffset[8] = {
+    cylinderAdvanceOffset(0), cylinderAdvanceOffset(1), cylinderAdvanceOffset(2), cylinderAdvanceOffset(3),
+    cylinderAdvanceOffset(4), cylinderAdvanceOffset(5), cylinderAdvanceOffset(6), cylinderAdvanceOffset(7)};
+
+// ---- ignition timing and coil dwell
+inline constexpr NamedField IgnitionOffsetAngle = vcnf(71).Scale(1, 10).Unit("°");
+inline constexpr NamedField CoilDwellTime = vcnf(70).Scale(0.001).Range(1000, 4000).Unit("ms");
+
+// ---- ignition outputs
+// 0 no ignition, 1 one distributor, 2 two, cylinders / 2 wasted spark, cylinders coil per
+// cylinder.  A distributor wheel clears only the low byte.
+inline constexpr NamedField IgnitionCoils = vcnf(10);
+inline constexpr NamedField IgnitionCoilsLow = vcnf(10).Bits(0, 8);
+// The first output of the run + 1; 0 none.
+inline constexpr NamedField IgnitionOutputs = vcnf(20).Bits(0, 8);
+inline constexpr NamedField IgnitionCoilDriver = vcnf(20).Bits(8, 4);
+
+// ---- injector rails
+inline constexpr NamedField Rail1InjectorFlow = vcnf(7).Range(0, 10000).Unit("cm3/min");
+// 680, 789 or 792; the form puts back the first when it finds another.
+inline constexpr NamedField Rail1FuelDensity = vcnf(8).Unit("kg/m3").Default(680);
+// 0 no injection.
+inline constexpr NamedField Rail1Injectors = vcnf(9).Bits(0, 4);
+inline constexpr NamedField Rail2Injectors = vcnf(9).Bits(4, 4);
+inline constexpr NamedField Rail2InjectorFlow = vcnf(15).Range(0, 10000).Unit("cm3/min");
+inline constexpr NamedField Rail2FuelDensity = vcnf(16).Unit("kg/m3").Default(680);
+// The first output of the run + 1; 0 none.
+inline constexpr NamedField Rail1Outputs = vcnf(19).Bits(0, 8);
+inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
+
+// ---- cranking and idle injection
+// Below 75 the cranking settings are off; switching them on writes the default.
+inline constexpr NamedField CrankingRpmLimit = vcnf(60).Unit("RPM").Default(400);
+// 100 or less: no fixed idle injection time; switching it on writes the default.
+inline constexpr NamedField IdleInjectionTime = vcnf2(8).Scale(1, 1000).Unit("ms").Default(2000);
+inline constexpr NamedField IdleRpmLow = vcnf2(9).Unit("RPM");
+inline constexpr NamedField IdleRpmHigh = vcnf2(10).Unit("RPM");
+// Absolute pressure in hundredths of a bar; 100 shows as 0.0 BAR.
+inline constexpr NamedField IdleMapLimitHigh = vcnf2(11).Bits(0, 8).Scale(1, 100).Offset(-1).Unit("BAR");
+inline constexpr NamedField IdleTpsLimitHigh = vcnf2(11).Bits(8, 8).Unit("%");
+
+// ---- fuel cut-off
+// All four 0: off.  The defaults (2000-5000 RPM, -0.70 BAR, 2 %) are what switching it
+// on writes.
+inline constexpr NamedField CutoffRpmLow = vcnf(59).Bits(0, 8).Scale(100).Unit("RPM").Default(20);
+inline constexpr NamedField CutoffRpmHigh = vcnf(59).Bits(8, 8).Scale(100).Unit("RPM").Default(50);
+inline constexpr NamedField CutoffMapLimit = vcnf(77).Bits(0, 8).Scale(1, 100).Offset(-1).Unit("BAR").Default(30);
+inline constexpr NamedField CutoffTpsLimit = vcnf(77).Bits(8, 8).Unit("%").Default(2);
+inline constexpr NamedField CutoffInjectionReduction = vcnf(38).Bits(0, 8).Unit("%");
+
+// ---- accelerator pump
+// 0 off; switching it on writes the default.  Mode 0 reads the whole word, mode 1 its
+// low byte (the most added time).
+inline constexpr NamedField PumpIntensity = vcnf2(0).Scale(1, 10).Unit("%").Default(50);
+inline constexpr NamedField PumpMaxAddedTime = vcnf2(0).Bits(0, 8).Scale(1, 10).Unit("ms");
+inline constexpr NamedField PumpRateLimit = vcnf2(1).Bits(0, 8);
+inline constexpr NamedField PumpDelta = vcnf2(2).Bits(0, 8).Scale(2, 10).Unit("%");
+// 0 throttle position, 1 manifold pressure.
+inline constexpr NamedField PumpDeltaReference = vcnf2(2).Bits(8, 1);
+// 0 percent, 1 time; 2 and 3 are written by no form.
+inline constexpr NamedField PumpMode = vcnf2(2).Bits(9, 2);
+// 0: an extra pulse in full-group mode.
+inline constexpr NamedField PumpNoExtraPulse = vcnf2(2).Bits(11, 1);
+// Kept on for 500 minus this.
+inline constexpr NamedField PumpPermanence = vcnf2(3);
+
+// ---- advanced injection
+// Per injector (k 0-7), the injection offset.
+inline constexpr NamedField InjectionOffset[8] = {
+    vcnf(45).Scale(1, 1000).Unit("ms"), vcnf(46).Scale(1, 1000).Unit("ms"), vcnf(47).Scale(1, 1000).Unit("ms"),
+    vcnf(48).Scale(1, 1000).Unit("ms"), vcnf(49).Scale(1, 1000).Unit("ms"), vcnf(50).Scale(1, 1000).Unit("ms"),
+    vcnf(51).Scale(1, 1000).Unit("ms"), vcnf(52).Scale(1, 1000).Unit("ms")};
+constexpr NamedField injectorTrim(int k)
+{
+    return RECORD_ELEMENT(InjectorTrimRecord, injector_trim_config_t, trims, k).Scale(0.2).Range(-100, 100).Unit("%");
+}
+inline constexpr NamedField InjectorTrim[8] = {injectorTrim(0), injectorTrim(1), injectorTrim(2), injectorTrim(3),
+                                               injectorTrim(4), injectorTrim(5), injectorTrim(6), injectorTrim(7)};
+// Pulses per cylinder of each rail: 0-2.
+inline constexpr NamedField RailInjectionPulses[2] = {vcnf(9).Bits(8, 2), vcnf(9).Bits(10, 2)};
+// Peak and hold of each rail: the peak time and the off time after it, and the hold duty
+// (0 in both words: no peak and hold).  The defaults are what switching it on writes.
+inline constexpr NamedField RailPeakTime[2] = {vcnf2(4).Bits(0, 8).Scale(1, 10).Unit("ms").Default(15),
+                                               vcnf2(6).Bits(0, 8).Scale(1, 10).Unit("ms").Default(15)};
+inline constexpr NamedField RailPeakOffTime[2] = {vcnf2(4).Bits(8, 8).Scale(1, 10).Unit("ms").Default(1),
+                                                  vcnf2(6).Bits(8, 8).Scale(1, 10).Unit("ms").Default(1)};
+inline constexpr NamedField RailHoldDuty[2] = {vcnf2(5), vcnf2(7)};
+inline constexpr NamedField FuelCompensationSlope = vcnf2(50).Bits(0, 8);
+inline constexpr NamedField FuelCompensationAttenuation = vcnf2(50).Bits(8, 8);
+inline constexpr NamedField InitialAdvanceRail1 =
+    RECORD_MEMBER(InjectionAdvanceRecord, injection_advance_config_t, initial_advance_1).Scale(1, 10).Unit("°");
+inline constexpr NamedField InitialAdvanceRail2 =
+    RECORD_MEMBER(InjectionAdvanceRecord, injection_advance_config_t, initial_advance_2).Scale(1, 10).Unit("°");
+// The bit-fields of the byte after the two advances.
+constexpr size_t kInjectionAdvanceFlags = offsetof(injection_advance_config_t, initial_advance_2) + 2;
+static_assert(offsetof(injection_advance_config_t, reserved5) == kInjectionAdvanceFlags + 1);
+inline constexpr NamedField Rail1AdvanceInjectionTime = member(InjectionAdvanceRecord, kInjectionAdvanceFlags, 1).Bits(0, 1);
+// The fuel-map calibration mode, 0-2.
+inline constexpr NamedField InjectionMode = member(InjectionAdvanceRecord, kInjectionAdvanceFlags, 1).Bits(2, 4);
+// The flags in the learning record's first byte.
+static_assert(offsetof(afr_learning_config_t, iterations) == 1);
+inline constexpr NamedField Rail1AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(0, 1);
+inline constexpr NamedField Rail2AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(1, 1);
+
+// ---- closed-loop learning
+inline constexpr NamedField LearningIterations = RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, iterations);
+inline constexpr NamedField LearningUpdateTime =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, updateTime).Scale(10).Unit("ms");
+inline constexpr NamedField LearningAllowedCorrection =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, allowedCorrection).Scale(1, 10).Unit("%");
+inline constexpr NamedField LearningLimit =
+    RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, learningLimit).Scale(1, 2).Unit("%");
+
+// ---- custom MAP sensor: two points of its line
+inline constexpr NamedField CustomMapVoltageLow =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageLow).Unit("mV");
+inline constexpr NamedField CustomMapPressureLow =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueLow).Unit("mbar");
+inline constexpr NamedField CustomMapVoltageHigh =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, voltageHigh).Unit("mV");
+inline constexpr NamedField CustomMapPressureHigh =
+    RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Unit("mbar");
+
+// ---- input filters
+// The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
+// 6 to 50 ms in steps of 2 ms.
+inline constexpr NamedField FilterMap = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, map);
+inline constexpr NamedField FilterTps = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, tps).Scale(2).Unit("ms");
+inline constexpr NamedField FilterAir = RECORD_MEMBER(InputFilterRecord, input_filter_config_t, air).Scale(5).Unit("ms");
+inline constexpr NamedField FilterCoolant =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, coolant).Scale(5).Unit("ms");
+inline constexpr NamedField FilterLambda =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, lambda).Scale(2).Unit("ms");
+inline constexpr NamedField FilterWastegatePressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, wastegate_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterExhaustPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, exhaust_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterFuelPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, fuel_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterOilPressure =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, oil_pressure).Scale(2).Unit("ms");
+inline constexpr NamedField FilterTractionSpeed1 =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, traction_speed_sensor_1).Unit("pulses");
+inline constexpr NamedField FilterTractionSpeed2 =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, traction_speed_sensor_2).Unit("pulses");
+inline constexpr NamedField FilterFreeSpeed =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, free_speed_sensor).Unit("pulses");
+inline constexpr NamedField FilterAdditionalRpm =
+    RECORD_MEMBER(InputFilterRecord, input_filter_config_t, additional_rpm_sensor).Unit("pulses");
+// 255: no filter (shown 0).
+inline constexpr NamedField FilterCam = vcnf2(51).Bits(0, 8).Unit("ms");
+
+// ---- closed-loop lambda
+// The defaults are what switching the loop on for the first time writes.
+inline constexpr NamedField ClosedLoopPidP = vcnf(53).Default(500);
+inline constexpr NamedField ClosedLoopPidI = vcnf(54).Default(15);
+inline constexpr NamedField ClosedLoopPidD = vcnf(55).Default(150);
+inline constexpr NamedField ClosedLoopLimit = vcnf(56).Scale(1, 10).Unit("%").Default(300);
+inline constexpr NamedField ClosedLoopSetting = vcnf(57).Default(1);
+inline constexpr NamedField ClosedLoopOn = vcnf(58).Range(0, 1).Default(1);
+// The probe that corrects injector k (k 0-7).
+inline constexpr NamedField LambdaProbeOfInjector[8] = {vcnf(67).Bits(0, 4), vcnf(67).Bits(4, 4), vcnf(67).Bits(8, 4),
+                                                        vcnf(67).Bits(12, 4), vcnf(68).Bits(0, 4), vcnf(68).Bits(4, 4),
+                                                        vcnf(68).Bits(8, 4), vcnf(68).Bits(12, 4)};
+// The loop's window; 10 shows as 0.0 BAR.
+inline constexpr NamedField ClosedLoopFromMap = vcnf(39).Bits(0, 8).Scale(1, 10).Offset(-1).Unit("BAR");
+inline constexpr NamedField ClosedLoopFromRpm = vcnf(39).Bits(8, 8).Scale(100).Unit("RPM");
+inline constexpr NamedField ClosedLoopUpToMap = vcnf2(49).Bits(0, 8).Scale(1, 10).Offset(-1).Unit("BAR");
+inline constexpr NamedField ClosedLoopUpToRpm = vcnf2(49).Bits(8, 8).Scale(100).Unit("RPM");
+inline constexpr NamedField ClosedLoopMinTemperature = vcnf(78).Bits(0, 8).Signed().Unit("°C");
+inline constexpr NamedField ClosedLoopMinTime = vcnf(78).Bits(8, 8).Unit("s");
+inline constexpr NamedField LambdaErrorTimeout = vcnf(40).Bits(0, 8).Unit("s");
+// Both 0: a lambda out of its limits does not switch the loop off.  The defaults are
+// what switching that on writes.
+inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Default(50);
+inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
+
+// ---- fans
+// Output index + 1; 0 none.
+inline constexpr NamedField FanOutput[2] = {vcnf2(62).Bits(11, 5), vcnf2(63).Bits(11, 5)};
+
+// ---- launch, clutch release and traction
+// The launch button's input: 0 none.
+inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);
+// Output index + 1; 0 none.
+inline constexpr NamedField ClutchReleaseOutput = vcnf2(44).Bits(0, 5);
+// After the launch button is released.
+inline constexpr NamedField ClutchReleaseTimeOff = vcnf2(44).Bits(5, 11).Scale(1, 100).Unit("s");
+inline constexpr NamedField ClutchReleaseTimeOn = vcnf2(45).Bits(0, 11).Scale(1, 100).Unit("s");
+// Gears with traction control: 0 first only, 1 first and second, 2 all, 3 none.
+inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
+
+// ---- nitro
+// 0 none, 7 the input A7 of the black connector.
+inline constexpr NamedField NitroInput = vcnf2(26).Bits(0, 4);
+// Used as the advance mode says.
+inline constexpr NamedField NitroAdvance = vcnf2(26).Bits(4, 8).Signed().Scale(1, 2).Unit("°");
+inline constexpr NamedField NitroFuelCompensation = vcnf2(27).Bits(0, 8).Signed().Scale(1, 2).Unit("%");
+// 0 fix, 1 compensate, 2 limit, 3 none.
+inline constexpr NamedField NitroAdvanceMode = vcnf2(27).Bits(8, 2);
+
+// ---- power shift
+// On, with general input 3 as its activation input.
+inline constexpr NamedField PowerShiftOn = vcnf2(61).Bits(0, 1);
+// 0 fix the advance, 1 compensate it, 2 limit it, 3 none (with the ignition cut).
+inline constexpr NamedField PowerShiftAdvanceMode = vcnf2(61).Bits(1, 2);
+inline constexpr NamedField PowerShiftFromRpm = vcnf2(61).Bits(3, 6).Scale(200).Range(0, 50).Unit("RPM");
+// Every gear's default.
+inline constexpr NamedField PowerShiftDuration = vcnf2(61).Bits(9, 5).Scale(10).Range(0, 30).Unit("ms");
+inline constexpr NamedField PowerShiftIgnitionCut = vcnf2(61).Bits(14, 1);
+// 1 injection cut, 0 fuel compensation.
+inline constexpr NamedField PowerShiftInjectionCut = vcnf2(61).Bits(15, 1);
+// The engine-speed drop beyond which power shift is off.
+inline constexpr NamedField PowerShiftFreeRpmDrop = vcnf2(47).Bits(8, 8).Signed().Scale(40).Range(0, 100).Unit("RPM");
+
+// ---- throttle module
+// 127 none, 126 over CAN, 0-6 a sensor.
+inline constexpr NamedField EtcTemperatureSource = ecnf(2);
+// Pedal and throttle-sensor end stops, in the order the calibration shows them.
+inline constexpr NamedField EtcPedalAReleased = ecnf(3).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalAFull = ecnf(4).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalBReleased = ecnf(5).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcPedalBFull = ecnf(6).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsAClosed = ecnf(7).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsAFull = ecnf(8).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsBClosed = ecnf(9).Scale(1, 1000).Unit("V");
+inline constexpr NamedField EtcTpsBFull = ecnf(10).Scale(1, 1000).Unit("V");
+// The engine-speed reference: its source, count and mode (an RPM-reference option) and
+// the counting edge (1 positive); bit 15 is kept.
+inline constexpr NamedField EtcRpmReference = ecnf(11);
+inline constexpr NamedField EtcRpmSource = ecnf(11).Bits(0, 7);
+inline constexpr NamedField EtcRpmCount = ecnf(11).Bits(7, 5);
+inline constexpr NamedField EtcRpmMode = ecnf(11).Bits(12, 2);
+inline constexpr NamedField EtcCkpEdge = ecnf(11).Bits(14, 1);
+// 0 none.
+inline constexpr NamedField EtcAccessoryInput = ecnf(12);
+inline constexpr NamedField EtcMinPositionAccessory = ecnf(14).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcMinPositionStartingTime = ecnf(16).Scale(1, 10).Unit("s");
+inline constexpr NamedField EtcTargetIdle = ecnf(17).Unit("RPM");
+inline constexpr NamedField EtcTargetIdleTpsMax = ecnf(18).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcTargetIdleAccessory = ecnf(19).Unit("RPM");
+inline constexpr NamedField EtcTargetIdleTpsMaxAccessory = ecnf(20).Scale(1, 10).Unit("%");
+inline constexpr NamedField EtcRpmMaxInStartCondition = ecnf(21).Unit("RPM");
+// The rest-position and idle switches.
+inline constexpr NamedField EtcFlagStarter = ecnf(25).Bits(0, 1);
+// Set by no form; the rest-position defaults clear it.
+inline constexpr NamedField EtcFlag1 = ecnf(25).Bits(1, 1);
+inline constexpr NamedField EtcFlagEngineTemperature = ecnf(25).Bits(2, 1);
+inline constexpr NamedField EtcFlagIdling = ecnf(25).Bits(3, 1);
+inline constexpr NamedField EtcFlagIdlingAccessory = ecnf(25).Bits(4, 1);
+inline constexpr NamedField EtcFlagVsRpm = ecnf(25).Bits(5, 1);
+inline constexpr NamedField EtcTpsVelocity = ecnf(63).Scale(1, 10).Unit("%/s");
+
+// ---- protections
+// The first word of every protection (the exhaust-temperature record holds it in its
+// bytes 0-1): the engine-speed reaction (0-9 stop the engine, 10-98 limit the speed to
+// code x 100 RPM, 99-127 nothing) and the output it switches (n = output channel n - 1,
+// 0 none).  Bits 7-10 are kept.
+constexpr NamedField rpmCutIn(NamedField firstWord) { return firstWord.Bits(0, 7).Range(0, 100).Unit("RPM / 100"); }
+constexpr NamedField outputIn(NamedField firstWord) { return firstWord.Bits(11, 5); }
+
+// Cut type of every protection: 0 ignition and injection, 1 injection only, 2 ignition only.
+inline constexpr NamedField SafetyCutType = vcnf(25).Bits(0, 2);
+inline constexpr NamedField SafetyMaxRpm = vcnf(25).Bits(2, 13).Scale(4).Unit("RPM");
+// Set, with every bit of the speed: no maximum engine speed.
+inline constexpr NamedField SafetyNoMaxRpm = vcnf(25).Bits(15, 1);
+inline constexpr NamedField SafetyOilRpmCut = rpmCutIn(vcnf(27));
+inline constexpr NamedField SafetyOilOutput = outputIn(vcnf(27));
+// In whole units of the oil pressure sensor; 0 and 200-255 unsupervised.
+inline constexpr NamedField SafetyOilMinimum = vcnf(28).Bits(0, 8).Range(0, 100).Unit("sensor unit");
+// 0: always.
+inline constexpr NamedField SafetyOilFromRpm = vcnf(28).Bits(8, 8).Scale(100).Range(0, 100).Unit("RPM");
+inline constexpr NamedField SafetyTurboRpmCut = rpmCutIn(vcnf(29));
+inline constexpr NamedField SafetyTurboOutput = outputIn(vcnf(29));
+// The ranges are the sliders'.
+// Absolute; 1000 mbar shows as 0.0 BAR.
+inline constexpr NamedField SafetyTurboMaximum = vcnf(30).Scale(1, 1000).Offset(-1).Range(1000, 9000).Unit("BAR");
+inline constexpr NamedField SafetyCoolantRpmCut = rpmCutIn(vcnf(31));
+inline constexpr NamedField SafetyCoolantOutput = outputIn(vcnf(31));
+inline constexpr NamedField SafetyCoolantMaximum = vcnf(32).Range(0, 125).Unit("°C");
+// The same value in both bytes.
+inline constexpr NamedField SafetyBatteryMaximum = vcnf(43).Bits(0, 8).Scale(1, 10).Range(142, 190).Unit("V");
+inline constexpr NamedField SafetyBatteryMaximumCopy = vcnf(43).Bits(8, 8).Scale(1, 10).Unit("V");
+inline constexpr NamedField SafetyLambdaRpmCut = rpmCutIn(vcnf2(23));
+inline constexpr NamedField SafetyLambdaOutput = outputIn(vcnf2(23));
+inline constexpr NamedField SafetyLambdaFromRpm = vcnf2(24).Bits(0, 8).Scale(100).Range(20, 100).Unit("RPM");
+// 10 shows as 0.0 BAR.
+inline constexpr NamedField SafetyLambdaFromMap = vcnf2(24).Bits(8, 8).Scale(1, 10).Offset(-1).Range(0, 80).Unit("BAR");
+inline constexpr NamedField SafetyLambdaFromTps = vcnf2(25).Bits(0, 8).Range(10, 100).Unit("%");
+inline constexpr NamedField SafetyLambdaMaximum = vcnf2(25).Bits(8, 8).Scale(1, 100).Range(70, 160).Unit("λ");
+// The record's first word is two bit-fields.
+inline constexpr NamedField SafetyEgtRpmCut = rpmCutIn(member(EgtSafetyRecord, 0, 2));
+inline constexpr NamedField SafetyEgtOutput = outputIn(member(EgtSafetyRecord, 0, 2));
+inline constexpr NamedField SafetyEgtMaximum =
+    RECORD_MEMBER(EgtSafetyRecord, egt_safety_config_t, temperatureLimit).Range(95, 900).Unit("°C");
+
+// ---- boost control
+// The defaults of VCNF2 40-43 are what the first choice of a pressure-control output
+// writes.
+inline constexpr NamedField BoostFrequency = vcnf2(40).Bits(0, 10).Range(20, 400).Unit("Hz").Default(100);
+// Output index + 1; 0 boost control off.
+inline constexpr NamedField BoostPressureOutput = vcnf2(40).Bits(10, 6);
+// Loop mode x 2 + time base (0 from the launch button, 1 by gear); loop 0 open, 1 closed
+// on boost pressure, 2 closed on wastegate pressure.
+inline constexpr NamedField BoostControlType = vcnf2(41).Bits(0, 8).Range(0, 5).Default(0);
+// Duty bytes: 0.5 % per count, or 0.05 bar in closed loop.
+inline constexpr NamedField BoostLaunchDuty = vcnf2(41).Bits(8, 8).Default(0);
+inline constexpr NamedField BoostRunTime = vcnf2(42).Bits(0, 8).Range(5, 250).Unit("s").Default(5);
+inline constexpr NamedField BoostTpsMinimum = vcnf2(42).Bits(8, 8).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField BoostRpmMinimum = vcnf2(43).Bits(0, 8).Scale(100).Range(0, 100).Unit("RPM").Default(20);
+// Not shown.
+inline constexpr NamedField BoostUnshown = vcnf2(43).Bits(8, 8).Default(110);
+// While the launch button is held during tyre warming.
+inline constexpr NamedField BoostBurnoutLaunchDuty = vcnf2(48).Bits(0, 8);
+inline constexpr NamedField BoostPidP = RECORD_MEMBER(BoostRecord, boost_config_t, pidP).Default(50);
+inline constexpr NamedField BoostPidI = RECORD_MEMBER(BoostRecord, boost_config_t, pidI).Default(2);
+inline constexpr NamedField BoostPidD = RECORD_MEMBER(BoostRecord, boost_config_t, pidD).Default(0);
+inline constexpr NamedField BoostPidLimit =
+    RECORD_MEMBER(BoostRecord, boost_config_t, pidCorrectionLimit).Scale(1, 10).Unit("%").Default(200);
+inline constexpr NamedField BoostBurnoutDuty = RECORD_MEMBER(BoostRecord, boost_config_t, burnoutDuty).Default(0);
+inline constexpr NamedField BoostWastegateInitialPressure =
+    RECORD_MEMBER(BoostRecord, boost_config_t, wastegateInitialPressure).Scale(5, 100).Unit("bar").Default(0);
+inline constexpr NamedField BoostInitialPwm =
+    RECORD_MEMBER(BoostRecord, boost_config_t, initialPwm).Scale(1, 2).Unit("%").Default(36);
+// Output index + 1; 0 none.
+inline constexpr NamedField BoostReliefOutput = RECORD_MEMBER(BoostRecord, boost_config_t, reliefOutput).Default(0);
+inline constexpr const NamedField* BoostRecordFields[] = {
+    &BoostPidP,        &BoostPidI,   &BoostPidD, &BoostPidLimit, &BoostBurnoutDuty, &BoostWastegateInitialPressure,
+    &BoostInitialPwm,  &BoostReliefOutput};
+
+// ---- idle-air control
+// IAC_MODE_*.
+inline constexpr NamedField IacMode = RECORD_MEMBER(IacRecord, iac_config_t, mode).Range(0, 2).Default(IAC_MODE_DISABLED);
+inline constexpr NamedField IacFullTravelSteps =
+    RECORD_MEMBER(IacRecord, iac_config_t, full_travel_steps).Range(0, 2000).Unit("steps").Default(320);
+inline constexpr NamedField IacSpeed =
+    RECORD_MEMBER(IacRecord, iac_config_t, speed).Range(100, 2000).Unit("steps/s").Default(250);
+inline constexpr NamedField IacIdleRpm =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleRpm).Scale(10).Range(0, 200).Unit("RPM").Default(80);
+inline constexpr NamedField IacIdleMaxAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleMaxAperture).Range(0, 100).Unit("%").Default(100);
+inline constexpr NamedField IacIdleMinAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, idleMinAperture).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField IacAcIdleRpm =
+    RECORD_MEMBER(IacRecord, iac_config_t, acIdleRpm).Scale(10).Range(0, 200).Unit("RPM").Default(100);
+inline constexpr NamedField IacAcMaxAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, acMaxAperture).Range(0, 100).Unit("%").Default(100);
+inline constexpr NamedField IacAcMinAperture =
+    RECORD_MEMBER(IacRecord, iac_config_t, acMinAperture).Range(0, 100).Unit("%").Default(0);
+inline constexpr NamedField IacMinApertureNotIdling =
+    RECORD_MEMBER(IacRecord, iac_config_t, minApertureNotIdling).Range(0, 100).Unit("%").Default(20);
+inline constexpr NamedField IacPidP = RECORD_MEMBER(IacRecord, iac_config_t, pidP).Range(0, 250).Default(100);
+inline constexpr NamedField IacPidI = RECORD_MEMBER(IacRecord, iac_config_t, pidI).Range(0, 100).Default(0);
+inline constexpr NamedField IacPidD = RECORD_MEMBER(IacRecord, iac_config_t, pidD).Range(0, 250).Default(0);
+inline constexpr const NamedField* IacRecordFields[] = {
+    &IacMode,          &IacFullTravelSteps, &IacSpeed,           &IacIdleRpm,
+    &IacIdleMaxAperture, &IacIdleMinAperture, &IacAcIdleRpm,       &IacAcMaxAperture,
+    &IacAcMinAperture, &IacMinApertureNotIdling, &IacPidP, &IacPidI, &IacPidD};
+
+} // namespace fields
