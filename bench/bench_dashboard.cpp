@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "bench/FormBench.h"
 #include "config/Image.h"
 #include "forms/common/ProgramStrings.h"
 #include "link/Protocol.h"
@@ -182,18 +183,28 @@ void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
     const bool onLine = loop.waitWhilePumping(
         [&] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && main->Handshaking == 0; },
         60000);
+    main->show();
     if (!onLine) {
         state.SkipWithError("the stations did not come on line");
+    } else if (!QTest::qWaitForWindowExposed(main.get(), 5000)) {
+        state.SkipWithError("the main window was not exposed");
     } else {
-        // One tick every 66 ms, as the timer runs them: in between, the loop runs and the
-        // link thread polls the idling engine's moving values.  Only the tick is timed.
+        // One tick every 66 ms, as the timer runs them: in between, the loop runs, paints
+        // what the last tick changed and the link thread polls the engine's moving values.
+        // Only the tick is timed; the paints it causes are counted.
+        formbench::PaintCounter paints;
+        paints.watch(main.get());
         main->Timer1.SetEnabled(false);
+        loop.waitWhilePumping([] { return false; }, 66);
+        const long before = paints.count();
         for (auto _ : state) {
             state.PauseTiming();
             loop.waitWhilePumping([] { return false; }, 66);
             state.ResumeTiming();
             main->Timer1Timer(nullptr);
         }
+        loop.waitWhilePumping([] { return false; }, 66);
+        formbench::reportPaints(state, paints.count() - before, formbench::Paints::Required, "the main window");
     }
     main.reset();
     TFMain::LinkFactory = nullptr;

@@ -10,6 +10,16 @@ void TGVumetro::Paint() {
     Canvas()->Unlock();
 }
 
+// A position change usually lights or darkens one or two LEDs; stroking every rounded LED
+// again on each live tick was most of the dashboard's update.
+bool TGVumetro::LedSinCambio(int i, int n, TColor brush, TColor pen) {
+    if (drawn_.size() != size_t(n)) drawn_.assign(size_t(n), LedDibujado{});
+    LedDibujado& d = drawn_[size_t(i)];
+    const bool same = d.valid && d.brush == brush && d.pen == pen;
+    d = LedDibujado{true, brush, pen};
+    return same;
+}
+
 void TGVumetro::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) {
     TGBase::Imprimir(canvas, rect, mono, firstScale, secondScale);
     ImprimirContenido(canvas, rect, mono, firstScale, secondScale);
@@ -17,7 +27,7 @@ void TGVumetro::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstSca
 
 void TGVumetro::Refresh() {
     Canvas()->Lock();
-    ImprimirContenido(Canvas(), Rect(0, 0, Width(), Height()), false, 1.0, 1.0);
+    ImprimirContenido(Canvas(), Rect(0, 0, Width(), Height()), false, 1.0, 1.0, true);
     Canvas()->Unlock();
 }
 
@@ -82,10 +92,11 @@ void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
     canvas->Brush()->SetColor(brush);
 }
 
-void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double, double f) {
+void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double, double f, bool onlyChanged) {
     CanvasToolsSaver saved(canvas);
     const int n = CalcularCantidadLeds();
     if (n <= 0) return;
+    const bool own = canvas == Canvas() && !mono && f == 1.0;
     const int W = LedAncho, S = LedSeparacion, B = BorderWidth;
     const int m = (LongitudBarra - (W + S) * n) / 2;
     for (int i = 0; i < n; ++i) {
@@ -93,6 +104,10 @@ void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double
         if (mono) {
             if (canvas->Pen()->Color() != Color()) canvas->Pen()->SetColor(clBlack);
             if (canvas->Brush()->Color() != Color()) canvas->Brush()->SetColor(clBlack);
+        }
+        if (own) {
+            const bool same = LedSinCambio(i, n, canvas->Brush()->Color(), canvas->Pen()->Color());
+            if (onlyChanged && same) continue;
         }
         canvas->Pen()->SetWidth(TruncToInt(LedBorderWidth * f));
         const int c = TruncToInt(LedCornerWidth * f);

@@ -5,6 +5,8 @@
 
 #include "components/GBase.h"
 
+#include <vector>
+
 class TGVumetro : public TGBase {
     Q_OBJECT
 public:
@@ -13,7 +15,10 @@ public:
     void Paint() override;
     void Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) override;
     virtual void Refresh();
-    void ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale);
+    // onlyChanged draws only the LEDs whose colours differ from what this meter's own
+    // canvas last showed.
+    void ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale,
+                           bool onlyChanged = false);
     int CalcularCantidadLeds();
     void AjustarPropiedadesLed(TCanvas* canvas, int i);
     // The last LED lit at the present position (-1 none), counted from the first.
@@ -41,4 +46,13 @@ public:
     int CantidadLeds = 0;
     int LedEncendido = -1;
     int LongitudBarra = 0;
+
+private:
+    struct LedDibujado {
+        bool valid = false;
+        TColor brush = clBlack;
+        TColor pen = clBlack;
+    };
+    bool LedSinCambio(int i, int n, TColor brush, TColor pen);
+    std::vector<LedDibujado> drawn_;
 };

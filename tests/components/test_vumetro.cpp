@@ -94,3 +94,36 @@ TEST(TGVumetro, DrawsLitAndUnlitColoursWhereTheLedsStand) {
     EXPECT_EQ(outline(9), QColor(Qt::white));    // unlit LEDs vanish
     EXPECT_EQ(centre(10), QColor(Qt::red));
 }
+
+// The live values move the position on every tick and only the LEDs that change are drawn
+// again: after any run of moves the meter must look as one drawn afresh at the last one.
+TEST(TGVumetro, MovesShowWhatAFreshMeterShows) {
+    ensureQtApp();
+    struct Case {
+        bool single, centred;
+        std::vector<int> positions;
+    } cases[] = {
+        {true, false, {550, 150, 900, 150}},
+        {false, false, {150, 900, 300, 0, 999}},
+        {false, true, {100, 700, 200, 999, 1}},
+    };
+    for (const Case& c : cases) {
+        TGVumetro moved, fresh;
+        for (TGVumetro* v : {&moved, &fresh}) {
+            mainWindowMeter(*v);
+            v->AjustarBool(1, c.single);
+            v->AjustarBool(0, c.centred);
+        }
+        moved.Paint();
+        for (int p : c.positions) moved.AjustarPropiedad(22, p);
+        fresh.AjustarPropiedad(22, c.positions.back());
+        fresh.Paint();
+        const QImage& a = moved.Canvas()->Image();
+        const QImage& b = fresh.Canvas()->Image();
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "single " << c.single << " centred " << c.centred;
+    }
+}
