@@ -467,9 +467,20 @@ int TiThermometer::FilledLength() const
 
 void TiThermometer::positionMoved()
 {
-    // Only the tube changes.
-    if (FilledLength() != paintedLength_)
-        update(tubeRect());
+    // Only the part of the tube between the painted and the new end changes.
+    const int filled = FilledLength();
+    if (filled == paintedLength_)
+        return;
+    const QRect t = tubeRect();
+    if (paintedLength_ < 0) {
+        update(t);
+        return;
+    }
+    const int from = std::min(filled, paintedLength_), to = std::max(filled, paintedLength_);
+    if (orientation_ == Qt::Vertical)
+        update(QRect(t.left(), t.bottom() + 1 - to, t.width(), to - from));
+    else
+        update(QRect(t.left() + from, t.top(), to - from, t.height()));
 }
 
 void TiThermometer::paintEvent(QPaintEvent*)

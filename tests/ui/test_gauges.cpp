@@ -308,8 +308,9 @@ TEST_F(GaugeTest, AMovedPositionRepaintsAllThatChanges)
         }
     };
     ui::TiAngularGauge dial(nullptr);
-    ui::TiThermometer bar(nullptr, Qt::Vertical);
-    for (ui::GaugeBase* g : {static_cast<ui::GaugeBase*>(&dial), static_cast<ui::GaugeBase*>(&bar)}) {
+    ui::TiThermometer bar(nullptr, Qt::Vertical), flatBar(nullptr, Qt::Horizontal);
+    for (ui::GaugeBase* g : {static_cast<ui::GaugeBase*>(&dial), static_cast<ui::GaugeBase*>(&bar),
+                             static_cast<ui::GaugeBase*>(&flatBar)}) {
         g->resize(160, 160);
         g->SetPositionMax(200);
         g->show();
