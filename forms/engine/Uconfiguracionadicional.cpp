@@ -141,12 +141,14 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
         const int y = 22 + n * 120;
         forms::label(gbFans, QString("Ventilador %1 - Salida").arg(n + 1), 10, y + 4, 170, 20);
         *outputs[n] = forms::comboBox(gbFans, names[n][0], 186, y, 240, 26);
-        forms::label(gbFans, QString::fromUtf8("Temperatura Activación [°C]"), 10, y + 34, 200, 20);
+        ui::Label* caption = forms::label(gbFans, QString::fromUtf8("Temperatura Activación [°C]"), 10, y + 34, 200, 20);
         *ons[n] = forms::slider(gbFans, names[n][1], 10, y + 54, 340, 26, 0, 63, 1);
         *onShown[n] = forms::valueDisplay(gbFans, names[n][2], 358, y + 52, 68, 26, kShownLook);
-        forms::label(gbFans, QString::fromUtf8("Temperatura Apagado [°C]"), 10, y + 86, 200, 20);
+        (*ons[n])->SetCompanions({caption, *onShown[n]});
+        caption = forms::label(gbFans, QString::fromUtf8("Temperatura Apagado [°C]"), 10, y + 86, 200, 20);
         *offs[n] = forms::slider(gbFans, names[n][3], 210, y + 84, 140, 26, 0, 31, 1);
         *offShown[n] = forms::valueDisplay(gbFans, names[n][4], 358, y + 84, 68, 26, kShownLook);
+        (*offs[n])->SetCompanions({caption, *offShown[n]});
     }
 
     auto* gbLights = new ui::GroupBox(this, "Luces del Panel RAN150");

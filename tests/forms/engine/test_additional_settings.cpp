@@ -3,6 +3,7 @@
 // buttons that open the sensor forms by their globals.
 
 #include <algorithm>
+#include <tuple>
 
 #include <QTimer>
 
@@ -223,9 +224,28 @@ TEST_F(AdditionalSettings, FanTemperaturesFollowTheBitsAndTheSwitchOffSliderRuns
     EXPECT_EQ(uint16_t(deviceVcnf2(62)), uint16_t(out << 11 | 5 << 6 | 30));
     EXPECT_EQ(f->GE_FAN_1_turnOnTemp->Text(), "91");
 
+    // Each slider's caption and its display go with the slider; fan 1's captions come first.
+    auto caption = [f](const QString& text) -> QWidget* {
+        for (ui::Label* l : f->findChildren<ui::Label*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    const std::tuple<ui::Slider*, QWidget*, QWidget*> rows[] = {
+        {f->SS_FAN_1_turnOnTemp, caption(QString::fromUtf8("Temperatura Activación [°C]")), f->GE_FAN_1_turnOnTemp},
+        {f->SS_FAN_1_hysteresys, caption(QString::fromUtf8("Temperatura Apagado [°C]")), f->GE_FAN_1_hysteresys}};
+    for (const auto& [slider, label, display] : rows) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isEnabled());
+        EXPECT_TRUE(display->isEnabled());
+    }
     f->CB_FAN_1_outputSignal->SetItemIndex(0);
     EXPECT_FALSE(f->SS_FAN_1_turnOnTemp->Enabled());
     EXPECT_EQ(f->GE_FAN_1_turnOnTemp->Text(), " ");
+    for (const auto& [slider, label, display] : rows) {
+        EXPECT_FALSE(label->isEnabled()) << "the caption of a fan without its output";
+        EXPECT_FALSE(display->isEnabled());
+    }
     ASSERT_TRUE(settle());
     EXPECT_EQ(uint16_t(deviceVcnf2(62)), uint16_t(5 << 6 | 30));
     closeExtra(f);
