@@ -1,6 +1,13 @@
 #include "components/GEdit.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 #include <string>
@@ -90,8 +97,101 @@ void TGEditBase::ActualizarTexto() {
     }
     // Live displays are refreshed with the same value many times a second: an unchanged
     // text is left alone, which also keeps the cursor of a user editing it.
-    if (t != text())
-        setText(t);
+    showText(t);
+}
+
+void TGEditBase::showText(const QString& t) {
+    if (!isReadOnly() || userHolds_) {
+        toLineEdit();
+        if (t != text()) setText(t);
+        return;
+    }
+    if (!painted_) {
+        shown_ = text();
+        painted_ = true;
+    }
+    if (t == shown_) return;
+    shown_ = t;
+    update();
+    Change();
+}
+
+void TGEditBase::toLineEdit() {
+    if (!painted_) return;
+    painted_ = false;
+    // The same text as shown: no change to report.
+    const QSignalBlocker quiet(this);
+    setText(shown_);
+    update();
+}
+
+// Focus alone (a window giving it to its first control) changes nothing shown; a press
+// or a key may select or copy, which the line edit does on its own text.
+void TGEditBase::holdByUser() {
+    userHolds_ = true;
+    toLineEdit();
+}
+
+void TGEditBase::mousePressEvent(QMouseEvent* e) {
+    holdByUser();
+    QLineEdit::mousePressEvent(e);
+}
+
+void TGEditBase::contextMenuEvent(QContextMenuEvent* e) {
+    holdByUser();
+    QLineEdit::contextMenuEvent(e);
+}
+
+void TGEditBase::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ReadOnlyChange && !isReadOnly()) toLineEdit();
+    QLineEdit::changeEvent(e);
+}
+
+// Laid out as the line edit lays out a line that is not being edited: its contents rect
+// less the margins, the line centred, the text aligned in it or, when too long, its end shown.
+void TGEditBase::paintEvent(QPaintEvent* e) {
+    if (!painted_) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    constexpr int kHorizontalMargin = 2, kVerticalMargin = 1;
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    p.setClipRect(r);
+    const QFontMetrics fm = fontMetrics();
+    const int height = std::max(fm.boundingRect(shown_).height(), fm.height());
+    const Qt::Alignment va = QStyle::visualAlignment(layoutDirection(), alignment());
+    int top;
+    switch (va & Qt::AlignVertical_Mask) {
+        case Qt::AlignBottom: top = r.y() + r.height() - height - kVerticalMargin; break;
+        case Qt::AlignTop: top = r.y() + kVerticalMargin; break;
+        default: top = r.y() + (r.height() - height + 1) / 2; break;
+    }
+    const QRect line(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height);
+    QTextLayout layout(shown_, font(), this);
+    QTextOption option;
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    layout.endLayout();
+    const int natural = qRound(l.naturalTextWidth());
+    const int used = natural + 1;
+    int scroll = 0;
+    if (used <= line.width()) {
+        switch (va & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) {
+            case Qt::AlignRight: scroll = used - line.width() + 1; break;
+            case Qt::AlignHCenter: scroll = (used - line.width()) / 2; break;
+            default: break;
+        }
+    } else {
+        scroll = natural - line.width() + 1;  // the cursor at the end, as after setText
+    }
+    p.setPen(palette().text().color());
+    layout.draw(&p, QPointF(line.left() - scroll, line.top() - (qRound(l.ascent()) - fm.ascent())));
 }
 
 bool TGEditBase::reject(const TNotifyEvent& event) {
@@ -102,7 +202,7 @@ bool TGEditBase::reject(const TNotifyEvent& event) {
 }
 
 bool TGEditBase::ValidarContenido() {
-    const QString shown = text();
+    const QString shown = Text();
     switch (Variable.GetTipo()) {
         case 1: {
             int32_t n = 0;
@@ -205,6 +305,7 @@ void TGEditBase::DoExit() {
 }
 
 void TGEditBase::keyPressEvent(QKeyEvent* e) {
+    holdByUser();
     const QString t = e->text();
     if (t.size() == 1 && t[0].unicode() < 256) {
         char key = char(t[0].unicode());
@@ -219,6 +320,7 @@ void TGEditBase::keyPressEvent(QKeyEvent* e) {
 }
 
 void TGEditBase::focusOutEvent(QFocusEvent* e) {
+    userHolds_ = false;
     QLineEdit::focusOutEvent(e);
     DoExit();
 }

@@ -31,9 +31,11 @@ public:
     void SetCheqRango(bool on);
     void Assign(TObject* source);
 
-    QString Text() const { return text(); }
+    // What the edit shows.  A read-only display keeps it apart from the
+    // line edit's own text (see showText), so read it here, not by text().
+    QString Text() const { return painted_ ? shown_ : text(); }
     // Every real change of the shown text reaches Change before this returns.
-    void SetText(const QString& t) { setText(t); }
+    void SetText(const QString& t) { showText(t); }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
 
@@ -59,10 +61,24 @@ public:
 protected:
     explicit TGEditBase(bool compareNarrow, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool reject(const TNotifyEvent& event);
+    // The live values change many read-only displays on every tick; the line edit's own
+    // text layout, signals and repaint cost several times drawing the text, so such a
+    // display draws what it shows itself, as the line edit draws it.  Pressed or keyed (to
+    // select or copy) or made editable, it hands the text to the line edit until it loses focus.
+    void showText(const QString& t);
+    void toLineEdit();
+    void holdByUser();
+    bool painted_ = false;
+    bool userHolds_ = false;
+    QString shown_;
     bool compareNarrow_;
 };
 

@@ -21,7 +21,7 @@ inline QString dashboardTree(QWidget* root)
             continue;
         QString text;
         if (auto* e = dynamic_cast<TGEditBase*>(w))
-            text = "'" + e->text() + "'";
+            text = "'" + e->Text() + "'";
         else if (auto* l = qobject_cast<QLabel*>(w); l && !dynamic_cast<ui::Image*>(w))
             text = "'" + l->text() + "'";
         else if (auto* g = qobject_cast<QGroupBox*>(w))

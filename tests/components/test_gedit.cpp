@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <cmath>
 #include <string>
 
@@ -146,4 +149,75 @@ TEST_F(GEditTest, DecimalKeysBecomeTheSeparatorAndAssignCopiesOnlyTheValue) {
     plain.SetVariable(9);
     e.Assign(&plain);  // another class: ignored
     EXPECT_EQ(text(), "abc");
+}
+
+// A read-only display without focus draws its text itself: it must look as the line edit
+// it stands in for, and hand over what it shows whenever it becomes one.
+TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
+    ensureQtApp();
+    struct Case {
+        Qt::Alignment align;
+        int width, points;
+        QString text;
+        bool enabled;
+    } cases[] = {
+        {Qt::AlignCenter, 120, 22, "1631", true},
+        {Qt::AlignCenter, 64, 12, "13.76", true},
+        {Qt::AlignLeft | Qt::AlignVCenter, 68, 9, "-0.84", true},
+        {Qt::AlignRight | Qt::AlignVCenter, 70, 11, "7.28", false},
+        {Qt::AlignCenter, 68, 9, " ", true},
+        {Qt::AlignLeft | Qt::AlignVCenter, 40, 12, "12345678901", true},  // longer than the box
+        {Qt::AlignCenter, 40, 12, "12345678901", true},
+    };
+    for (const Case& c : cases) {
+        TspSkinGEdit display;
+        QLineEdit twin;
+        for (QLineEdit* e : {static_cast<QLineEdit*>(&display), &twin}) {
+            e->setReadOnly(true);
+            e->setAlignment(c.align);
+            QFont f = e->font();
+            f.setPointSize(c.points);
+            e->setFont(f);
+            e->resize(c.width, 26 + c.points / 2);
+            e->setEnabled(c.enabled);
+        }
+        display.SetText(c.text);
+        twin.setText(c.text);
+        EXPECT_EQ(display.grab().toImage(), twin.grab().toImage()) << c.text.toStdString() << " in " << c.width;
+        EXPECT_EQ(display.Text(), c.text);
+    }
+}
+
+TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
+    ensureQtApp();
+    TspSkinGEdit e;
+    e.SetReadOnly(true);
+    e.SetFormato(ffFixed);
+    e.SetPrecision(4);
+    e.SetDigitos(2);
+    int changes = 0;
+    e.OnChange = [&](TObject*) { ++changes; };
+    e.SetVariable(13.81);
+    e.SetVariable(13.82);
+    e.SetVariable(13.82);
+    EXPECT_EQ(changes, 2) << "each change of the shown text is reported once";
+    EXPECT_EQ(e.Text(), "13.82");
+    EXPECT_DOUBLE_EQ(e.Variable.GetDouble(), 13.82) << "the shown text read back gives the value";
+
+    // Focus alone hands nothing over; a press, as a user selecting to copy, does.
+    e.setFocus();
+    EXPECT_EQ(e.Text(), "13.82");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&e, &press);
+    e.selectAll();
+    EXPECT_EQ(e.selectedText(), "13.82") << "a user selecting to copy gets what is shown";
+    EXPECT_EQ(changes, 2);
+    e.SetVariable(14.0);
+    e.SetReadOnly(false);
+    EXPECT_EQ(e.text(), "14.00");
+    EXPECT_EQ(e.Text(), "14.00");
+    EXPECT_EQ(changes, 3);
+    e.SetVariable(15.0);
+    EXPECT_EQ(e.text(), "15.00") << "an editable edit is a plain line edit";
 }

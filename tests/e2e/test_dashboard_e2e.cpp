@@ -142,7 +142,7 @@ TEST_F(Dashboard, TheDemonstrationEngineFillsEveryGaugeAndDisplay)
         // A controller-status display shows only while the controller reports one.
         if (e->objectName().startsWith("GEELAMBDA"))
             continue;
-        EXPECT_FALSE(e->text().trimmed().isEmpty()) << e->objectName().toStdString();
+        EXPECT_FALSE(e->Text().trimmed().isEmpty()) << e->objectName().toStdString();
     }
     for (const char* name : {"SGLAMBDA1", "SGLAMBDA2", "SGTIN"}) {
         auto* m = d->findChild<TGVumetro*>(name);

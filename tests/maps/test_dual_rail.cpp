@@ -303,8 +303,8 @@ TEST_F(DualRail, TotalsOfBothRailsAndTheLinkDropping)
     // 1.20 + 2.125 = 3.325 ms: 66 counts; 1.20 + 0.525 = 1.725 ms: 34 counts.
     EXPECT_DOUBLE_EQ(f->total1(), 3.30);
     EXPECT_DOUBLE_EQ(f->total2(), 1.70);
-    EXPECT_EQ(f->GE_TOTAL_RAIL1->text(), "3.30");
-    EXPECT_EQ(f->GE_TOTAL_RAIL2->text(), "1.70");
+    EXPECT_EQ(f->GE_TOTAL_RAIL1->Text(), "3.30");
+    EXPECT_EQ(f->GE_TOTAL_RAIL2->Text(), "1.70");
     EXPECT_TRUE(ballAt(f->GC_MAP, 130 / 1000.0 - 1.0, 2.125)) << "the load ball follows rail 1";
     EXPECT_TRUE(f->GC_RPM->BallEnabled);
     screenshot(*f, "dual_rail_live");
@@ -312,8 +312,8 @@ TEST_F(DualRail, TotalsOfBothRailsAndTheLinkDropping)
     // The unit comes back with what it holds; give it back the start's rails first.
     storeVcnf(9, world->baseline.vcnf[9]);
     ASSERT_TRUE(unplugStation(0));
-    EXPECT_TRUE(runUntil([&] { return f->GE_TOTAL_RAIL1->text().isEmpty(); }, 10000));
-    EXPECT_TRUE(f->GE_TOTAL_RAIL2->text().isEmpty());
+    EXPECT_TRUE(runUntil([&] { return f->GE_TOTAL_RAIL1->Text().isEmpty(); }, 10000));
+    EXPECT_TRUE(f->GE_TOTAL_RAIL2->Text().isEmpty());
     EXPECT_DOUBLE_EQ(f->SG_TOTAL_RAIL1->Position(), 0.0);
     EXPECT_DOUBLE_EQ(f->SG_TOTAL_RAIL2->Position(), 0.0);
     EXPECT_FALSE(f->GC_MAP->BallEnabled);

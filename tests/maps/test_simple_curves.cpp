@@ -273,7 +273,7 @@ TEST_F(SimpleCurves, LiveBallsAndTotalHandshakeAndOffLine)
     typeAt(f->UD_MAP_PREV_NEXT, f->SE_VS_MAP, 5, 2.34);
     run(160);
     EXPECT_DOUBLE_EQ(f->total(), 12.2);
-    EXPECT_EQ(f->GE_TOTAL->text(), "12.20");
+    EXPECT_EQ(f->GE_TOTAL->Text(), "12.20");
     EXPECT_DOUBLE_EQ(f->SG_TOTAL->Position(), 12.2);
     screenshot(*f, "simple_curve_advance");
 
@@ -291,7 +291,7 @@ TEST_F(SimpleCurves, LiveBallsAndTotalHandshakeAndOffLine)
     ASSERT_TRUE(unplugStation(0));
     EXPECT_TRUE(runUntil([&] { return !f->GC_RPM->BallEnabled; }, 10000));
     EXPECT_FALSE(f->GC_MAP->BallEnabled);
-    EXPECT_EQ(f->GE_TOTAL->text(), "");
+    EXPECT_EQ(f->GE_TOTAL->Text(), "");
     EXPECT_DOUBLE_EQ(f->SG_TOTAL->Position(), 0.0);
     ASSERT_TRUE(plugStation(0));
     f->SBAceptar->Click();

@@ -348,7 +348,7 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     EXPECT_EQ(f->SE_BITS->Value(), 0);
     EXPECT_DOUBLE_EQ(f->FS_SCALED->Value(), -2.5);
     EXPECT_EQ(f->SS_SLIDER->Value(), 3);
-    EXPECT_EQ(f->GE_SLIDER->text(), "1.5");
+    EXPECT_EQ(f->GE_SLIDER->Text(), "1.5");
     EXPECT_FALSE(f->CK_BIT->Checked());
     EXPECT_EQ(f->RG_CELL->ItemIndex(), 2);
     EXPECT_EQ(f->CB_CHOICE->ItemIndex(), 1);
@@ -357,7 +357,7 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     EXPECT_EQ(uint16_t(f->Config->GetVcnf(kWord)), 0x35AF) << "bits 0-3 and 12-15 kept";
     f->SS_SLIDER->SetValue(9);
     EXPECT_EQ(uint16_t(f->Config->GetVcnf(kWord)), 0x95AF);
-    EXPECT_EQ(f->GE_SLIDER->text(), "4.5");
+    EXPECT_EQ(f->GE_SLIDER->Text(), "4.5");
     f->FS_SCALED->SetValue(3.9);
     EXPECT_EQ(f->Config->GetVcnf2(kWord2), 39) << "3.9 x 10 is 39, not 38";
     f->FS_SCALED->SetValue(-2.75);
