@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QImage>
 
 #include <algorithm>
 
@@ -147,6 +148,26 @@ void TGEditBase::changeEvent(QEvent* e) {
     QLineEdit::changeEvent(e);
 }
 
+// The line's height as the line edit takes it: the text's ink height, at least the font's
+// height.  Measuring the ink shapes the text once more, so where every character's ink lies
+// well inside the font's height (digits, signs, most Latin-1) the font's height is taken.
+int TGEditBase::lineHeight(const QFontMetrics& fm) {
+    if (font() != inkFont_) {
+        inkFont_ = font();
+        inkInside_.fill(-1);
+    }
+    for (const QChar c : shown_) {
+        if (c.unicode() > 0xFF) return std::max(fm.boundingRect(shown_).height(), fm.height());
+        int8_t& inside = inkInside_[c.unicode()];
+        if (inside < 0) {
+            const QRect ink = fm.boundingRect(c);
+            inside = ink.isEmpty() || (ink.top() > -fm.ascent() && ink.top() + ink.height() < fm.descent()) ? 1 : 0;
+        }
+        if (!inside) return std::max(fm.boundingRect(shown_).height(), fm.height());
+    }
+    return fm.height();
+}
+
 // Laid out as the line edit lays out a line that is not being edited: its contents rect
 // less the margins, the line centred, the text aligned in it or, when too long, its end shown.
 void TGEditBase::paintEvent(QPaintEvent* e) {
@@ -155,14 +176,25 @@ void TGEditBase::paintEvent(QPaintEvent* e) {
         return;
     }
     constexpr int kHorizontalMargin = 2, kVerticalMargin = 1;
-    QPainter p(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    // The frame changes only with the size, state, palette and style; drawing it is most
+    // of a display's repaint.
+    const PanelKey key{size(), devicePixelRatioF(), int(panel.state), palette().cacheKey(), style()};
+    if (!(key == panelKey_) || panelImage_.isNull()) {
+        panelKey_ = key;
+        panelImage_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        panelImage_.setDevicePixelRatio(key.ratio);
+        panelImage_.fill(Qt::transparent);
+        QPainter fp(&panelImage_);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &fp, this);
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, panelImage_);
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     p.setClipRect(r);
     const QFontMetrics fm = fontMetrics();
-    const int height = std::max(fm.boundingRect(shown_).height(), fm.height());
+    const int height = lineHeight(fm);
     const Qt::Alignment va = QStyle::visualAlignment(layoutDirection(), alignment());
     int top;
     switch (va & Qt::AlignVertical_Mask) {

@@ -8,7 +8,13 @@
 #include "ui/FloatFormat.h"
 #include "ui/Graphics.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
+
+#include <array>
+#include <cstdint>
 
 class TGEditBase : public QLineEdit, public TObject {
 public:
@@ -78,6 +84,19 @@ private:
     void holdByUser();
     bool painted_ = false;
     bool userHolds_ = false;
+    struct PanelKey {
+        QSize size;
+        qreal ratio = 0;
+        int state = 0;
+        qint64 palette = 0;
+        const void* style = nullptr;
+        bool operator==(const PanelKey&) const = default;
+    };
+    PanelKey panelKey_;
+    QImage panelImage_;
+    int lineHeight(const QFontMetrics& fm);
+    QFont inkFont_;
+    std::array<int8_t, 256> inkInside_{};
     QString shown_;
     bool compareNarrow_;
 };

@@ -168,6 +168,8 @@ TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
         {Qt::AlignCenter, 68, 9, " ", true},
         {Qt::AlignLeft | Qt::AlignVCenter, 40, 12, "12345678901", true},  // longer than the box
         {Qt::AlignCenter, 40, 12, "12345678901", true},
+        {Qt::AlignCenter, 90, 12, QString::fromUtf8("ÉÑ gj|"), true},  // ink past the digits'
+        {Qt::AlignLeft | Qt::AlignTop, 90, 12, QString::fromUtf8("Ω≈"), true},
     };
     for (const Case& c : cases) {
         TspSkinGEdit display;
