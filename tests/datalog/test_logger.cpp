@@ -527,17 +527,20 @@ TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
     std::remove(fifo.c_str());
 
     // Ten million separators, a valid line of 24 fields padded past any line the writer
-    // makes, 2 MiB of blanks before 24 valid fields (a line longer than a block read,
-    // whose end alone would read as a sample), then a valid line: only the last one is a
-    // sample.
+    // makes, then a valid line: only the last one is a sample.
     auto one = [](int) { return std::string("1"); };
     std::string padded = valueLine(24, one);
     padded.insert(padded.size() - 1, LoggerT::kMaxLineBytes, ' ');
-    const std::string blanksFirst = std::string(size_t{2} << 20, ' ') + valueLine(24, one);
-    LoggerT read = readLines({std::string(10'000'000, ';'), padded, blanksFirst,
-                              valueLine(24, [](int) { return std::string("2"); })});
+    LoggerT read = readLines({std::string(10'000'000, ';'), padded, valueLine(24, one)});
     ASSERT_EQ(read.samples.size(), 1u);
-    EXPECT_EQ(read.samples[0].channel[20], 2.0);
+    EXPECT_EQ(read.samples[0].channel[20], 1.0);
+
+    // 2 MiB of blanks before 24 valid fields, right after the first line: longer than a
+    // block read, and its end, read on its own, would hold a sample.
+    const std::string blanksFirst = std::string(size_t{2} << 20, ' ') + valueLine(24, one);
+    LoggerT blanks = readLines({blanksFirst, valueLine(24, [](int) { return std::string("2"); })});
+    ASSERT_EQ(blanks.samples.size(), 1u);
+    EXPECT_EQ(blanks.samples[0].channel[20], 2.0);
 }
 
 TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)
