@@ -1151,30 +1151,34 @@ TEST(LoggerFile, WriterIsByteIdenticalToTheExactConversionNearEveryTie)
 }
 
 // Lines of some 20 kB (every number 301 digits and more), so that the lines cross the
-// end of the writer's buffer many times over.
+// end of the writer's buffer; short lines before them move where the long ones fall,
+// so that in one row or another a long line starts in any few kB before the buffer ends.
 TEST(LoggerFile, LongLinesAcrossTheWritersBufferAreWrittenExactly)
 {
-    LoggerT log;
-    log.SetDecimalSeparator('.');
-    for (int i = 0; i < 300; ++i) {
-        vk::register_t r = emptyRegister();
-        if (i % 50 == 0) {
-            r.type = 1;
-            r.timeStamp = T0 + i / 50;
+    for (int shortLines : {0, 10, 20, 30, 40, 50, 60}) {
+        SCOPED_TRACE(shortLines);
+        LoggerT log;
+        log.SetDecimalSeparator('.');
+        for (int i = 0; i < shortLines + 300; ++i) {
+            vk::register_t r = emptyRegister();
+            if (i % 50 == 0) {
+                r.type = 1;
+                r.timeStamp = T0 + i / 50;
+            }
+            for (double& c : r.channel)
+                c = i < shortLines ? 1.0 : 1e300;
+            log.samples.push_back(r);
         }
-        for (double& c : r.channel)
-            c = 1e300;
-        log.samples.push_back(r);
+        const std::string path = tempPath("long.csv");
+        log.SetFileName(QString::fromStdString(path));
+        ASSERT_TRUE(log.Save());
+        const std::string written = readAll(path);
+        const size_t headerEnd = written.find("\r\n") + 2;
+        std::string expected;
+        for (const vk::register_t& s : log.samples)
+            expected += oracleLine(log, s, '.');
+        ASSERT_GT(expected.size(), size_t{4} << 20);
+        ASSERT_EQ(written.size() - headerEnd, expected.size());
+        EXPECT_TRUE(written.compare(headerEnd, std::string::npos, expected) == 0);
     }
-    const std::string path = tempPath("long.csv");
-    log.SetFileName(QString::fromStdString(path));
-    ASSERT_TRUE(log.Save());
-    const std::string written = readAll(path);
-    const size_t headerEnd = written.find("\r\n") + 2;
-    std::string expected;
-    for (const vk::register_t& s : log.samples)
-        expected += oracleLine(log, s, '.');
-    ASSERT_GT(expected.size(), size_t{4} << 20);
-    ASSERT_EQ(written.size() - headerEnd, expected.size());
-    EXPECT_TRUE(written.compare(headerEnd, std::string::npos, expected) == 0);
 }
