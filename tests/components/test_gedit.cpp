@@ -191,13 +191,20 @@ TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
     }
 }
 
-TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
-    ensureQtApp();
-    TspSkinGEdit e;
+namespace {
+// A read-only display of values with two decimals, as the live values show.
+void showTwoDecimals(TspSkinGEdit& e) {
     e.SetReadOnly(true);
     e.SetFormato(ffFixed);
     e.SetPrecision(4);
     e.SetDigitos(2);
+}
+}  // namespace
+
+TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
+    ensureQtApp();
+    TspSkinGEdit e;
+    showTwoDecimals(e);
     int changes = 0;
     e.OnChange = [&](TObject*) { ++changes; };
     e.SetVariable(13.81);
@@ -230,10 +237,7 @@ TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
 TEST(GEditDisplay, MadeEditableWithNoPressEditsWhatItShows) {
     ensureQtApp();
     TspSkinGEdit e;
-    e.SetReadOnly(true);
-    e.SetFormato(ffFixed);
-    e.SetPrecision(4);
-    e.SetDigitos(2);
+    showTwoDecimals(e);
     e.SetVariable(13.82);
     (void)e.grab();  // painted by the display itself
     ASSERT_EQ(e.Text(), "13.82");

@@ -889,21 +889,28 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
     }
 }
 
+namespace {
+// A file of `lines` of the shortest sample line (a multiple of 10,000), after a header.
+std::string shortestLinesFile(const char* name, int lines)
+{
+    const std::string path = tempPath(name);
+    std::ofstream out(path, std::ios::binary);
+    out << "header\r\n";
+    std::string many;
+    for (int i = 0; i < 10000; ++i)
+        many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    for (int i = 0; i < lines / 10000; ++i)
+        out << many;
+    return path;
+}
+} // namespace
+
 // A file whose samples would not fit in the memory the process may still take is refused
 // before anything changes.
 TEST(LoggerFile, FileBeyondTheMemoryOnOfferIsRefused)
 {
     // 400,000 of the shortest sample lines: 19 MB of file, some 200 MB of samples.
-    const std::string path = tempPath("huge.csv");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "header\r\n";
-        std::string many;
-        for (int i = 0; i < 10000; ++i)
-            many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
-        for (int i = 0; i < 40; ++i)
-            out << many;
-    }
+    const std::string path = shortestLinesFile("huge.csv", 400000);
     LoggerT log;
     log.samples = Seq().seconds(T0, 3, 30).s;
     log.createMarks();
@@ -934,16 +941,7 @@ TEST(LoggerFile, FileBeyondTheMemoryOnOfferIsRefused)
 TEST(LoggerFile, MemoryOfferNeedsAMarginBesideTheSamples)
 {
     constexpr int kLines = 200000;
-    const std::string path = tempPath("many.csv");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "header\r\n";
-        std::string many;
-        for (int i = 0; i < 10000; ++i)
-            many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;\r\n";
-        for (int i = 0; i < kLines / 10000; ++i)
-            out << many;
-    }
+    const std::string path = shortestLinesFile("many.csv", kLines);
     const int64_t needed = int64_t(kLines) * int64_t(sizeof(vk::register_t));
     struct Case {
         const char* name;
