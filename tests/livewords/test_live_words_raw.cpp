@@ -278,7 +278,7 @@ struct Blocks : livewords::Source {
     }
 };
 
-TEST(LiveWordRaw, EachEntryReadsItsLiteralWordAsThePartsGiveIt)
+TEST(LiveWordRaw, EachEntryReadsItsLiteralWordAsTheWindowsShowIt)
 {
     std::set<Id> covered;
     for (const Row& r : rows) {
