@@ -312,6 +312,37 @@ TEST_F(Render, PlotTreatsANewPointOnTheRightEdgeAsOutside) {
     EXPECT_EQ(reddishIn(canvas.Image(), 355, 375, 145, 155), 0);
 }
 
+TEST_F(Render, PlotCurvesReachBothEdgesWhenTheirPointsLiePastThem) {
+    // A ramp over 0..10 whose points lie past the plot's edges too, a few, or more than
+    // the plot has pixel columns but far apart in the window, or one on each side: the
+    // segments that cross the edges are drawn up to them, at the height the ramp has
+    // there, and nothing past them.
+    struct Case {
+        int points;
+        double from, to;
+    };
+    for (const Case& c : {Case{12, -0.5, 10.5}, Case{3001, -300.2, 309.8}, Case{2, -4, 14}}) {
+        SCOPED_TRACE(c.points);
+        TGPlotXY p;
+        TGPlotXYData* d = p.PlotXYData00;
+        d->SetHabilitacion(3, true);
+        d->Pen.SetColor(clRed);
+        for (int i = 0; i < c.points; ++i) {
+            const double x = c.from + (c.to - c.from) * i / (c.points - 1);
+            d->AgregarPunto({x, 2 + 0.6 * x});
+        }
+        draw(p);
+        const QImage& img = canvas.Image();
+        const int left = p.MargenIzquierdoReal, right = 400 - p.MargenDerechoReal - 1;
+        const int top = p.MargenSuperiorReal, bottom = 300 - p.MargenInferiorReal - 1;
+        // The ramp's rows at the edges: 2 and 8 on the plot's 0..10.
+        const int atLeft = bottom - (bottom - top) * 2 / 10, atRight = bottom - (bottom - top) * 8 / 10;
+        EXPECT_GT(reddishIn(img, left, left + 1, atLeft - 4, atLeft + 4), 0);
+        EXPECT_GT(reddishIn(img, right - 2, right - 1, atRight - 4, atRight + 4), 0);
+        EXPECT_EQ(reddishIn(img, 0, left - 2, 0, 299) + reddishIn(img, right + 2, 399, 0, 299), 0);
+    }
+}
+
 TEST_F(Render, PlotExtremeMarksMustFitInsideThePlot) {
     for (double x : {0.0, 5.0}) {
         TGPlotXY p;
