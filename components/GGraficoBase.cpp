@@ -317,7 +317,7 @@ void TGGraficoBase::Paint() {
     if (ContadorBloqueo > 0) return;
     if (BitmapGrafica.Width() != r.Width() || BitmapGrafica.Height() != r.Height())
         BitmapGrafica.SetSize(r.Width(), r.Height());
-    ImprimirGrilla(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
+    paintGrid(r);
     ImprimirGraficas(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
     if (BallEnabled) {
         BallRefreshPosition();
@@ -326,6 +326,66 @@ void TGGraficoBase::Paint() {
         Canvas()->CopyRect(r, *BitmapGrafica.Canvas(), r);
         Canvas()->Unlock();
     }
+}
+
+bool TGGraficoBase::gridKey(TRect rect, GridKey& key) const {
+    // A see-through control shows what lay beneath, and the throttle scale reads a table
+    // of its own: those are drawn every time.
+    if (Transparent || EscalaLogaritmicaTPS) return false;
+    TCanvas* c = const_cast<TBitmap&>(BitmapGrafica).Canvas();
+    key.numbers = {double(rect.Left), double(rect.Top), double(rect.Width()), double(rect.Height()),
+                   double(c->Font()->PixelsPerInch()), double(BorderColor), double(BorderEnabled),
+                   double(BorderWidth), double(CornerWidth), double(Color()), double(MargenIzquierdo),
+                   double(MargenDerecho), double(MargenSuperior), double(MargenInferior), double(EjeXDivisiones),
+                   double(EjeYDivisiones), EjeXOrigen, EjeXFin, EjeYOrigen, EjeYFin, double(EjeXHabilitado),
+                   double(EjeYHabilitado), double(TituloHabilitado), double(EjeXTituloHabilitado),
+                   double(EjeYTituloHabilitado), double(EscalaLogaritmica), double(Resaltado), EjeXIniResaltado,
+                   EjeXFinResaltado, double(ColorResaltado), double(Format), double(Precision), double(Digits)};
+    key.texts = {Titulo, EjeXTitulo, EjeYTitulo};
+    auto pen = [&](const TPen& p) { key.numbers.insert(key.numbers.end(), {double(p.Color()), double(p.Width()), double(p.Style())}); };
+    auto font = [&](const TFont& f) {
+        key.numbers.insert(key.numbers.end(), {double(f.Size()), double(f.Color()), double(f.Style())});
+        key.texts.push_back(f.Name());
+    };
+    pen(PenFondoGrilla);
+    pen(PenGrilla);
+    key.numbers.insert(key.numbers.end(), {double(BrushFondoGrilla.Color()), double(BrushFondoGrilla.Style())});
+    font(EjeXFont);
+    font(EjeYFont);
+    font(TituloFont);
+    for (const TGSerieBase* s : series_) {
+        key.numbers.insert(key.numbers.end(),
+                           {double(s->Habilitada), double(s->HabilitaRotulo), double(s->RotuloADerecha),
+                            double(s->HabilitaTitulo), double(s->Pen.Color()), s->EjeYOrigen, s->EjeYFin,
+                            double(s->Format), double(s->Precision), double(s->Digits)});
+        key.texts.push_back(s->Titulo);
+    }
+    return true;
+}
+
+void TGGraficoBase::paintGrid(TRect r) {
+    TCanvas* c = BitmapGrafica.Canvas();
+    GridKey key;
+    const bool kept = gridKey(r, key);
+    if (kept && key == gridDrawn_ && gridImage_.Width() == r.Width() && gridImage_.Height() == r.Height() &&
+        gridLayout_.size() == 8) {
+        c->CopyRect(r, *gridImage_.Canvas(), r);
+        Resolucion = c->Font()->PixelsPerInch();
+        AltoRotulosX = gridLayout_[0], AnchoRotulosY = gridLayout_[1];
+        EspacioRotulosIzquierda = gridLayout_[2], EspacioRotulosDerecha = gridLayout_[3];
+        MargenIzquierdoReal = gridLayout_[4], MargenDerechoReal = gridLayout_[5];
+        MargenSuperiorReal = gridLayout_[6], MargenInferiorReal = gridLayout_[7];
+        for (TGSerieBase* s : series_) s->CantidadPuntosDibujados = 0;
+        return;
+    }
+    ImprimirGrilla(c, r, false, 1.0, 1.0);
+    gridDrawn_ = {};
+    if (!kept) return;
+    if (gridImage_.Width() != r.Width() || gridImage_.Height() != r.Height()) gridImage_.SetSize(r.Width(), r.Height());
+    gridImage_.Canvas()->CopyRect(r, *c, r);
+    gridDrawn_ = std::move(key);
+    gridLayout_ = {AltoRotulosX,        AnchoRotulosY,     EspacioRotulosIzquierda, EspacioRotulosDerecha,
+                   MargenIzquierdoReal, MargenDerechoReal, MargenSuperiorReal,      MargenInferiorReal};
 }
 
 void TGGraficoBase::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) {

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,58 @@ TEST_F(Render, PlotCurvesReachBothEdgesWhenTheirPointsLiePastThem) {
         EXPECT_GT(reddishIn(img, left, left + 1, atLeft - 4, atLeft + 4), 0);
         EXPECT_GT(reddishIn(img, right - 2, right - 1, atRight - 4, atRight + 4), 0);
         EXPECT_EQ(reddishIn(img, 0, left - 2, 0, 299) + reddishIn(img, right + 2, 399, 0, 299), 0);
+    }
+}
+
+TEST_F(Render, PlotRepaintsItsGridAnewWhenWhatItShowsChanges) {
+    // Each change after a paint, through a setter or straight into the field, repaints as
+    // a plot that had it from the start; a repaint that changes nothing, as the first.
+    struct Case {
+        const char* what;
+        std::function<void(TGPlotXY&)> change;
+    };
+    const Case cases[] = {
+        {"x axis end", [](TGPlotXY& p) { p.SetEjes(1, 20); }},
+        {"x origin field", [](TGPlotXY& p) { p.EjeXOrigen = 2; }},
+        {"series scale", [](TGPlotXY& p) { p.PlotXYData00->SetEjeY(1, 50); }},
+        {"series scale side", [](TGPlotXY& p) { p.PlotXYData00->SetHabilitacion(1, true); }},
+        {"series colour", [](TGPlotXY& p) { p.PlotXYData00->Pen.SetColor(clBlue); }},
+        {"series format", [](TGPlotXY& p) { p.PlotXYData00->Format = ffFixed, p.PlotXYData00->Digits = 2; }},
+        {"axis font", [](TGPlotXY& p) { p.EjeXFont.SetSize(12); }},
+        {"title", [](TGPlotXY& p) { p.SetTitulo(0, QStringLiteral("Otro")); }},
+        {"band", [](TGPlotXY& p) { p.EjeXIniResaltado = 2, p.EjeXFinResaltado = 4, p.SetHabilitado(5, true); }},
+        {"grid pen", [](TGPlotXY& p) { p.PenGrilla.SetColor(clRed); }},
+        {"divisions", [](TGPlotXY& p) { p.SetEjeXDivisiones(4); }},
+    };
+    auto setUp = [](TGPlotXY& p) {
+        p.SetBounds(0, 0, 400, 300);
+        p.SetHabilitado(0, true);
+        p.SetHabilitado(4, true);
+        p.EjeXFont.SetColor(clBlack);
+        p.SetTitulo(0, QStringLiteral("Registro"));
+        TGPlotXYData* s = p.PlotXYData00;
+        s->SetHabilitacion(3, true);
+        s->SetHabilitacion(0, true);
+        s->Pen.SetColor(clRed);
+        s->AgregarPunto({1, 1});
+        s->AgregarPunto({9, 8});
+    };
+    auto image = [](TGPlotXY& p) {
+        p.Repaint();
+        return p.BitmapGrafica.Canvas()->Image().copy();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGPlotXY p, fresh;
+        setUp(p);
+        setUp(fresh);
+        const QImage first = image(p);
+        EXPECT_EQ(image(p), first);
+        c.change(p);
+        c.change(fresh);
+        const QImage changed = image(p);
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(changed, image(fresh));
     }
 }
 
