@@ -843,37 +843,42 @@ void TFRegistros::SBSyncTimeClick(QObject*)
 // ---------------------------------------------------------------------------------------
 // Navigation
 
-void TFRegistros::snapStart(double factor)
+// The start becomes a multiple of a tenth of the window, cut towards zero.  A start
+// within a rounding error of a multiple is that multiple, so that a step of a tenth
+// forth and one back land where they began.
+void TFRegistros::snapStart()
 {
     const int w = zoomWidths[ZoomIndex];
-    ViewStart = double((int64_t(std::trunc(factor * ViewStart)) / w) * w) * 0.1;
+    const double tenths = 10 * ViewStart / w, nearest = std::round(tenths);
+    const int64_t k = std::fabs(tenths - nearest) < 1e-6 ? int64_t(nearest) : int64_t(std::trunc(tenths));
+    ViewStart = double(k * w) * 0.1;
 }
 
 void TFRegistros::B_LEFTX10Click(QObject*)
 {
     ViewStart -= W();
-    snapStart(10);
+    snapStart();
     setView(std::max(0.0, ViewStart));
 }
 
 void TFRegistros::B_LEFTClick(QObject*)
 {
     ViewStart -= 0.1 * W();
-    snapStart(9.99);
+    snapStart();
     setView(std::max(0.0, ViewStart));
 }
 
 void TFRegistros::B_RIGHTClick(QObject*)
 {
     ViewStart = std::min(ViewStart + 0.1 * W(), RecordingEnd);
-    snapStart(10.01);
+    snapStart();
     setView(ViewStart);
 }
 
 void TFRegistros::B_RIGHTX10Click(QObject*)
 {
     ViewStart = std::min(ViewStart + W(), RecordingEnd);
-    snapStart(10);
+    snapStart();
     setView(ViewStart, true);
 }
 
@@ -894,7 +899,7 @@ void TFRegistros::CentreView()
     const double centre =
         CursorTime > 0 && CursorTime < RecordingEnd ? CursorTime : (Plot->EjeXOrigen + Plot->EjeXFin) / 2;
     ViewStart = std::max(0.0, centre - W() / 2);
-    snapStart(10);
+    snapStart();
     setView(ViewStart);
 }
 

@@ -165,7 +165,7 @@ protected:
 
 private:
     void setView(double start, bool endFirst = false);
-    void snapStart(double factor);
+    void snapStart();
     void moveCursorBy(int step);
     void editRecording(bool (LoggerT::*edit)(int, double));
     // Records waiting in the interface's ring, by the status the link last read.

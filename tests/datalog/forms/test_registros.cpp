@@ -1065,7 +1065,7 @@ TEST_F(Registros, PanAndZoomSteps)
         int newZoom;
     };
     const Case cases[] = {
-        {"<", 5, 100, 1, 3, 3},
+        {"<", 5, 100, 1, 4, 3},
         {">", 3, 100, 1, 4, 3},
         {">>", 4, 12, 1, 12, 3},
         {"<<", 3, 100, 1, 0, 3},
@@ -1091,6 +1091,37 @@ TEST_F(Registros, PanAndZoomSteps)
         EXPECT_DOUBLE_EQ(f->ViewStart, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXOrigen, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXFin, c.newStart + zoomWidths[c.newZoom]);
+    }
+}
+
+TEST_F(Registros, PanStepsForthAndBackAreEqualAndOpposite)
+{
+    // Starts that are multiples of a tenth of the window but not exact in binary.
+    struct Case {
+        int zoom;
+        double start;
+    };
+    const Case cases[] = {{0, 19.3}, {0, 0.7}, {3, 19}, {7, 380}};
+    showTimes(steps(0.5, 2000, 0.5));
+    ASSERT_TRUE(activate(f));
+    for (const Case& c : cases) {
+        const double w = zoomWidths[c.zoom];
+        SCOPED_TRACE(w);
+        auto expectWindow = [&](double start, const char* after) {
+            EXPECT_NEAR(f->ViewStart, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXOrigen, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXFin, start + w, 1e-9) << after;
+        };
+        for (bool rightFirst : {true, false}) {
+            f->ZoomIndex = c.zoom;
+            f->ViewStart = c.start;
+            f->Plot->SetEjes(1, c.start + w);
+            f->Plot->SetEjes(0, c.start);
+            QTest::mouseClick(rightFirst ? f->B_RIGHT : f->B_LEFT, Qt::LeftButton);
+            expectWindow(c.start + (rightFirst ? w : -w) / 10, rightFirst ? ">" : "<");
+            QTest::mouseClick(rightFirst ? f->B_LEFT : f->B_RIGHT, Qt::LeftButton);
+            expectWindow(c.start, rightFirst ? "> <" : "< >");
+        }
     }
 }
 
