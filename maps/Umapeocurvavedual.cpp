@@ -5,7 +5,6 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
@@ -13,6 +12,7 @@
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {

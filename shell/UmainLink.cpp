@@ -3,9 +3,9 @@
 #include "shell/Umain.h"
 
 #include "config/Image.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbLibusb.h"
+#include "protocol/Protocol.h"
 #include "shell/UmainSimulation.h"
 
 std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;

@@ -23,9 +23,9 @@
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
+#include "protocol/Protocol.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------

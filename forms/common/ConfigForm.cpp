@@ -6,10 +6,10 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Image.h"
 #include "forms/common/FormHost.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace forms {

@@ -3,12 +3,12 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
 #include "livewords/LiveWords.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 

@@ -3,14 +3,14 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 #include "ui/Skin.h"
 
 namespace {

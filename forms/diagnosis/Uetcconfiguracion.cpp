@@ -2,7 +2,6 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/ControlBuilders.h"
@@ -11,6 +10,7 @@
 #include "forms/common/Forms.h"
 #include "forms/common/Resources.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "forms/diagnosis/Uetcdiagnosis.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 int gbxLastSelector = -10;
 int gbxLastOutputs = -1;

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 

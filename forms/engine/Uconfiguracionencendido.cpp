@@ -7,8 +7,8 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "protocol/Protocol.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 

@@ -5,11 +5,11 @@
 #include <QTabBar>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
+#include "platform/Gvar.h"
 
 namespace {
 

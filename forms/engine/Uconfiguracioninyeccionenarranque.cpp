@@ -2,13 +2,13 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "forms/engine/Uconfiguracioninyeccionralenti.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 
 namespace {
 

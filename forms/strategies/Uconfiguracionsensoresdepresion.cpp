@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
                                            [] { return new TFConfiguracionSensoresDePresion; });

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 static const FormRegistration registration("FConfiguracionTPS", &FConfiguracionTPS, [] { return new TFConfiguracionTPS; });

@@ -6,7 +6,6 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Configuration.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
@@ -14,6 +13,7 @@
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
