@@ -7,9 +7,9 @@
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
 #include "ui/Keys.h"
 #include "ui/Skin.h"
@@ -413,7 +413,7 @@ void TFMapeo::Timer1Timer(QObject*)
     if (Config->TakeRefreshNeeded())
         reloadEditor();
     repaintNeeded_ = false;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     liveLambda_ = comm ? comm->liveRaw(livewords::Id::Lambda1) : 0;
     const int state = LinkState(0);
     if (state < 2) {
@@ -438,7 +438,7 @@ void TFMapeo::Timer1Timer(QObject*)
 
 void TFMapeo::trackLiveCell()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int rpm = comm->liveRaw(livewords::Id::Rpm);

@@ -8,8 +8,8 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -322,7 +322,7 @@ void TFMapeoCurva::RB_LOGClick(QObject*)
 
 void TFMapeoCurva::ShowLive()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const auto rpm = int16_t(comm->liveRaw(livewords::Id::Rpm));

@@ -9,9 +9,9 @@
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -715,7 +715,7 @@ bool TFMapeoCurvaVEDual::idleBallOn() const { return GC_RALENTI->BallEnabled; }
 
 void TFMapeoCurvaVEDual::ShowLive()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const auto idle = int16_t(fields::IdleInjectionTime.Get(*Config));

@@ -8,7 +8,7 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/Image.h"
 #include "forms/common/FormHost.h"
-#include "link/Uqxcomm.h"
+#include "forms/common/FormLink.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -328,11 +328,11 @@ bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
     return box.MessageDlg2(text, caption, ui::mtWarning, ui::mbYes | ui::mbNo, 0) == ui::mrYes;
 }
 
-TQxComm* ConfigForm::Comm() { return Host ? Host->Comm : nullptr; }
+FormLink* ConfigForm::Comm() { return Host ? Host->DeviceLink : nullptr; }
 
 int ConfigForm::LinkState(int station)
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     return comm ? comm->GetLinkState(station) : 0;
 }
 

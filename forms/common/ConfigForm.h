@@ -38,7 +38,7 @@
 
 class TGGraficoXYBMP;
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 namespace forms {
 
@@ -296,7 +296,7 @@ public:
     // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
     // The host's link (null without a host).
-    static TQxComm* Comm();
+    static FormLink* Comm();
     // The link state of one station (0 without a host).
     static int LinkState(int station);
 

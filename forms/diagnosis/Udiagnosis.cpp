@@ -5,8 +5,8 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "livewords/LiveWords.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
@@ -326,7 +326,7 @@ void TFDiagnosis::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
 
 void TFDiagnosis::Timer1Timer(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (online) {
@@ -405,7 +405,7 @@ void TFDiagnosis::ShowLiveValues()
 {
     if (!Comm)
         return;
-    TQxComm& link = *Comm;
+    FormLink& link = *Comm;
     auto real = [&](TspSkinGEdit* e, Id id) { e->SetVariable(TGVar(link.liveValue(id))); };
     auto whole = [&](TspSkinGEdit* e, int x) { e->SetVariable(TGVar(x)); };
 

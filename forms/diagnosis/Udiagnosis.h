@@ -16,7 +16,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 class TFDiagnosis : public forms::ConfigForm {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     // The displays hold live values of station 0 and must be cleared when they stop.
     bool online = true;
     // The main window's link, taken on every tick; null until the first one.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     // The model code the general-input captions were last set for.
     int16_t captionModelCode = 0;
 

@@ -6,9 +6,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "protocol/Protocol.h"
 #include "ui/Skin.h"
@@ -197,7 +197,7 @@ void TFETCCalibracion::ClearLiveValues()
 
 void TFETCCalibracion::ShowLiveValues()
 {
-    TQxComm* link = ConfigForm::Comm();
+    FormLink* link = ConfigForm::Comm();
     if (!link)
         return;
     using livewords::Id;
@@ -237,7 +237,7 @@ void TFETCCalibracion::capture(const fields::NamedField& track1, const fields::N
 {
     if (!EditAllowed())
         return;
-    TQxComm* link = ConfigForm::Comm();
+    FormLink* link = ConfigForm::Comm();
     if (!link)
         return;
     track1.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts1)));

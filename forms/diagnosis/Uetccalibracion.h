@@ -9,7 +9,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // What the module's state and error words say, as the status label shows it.
 QString etcCalibrationStatusText(int state, int error);
@@ -20,7 +20,7 @@ public:
     TFETCCalibracion();
 
     // The main window's link, taken on every activation.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
 
     void FormActivate(QObject* sender);
     void spSkinButton5Click(QObject* sender);

@@ -7,9 +7,9 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Resources.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -231,7 +231,7 @@ void TFETCConfiguracion::WriteDefaults()
 
 void TFETCConfiguracion::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     using livewords::Id;

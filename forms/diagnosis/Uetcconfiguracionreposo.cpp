@@ -4,9 +4,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ void TFETCConfiguracionReposo::WriteDefaults()
 
 void TFETCConfiguracionReposo::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     const int t = link->liveRaw(livewords::Id::EtcCoolantTemperature);

@@ -3,9 +3,9 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -190,7 +190,7 @@ void TFETCDiagnosis::ApplySkinColors()
 
 void TFETCDiagnosis::FormActivate(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -198,7 +198,7 @@ void TFETCDiagnosis::FormActivate(QObject*)
 
 void TFETCDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = Host ? Host->Comm : nullptr;
+    FormLink* link = Host ? Host->DeviceLink : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {

@@ -9,7 +9,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // What the module's state and error words say, as the state label shows it.
 QString etcDiagnosisStateText(int state, int error);
@@ -19,7 +19,7 @@ class TFETCDiagnosis : public forms::ConfigForm {
 public:
     TFETCDiagnosis();
 
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = false;
 
     static constexpr int kRows = 14;

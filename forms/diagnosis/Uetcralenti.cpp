@@ -4,9 +4,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ void TFETCRalenti::WriteDefaults()
 
 void TFETCRalenti::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     const int n = link->liveRaw(livewords::Id::EtcRpm);

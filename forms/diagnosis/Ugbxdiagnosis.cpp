@@ -5,8 +5,8 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 
 int gbxLastSelector = -10;
@@ -227,7 +227,7 @@ void TFGBXDiagnosis::SkinChanged()
 
 void TFGBXDiagnosis::FormActivate(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     ShowNotConnected();
     LiveShown = false;
     Timer1.SetEnabled(true);
@@ -235,7 +235,7 @@ void TFGBXDiagnosis::FormActivate(QObject*)
 
 void TFGBXDiagnosis::Timer1Timer(QObject*)
 {
-    TQxComm* link = Host ? Host->Comm : nullptr;
+    FormLink* link = Host ? Host->DeviceLink : nullptr;
     const int state = link ? link->GetLinkState(kStation) : 0;
     if (state < 2) {
         if (LiveShown) {

@@ -10,7 +10,7 @@
 #include "forms/common/ConfigForm.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // Last words seen by the refresh, for the whole process: the boxes and captions are
 // rewritten only when the controller's words change.
@@ -25,7 +25,7 @@ class TFGBXDiagnosis : public forms::ConfigForm {
 public:
     TFGBXDiagnosis();
 
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = false;
 
     ui::Label* L_EVID_ETC_STATE = nullptr;

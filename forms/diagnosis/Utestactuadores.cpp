@@ -9,8 +9,8 @@
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void TFTestActuadores::FormActivate(QObject*)
 
 void TFTestActuadores::Timer1Timer(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     if (Config->TakeRefreshNeeded())
         LoadOutputs();
     const int state = Comm ? Comm->GetLinkState(0) : 0;

@@ -13,7 +13,7 @@
 #include "config/Outputchannels.h"
 #include "forms/common/ConfigForm.h"
 
-class TQxComm;
+class FormLink;
 
 class TFTestActuadores : public forms::ConfigForm {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     TFTestActuadores();
 
     // The main window's link, taken on every tick; null until the first one.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = true;
     bool Updating = false;
     int RailOneInjectorCount = 0;

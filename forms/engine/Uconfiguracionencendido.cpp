@@ -6,8 +6,8 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "protocol/Protocol.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
@@ -119,7 +119,7 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
     if (!EditAllowed())
         return;
     int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (comm && comm->liveRaw(livewords::Id::Rpm) != 0) {
         const int c = fields::IgnitionOffsetAngle.Get(*Config);
         if (v > c + kRunningStep)
@@ -133,7 +133,7 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
 
 void TFConfiguracionEncendido::sendFixedAdvance(int degrees)
 {
-    if (TQxComm* comm = Comm())
+    if (FormLink* comm = Comm())
         comm->SendFixedAdvance(0, uint8_t(int8_t(degrees)));
 }
 
@@ -157,7 +157,7 @@ void TFConfiguracionEncendido::BT_ANULAR_AVANCEClick(QObject*)
         sendFixedAdvance(SS_FIXED_ADVANCE->Value());
         BT_ANULAR_AVANCE->SetCaption(kRelease);
     } else {
-        if (TQxComm* comm = Comm())
+        if (FormLink* comm = Comm())
             comm->SendFixedAdvance(0, kFixedAdvanceRelease);
         BT_ANULAR_AVANCE->SetCaption(kFix);
     }
@@ -174,7 +174,7 @@ void TFConfiguracionEncendido::engineStoppedStep()
 
 void TFConfiguracionEncendido::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     if (comm->liveRaw(livewords::Id::Rpm) <= 0)

@@ -6,8 +6,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/RecordTypes.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void TFConfiguracionEncendidoCompensaciones::WriteDefaults()
 
 void TFConfiguracionEncendidoCompensaciones::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int air = comm->liveRaw(livewords::Id::AirTemperature);

@@ -7,8 +7,8 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ void TFConfiguracionEncendidoTiempoDeCarga::WriteDefaults()
 
 void TFConfiguracionEncendidoTiempoDeCarga::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

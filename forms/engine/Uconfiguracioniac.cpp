@@ -8,8 +8,8 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -240,7 +240,7 @@ void TFConfiguracionIAC::WriteDefaults()
 
 void TFConfiguracionIAC::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm || !BallsInUse)
         return;
     const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);

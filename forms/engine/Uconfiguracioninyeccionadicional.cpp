@@ -2,8 +2,8 @@
 
 #include "components/GGraficoXYBMP.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void TFConfiguracionInyeccionAdicional::WriteDefaults()
 
 void TFConfiguracionInyeccionAdicional::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

@@ -3,8 +3,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/NamedFields.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ void TFConfiguracionInyeccionComplementaria::WriteDefaults()
 
 void TFConfiguracionInyeccionComplementaria::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

@@ -6,8 +6,8 @@
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 
 namespace {
@@ -232,7 +232,7 @@ void TFConfiguracionEnArranque::WriteDefaults()
 
 void TFConfiguracionEnArranque::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     // Held off while the cranking settings are off.

@@ -5,9 +5,9 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
@@ -260,7 +260,7 @@ void TFConfiguracionSensoresDePresion::Timer1Timer()
 
 void TFConfiguracionSensoresDePresion::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;

@@ -8,8 +8,8 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -134,7 +134,7 @@ void TFConfiguracionTPS::Timer1Timer()
         return;
     // The dialog learns also while the main window identifies a unit.
     online = true;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     currentMv = comm ? comm->liveRaw(livewords::Id::TpsSensorVolts) : 0;
     SG_VCID2_V_TPS->SetPosition(currentMv * 0.001);
     currentMv = std::clamp(currentMv, tps::kLowestMv, tps::kHighestMv);

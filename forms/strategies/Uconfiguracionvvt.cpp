@@ -10,9 +10,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
 #include "platform/Gvar.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
@@ -592,7 +592,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
 void TFConfiguracionVVT::ShowLiveValues()
 {
     const vvt_config_t a = record(channel), b = record(channel + 1);
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (a.output == 0 || a.mode == VVT_MODE_FIXED || !comm) {
         ClearLiveValues();
         return;
