@@ -191,11 +191,7 @@ TFMapeo::TFMapeo(const QString& globalName)
     g.resetLiveOnReload = true;
     editor_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_MAPEO, std::move(g));
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
     OnDeactivate = [this](QObject* s) { FormDeactivate(s); };
-    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
 
     FormCreate();
     ui::translator().TranslateComponent(this);

@@ -127,15 +127,16 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
     AddSkinnedChart(GC_RPM, UD_RPM_PREV_NEXT);
     AddSkinnedChart(GC_MAP, UD_MAP_PREV_NEXT);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shadeAll();
-    };
-
     FormCreate();
     ConfigureInstance();
     ApplyLimits();
     ShowOffline();
+}
+
+void TFMapeoCurva::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shadeAll();
 }
 
 TFMapeoCurva::~TFMapeoCurva() { Timer1.SetEnabled(false); }

@@ -250,17 +250,18 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     AddSkinnedChart(GC_MAP, UD_MAP_PREV_NEXT);
     AddSkinnedChart(GC_RALENTI);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shade(cRpm);
-        ShadeLoadChart();
-    };
-
     layOut(true);
     FormCreate();
     SetTitlesAndScales();
     ApplyLimits();
     ShowOffline();
+}
+
+void TFMapeoCurvaVEDual::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shade(cRpm);
+    ShadeLoadChart();
 }
 
 TFMapeoCurvaVEDual::~TFMapeoCurvaVEDual() { Timer1.SetEnabled(false); }

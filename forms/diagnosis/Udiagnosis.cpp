@@ -284,10 +284,6 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     Comm = nullptr;
     captionModelCode = 0;
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
 }
 

@@ -31,10 +31,10 @@ public:
     int16_t captionModelCode = 0;
 
     void FormCreate();
-    void FormActivate(QObject* sender);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
+    void FormClose(QObject* sender, ui::CloseAction& action) override;
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
+    void Timer1Timer(QObject* sender) override;
     void spSkinPanel4DblClick(QObject* sender);
     void CB_cmp_idChange(QObject* sender);
     void ClearLiveValues();

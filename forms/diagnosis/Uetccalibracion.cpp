@@ -138,7 +138,6 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE =
         forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 261, 80, kRowH, kVolts);
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
     FormCreate();
     ApplySkinColors();
 }

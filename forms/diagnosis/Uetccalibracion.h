@@ -22,7 +22,7 @@ public:
     // The main window's link, taken on every activation.
     FormLink* Comm = nullptr;
 
-    void FormActivate(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void spSkinButton5Click(QObject* sender);
     void spSkinButton1Click(QObject* sender);
     void spSkinButton2Click(QObject* sender);

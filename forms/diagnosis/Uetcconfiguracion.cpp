@@ -138,11 +138,13 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     SBCancelar->SetBounds(538, 406, 120, 28);
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCConfiguracion::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCConfiguracion::InitControls()

@@ -135,11 +135,13 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCConfiguracionReposo::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCConfiguracionReposo::ResetEditors() { Curves->resetEditing(); }

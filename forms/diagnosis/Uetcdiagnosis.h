@@ -34,9 +34,9 @@ public:
     ui::Label* L_EVID_ETC_STATE = nullptr;
     ui::Panel *spSkinPanel1 = nullptr, *spSkinPanel2 = nullptr, *spSkinPanel3 = nullptr, *spSkinPanel4 = nullptr;
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
+    void HideLiveValues() override;
     void ShowNotConnected();
     void ApplySkinColors();
 };

@@ -140,11 +140,13 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     SBCancelar->SetBounds(630, 387, 120, 28);
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCRalenti::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }

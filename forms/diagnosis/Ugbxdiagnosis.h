@@ -71,9 +71,9 @@ public:
     ui::Button* spSkinButton2 = nullptr; // "<<<<"
     ui::Button* spSkinButton3 = nullptr; // ">>>>"
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
+    void HideLiveValues() override;
     // The skin sets the two large captions' size.
     void SkinChanged() override;
     void ShowNotConnected();

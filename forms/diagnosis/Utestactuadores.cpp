@@ -155,8 +155,6 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     SE_firstRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(0); };
     SE_secondRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(1); };
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
 }
 

@@ -62,8 +62,8 @@ public:
     // time, never below 0.
     static int OffTime(int rpm, double injectionMs);
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
+    void Timer1Timer(QObject* sender) override;
     void spSkinButton1Click(QObject* sender);
     void RG_RAIL_CHANGEClick(QObject* sender);
     void SE_RailExchangeCompensationChange(int rail);

@@ -90,11 +90,13 @@ TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracio
 
     SS_FIXED_ADVANCE->SetValue(0);
     GE_FIXED_ADVANCE->SetVariable(TGVar(0));
-    OnActivate = [this](QObject* sender) {
-        FormActivate(sender);
-        EngineStopped = false;
-    };
     FormCreate();
+}
+
+void TFConfiguracionEncendido::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    EngineStopped = false;
 }
 
 void TFConfiguracionEncendido::LoadControls()

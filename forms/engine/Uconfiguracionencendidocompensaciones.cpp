@@ -89,12 +89,14 @@ TFConfiguracionEncendidoCompensaciones::TFConfiguracionEncendidoCompensaciones()
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shade(cAir);
-        Curves->shade(cCoolant);
-    };
     FormCreate();
+}
+
+void TFConfiguracionEncendidoCompensaciones::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cAir);
+    Curves->shade(cCoolant);
 }
 
 void TFConfiguracionEncendidoCompensaciones::ResetEditors() { Curves->resetEditing(); }

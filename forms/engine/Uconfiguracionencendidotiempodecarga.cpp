@@ -153,15 +153,17 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
 
-    OnActivate = [this](QObject* sender) {
-        ownFonts();
-        FormActivate(sender);
-        Curves->shade(cVbat);
-        Curves->shade(cSpeed);
-        Curves->shade(cLoad);
-    };
     ownFonts();
     FormCreate();
+}
+
+void TFConfiguracionEncendidoTiempoDeCarga::FormActivate(QObject* sender)
+{
+    ownFonts();
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cVbat);
+    Curves->shade(cSpeed);
+    Curves->shade(cLoad);
 }
 
 // The two value displays keep a larger font than the skin's.

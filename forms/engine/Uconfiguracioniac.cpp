@@ -147,11 +147,13 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionIAC::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 std::vector<ui::SpinEdit*> TFConfiguracionIAC::SpinEdits() const

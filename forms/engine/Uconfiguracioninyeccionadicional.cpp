@@ -112,11 +112,13 @@ TFConfiguracionInyeccionAdicional::TFConfiguracionInyeccionAdicional()
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
 
     // The band follows the selection once the curves are loaded.
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionAdicional::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFConfiguracionInyeccionAdicional::ResetEditors() { Curves->resetEditing(); }

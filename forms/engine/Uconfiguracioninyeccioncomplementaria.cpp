@@ -127,11 +127,13 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
 
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* sender) {
-        FormActivate(sender);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionComplementaria::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFConfiguracionInyeccionComplementaria::ResetEditors() { Curves->resetEditing(); }

@@ -111,12 +111,14 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shade(cInjection);
-        Curves->shade(cFirstPulse);
-    };
     FormCreate();
+}
+
+void TFConfiguracionEnArranque::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cInjection);
+    Curves->shade(cFirstPulse);
 }
 
 void TFConfiguracionEnArranque::ResetEditors() { Curves->resetEditing(); }

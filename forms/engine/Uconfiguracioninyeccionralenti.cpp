@@ -90,11 +90,13 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     SBAceptar->SetBounds(5, 428, 136, 28);
     SBCancelar->SetBounds(499, 428, 136, 28);
 
-    OnActivate = [this](QObject* s) {
-        CheckInjectorCounts();
-        FormActivate(s);
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionRalenti::FormActivate(QObject* sender)
+{
+    CheckInjectorCounts();
+    ConfigForm::FormActivate(sender);
 }
 
 // ---- injector counts

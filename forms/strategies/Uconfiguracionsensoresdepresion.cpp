@@ -146,7 +146,6 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
     CreateButtons(btOk, 8, buttons);
     CreateButtons(btCancel, width - 8 - 136, buttons);
     // The form's timer does not follow the edit context's refresh flag.
-    Timer1.OnTimer = [this](QObject*) { Timer1Timer(); };
     FormCreate();
 }
 
@@ -239,7 +238,7 @@ void TFConfiguracionSensoresDePresion::SE_mvAtFSChange(int sensor)
     Write(sensor, withFullScale(Read(sensor), Groups[sensor].SE_mvAtFS->Value()));
 }
 
-void TFConfiguracionSensoresDePresion::Timer1Timer()
+void TFConfiguracionSensoresDePresion::Timer1Timer(QObject*)
 {
     const int state = LinkState(0);
     if (state < 2) {

@@ -78,7 +78,6 @@ TFConfiguracionTPS::TFConfiguracionTPS() : ConfigForm("FConfiguracionTPS", setti
     SBAceptar->OnClick = [this](QObject*) { SBAceptarClick(); };
     SBCancelar->OnClick = [this](QObject*) { SBCancelarClick(); };
     SB_Invertir->OnClick = [this](QObject*) { SB_InvertirClick(); };
-    Timer1.OnTimer = [this](QObject*) { Timer1Timer(); };
     BlockingWait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 
     ApplySkinColors();
@@ -120,7 +119,7 @@ void TFConfiguracionTPS::ShowLimits()
     GE_VCNF_TPS_RANGES_UPPER_LIMIT->SetVariable(TGVar(full * 0.001));
 }
 
-void TFConfiguracionTPS::Timer1Timer()
+void TFConfiguracionTPS::Timer1Timer(QObject*)
 {
     const int state = LinkState(0);
     if (state < 2) {

@@ -287,11 +287,13 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     change(SS_pwm_initial, &T::SS_pwm_initialChange);
     click(RB_LOG, &T::RB_LOGClick);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionVVT::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shadeAll();
 }
 
 // ---- records
