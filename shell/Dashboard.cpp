@@ -13,8 +13,8 @@
 #include "config/Configuration.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/ProgramStrings.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "protocol/Protocol.h"
 #include "shell/Umain.h"
 
 namespace {

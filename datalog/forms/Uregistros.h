@@ -24,7 +24,7 @@
 class Configuration;
 class QProgressBar;
 class TGPlotXY;
-class TQxComm;
+class FormLink;
 class TspSkinGEdit;
 
 struct TOscChannelInfo {
@@ -176,5 +176,5 @@ private:
     // Saves the downloaded records, asking for another file after a failure until one
     // holds them or the user gives them up.
     void saveDownload(QString file, int32_t received);
-    TQxComm* comm() const;
+    FormLink* comm() const;
 };

@@ -3,11 +3,11 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 int gbxLastSelector = -10;
 int gbxLastOutputs = -1;
@@ -23,7 +23,9 @@ constexpr uint8_t kGbxTest = 170, kOutputTest = 159;
 
 forms::FrameSettings frameSettings()
 {
-    return {.station = forms::FrameStation::Gbx, .closing = forms::ClosingStyle::Direct};
+    return {.station = forms::FrameStation::Gbx,
+            .closing = forms::ClosingStyle::Direct,
+            .activation = forms::ActivationOnLine::Clear};
 }
 
 QString selectorText(int word)
@@ -201,8 +203,6 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
         send(c, 1);
     };
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
     SetLargeFonts();
 }
@@ -225,27 +225,18 @@ void TFGBXDiagnosis::SkinChanged()
 
 // ---- lifecycle
 
-void TFGBXDiagnosis::FormActivate(QObject*)
+void TFGBXDiagnosis::FormActivate(QObject* sender)
 {
-    Comm = Host ? Host->Comm : nullptr;
-    ShowNotConnected();
-    LiveShown = false;
-    Timer1.SetEnabled(true);
+    Comm = ConfigForm::Comm();
+    HideLiveValues();
+    // The first on-line tick behind the handshake shows the live values.
+    ConfigForm::FormActivate(sender);
 }
 
-void TFGBXDiagnosis::Timer1Timer(QObject*)
+void TFGBXDiagnosis::HideLiveValues()
 {
-    TQxComm* link = Host ? Host->Comm : nullptr;
-    const int state = link ? link->GetLinkState(kStation) : 0;
-    if (state < 2) {
-        if (LiveShown) {
-            ShowNotConnected();
-            LiveShown = false;
-        }
-    } else if (state == 2 && Host && Host->Handshaking == 0) {
-        ShowLiveValues();
-        LiveShown = true;
-    }
+    ShowNotConnected();
+    LiveShown = false;
 }
 
 void TFGBXDiagnosis::ShowNotConnected()
@@ -261,6 +252,7 @@ void TFGBXDiagnosis::ShowNotConnected()
 
 void TFGBXDiagnosis::ShowLiveValues()
 {
+    LiveShown = true;
     if (!Comm)
         return;
     using livewords::Id;

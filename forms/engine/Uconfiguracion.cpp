@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 
@@ -920,7 +920,7 @@ void TFConfiguracion::RBEnableAFRClick(QObject*)
 
 void TFConfiguracion::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     L_CambiosEnContacto->SetVisible(comm && comm->liveRaw(livewords::Id::Rpm) != 0);
     L_CiclarContacto->SetVisible(Config->HasChangedValues());
 }

@@ -214,7 +214,6 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SE_cranking_rpm_limit->OnChange = on(&TFConfiguracionAdicional::SE_cranking_rpm_limitChange);
     SS_cranking_time_limit->OnChange = on(&TFConfiguracionAdicional::SS_cranking_time_limitChange);
     CB_crank_output->OnChange = on(&TFConfiguracionAdicional::CB_crank_outputChange);
-    OnActivate = on(&TFConfiguracionAdicional::FormActivate);
 
     // ---- fixed lists
     Loading = true;

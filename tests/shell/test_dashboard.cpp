@@ -12,7 +12,7 @@
 
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
 #include "tests/common/TestOutput.h"
 #include "ui/FloatFormat.h"

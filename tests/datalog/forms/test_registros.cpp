@@ -28,7 +28,7 @@
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "ui/FloatFormat.h"
 
 namespace {
