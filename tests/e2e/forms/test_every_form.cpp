@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <QAbstractButton>
@@ -240,31 +241,34 @@ std::string cutComboItems(const ui::Form& f)
 const QLabel* captionOf(const QWidget& control)
 {
     const QRect r = control.geometry();
-    const QLabel* best = nullptr;
-    int bestGap = 0;
-    for (const QLabel* l : control.parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!l->isVisibleTo(control.window()) || l->text().trimmed().isEmpty())
-            continue;
-        const QRect g = l->geometry();
-        const int gap = r.left() - g.right();
-        if (gap >= -2 && gap < 40 && g.top() < r.bottom() && g.bottom() > r.top() && (!best || gap < bestGap)) {
-            best = l;
-            bestGap = gap;
+    // The nearest label whose gap to the control `gapOf` measures, within `most`.
+    auto nearest = [&](auto&& gapOf, int most) {
+        const QLabel* best = nullptr;
+        int bestGap = 0;
+        for (const QLabel* l : control.parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!l->isVisibleTo(control.window()) || l->text().trimmed().isEmpty())
+                continue;
+            const std::optional<int> gap = gapOf(l->geometry());
+            if (gap && *gap >= -2 && *gap < most && (!best || *gap < bestGap)) {
+                best = l;
+                bestGap = *gap;
+            }
         }
-    }
-    if (best)
         return best;
-    for (const QLabel* l : control.parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!l->isVisibleTo(control.window()) || l->text().trimmed().isEmpty())
-            continue;
-        const QRect g = l->geometry();
-        const int gap = r.top() - g.bottom();
-        if (gap >= -2 && gap < 12 && g.left() < r.right() && g.right() > r.left() && (!best || gap < bestGap)) {
-            best = l;
-            bestGap = gap;
-        }
-    }
-    return best;
+    };
+    auto left = [&](const QRect& g) -> std::optional<int> {
+        if (g.top() < r.bottom() && g.bottom() > r.top())
+            return r.left() - g.right();
+        return std::nullopt;
+    };
+    auto above = [&](const QRect& g) -> std::optional<int> {
+        if (g.left() < r.right() && g.right() > r.left())
+            return r.top() - g.bottom();
+        return std::nullopt;
+    };
+    if (const QLabel* l = nearest(left, 40))
+        return l;
+    return nearest(above, 12);
 }
 
 // The value display on a slider's row just right of it.
