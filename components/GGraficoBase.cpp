@@ -452,6 +452,11 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
     }
     L += EspacioRotulosIzquierda;
     R += EspacioRotulosDerecha;
+    // The last x label is centred on the right end: room for its half.
+    if (EjeXHabilitado && !EscalaLogaritmica) {
+        selectFont(c, EjeXFont, s1, mono);
+        R = std::max(R, c->TextWidth(labelX(x1)) / 2 + 1);
+    }
     T += h;
 
     // Titles.
@@ -541,17 +546,25 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
         } else if (!EscalaLogaritmica) {
             const double step = double(W) / NX;
             if (positiveFinite(step)) {
+                // Every (extra + 1)-th division and always the last, so both ends of the
+                // axis read; a label that would run into the last one is left out.
+                const QString endText = labelX(x1);
+                const int endW = c->TextWidth(endText);
+                const double endPos = L + step * NX;
                 double pos = L;
                 int i = 0;
                 const int extra = (NX > 30) + (NX > 20) + (NX > 10);
-                while (RW - R + 1 >= pos && i <= NX + 4) {
+                while (i < NX) {
                     const QString text = labelX((x1 - x0) / NX * i + x0);
-                    draw(pos, text, c->TextWidth(text));
+                    const int w = c->TextWidth(text);
+                    if (i == 0 || pos + w / 2 + gap / 2 < endPos - endW / 2)
+                        draw(pos, text, w);
                     for (int k = 0; k <= extra; ++k) {
                         pos += step;
                         ++i;
                     }
                 }
+                draw(endPos, endText, endW);
             }
         }
     }

@@ -210,8 +210,8 @@ void TFMapeoCurva::ConfigureInstance()
     SBCancelar->SetBounds(kClientWidth - 114, y, 110, kButtonHeight);
     GC_MAP->Serie00->SetDigits(digits);
     GC_RPM->Serie00->SetDigits(lambda_ ? 2 : 1);
-    SE_VS_RPM->SetDecimals(lambda_ ? 3 : 2);
-    SE_VS_MAP->SetDecimals(lambda_ ? 3 : 2);
+    SE_VS_RPM->SetDecimals(2);
+    SE_VS_MAP->SetDecimals(2);
     Loading = was;
 }
 

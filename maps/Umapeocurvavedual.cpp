@@ -393,7 +393,8 @@ bool TFMapeoCurvaVEDual::reloadRail2Axis(forms::CurveAxis& axis)
     TGSerie& s = *GC_MAP->Serie01;
     const bool two = Config->HasTwoInjectorRails();
     s.SetHabilitacion(3, two);
-    s.SetHabilitacion(0, two);
+    // Rail 2 shares rail 1's y scale, which rail 1's labels already show.
+    s.SetHabilitacion(0, false);
     s.SetHabilitacion(2, two);
     if (!two)
         return false;

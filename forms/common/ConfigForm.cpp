@@ -381,6 +381,9 @@ void ConfigForm::wire(Binding& b)
                 c->OnClick = handler;
             else
                 c->OnChange = handler;
+            // A typed number is shown as stored once the user has finished it.
+            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>)
+                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] { LoadBinding(*bp); });
         },
         b.control);
 }
@@ -463,12 +466,26 @@ void ConfigForm::WriteBinding(const Binding& b)
     if (skip)
         return;
     b.field.write(*Config, b.clampCount(count));
-    // What the image holds now, refused or not.
-    showOnDisplay(b, b.field.read(*Config));
+    // What the image holds now, refused or not, shown as the next load would show it (a
+    // field in coarser steps than its box stores the value rounded); a number still
+    // being typed is left alone until it is finished.
+    if (typing(b))
+        showOnDisplay(b, b.field.read(*Config));
+    else
+        LoadBinding(b);
     if (b.after)
         b.after();
     if (b.reloadAfter)
         LoadControls();
+}
+
+bool ConfigForm::typing(const Binding& b)
+{
+    if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control))
+        return (*s)->Typing();
+    if (auto* const* s = std::get_if<ui::FloatSpinEdit*>(&b.control))
+        return (*s)->Typing();
+    return false;
 }
 
 void ConfigForm::showOnDisplay(const Binding& b, int count)

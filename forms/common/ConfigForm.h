@@ -324,7 +324,8 @@ public:
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
     void LoadBinding(const Binding& b);
-    // The bound control's value written back (edit guard first).
+    // The bound control's value written back (edit guard first), then the control
+    // loaded from what the image took.
     void WriteBinding(const Binding& b);
 
     // ---- buttons and skin
@@ -342,6 +343,7 @@ private:
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
+    static bool typing(const Binding& b);
 
     std::deque<Binding> bindings_;
     HookRuns hooksRun_;

@@ -246,8 +246,16 @@ void TFGBXDiagnosis::ShowNotConnected()
     for (TspSkinGEdit* d : {GE_GA3, GE_GA4, GE_GA6, GE_NB3, GE_NC3, GE_NB4, GE_NA7, GE_NB2, GE_EVID2_V_TPS_MOTOR_POWER,
                             GE_EVID2_I_TPS_MOTOR_POWER, GE_EVID2_ECU_TEMPERATURE, GE_GVID_RPM_INPUT,
                             GE_GVID_RPM_OUTPUT, GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, GE_GVID_TEMPERATURE,
-                            GE_GVID_BRAKE, GE_GVID_TPS, GE_GVID_VEHICLE_SPEED, GE_GVID_TORQUE})
+                            GE_GVID_BRAKE, GE_GVID_TPS, GE_GVID_VEHICLE_SPEED, GE_GVID_TORQUE,
+                            GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, GE_GVID_PWM_POS, GE_GVID_PWM_PRS,
+                            GE_GVID_PWM_WK, GE_GVID_PWM_EC, GE_GVID_PWM_EE, GE_GVID_PWM_FB, GE_GVID_PWM_ED,
+                            GE_GVID_PWM_FA})
         d->SetVariable(TGVar(const_cast<wchar_t*>(L" ")));
+    // Nothing of a lost controller reads as live; its next words are shown whatever
+    // they are.
+    for (ui::Label* l : {L_Gear, L_pos, L_Outputs})
+        l->SetCaption("--");
+    gbxLastGear = gbxLastOutputs = -1;
 }
 
 void TFGBXDiagnosis::ShowLiveValues()
