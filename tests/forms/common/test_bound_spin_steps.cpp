@@ -60,13 +60,13 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             enableChain(w, f);
             const Qt::Key first = top ? Qt::Key_Down : Qt::Key_Up;
             const Qt::Key second = top ? Qt::Key_Up : Qt::Key_Down;
-            const int start = b.field.read(*f->Config);
+            const int start = b.field.Get(*f->Config);
             QTest::keyClick(w, first);
-            const int moved = b.field.read(*f->Config);
+            const int moved = b.field.Get(*f->Config);
             EXPECT_NE(moved, start) << (top ? "down" : "up");
             enableChain(w, f); // a reload after the write may have disabled it again
             QTest::keyClick(w, second);
-            EXPECT_NE(b.field.read(*f->Config), moved) << (top ? "up" : "down");
+            EXPECT_NE(b.field.Get(*f->Config), moved) << (top ? "up" : "down");
             ++checked;
         }
         f->Config->RevertChanges();
@@ -74,6 +74,53 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
         ASSERT_TRUE(settle());
     }
     EXPECT_GT(checked, 20) << "the forms bind their spin edits through the table";
+}
+
+// While the units refuse edits, an arrow press on any bound spin edit of any form is
+// put back at once: the edit shows what the image still holds, not the refused step.
+TEST_F(BoundSpinSteps, ARefusedStepIsPutBackAtOnce)
+{
+    int checked = 0;
+    for (ui::Form* form : ui::Form::allForms()) {
+        auto* f = dynamic_cast<forms::ConfigForm*>(form);
+        if (!f)
+            continue;
+        f->Show();
+        f->Activate();
+        editAllowedStation0 = editAllowedStation2 = false;
+        for (const forms::Binding& b : f->Bindings()) {
+            QWidget* w = nullptr;
+            double shown = 0;
+            bool top = false;
+            if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control)) {
+                w = *s;
+                shown = (*s)->Value();
+                top = atMaximum(*s);
+            } else if (auto* const* d = std::get_if<ui::FloatSpinEdit*>(&b.control)) {
+                w = *d;
+                shown = (*d)->Value();
+                top = atMaximum(*d);
+            } else {
+                continue;
+            }
+            SCOPED_TRACE(f->objectName().toStdString() + "." + w->objectName().toStdString());
+            enableChain(w, f);
+            const int stored = b.field.Get(*f->Config);
+            QTest::keyClick(w, top ? Qt::Key_Down : Qt::Key_Up);
+            EXPECT_EQ(b.field.Get(*f->Config), stored) << "the refused step was stored";
+            const double now = std::holds_alternative<ui::SpinEdit*>(b.control)
+                                   ? double(std::get<ui::SpinEdit*>(b.control)->Value())
+                                   : std::get<ui::FloatSpinEdit*>(b.control)->Value();
+            EXPECT_DOUBLE_EQ(now, shown) << "the edit keeps the refused step";
+            ++checked;
+        }
+        editAllowedStation0 = editAllowedStation2 = true;
+        (void)Configuration::TakeEditRefused();
+        f->Config->RevertChanges();
+        f->hide();
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_GT(checked, 20);
 }
 
 // The advanced injection form's off time before hold is written by a handler of its
