@@ -535,7 +535,7 @@ TEST_F(Frame, KeyPreviewEnterIsOkAndEscIsCancel)
     EXPECT_EQ(key, 'A');
 }
 
-TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
+TEST_F(Frame, ARefusedEditIsPutBackAtOnceAndStaysBackAfterTheMainWindowsTick)
 {
     // A key request, should one come, is cancelled.
     TFConfigKeyInput* dlg = FConfigKeyInput;
@@ -546,7 +546,7 @@ TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
     sim->lock(0, 1234, 0); // below 2: unlocking it later needs no new download
     ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
     f->SE_BITS->SetValue((shown + 9) % 256);
-    EXPECT_EQ(f->SE_BITS->Value(), (shown + 9) % 256) << "the user's choice stays until the next reload";
+    EXPECT_EQ(f->SE_BITS->Value(), shown) << "the image's value again, before any tick";
     EXPECT_EQ((uint16_t(f->Config->GetVcnf(kWord)) >> 4) & 0xFF, shown) << "nothing written";
     mainTicks(2);
     EXPECT_EQ(f->SE_BITS->Value(), shown);
