@@ -26,6 +26,8 @@ CurveRows curveRows(int channel)
     return {2, 15, 5, 8};
 }
 
+int pwmCount(int percent) { return int(std::trunc(percent * 0.5)) & 0x3F; }
+
 bool isThrottleLoad(int loadType) { return loadType == 0 || loadType == 8; }
 
 } // namespace vvt
@@ -275,27 +277,14 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
-    // The form loads these itself (their states follow the mode), so a refused edit
-    // reloads it.  A write goes on to the second channel; the closed-loop constants also
-    // clear the record's reserved bytes.
-    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved) {
-        forms::Binding& b = Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm).After([this, clearsReserved] {
-            if (clearsReserved) {
-                const fields::NamedField r2 = fields::vvtReserved2(channel), r4 = fields::vvtReserved4(channel);
-                fields::setTogether(*Config, {{r2, 0}, {r4, 0}});
-            }
-            Config->PropagateVvtConfig(channel);
-        });
-        channelBindings_.push_back({&b, field});
-    };
-    bind(SS_rpm_min, fields::vvtRpmMin, false);
-    bind(SS_rpm_max, fields::vvtRpmMax, false);
-    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false);
-    bind(SS_pid_p, fields::vvtPidP, true);
-    bind(SS_pid_i, fields::vvtPidI, true);
-    bind(SS_pid_d, fields::vvtPidD, true);
-    bind(SS_correction_limit, fields::vvtCorrectionLimit, true);
-    bind(SS_pwm_initial, fields::vvtPwm, true);
+    change(SS_rpm_min, &T::SS_rpm_minChange);
+    change(SS_rpm_max, &T::SS_rpm_maxChange);
+    change(SS_pwm_in_fixed_mode, &T::SS_pwm_in_fixed_modeChange);
+    change(SS_pid_p, &T::SS_pid_pChange);
+    change(SS_pid_i, &T::SS_pid_iChange);
+    change(SS_pid_d, &T::SS_pid_dChange);
+    change(SS_correction_limit, &T::SS_correction_limitChange);
+    change(SS_pwm_initial, &T::SS_pwm_initialChange);
     click(RB_LOG, &T::RB_LOGClick);
 
     OnActivate = [this](QObject* s) {
@@ -306,12 +295,6 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
 }
 
 // ---- records
-
-void TFConfiguracionVVT::bindChannel()
-{
-    for (const ChannelBinding& c : channelBindings_)
-        c.binding->field = c.field(channel);
-}
 
 vvt_config_t TFConfiguracionVVT::record(int ch) const
 {
@@ -660,7 +643,6 @@ void TFConfiguracionVVT::ResetEditors()
     TCVVT->SetTabIndex(0);
     Loading = was;
     channel = 0;
-    bindChannel();
     ClearLiveValues();
     curves_->resetEditing();
 }
@@ -693,7 +675,6 @@ void TFConfiguracionVVT::TCVVTChange(QObject*)
     if (Loading)
         return;
     channel = TCVVT->TabIndex() == 0 ? 0 : 2;
-    bindChannel();
     curves_->resetEditing();
     LoadAll();
     curves_->shadeAll();
@@ -701,7 +682,7 @@ void TFConfiguracionVVT::TCVVTChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
 {
-    if (!EditAllowed())
+    if (refused())
         return;
     vvt_config_t a = record(channel);
     const int output = outputOfItem(vvt1Outputs, CB_VVTCONTROL1_output->ItemIndex());
@@ -714,7 +695,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
 {
-    if (!EditAllowed())
+    if (refused())
         return;
     const vvt_config_t a = record(channel);
     vvt_config_t b = record(channel + 1);
@@ -726,7 +707,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
 {
-    if (!EditAllowed() || CB_VVTCONTROL1_input->ItemIndex() < 0)
+    if (refused() || CB_VVTCONTROL1_input->ItemIndex() < 0)
         return;
     vvt_config_t a = record(channel);
     a.input = uint8_t(CB_VVTCONTROL1_input->ItemIndex() & 0xF);
@@ -736,7 +717,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL2_inputChange(QObject*)
 {
-    if (!EditAllowed() || CB_VVTCONTROL2_input->ItemIndex() < 0)
+    if (refused() || CB_VVTCONTROL2_input->ItemIndex() < 0)
         return;
     const vvt_config_t a = record(channel);
     vvt_config_t b = record(channel + 1);
@@ -759,20 +740,94 @@ void TFConfiguracionVVT::setMode(int mode)
 
 void TFConfiguracionVVT::RB_VVT_MODE_FIXEDClick(QObject*)
 {
-    if (EditAllowed())
+    if (!refused())
         setMode(VVT_MODE_FIXED);
 }
 
 void TFConfiguracionVVT::RB_VVT_MODE_RPMClick(QObject*)
 {
-    if (EditAllowed())
+    if (!refused())
         setMode(VVT_MODE_RPM);
 }
 
 void TFConfiguracionVVT::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject*)
 {
-    if (EditAllowed())
+    if (!refused())
         setMode(channel == 0 ? VVT_MODE_CLOSED_LOOP_INTAKE : VVT_MODE_CLOSED_LOOP_EXHAUST);
+}
+
+void TFConfiguracionVVT::SS_rpm_minChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_rpm_min->Value() / 100;
+    editFirst([v](vvt_config_t& a) { a.rpm_min = uint8_t(v); }, false);
+}
+
+void TFConfiguracionVVT::SS_rpm_maxChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_rpm_max->Value() / 100;
+    editFirst([v](vvt_config_t& a) { a.rpm_max = uint8_t(v); }, false);
+}
+
+void TFConfiguracionVVT::SS_pwm_in_fixed_modeChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = pwmCount(SS_pwm_in_fixed_mode->Value());
+    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); }, false);
+}
+
+namespace {
+
+void clearReserved(vvt_config_t& a)
+{
+    a.reserved2 = 0;
+    a.reserved4 = 0;
+}
+
+} // namespace
+
+void TFConfiguracionVVT::SS_pid_pChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_p->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_p = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pid_iChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_i->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_i = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pid_dChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_pid_d->Value();
+    editFirst([v](vvt_config_t& a) { a.pid_d = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_correction_limitChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = SS_correction_limit->Value();
+    editFirst([v](vvt_config_t& a) { a.correction_limit = uint8_t(v); clearReserved(a); }, false);
+}
+
+void TFConfiguracionVVT::SS_pwm_initialChange(QObject*)
+{
+    if (refused())
+        return;
+    const int v = pwmCount(SS_pwm_initial->Value());
+    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); clearReserved(a); }, false);
 }
 
 void TFConfiguracionVVT::RB_LOGClick(QObject*)
