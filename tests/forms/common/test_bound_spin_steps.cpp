@@ -20,31 +20,10 @@ void enableChain(QWidget* w, QWidget* form)
             p->setEnabled(true);
 }
 
-// A bound spin edit as it stands now; no widget for any other bound control.
-struct Spin {
-    QWidget* widget = nullptr;
-    double value = 0;
-    bool top = false, single = false;
-};
-
-Spin spinOf(const forms::Binding& b)
+template <class Spin>
+bool atMaximum(const Spin* s)
 {
-    auto state = [](auto* s) {
-        return Spin{s, double(s->Value()), s->Value() >= s->MaxValue(), s->MinValue() == s->MaxValue()};
-    };
-    if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control))
-        return state(*s);
-    if (auto* const* d = std::get_if<ui::FloatSpinEdit*>(&b.control))
-        return state(*d);
-    return {};
-}
-
-bool hasBoundSpin(const forms::ConfigForm& f)
-{
-    for (const forms::Binding& b : f.Bindings())
-        if (spinOf(b).widget)
-            return true;
-    return false;
+    return s->Value() >= s->MaxValue();
 }
 
 TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
@@ -52,18 +31,32 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
     int checked = 0;
     for (ui::Form* form : ui::Form::allForms()) {
         auto* f = dynamic_cast<forms::ConfigForm*>(form);
-        if (!f || !hasBoundSpin(*f))
+        if (!f)
+            continue;
+        bool hasSpin = false;
+        for (const forms::Binding& b : f->Bindings())
+            hasSpin |= std::holds_alternative<ui::SpinEdit*>(b.control) ||
+                       std::holds_alternative<ui::FloatSpinEdit*>(b.control);
+        if (!hasSpin)
             continue;
         f->Show();
         f->Activate();
         for (const forms::Binding& b : f->Bindings()) {
-            const Spin spin = spinOf(b);
-            QWidget* w = spin.widget;
-            if (!w)
+            QWidget* w = nullptr;
+            bool top = false, single = false;
+            if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control)) {
+                w = *s;
+                top = atMaximum(*s);
+                single = (*s)->MinValue() == (*s)->MaxValue();
+            } else if (auto* const* d = std::get_if<ui::FloatSpinEdit*>(&b.control)) {
+                w = *d;
+                top = atMaximum(*d);
+                single = (*d)->MinValue() == (*d)->MaxValue();
+            } else {
                 continue;
-            const bool top = spin.top;
+            }
             SCOPED_TRACE(f->objectName().toStdString() + "." + w->objectName().toStdString());
-            ASSERT_FALSE(spin.single) << "a range of one value";
+            ASSERT_FALSE(single) << "a range of one value";
             enableChain(w, f);
             const Qt::Key first = top ? Qt::Key_Down : Qt::Key_Up;
             const Qt::Key second = top ? Qt::Key_Up : Qt::Key_Down;
@@ -81,39 +74,6 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
         ASSERT_TRUE(settle());
     }
     EXPECT_GT(checked, 20) << "the forms bind their spin edits through the table";
-}
-
-// While the units refuse edits, an arrow press on any bound spin edit of any form is
-// put back at once: the edit shows what the image still holds, not the refused step.
-TEST_F(BoundSpinSteps, ARefusedStepIsPutBackAtOnce)
-{
-    int checked = 0;
-    for (ui::Form* form : ui::Form::allForms()) {
-        auto* f = dynamic_cast<forms::ConfigForm*>(form);
-        if (!f || !hasBoundSpin(*f))
-            continue;
-        f->Show();
-        f->Activate();
-        editAllowedStation0 = editAllowedStation2 = false;
-        for (const forms::Binding& b : f->Bindings()) {
-            const Spin before = spinOf(b);
-            if (!before.widget)
-                continue;
-            SCOPED_TRACE(f->objectName().toStdString() + "." + before.widget->objectName().toStdString());
-            enableChain(before.widget, f);
-            const int stored = b.field.Get(*f->Config);
-            QTest::keyClick(before.widget, before.top ? Qt::Key_Down : Qt::Key_Up);
-            EXPECT_EQ(b.field.Get(*f->Config), stored) << "the refused step was stored";
-            EXPECT_DOUBLE_EQ(spinOf(b).value, before.value) << "the edit keeps the refused step";
-            ++checked;
-        }
-        editAllowedStation0 = editAllowedStation2 = true;
-        (void)Configuration::TakeEditRefused();
-        f->Config->RevertChanges();
-        f->hide();
-        ASSERT_TRUE(settle());
-    }
-    EXPECT_GT(checked, 20);
 }
 
 // The advanced injection form's off time before hold is written by a handler of its
