@@ -151,8 +151,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_RELEASE[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_RELEASE").arg(r + 1));
         SE_VCNF2_RAIL_PWM[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PWM").arg(r + 1));
         RB_PEAK_AND_HOLD[r]->OnClick = [this, r](QObject*) { RB_PEAK_AND_HOLDClick(r); };
-        Bind(SE_VCNF2_RAIL_PEAK[r], fields::RailPeakTime[r]).ReloadAfter();
-        Bind(SE_VCNF2_RAIL_RELEASE[r], fields::RailPeakOffTime[r]).ReloadAfter();
+        SE_VCNF2_RAIL_PEAK[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PEAKChange(r); };
+        SE_VCNF2_RAIL_RELEASE[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_RELEASEChange(r); };
         SE_VCNF2_RAIL_PWM[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PWMChange(r); };
     }
 
@@ -408,6 +408,23 @@ void TFConfiguracionInyeccionAvanzada::RB_PEAK_AND_HOLDClick(int rail)
     setTogether(*Config, {{RailPeakTime[rail], on ? RailPeakTime[rail].defaultValue : 0},
                           {RailPeakOffTime[rail], on ? RailPeakOffTime[rail].defaultValue : 0}});
     RailHoldDuty[rail].Set(*Config, on ? PwmToRegister(kHoldOnPercent) : 0);
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PEAKChange(int rail)
+{
+    if (!EditAllowed())
+        return;
+    fields::RailPeakTime[rail].Set(*Config, fields::RailPeakTime[rail].Count(SE_VCNF2_RAIL_PEAK[rail]->Value()));
+    LoadControls();
+}
+
+void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_RELEASEChange(int rail)
+{
+    if (!EditAllowed())
+        return;
+    fields::RailPeakOffTime[rail].Set(*Config,
+                                      fields::RailPeakOffTime[rail].Count(SE_VCNF2_RAIL_RELEASE[rail]->Value()));
     LoadControls();
 }
 

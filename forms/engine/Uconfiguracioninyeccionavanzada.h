@@ -62,6 +62,8 @@ public:
     void CB_InjectionModeChange(QObject* sender);
     void RG_PULSES_PER_CYLINDERClick(int rail);
     void RB_PEAK_AND_HOLDClick(int rail);
+    void SE_VCNF2_RAIL_PEAKChange(int rail);
+    void SE_VCNF2_RAIL_RELEASEChange(int rail);
     void SE_VCNF2_RAIL_PWMChange(int rail);
 
     bool ExtendedShown() const;

@@ -217,8 +217,9 @@ void TFConfiguracionBoostControl::buildSettings()
     bind(SE_initial_pwm, fields::BoostInitialPwm).Limits(0, kMaxDutyByte);
     // Their units follow the loop (LoadSettings).
     dutyBindings_ = {&bind(SE_LAUNCH, fields::BoostLaunchDuty), &bind(SE_pwm_burnout, fields::BoostBurnoutLaunchDuty),
-                     &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty),
-                     &bind(SE_wastegate_initial_pressure, fields::BoostWastegateInitialPressure)};
+                     &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty)};
+    // Shown only in closed loop, where the form loads it.
+    change(SE_wastegate_initial_pressure, &T::SE_wastegate_initial_pressureChange);
     for (forms::Binding* b : dutyBindings_)
         b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte);
     SE_RPM_MIN->OnUpClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
@@ -567,6 +568,14 @@ void TFConfiguracionBoostControl::SE_RPM_MINConfirm(QObject*)
         return;
     fields::BoostRpmMinimum.Set(*Config, fields::BoostRpmMinimum.Clamp(SE_RPM_MIN->Value() / 100));
     LoadSettings();
+}
+
+void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int count = fields::toStoredCount(SE_wastegate_initial_pressure->Value(), dutyScale(closedLoopUnits));
+    fields::BoostWastegateInitialPressure.Set(*Config, std::clamp(count, 0, kMaxDutyByte));
 }
 
 void TFConfiguracionBoostControl::setControlType(int type)

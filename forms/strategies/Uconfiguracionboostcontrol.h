@@ -100,7 +100,7 @@ public:
     std::vector<TOutputSequence> pressureOutputChoices, reliefOutputChoices;
     bool closedLoopUnits = false;
     // The duty settings' bindings, whose units follow the loop.
-    std::array<forms::Binding*, 4> dutyBindings_{};
+    std::array<forms::Binding*, 3> dutyBindings_{};
 
     // Time-curve editor state.
     int selectedCurve = 0;
@@ -127,6 +127,7 @@ public:
     void CB_BOOSTCONTROL_output1Change(QObject* sender);
     void CB_BOOSTCONTROL_output2Change(QObject* sender);
     void SE_RPM_MINConfirm(QObject* sender); // Enter, the arrows and leaving the edit
+    void SE_wastegate_initial_pressureChange(QObject* sender);
     void CB_BCM_TIME_FROM_LAUNCHClick(QObject* sender);
     void CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject* sender);
     void CB_BCM_OPENLOOPClick(QObject* sender);
