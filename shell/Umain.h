@@ -18,6 +18,10 @@
 #include <QStringList>
 
 #include "config/RecordTypes.h"
+
+namespace fields {
+struct NamedField;
+}
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "platform/Locks.h"
@@ -287,7 +291,7 @@ private:
     ui::MenuItem* formItem(ui::PopupMenu* menu, const char* name, const QString& caption, const char* form);
     ui::MenuItem* subItem(ui::MenuItem* parent, const char* name, const QString& caption,
                           void (TFMain::*handler)(QObject*) = nullptr);
-    void showMapEditor(int shift, const char* table, const char* curve);
+    void showMapEditor(const fields::NamedField& mode, const char* table, const char* curve);
     void closeThreads();
 
     std::unique_ptr<Configuration> config_;

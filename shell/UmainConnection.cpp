@@ -490,10 +490,7 @@ bool TFMain::EtcConnectionSequence()
         SetFileName(QString());
         // The throttle module is judged by its own first registers, and only its own
         // defaults replace them.
-        bool blank = true;
-        for (int i = 0; i < 20 && blank; ++i)
-            blank = Config->GetEcnf(i) == 0;
-        if (blank) {
+        if (isEcnfBlank()) {
             Message.MessageDlg2("Imposible leer la configuracipn del ETC.", "Error de Configuracion", ui::mtWarning,
                                 ui::mbOK);
             Configuration::RestoreEtcDefaults();
