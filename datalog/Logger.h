@@ -41,8 +41,10 @@ public:
     bool Save();
     void AddLivePacket(const uint8_t* record);
     void FlushSample();
-    void createMarks();
-    void InterpolateTimes();
+    // `pace`, when given, runs every few thousand samples, for a long datalog's reader
+    // to serve the main loop.
+    void createMarks(const std::function<void()>& pace = {});
+    void InterpolateTimes(const std::function<void()>& pace = {});
 
     // Whether any sample shows something in its file line: a channel value, or a
     // marker with its date and time.

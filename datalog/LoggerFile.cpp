@@ -505,6 +505,8 @@ int LoggerT::ReadFile()
     // file that would not fit is refused before anything changes.  Counting is a fraction
     // of the parse's work.
     constexpr double kCountShare = 0.1;
+    // And the recordings are found once the samples are in.
+    constexpr double kMarkShare = 0.02;
     size_t count = 0;
     bool ok = forEachLine(
         file.get(), buffer, [&](std::string_view line) { count += AcceptedFieldCount(countFields(line)); },
@@ -546,10 +548,14 @@ int LoggerT::ReadFile()
             }
         },
         [&](int64_t read) {
-            readProgress = kCountShare + (1.0 - kCountShare) * double(std::min(read, fileSize)) / double(fileSize);
+            readProgress =
+                kCountShare + (1.0 - kCountShare - kMarkShare) * double(std::min(read, fileSize)) / double(fileSize);
         });
-    createMarks();
-    InterpolateTimes();
+    // Both pass over every sample once more: a long datalog takes seconds.
+    readProgress = 1.0 - kMarkShare;
+    const std::function<void()> paced = [&] { pace(); };
+    createMarks(paced);
+    InterpolateTimes(paced);
     readProgress = 1.0;
     if (!ok) {
         lastError = errno ? errno : EIO;
