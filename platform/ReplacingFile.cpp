@@ -128,17 +128,19 @@ void ReplacingFile::fail(int err)
         error_ = err != 0 ? err : EIO;
 }
 
-void ReplacingFile::endDirect()
+namespace {
+
+// From here on the file's writes go through the page cache.
+void clearDirect(int fd)
 {
 #ifdef O_DIRECT
-    const int flags = ::fcntl(fd_, F_GETFL);
+    const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
-        (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+        (void)::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+#else
+    (void)fd;
 #endif
-    direct_ = false;
 }
-
-namespace {
 
 // Writes every byte or fails with errno; a refusal of direct writes (a short piece
 // before left the offset unaligned, or the file system wants other sizes) turns them
@@ -150,11 +152,7 @@ int writeAll(int fd, const char* p, size_t left, bool& direct)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EINVAL && direct) {
-#ifdef O_DIRECT
-            const int flags = ::fcntl(fd, F_GETFL);
-            if (flags >= 0)
-                (void)::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
-#endif
+            clearDirect(fd);
             direct = false;
             continue;
         }
@@ -167,6 +165,12 @@ int writeAll(int fd, const char* p, size_t left, bool& direct)
 }
 
 } // namespace
+
+void ReplacingFile::endDirect()
+{
+    clearDirect(fd_);
+    direct_ = false;
+}
 
 bool ReplacingFile::writeOut(const char* p, size_t left)
 {
