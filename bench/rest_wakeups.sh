@@ -66,10 +66,10 @@ export DISPLAY=":$n" HOME="$run" XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=xcb
 VELKORAN_SIMULATE=1 VELKORAN_OFFLINE=1 "$target" >"$run/program.log" 2>&1 &
 pid=$!
 
-# The first window shown under a title, waited for up to 60 s.
+# The first window shown under a title, waited for up to `$2` tenths of a second (60 s).
 window() {
   local id
-  for _ in $(seq 600); do
+  for _ in $(seq "${2:-600}"); do
     id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -91,15 +91,24 @@ done
 sleep "$settle"
 measure "dashboard"
 
-click "$main" 229 12   # Encendido
-click "$main" 276 57   # Mapeo de Encendido
-form=$(window "Tabla de Avance")
+# A menu item of the main window, chosen until the window it opens shows (a click that
+# came while the window was busy is lost).
+choose() {
+  for _ in 1 2 3 4 5; do
+    click "$main" "$1" "$2"
+    click "$main" "$3" "$4"
+    window "$5" 100 2>/dev/null && return 0
+    xdotool key Escape
+  done
+  echo "rest_wakeups: no window \"$5\" came up" >&2
+  return 1
+}
+
+form=$(choose 229 12 276 57 "Tabla de Avance")  # Encendido > Mapeo de Encendido
 sleep "$settle"
 measure "a form open (Mapeo de Encendido)"
 
 click "$form" 697 450  # Cancel
-click "$main" 637 12   # Tools
-click "$main" 684 103  # Data-Logger 1
-window "Data Logger" >/dev/null
+choose 637 12 684 103 "Data Logger" >/dev/null  # Tools > Data-Logger 1
 sleep "$settle"
 measure "the datalog viewer open"
