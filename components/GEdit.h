@@ -4,7 +4,7 @@
 // reported through three events.  TspSkinGEdit is the skinned one the forms place;
 // TGEdit its twin on the plain edit (it compares texts in the 8-bit code page).
 
-#include "components/Gvar.h"
+#include "platform/Gvar.h"
 #include "ui/FloatFormat.h"
 #include "ui/Graphics.h"
 

@@ -7,7 +7,7 @@
 
 #include <QLocale>
 
-#include "components/Gvar.h"
+#include "platform/Gvar.h"
 
 LoggerT::LoggerT() : decimalSeparator(SystemDecimalSeparator())
 {

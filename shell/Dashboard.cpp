@@ -13,8 +13,8 @@
 #include "config/Configuration.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/ProgramStrings.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "protocol/Protocol.h"
 #include "shell/Umain.h"
 
 namespace {
@@ -322,6 +322,23 @@ void TDashboard::ResetLambdaDisplays()
         barPosition(bar, -1);
     }
     GEELAMBDA2->hide();
+}
+
+void TDashboard::blankProbe(bool fitted, TspSkinGEdit* value, TGVumetro* bar, ui::Label* caption, TspSkinGEdit* error)
+{
+    if (!fitted) {
+        if (shown(value))
+            for (QWidget* w : {static_cast<QWidget*>(value), static_cast<QWidget*>(bar), static_cast<QWidget*>(caption),
+                               static_cast<QWidget*>(error)})
+                w->hide();
+        return;
+    }
+    value->show();
+    bar->show();
+    caption->show();
+    empty(value);
+    barPosition(bar, -1);
+    error->hide();
 }
 
 void TDashboard::LoadCustomImages(const QString& programFolder)
@@ -726,39 +743,14 @@ void TDashboard::ClearDashboard()
     imLA->hide();
     imNoLA->show();
 
+    // A fitted probe's displays come back blank: what they showed is not a reading of
+    // the unit now on the cable (0 and -1 mean no probe 2).
     const int w17 = s.Vcnf(17);
     s.DashWord17() = w17;
-    if (w17 == 0) {
-        if (shown(GELAMBDA1))
-            for (QWidget* w : {static_cast<QWidget*>(GELAMBDA1), static_cast<QWidget*>(SGLAMBDA1),
-                               static_cast<QWidget*>(LLambda1), static_cast<QWidget*>(GEELAMBDA1)})
-                w->hide();
-    } else if (SGLAMBDA1->Position > 0) {
-        GELAMBDA1->show();
-        SGLAMBDA1->show();
-        LLambda1->show();
-        empty(GELAMBDA1);
-        barPosition(SGLAMBDA1, -1);
-        GEELAMBDA1->hide();
-    }
-
-    // Only a fitted probe 2 brings its displays back (0 and -1 mean none).
+    blankProbe(w17 != 0, GELAMBDA1, SGLAMBDA1, LLambda1, GEELAMBDA1);
     const int w18 = s.Vcnf(18);
     s.DashWord18() = w18;
-    const bool noProbe2 = w18 == 0 || w18 == -1;
-    if (noProbe2) {
-        if (shown(GELAMBDA2))
-            for (QWidget* w : {static_cast<QWidget*>(GELAMBDA2), static_cast<QWidget*>(SGLAMBDA2),
-                               static_cast<QWidget*>(LLambda2), static_cast<QWidget*>(GEELAMBDA2)})
-                w->hide();
-    } else if (!shown(GELAMBDA2)) {
-        GELAMBDA2->show();
-        SGLAMBDA2->show();
-        LLambda2->show();
-        empty(GELAMBDA2);
-        barPosition(SGLAMBDA2, -1);
-        GEELAMBDA2->hide();
-    }
+    blankProbe(w18 != 0 && w18 != -1, GELAMBDA2, SGLAMBDA2, LLambda2, GEELAMBDA2);
 
     if (!shown(GE_POSICION_TPS)) {
         GE_POSICION_TPS->show();

@@ -124,6 +124,7 @@ public:
 private:
     void build();
     void probeLayout(int word, TspSkinGEdit* value, TGVumetro* bar, ui::Label* label, const QString& caption);
+    void blankProbe(bool fitted, TspSkinGEdit* value, TGVumetro* bar, ui::Label* caption, TspSkinGEdit* error);
     void probeValue(livewords::Id probe, int status, TspSkinGEdit* value, TGVumetro* bar, TspSkinGEdit* statusDisplay);
     void showExhaustPressure(livewords::Id pressure, void (DashboardSource::*sensor)(pressure_sensor_config_t*), ui::Label* label,
                              const QString& prefix, ui::TiThermometer* gauge, TspSkinGEdit* display);

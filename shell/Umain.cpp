@@ -16,7 +16,7 @@
 #include "forms/common/ProgramStrings.h"
 #include "forms/common/Resources.h"
 #include "forms/common/Uconfigkeyinput.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
 #include "shell/UmainSimulation.h"
 #include "shell/UpdateOffer.h"

@@ -54,6 +54,8 @@ public:
 
     // ---- owned objects
     Configuration* Config = nullptr;
+    // The device link (the forms get only its narrow side, DeviceLink).
+    TQxComm* Comm = nullptr;
     UpdateOffer* Download = nullptr;
     FirmwareOffer* EcuUpgrade = nullptr;
     FirmwareOffer* PanelUpgrade = nullptr;
@@ -294,6 +296,7 @@ private:
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<TOpcionesAvanzadas> options_;
     std::shared_ptr<TQxComm> comm_;
+    std::unique_ptr<FormLink> formLink_;
     bool threadsClosed_ = false;
 
 private:

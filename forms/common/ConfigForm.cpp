@@ -6,10 +6,10 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Image.h"
 #include "forms/common/FormHost.h"
-#include "link/Uqxcomm.h"
+#include "forms/common/FormLink.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace forms {
@@ -131,12 +131,17 @@ ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
     Config = new Configuration;
     initRpmConfigs(RpmConfigs);
     KeyPreview = settings.keyPreview;
-    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnActivate = [this](QObject* s) {
+        ++hooksRun_.activations;
+        FormActivate(s);
+    };
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    if (settings.keyPreview)
-        OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
+    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
     OnSkinChanged = [this](QObject* s) { spDynamicSkinForm1ChangeSkinData(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    Timer1.OnTimer = [this](QObject* s) {
+        ++hooksRun_.ticks;
+        Timer1Timer(s);
+    };
     if (settings.snapshotOnOpen)
         OnShow = [this](QObject*) { Config->TakeSnapshot(); };
 }
@@ -172,6 +177,7 @@ void ConfigForm::FormActivate(QObject*)
     case ActivationOnLine::Clear:
         StationOnLine = false;
         onLine_[0] = onLine_[1] = false;
+        liveShown_[0] = liveShown_[1] = false;
         break;
     }
     LoadControls();
@@ -232,6 +238,9 @@ void ConfigForm::SBResetMapaClick(QObject*)
 
 void ConfigForm::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
 {
+    // Without the preview the form sees only keys sent to itself, as no handler would.
+    if (!Settings.keyPreview)
+        return;
     if (key == 13 || key == 10) {
         key = 0;
         SBAceptarClick(sender);
@@ -301,10 +310,13 @@ void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
 {
     const int state = LinkState(station);
     bool& onLine = onLine_[slot];
+    bool& shown = liveShown_[slot];
     if (state < 2) {
-        if (onLine || Settings.hideLive == HideLive::EveryOffLineTick)
+        // Also values shown before the gate closed (a handshake, then the loss).
+        if (onLine || shown || Settings.hideLive == HideLive::EveryOffLineTick)
             HideLiveValues();
         onLine = false;
+        shown = false;
     } else if (state == 2) {
         if (!gateOpen(station)) {
             onLine = false;
@@ -315,6 +327,7 @@ void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
             reload = true;
         }
         live = true;
+        shown = true;
     }
     // Boot-loader mode changes nothing.
 }
@@ -328,11 +341,11 @@ bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
     return box.MessageDlg2(text, caption, ui::mtWarning, ui::mbYes | ui::mbNo, 0) == ui::mrYes;
 }
 
-TQxComm* ConfigForm::Comm() { return Host ? Host->Comm : nullptr; }
+FormLink* ConfigForm::Comm() { return Host ? Host->DeviceLink : nullptr; }
 
 int ConfigForm::LinkState(int station)
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     return comm ? comm->GetLinkState(station) : 0;
 }
 
@@ -368,6 +381,9 @@ void ConfigForm::wire(Binding& b)
                 c->OnClick = handler;
             else
                 c->OnChange = handler;
+            // A typed number is shown as stored once the user has finished it.
+            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>)
+                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] { LoadBinding(*bp); });
         },
         b.control);
 }
@@ -450,12 +466,26 @@ void ConfigForm::WriteBinding(const Binding& b)
     if (skip)
         return;
     b.field.write(*Config, b.clampCount(count));
-    // What the image holds now, refused or not.
-    showOnDisplay(b, b.field.read(*Config));
+    // What the image holds now, refused or not, shown as the next load would show it (a
+    // field in coarser steps than its box stores the value rounded); a number still
+    // being typed is left alone until it is finished.
+    if (typing(b))
+        showOnDisplay(b, b.field.read(*Config));
+    else
+        LoadBinding(b);
     if (b.after)
         b.after();
     if (b.reloadAfter)
         LoadControls();
+}
+
+bool ConfigForm::typing(const Binding& b)
+{
+    if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control))
+        return (*s)->Typing();
+    if (auto* const* s = std::get_if<ui::FloatSpinEdit*>(&b.control))
+        return (*s)->Typing();
+    return false;
 }
 
 void ConfigForm::showOnDisplay(const Binding& b, int count)

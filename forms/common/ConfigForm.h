@@ -38,7 +38,7 @@
 
 class TGGraficoXYBMP;
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 namespace forms {
 
@@ -277,13 +277,28 @@ public:
     // The skin applied its colours: the frame has recoloured the registered charts.
     virtual void SkinChanged() {}
 
+    // ---- the frame's hooks
+    // The frame binds the form's activation, close, key and timer events to these once;
+    // a form overrides a hook (calling the frame's own where it adds to it) and never
+    // binds those events itself, so a change to the frame reaches every form.
+    // Activation: the modal result cleared, editors at rest, the controls reloaded and
+    // the timer on.
+    virtual void FormActivate(QObject* sender);
+    virtual void FormClose(QObject* sender, ui::CloseAction& action);
+    // With `keyPreview`: Enter is OK, Esc is Cancel, any other key goes to the host.
+    virtual void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
+    // The tick: a pending refresh, then the station's poll (reload, live values).
+    virtual void Timer1Timer(QObject* sender);
+    // How often the form's own events reached the hooks above.
+    struct HookRuns {
+        int activations = 0;
+        int ticks = 0;
+    };
+    const HookRuns& HooksRun() const { return hooksRun_; }
+
     // ---- the frame's handlers
     // Ends the derived constructor: InitControls, then the skin's colours.
     void FormCreate();
-    void FormActivate(QObject* sender);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
-    void Timer1Timer(QObject* sender);
     void SBAceptarClick(QObject* sender);
     void SBCancelarClick(QObject* sender);
     void SBRestaurarClick(QObject* sender);
@@ -296,7 +311,7 @@ public:
     // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
     // The host's link (null without a host).
-    static TQxComm* Comm();
+    static FormLink* Comm();
     // The link state of one station (0 without a host).
     static int LinkState(int station);
 
@@ -309,7 +324,8 @@ public:
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
     void LoadBinding(const Binding& b);
-    // The bound control's value written back (edit guard first).
+    // The bound control's value written back (edit guard first), then the control
+    // loaded from what the image took.
     void WriteBinding(const Binding& b);
 
     // ---- buttons and skin
@@ -327,14 +343,17 @@ private:
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
+    static bool typing(const Binding& b);
 
     std::deque<Binding> bindings_;
+    HookRuns hooksRun_;
     struct SkinnedChart {
         TGGraficoXYBMP* chart;
         ui::UpDown* selector;
     };
     std::vector<SkinnedChart> charts_;
     bool onLine_[2] = {false, false}; // per station of the form (0 and 2 for EcuAndEtc)
+    bool liveShown_[2] = {false, false}; // live values shown since the station was last off line
 };
 
 } // namespace forms

@@ -4,9 +4,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -135,11 +135,13 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCConfiguracionReposo::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCConfiguracionReposo::ResetEditors() { Curves->resetEditing(); }
@@ -207,7 +209,7 @@ void TFETCConfiguracionReposo::WriteDefaults()
 
 void TFETCConfiguracionReposo::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     const int t = link->liveRaw(livewords::Id::EtcCoolantTemperature);

@@ -214,7 +214,6 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SE_cranking_rpm_limit->OnChange = on(&TFConfiguracionAdicional::SE_cranking_rpm_limitChange);
     SS_cranking_time_limit->OnChange = on(&TFConfiguracionAdicional::SS_cranking_time_limitChange);
     CB_crank_output->OnChange = on(&TFConfiguracionAdicional::CB_crank_outputChange);
-    OnActivate = on(&TFConfiguracionAdicional::FormActivate);
 
     // ---- fixed lists
     Loading = true;
@@ -415,10 +414,9 @@ void TFConfiguracionAdicional::starterDisplay()
     const bool set = item != 0;
     SE_cranking_rpm_limit->SetEnabled(set);
     SS_cranking_time_limit->SetEnabled(set);
-    if (set) {
-        SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
-        SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
-    }
+    // Greyed too, the boxes show what the record holds.
+    SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
+    SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
     Loading = false;
 }
 

@@ -68,7 +68,7 @@ public:
 
     void LoadControls() override;
 
-    void FormActivate(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void CB_VCNF_TACHOMETER_LOWChange(QObject* sender);
     void CB_VCNF_TACHOMETER_HIGHChange(QObject* sender);
     void SGTipoSonda1Change(QObject* sender);

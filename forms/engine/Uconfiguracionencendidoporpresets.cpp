@@ -5,8 +5,8 @@
 #include "components/GEdit.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -216,7 +216,7 @@ void TFConfiguracionEncendidoPorPresets::SliderChange(int i)
 
 void TFConfiguracionEncendidoPorPresets::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

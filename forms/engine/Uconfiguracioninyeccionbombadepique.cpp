@@ -3,12 +3,12 @@
 #include <initializer_list>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 
 namespace {
 

@@ -105,11 +105,13 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     SBRestaurar->SetBounds(292, 254, 150, 28);
     SBCancelar->SetBounds(470, 254, 120, 28);
 
-    OnActivate = [this](QObject* s) {
-        setStepCaptions();
-        FormActivate(s);
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionDespuesDeArranque::FormActivate(QObject* sender)
+{
+    setStepCaptions();
+    ConfigForm::FormActivate(sender);
 }
 
 void TFConfiguracionInyeccionDespuesDeArranque::setStepCaptions()

@@ -2,13 +2,13 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 namespace {
 
@@ -111,12 +111,14 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shade(cInjection);
-        Curves->shade(cFirstPulse);
-    };
     FormCreate();
+}
+
+void TFConfiguracionEnArranque::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cInjection);
+    Curves->shade(cFirstPulse);
 }
 
 void TFConfiguracionEnArranque::ResetEditors() { Curves->resetEditing(); }
@@ -232,7 +234,7 @@ void TFConfiguracionEnArranque::WriteDefaults()
 
 void TFConfiguracionEnArranque::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     // Held off while the cranking settings are off.

@@ -13,6 +13,7 @@ class TspSkinGEdit;
 class TFConfiguracionEnArranque : public forms::ConfigForm {
 public:
     TFConfiguracionEnArranque();
+    void FormActivate(QObject* sender) override;
 
     // Injection time (row 3) on the AIR controls, first pulse (row 4) on the COOLANT ones.
     enum Curve { cInjection, cFirstPulse };

@@ -1,9 +1,9 @@
 #include "forms/strategies/DragRacing.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
+#include "platform/Gvar.h"
 #include "ui/Controls.h"
 
 #include <QLayout>

@@ -10,9 +10,9 @@
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
 #include "ui/Grid.h"
 #include "ui/Skin.h"
 
@@ -1028,7 +1028,7 @@ void TFConfiguracionBoostControl::ShowLiveCell()
 {
     if (TC_TiempoAndTable->TabIndex() != 1)
         return;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     table_->ShowLiveCell(comm->liveRaw(livewords::Id::Rpm), comm->liveValue(livewords::Id::ManifoldPressureBar));

@@ -6,14 +6,14 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Configuration.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -287,11 +287,13 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     change(SS_pwm_initial, &T::SS_pwm_initialChange);
     click(RB_LOG, &T::RB_LOGClick);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionVVT::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shadeAll();
 }
 
 // ---- records
@@ -592,7 +594,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
 void TFConfiguracionVVT::ShowLiveValues()
 {
     const vvt_config_t a = record(channel), b = record(channel + 1);
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (a.output == 0 || a.mode == VVT_MODE_FIXED || !comm) {
         ClearLiveValues();
         return;

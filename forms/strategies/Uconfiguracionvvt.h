@@ -41,6 +41,7 @@ class TFConfiguracionVVT : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionVVT();
+    void FormActivate(QObject* sender) override;
 
     ui::TabControl* TCVVT;
     ui::GroupBox* spSkinGroupBox1;

@@ -28,7 +28,7 @@
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "ui/FloatFormat.h"
 
 namespace {
@@ -588,11 +588,14 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
     struct Case {
         const char* name;
         Fault fault;
-        std::vector<int> retry; // 1 choose the good file, 0 cancel the dialog, 6 / 7 answer the question
+        // 1 choose the good file, 2 one in a folder that does not exist, 0 cancel the
+        // dialog, 6 / 7 answer the question
+        std::vector<int> retry;
         bool saved;
     };
     const Case cases[] = {
         {"full disk, saved elsewhere", Fault::FullDisk, {1}, true},
+        {"full disk, the second file fails too, then saved elsewhere", Fault::FullDisk, {2, 1}, true},
         {"read-only folder, cancelled, then saved elsewhere", Fault::ReadOnlyFolder, {0, 7, 1}, true},
         {"full disk, given up", Fault::FullDisk, {0, 7, 0, 6}, false},
     };
@@ -607,16 +610,21 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString bad = folder + "/run.csv";
         const QString good = dir.filePath(QString("elsewhere-%1.csv").arg(int(&c - cases)));
+        const QString missing = dir.filePath(QString("missing-%1/run.csv").arg(int(&c - cases)));
         ErrorHookDialogs scripted(dialogs);
         scripted.chooseFile(bad);
         scripted.answer(1); // the error box
         for (int step : c.retry) {
-            if (step == 1)
+            if (step == 1) {
                 scripted.chooseFile(good);
-            else if (step == 0)
+            } else if (step == 2) {
+                scripted.chooseFile(missing);
+                scripted.answer(1); // its error box
+            } else if (step == 0) {
                 scripted.cancelFile();
-            else
+            } else {
                 scripted.answer(step);
+            }
         }
         std::optional<FileSizeLimit> limit;
         std::optional<ThreadWithoutOverride> asAnyone;
@@ -646,6 +654,16 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
         const int err = c.fault == Fault::FullDisk ? EFBIG : EACCES;
         EXPECT_EQ(boxes[0].text, main->SaveErrorText + "\n" + bad + ": " + QString::fromLocal8Bit(std::strerror(err)));
         EXPECT_EQ(boxes[0].type, ui::mtError);
+        std::vector<std::string> errors;
+        for (const auto& b : boxes)
+            if (b.type == ui::mtError)
+                errors.push_back(b.text.toStdString());
+        std::vector<std::string> expectedErrors = {boxes[0].text.toStdString()};
+        if (std::count(c.retry.begin(), c.retry.end(), 2))
+            expectedErrors.push_back((main->SaveErrorText + "\n" + missing + ": " +
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)))
+                                         .toStdString());
+        EXPECT_EQ(errors, expectedErrors);
         int questions = 0;
         for (const auto& b : boxes)
             questions += b.text.contains("ya no están en el VELKO-CONNECT");
@@ -1050,7 +1068,7 @@ TEST_F(Registros, PanAndZoomSteps)
         int newZoom;
     };
     const Case cases[] = {
-        {"<", 5, 100, 1, 3, 3},
+        {"<", 5, 100, 1, 4, 3},
         {">", 3, 100, 1, 4, 3},
         {">>", 4, 12, 1, 12, 3},
         {"<<", 3, 100, 1, 0, 3},
@@ -1076,6 +1094,37 @@ TEST_F(Registros, PanAndZoomSteps)
         EXPECT_DOUBLE_EQ(f->ViewStart, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXOrigen, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXFin, c.newStart + zoomWidths[c.newZoom]);
+    }
+}
+
+TEST_F(Registros, PanStepsForthAndBackAreEqualAndOpposite)
+{
+    // Starts that are multiples of a tenth of the window but not exact in binary.
+    struct Case {
+        int zoom;
+        double start;
+    };
+    const Case cases[] = {{0, 19.3}, {0, 0.7}, {3, 19}, {7, 380}};
+    showTimes(steps(0.5, 2000, 0.5));
+    ASSERT_TRUE(activate(f));
+    for (const Case& c : cases) {
+        const double w = zoomWidths[c.zoom];
+        SCOPED_TRACE(w);
+        auto expectWindow = [&](double start, const char* after) {
+            EXPECT_NEAR(f->ViewStart, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXOrigen, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXFin, start + w, 1e-9) << after;
+        };
+        for (bool rightFirst : {true, false}) {
+            f->ZoomIndex = c.zoom;
+            f->ViewStart = c.start;
+            f->Plot->SetEjes(1, c.start + w);
+            f->Plot->SetEjes(0, c.start);
+            QTest::mouseClick(rightFirst ? f->B_RIGHT : f->B_LEFT, Qt::LeftButton);
+            expectWindow(c.start + (rightFirst ? w : -w) / 10, rightFirst ? ">" : "<");
+            QTest::mouseClick(rightFirst ? f->B_LEFT : f->B_RIGHT, Qt::LeftButton);
+            expectWindow(c.start, rightFirst ? "> <" : "< >");
+        }
     }
 }
 

@@ -583,7 +583,7 @@ TEST_F(Frame, AFormReachesOnlyItsHostsLinkFlagAndKeyHandler)
     } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
     for (const auto& c : cases) {
         RecordingHost host;
-        host.Comm = c.link ? main->Comm : nullptr;
+        host.DeviceLink = c.link ? main->DeviceLink : nullptr;
         host.Handshaking = c.handshaking ? 1 : 0;
         HostSwap swap(&host);
         forms::FrameSettings s;

@@ -161,10 +161,10 @@ TEST_F(Nitro, WindowEditsKeepFiveStepsAndShowWhatWasStored)
     EXPECT_EQ(record().nitro_tps_hi, 3);
     EXPECT_EQ(record().nitro_tps_lo, 0);
 
-    // The times do not reload: the spin edit keeps what was typed.
+    // The wait is kept in 0.02 s: the box shows what was stored, not what was typed.
     f->SE_time_to_wait_before_activation->SetValue(0.03);
     EXPECT_EQ(record().time_to_wait_before_activation, 1);
-    EXPECT_DOUBLE_EQ(f->SE_time_to_wait_before_activation->Value(), 0.03);
+    EXPECT_DOUBLE_EQ(f->SE_time_to_wait_before_activation->Value(), 0.02);
     f->SE_time_out_once_activated->SetValue(25.0);
     EXPECT_EQ(record().time_out_once_activated, 250);
     f->LoadControls();
@@ -202,6 +202,24 @@ TEST_F(Nitro, RegisterFieldsAndAnUnofferedOutput)
     f->CB_NITRO_inputSelector->SetItemIndex(0);
     EXPECT_EQ(uint16_t(imageVcnf2[26]) & 0xF, 0);
     EXPECT_FALSE(f->SS_NITRO_fuelCompensation->Enabled());
+}
+
+TEST_F(Nitro, ANegativeFuelCompensationIsStoredAndShownNegative)
+{
+    storeInput(7);
+    TF* f = openForm();
+    ASSERT_TRUE(f->SS_NITRO_fuelCompensation->Enabled());
+    const uint16_t w27 = uint16_t(imageVcnf2[27]);
+    // -30 %: from the slider's end at -50 %, eight steps of 2.5 % up.
+    f->SS_NITRO_fuelCompensation->setFocus();
+    QTest::keyClick(f->SS_NITRO_fuelCompensation, Qt::Key_Home);
+    for (int step = 0; step < 8; ++step)
+        QTest::keyClick(f->SS_NITRO_fuelCompensation, Qt::Key_Right);
+    EXPECT_EQ(uint16_t(imageVcnf2[27]), uint16_t((w27 & 0xFF00) | 0xC4)) << "-60 half per cent";
+    EXPECT_EQ(f->GE_NITRO_fuelCompensation->Text(), "-30.0");
+    f->LoadControls();
+    EXPECT_EQ(f->SS_NITRO_fuelCompensation->Value(), -60);
+    EXPECT_EQ(f->GE_NITRO_fuelCompensation->Text(), "-30.0") << "read back signed";
 }
 
 } // namespace
