@@ -489,6 +489,7 @@ void TFMain::LoadTexts()
     SaveErrorText = loadResourceText(1036);
     FactoryResetQuestion = loadResourceText(1040);
     ReplaceQuestion = loadResourceText(1041);
+    OnLineText = loadResourceText(1029);
     if (!TitleText.isEmpty())
         SetCaption(TitleText);
 }

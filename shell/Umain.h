@@ -48,6 +48,9 @@ public:
     // ---- texts (the title, open and save errors and the overwrite question: the host's)
     QString SaveQuestionText;
     QString OpenTitle;
+    // The status bar's text while a unit is on line, set on every tick: translated once
+    // for each language.
+    QString OnLineText;
     QString FactoryResetQuestion;
     QString& ReplaceQuestion = OverwriteText;
     QString FileName;

@@ -369,7 +369,7 @@ bool TFMain::EcuConnectionSequence()
 void TFMain::EcuOnLineTick()
 {
     if (uploadTextHold == 0 && savingTextCount == 0)
-        StatusComm->SetCaption(loadResourceText(1029));
+        StatusComm->SetCaption(OnLineText);
     EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatusDisplay));
     EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatus));
     EcuUnlocked = 0;
@@ -519,7 +519,7 @@ void TFMain::EtcOnLineTick()
         EtcLockWord = 0;
     }
     if (uploadTextHold == 0 && savingTextCount == 0)
-        StatusComm->SetCaption(loadResourceText(1029));
+        StatusComm->SetCaption(OnLineText);
     EnableEtcMenus();
     if (takeEditRefused()) {
         AskEcuKey = AskEtcKey = 1;
