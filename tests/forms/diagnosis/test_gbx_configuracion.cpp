@@ -69,7 +69,7 @@ TEST_F(GbxSettings, WordsShowInTheirKindAndEditsTruncate)
     auto* wkMin = dynamic_cast<ui::FloatSpinEdit*>(f->EditOf(17));
     wkMin->SetValue(12.57);
     EXPECT_EQ(imageGcnf[17], 125);
-    EXPECT_DOUBLE_EQ(wkMin->Value(), 12.57);
+    EXPECT_DOUBLE_EQ(wkMin->Value(), 12.5) << "the box shows what the word holds, as the next load would";
     dynamic_cast<ui::SpinEdit*>(f->EditOf(40))->SetValue(1500);
     EXPECT_EQ(imageGcnf[40], 1500);
     f->LoadControls();
