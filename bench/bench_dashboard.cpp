@@ -60,7 +60,8 @@ struct BenchSource : DashboardSource {
     }
     int QxConnectVersion() override { return 0x140; }
     int EcuLinkState() override { return 2; }
-    int16_t Vcnf(int i) override { return vcnf[i]; }
+    // Only the engine unit's first bank.
+    int Field(const fields::NamedField& f) override { return f.In(uint16_t(vcnf[f.index])); }
     void WastegatePressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
     void ExhaustPressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
     bool UsaAFR() override { return false; }

@@ -99,6 +99,15 @@ private:
     std::array<int8_t, 256> inkInside_{};
     QString shown_;
     bool compareNarrow_;
+    // The last number's text and what it was made from: a live value that stands still
+    // is not formatted again.
+    struct FloatText {
+        uint64_t bits = 0;
+        TFloatFormat format = ffGeneral;
+        int precision = -1, digits = -1;
+        TFormatSettings separators;
+        QString text;
+    } floatText_;
 };
 
 class TspSkinGEdit : public TGEditBase {

@@ -349,7 +349,7 @@ void TFMapeo::clearLambdaInfo()
 
 void TFMapeo::SB_MODEClick(QObject*)
 {
-    if (editor_->Filling() || Loading || Config->EditRefused())
+    if (editor_->Filling() || !EditAllowed())
         return;
     using namespace fields;
     const bool fuelCurves = MapModeFuel.Get(*Config) == kMapModeCurves;

@@ -295,7 +295,7 @@ void TFMapeoCurva::WriteDefaults() { Config->SetMapToDefaults(mapSlot_); }
 
 void TFMapeoCurva::SB_MODEClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     if (instance_ == Instance::Advance) {
         Config->ExpandSimpleMap(0, kSimpleMapAdvance);

@@ -573,7 +573,7 @@ void TFMapeoCurvaVEDual::GC_MAPClick()
 
 void TFMapeoCurvaVEDual::UD_MAP_PREV_NEXTChange(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     const int p = UD_MAP_PREV_NEXT->Position();
     if (p < 0 || p >= forms::kCurvePoints)
@@ -629,14 +629,14 @@ void TFMapeoCurvaVEDual::writeIdleTime(double ms)
 
 void TFMapeoCurvaVEDual::SE_RALENTIUpButtonClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     writeIdleTime(SE_RALENTI->Value());
 }
 
 void TFMapeoCurvaVEDual::SE_RALENTIDownButtonClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     writeIdleTime(SE_RALENTI->Value());
 }
@@ -693,7 +693,7 @@ void TFMapeoCurvaVEDual::GC_RALENTIClick()
 
 void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Config->ExpandSimpleMap(kSlotRail1, kSimpleMapFuel);
     Config->ExpandSimpleMap(kSlotRail2, kSimpleMapFuel);

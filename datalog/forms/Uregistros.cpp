@@ -477,6 +477,9 @@ void TFRegistros::ShowRecording(int r)
         sizeof(vk::register_t));
     const int n = Logger.GetRecordingLength(r);
     shown->Reserve(size_t(n));
+    // The main loop is served as often as while the file was read.
+    QElapsedTimer sincePump;
+    sincePump.start();
     for (int j = 0; j < n; ++j) {
         // Looked up again after every pump, which may have run anything.
         const int index = Logger.SampleIndex(r, j);
@@ -485,8 +488,10 @@ void TFRegistros::ShowRecording(int r)
             RecordingEnd = seconds;
             shown->Add(index, seconds);
         }
-        if ((j + 1) % 1001 == 0)
+        if (j % 1024 == 1023 && sincePump.elapsed() >= Logger.pumpIntervalMs) {
             pumpMessages();
+            sincePump.restart();
+        }
     }
     for (int c = 0; c < kDatalogChannels; ++c) {
         double factor = 1.0;

@@ -223,8 +223,12 @@ void TFETCConfiguracion::RG_CKPEdgeClick(QObject*)
 // speed this form shows keeps its value.
 void TFETCConfiguracion::WriteDefaults()
 {
-    for (int r : {53, 54, 55, 56, 2, 12, 17, 18, 19, 20, 58, 59, 60, 11})
-        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    for (const fields::NamedField* f :
+         {&fields::EtcPidP, &fields::EtcPidI, &fields::EtcPidD, &fields::EtcPidErrorLimit, &fields::EtcTemperatureSource,
+          &fields::EtcAccessoryInput, &fields::EtcTargetIdle, &fields::EtcTargetIdleTpsMax,
+          &fields::EtcTargetIdleAccessory, &fields::EtcTargetIdleTpsMaxAccessory, &fields::EtcIdlePidP,
+          &fields::EtcIdlePidI, &fields::EtcIdlePidD, &fields::EtcRpmReference})
+        f->SetStationDefault(*Config);
     for (int i = 0; i < forms::kCurvePoints; ++i) {
         Config->SetEtcMapCell(kCurveRow, i, Config->GetDefaultEtcMapCell(kCurveRow, i));
         Config->SetEtcMapCell(kTenthsRow, i, Config->GetDefaultEtcMapCell(kTenthsRow, i));

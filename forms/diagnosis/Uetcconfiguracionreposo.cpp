@@ -201,8 +201,9 @@ void TFETCConfiguracionReposo::WriteDefaults()
     for (int c = 0; c < forms::kCurvePoints; ++c)
         for (int row : {kClearedRow, kRunningRow, kStartRow})
             Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
-    for (int r : {21, 14, 13, 62, 63})
-        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    for (const fields::NamedField* f : {&fields::EtcRpmMaxInStartCondition, &fields::EtcMinPositionAccessory,
+                                        &fields::EtcRestWord13, &fields::EtcRestWord62, &fields::EtcTpsVelocity})
+        f->SetStationDefault(*Config);
     fields::setTogether(*Config,
                         {{fields::EtcFlagStarter, 0}, {fields::EtcFlag1, 0}, {fields::EtcFlagEngineTemperature, 0}});
 }

@@ -97,7 +97,10 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     Curves->add(msSpec(coolant, kFirstPulseRow));
 
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
-    SS_VCNF_CRANKING_RPM_LIMIT->OnChange = [this](QObject* s) { SS_VCNF_CRANKING_RPM_LIMITChange(s); };
+    Bind(SS_VCNF_CRANKING_RPM_LIMIT, fields::CrankingRpmLimit)
+        .Show(GE_VCNF_CRANKING_RPM_LIMIT)
+        .After([this] { clearSelections(); })
+        .ReloadAfter();
     SS_advance_at_cranking->OnChange = [this](QObject* s) { SS_advance_at_crankingChange(s); };
     CB_advance_at_cranking->OnClick = [this](QObject* s) { CB_advance_at_crankingClick(s); };
 
@@ -181,16 +184,6 @@ void TFConfiguracionEnArranque::CB_ENABLEClick(QObject*)
     if (!EditAllowed())
         return;
     fields::CrankingRpmLimit.Set(*Config, CB_ENABLE->Checked() ? fields::CrankingRpmLimit.defaultValue : 0);
-    clearSelections();
-    LoadControls();
-}
-
-void TFConfiguracionEnArranque::SS_VCNF_CRANKING_RPM_LIMITChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::CrankingRpmLimit.Set(*Config, SS_VCNF_CRANKING_RPM_LIMIT->Value());
-    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(fields::CrankingRpmLimit.Get(*Config)));
     clearSelections();
     LoadControls();
 }

@@ -47,7 +47,6 @@ public:
     void HideLiveValues() override;
 
     void CB_ENABLEClick(QObject* sender);
-    void SS_VCNF_CRANKING_RPM_LIMITChange(QObject* sender);
     void SS_advance_at_crankingChange(QObject* sender);
     void CB_advance_at_crankingClick(QObject* sender);
 

@@ -211,7 +211,7 @@ void TFConfiguracionSensoresDePresion::LoadSensor(int sensor)
 
 void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withUnit(Read(sensor), Groups[sensor].RG_unit->ItemIndex()));
     LoadSensor(sensor);
@@ -219,21 +219,21 @@ void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
 
 void TFConfiguracionSensoresDePresion::SE_fullRangeChange(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withFullRange(Read(sensor), Groups[sensor].SE_fullRange->Value()));
 }
 
 void TFConfiguracionSensoresDePresion::SE_mvAt0Change(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withOffset(Read(sensor), Groups[sensor].SE_mvAt0->Value()));
 }
 
 void TFConfiguracionSensoresDePresion::SE_mvAtFSChange(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withFullScale(Read(sensor), Groups[sensor].SE_mvAtFS->Value()));
 }

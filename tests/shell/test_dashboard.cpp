@@ -64,7 +64,8 @@ struct FakeSource : DashboardSource {
     void RegisterStatus(uint8_t* d) override { std::memcpy(d, registerStatus, sizeof registerStatus); }
     int QxConnectVersion() override { return interfaceVersion; }
     int EcuLinkState() override { return linkState; }
-    int16_t Vcnf(int i) override { return vcnf[i]; }
+    // Only the engine unit's first bank.
+    int Field(const fields::NamedField& f) override { return f.In(uint16_t(vcnf[f.index])); }
     void WastegatePressureSensor(pressure_sensor_config_t* c) override { *c = wastegate; }
     void ExhaustPressureSensor(pressure_sensor_config_t* c) override { *c = exhaust; }
     bool UsaAFR() override { return afr; }

@@ -1039,6 +1039,8 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
     }
     f->Logger.marks = {{T0, 0, 500}, {T0 + 10, 500, 3000}};
     f->FillRecordingList();
+    // The main loop served at every chance, however fast the plotting goes.
+    const int interval = std::exchange(f->Logger.pumpIntervalMs, 0);
     bool posted = false;
     platform::mainLoop().post([&] {
         posted = true;
@@ -1049,6 +1051,7 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
     EXPECT_EQ(series(0)->CantidadPuntos, 2500);
     EXPECT_DOUBLE_EQ(series(0)->LeerPunto(0).y, 500);
     EXPECT_FALSE(RecordingListBusy);
+    f->Logger.pumpIntervalMs = interval;
 }
 
 // ---------------------------------------------------------------------------------------
