@@ -63,6 +63,7 @@ TFDataloggerConfiguration::TFDataloggerConfiguration() : ConfigForm("FDatalogger
     SE_dataloggerRpmLimitLow->setObjectName("SE_dataloggerRpmLimitLow");
     SE_dataloggerRpmLimitLow->SetIncrement(100);
     SE_dataloggerRpmLimitLow->SetBounds(254, 110, 96, 26);
+    SE_dataloggerRpmLimitLow->SetCompanions({L_dataloggerRpmLimitLow});
 
     CreateButtons(btOk, kWidth - 2 * 96 - 16, kHeight - 40, 96, 28);
     CreateButtons(btCancel, kWidth - 96 - 8, kHeight - 40, 96, 28);

@@ -112,15 +112,15 @@ void TFConfiguracion::buildControls()
     // ---- "Motor"
     GB_Motor = new ui::GroupBox(this, "Motor");
     GB_Motor->SetBounds(8, 6, 366, 146);
-    forms::label(GB_Motor, "Cantidad de Cilindros", 10, 24, 160, 22);
-    CB_VCNF_ENGINE_CYLINDERS = forms::comboBox(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 176, 22, 172, 24);
-    forms::label(GB_Motor, "Cilindradra [cm3]", 10, 54, 160, 22);
+    forms::label(GB_Motor, "Cantidad de Cilindros", 10, 24, 136, 22);
+    CB_VCNF_ENGINE_CYLINDERS = forms::comboBox(GB_Motor, "CB_VCNF_ENGINE_CYLINDERS", 150, 22, 204, 24);
+    forms::label(GB_Motor, "Cilindradra [cm3]", 10, 54, 136, 22);
     SS_VCNF_ENGINE_DISPLACEMENT =
-        forms::spinEdit(GB_Motor, "SS_VCNF_ENGINE_DISPLACEMENT", 176, 52, 172, 24, 0, 10000, 50);
-    forms::label(GB_Motor, "Tipo de Motor", 10, 84, 160, 22);
-    SG_VCNF_MAP_RANGE_LOAD = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_LOAD", 176, 82, 172, 24);
-    forms::label(GB_Motor, "Rango RPM", 10, 114, 160, 22);
-    SG_VCNF_MAP_RANGE_RPM = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_RPM", 176, 112, 172, 24);
+        forms::spinEdit(GB_Motor, "SS_VCNF_ENGINE_DISPLACEMENT", 150, 52, 204, 24, 0, 10000, 50);
+    forms::label(GB_Motor, "Tipo de Motor", 10, 84, 136, 22);
+    SG_VCNF_MAP_RANGE_LOAD = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_LOAD", 150, 82, 204, 24);
+    forms::label(GB_Motor, "Rango RPM", 10, 114, 136, 22);
+    SG_VCNF_MAP_RANGE_RPM = forms::comboBox(GB_Motor, "SG_VCNF_MAP_RANGE_RPM", 150, 112, 204, 24);
 
     // ---- "Señal de RPM"
     GB_RPM = new ui::GroupBox(this, QString::fromUtf8("Señal de RPM"));
@@ -210,12 +210,15 @@ void TFConfiguracion::buildControls()
 
     rail(RB_VCNF_INJECTOR2_QTY, "RB_VCNF_INJECTOR2_QTY_", "Sin Rampa Secundaria", "Cant. Inyectores Rampa Secundaria",
          204);
-    forms::label(GB_Inyeccion, "Conexiones a Usar", 10, 262, 130, 22);
+    ui::Label* caption = forms::label(GB_Inyeccion, "Conexiones a Usar", 10, 262, 130, 22);
     CB_INJECTION_SEQUENCES_2 = forms::comboBox(GB_Inyeccion, "CB_INJECTION_SEQUENCES_2", 146, 260, 400, 24);
-    forms::label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 292, 200, 22);
+    CB_INJECTION_SEQUENCES_2->SetCompanions({caption});
+    caption = forms::label(GB_Inyeccion, "Caudal del Inyector [cm3/min]", 10, 292, 200, 22);
     SE_VCNF_INJECTOR_FLOW_2 = forms::spinEdit(GB_Inyeccion, "SE_VCNF_INJECTOR_FLOW_2", 216, 290, 100, 24, 0, 10000, 5);
-    forms::label(GB_Inyeccion, "Tipo de Combustible", 10, 322, 200, 22);
+    SE_VCNF_INJECTOR_FLOW_2->SetCompanions({caption});
+    caption = forms::label(GB_Inyeccion, "Tipo de Combustible", 10, 322, 200, 22);
     CB_VCNF_FUEL_DENSITY_2 = forms::comboBox(GB_Inyeccion, "CB_VCNF_FUEL_DENSITY_2", 216, 320, 200, 24);
+    CB_VCNF_FUEL_DENSITY_2->SetCompanions({caption});
 
     forms::label(GB_Inyeccion, QString::fromUtf8("Potencia Máxima Estimada [HP]"), 10, 370, 200, 22);
     GE_HPMAX = new TspSkinGEdit(GB_Inyeccion);

@@ -94,32 +94,36 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     forms::label(gbTach, "Pulsos por Vuelta", 10, 58, 150, 20);
     CB_VCNF_TACHOMETER_HIGH = forms::comboBox(gbTach, "CB_VCNF_TACHOMETER_HIGH", 170, 54, 220, 26);
 
-    GBEquipamiento = forms::groupBox(this, "GBEquipamiento", "Equipamiento", 8, 106, 400, 232);
-    forms::label(GBEquipamiento, "Sensor MAP [mBar]", 10, 26, 150, 20);
-    CB_VCNF_MAPRANGE = forms::comboBox(GBEquipamiento, "CB_VCNF_MAPRANGE", 160, 22, 120, 26);
+    GBEquipamiento = forms::groupBox(this, "GBEquipamiento", "Equipamiento", 8, 106, 400, 272);
+    ui::Label* shownCaption = forms::label(GBEquipamiento, "Sensor MAP [mBar]", 10, 26, 120, 20);
+    CB_VCNF_MAPRANGE = forms::comboBox(GBEquipamiento, "CB_VCNF_MAPRANGE", 134, 22, 146, 26);
+    CB_VCNF_MAPRANGE->SetCompanions({shownCaption});
     SB_customMap = forms::button(GBEquipamiento, "SB_customMap", "Personalizar", 286, 22, 104, 26);
-    forms::label(GBEquipamiento, "TPS", 10, 60, 150, 20);
-    CB_TPS = forms::comboBox(GBEquipamiento, "CB_TPS", 160, 56, 120, 26);
+    forms::label(GBEquipamiento, "TPS", 10, 60, 120, 20);
+    CB_TPS = forms::comboBox(GBEquipamiento, "CB_TPS", 134, 56, 146, 26);
     SB_TPS_CALIBRATION = forms::button(GBEquipamiento, "SB_TPS_CALIBRATION", "Calbrar TPS", 286, 56, 104, 26);
-    forms::label(GBEquipamiento, "Sonda Lambda 1", 10, 94, 150, 20);
-    SGTipoSonda1 = forms::comboBox(GBEquipamiento, "SGTipoSonda1", 160, 90, 230, 26);
-    forms::label(GBEquipamiento, "Sonda Lambda 2", 10, 128, 150, 20);
-    SGTipoSonda2 = forms::comboBox(GBEquipamiento, "SGTipoSonda2", 160, 124, 230, 26);
-    forms::label(GBEquipamiento, QString::fromUtf8("Temp. Admisión"), 10, 162, 150, 20);
-    CB_VCNF_TSTG = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTG", 160, 158, 120, 26);
-    SB_TSTG = forms::button(GBEquipamiento, "SB_TSTG", "Editar Tabla", 286, 158, 104, 26);
-    forms::label(GBEquipamiento, "Temp. Motor", 10, 196, 150, 20);
-    CB_VCNF_TSTA = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTA", 160, 192, 120, 26);
-    SB_TSTA = forms::button(GBEquipamiento, "SB_TSTA", "Editar Tabla", 286, 192, 104, 26);
+    // The probe names are long: each choice takes the group's width under its caption.
+    forms::label(GBEquipamiento, "Sonda Lambda 1", 10, 90, 150, 20);
+    SGTipoSonda1 = forms::comboBox(GBEquipamiento, "SGTipoSonda1", 10, 110, 380, 26);
+    forms::label(GBEquipamiento, "Sonda Lambda 2", 10, 142, 150, 20);
+    SGTipoSonda2 = forms::comboBox(GBEquipamiento, "SGTipoSonda2", 10, 162, 380, 26);
+    forms::label(GBEquipamiento, QString::fromUtf8("Temp. Admisión"), 10, 202, 120, 20);
+    CB_VCNF_TSTG = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTG", 134, 198, 146, 26);
+    SB_TSTG = forms::button(GBEquipamiento, "SB_TSTG", "Editar Tabla", 286, 198, 104, 26);
+    forms::label(GBEquipamiento, "Temp. Motor", 10, 236, 120, 20);
+    CB_VCNF_TSTA = forms::comboBox(GBEquipamiento, "CB_VCNF_TSTA", 134, 232, 146, 26);
+    SB_TSTA = forms::button(GBEquipamiento, "SB_TSTA", "Editar Tabla", 286, 232, 104, 26);
 
     auto* gbStarter = new ui::GroupBox(this, "Burro de Arranque - Starter");
-    gbStarter->SetBounds(8, 344, 400, 124);
+    gbStarter->SetBounds(8, 384, 400, 124);
     forms::label(gbStarter, "Salida", 10, 26, 150, 20);
     CB_crank_output = forms::comboBox(gbStarter, "CB_crank_output", 200, 22, 190, 26);
-    forms::label(gbStarter, QString::fromUtf8("RPM Liberación"), 10, 58, 180, 20);
+    shownCaption = forms::label(gbStarter, QString::fromUtf8("RPM Liberación"), 10, 58, 180, 20);
     SE_cranking_rpm_limit = forms::spinEdit(gbStarter, "SE_cranking_rpm_limit", 200, 54, 190, 26, 100, 2000, 20);
-    forms::label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180, 20);
+    SE_cranking_rpm_limit->SetCompanions({shownCaption});
+    shownCaption = forms::label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180, 20);
     SS_cranking_time_limit = forms::spinEdit(gbStarter, "SS_cranking_time_limit", 200, 86, 190, 26, 2, 10, 1);
+    SS_cranking_time_limit->SetCompanions({shownCaption});
 
     // ---- right column
     auto* gbFans = new ui::GroupBox(this, "Electro Ventiladores");

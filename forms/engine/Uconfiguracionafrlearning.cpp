@@ -64,6 +64,7 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
         l->SetWordWrap(true);
         l->SetBounds(32, top, 470, 40);
         edit->SetBounds(512, top + 8, 100, 24);
+        edit->SetCompanions({l});
         top += 48;
     };
     SE_afr_correction_update_time = new ui::SpinEdit(P_AFRLEARNING, 30, 2400, 120);

@@ -55,6 +55,7 @@ TFConfiguracionEncedidoAvanzada::TFConfiguracionEncedidoAvanzada()
         SS_OFFSET[k] =
             forms::slider(gbCyl, QString("SS_OFFSET_%1").arg(k + 1), x + 30, 42, 28, 150, -50, 50, 1, Qt::Vertical);
         GE_OFFSET[k] = forms::valueDisplay(gbCyl, QString("GE_OFFSET_%1").arg(k + 1), x + 10, 196, 68, 26);
+        SS_OFFSET[k]->SetCompanions({l, GE_OFFSET[k]});
     }
     auto* lCyl = new ui::Label(
         gbCyl, QString::fromUtf8("En esta sección se puede ajustar la compensación de avance de forma individual "

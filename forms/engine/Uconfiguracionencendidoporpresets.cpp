@@ -70,10 +70,11 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
                                               "RPMLimitLow",           "RPMLimitHi"};
     for (int i = 0; i < kBytes; ++i) {
         const int y = 40 + i * 36;
-        forms::label(this, QString::fromUtf8(kPresetBytes[i].label), 8, y + 4, 210, 18);
+        ui::Label* caption = forms::label(this, QString::fromUtf8(kPresetBytes[i].label), 8, y + 4, 210, 18);
         sliders_[i] = forms::slider(this, QString("SS_") + names[i], 222, y, 300, 26, kPresetBytes[i].min,
                                     kPresetBytes[i].max, 1);
         displays_[i] = forms::valueDisplay(this, QString("GE_") + names[i], 530, y, 100, 26, kPresetLook);
+        sliders_[i]->SetCompanions({caption, displays_[i]});
         sliders_[i]->OnChange = [this, i](QObject*) { SliderChange(i); };
     }
     SS_initialAdvanceLowLimit = sliders_[0];

@@ -81,34 +81,45 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     SG_mode = new ui::ComboBox(GB_IAC, {"Desabilitado", "Motor de Paso", "Válvula BAE"});
     SG_mode->setObjectName("SG_mode");
     SG_mode->SetBounds(158, 28, 150, 24);
-    forms::label(GB_IAC, "Recorrido Completo en Pasos", 10, 68, 210, 24);
+    ui::Label* caption = forms::label(GB_IAC, "Recorrido Completo en Pasos", 10, 68, 210, 24);
     SE_full_travel_steps = forms::spinEdit(GB_IAC, "SE_full_travel_steps", 228, 68, 80, 24, 0, 2000, 20);
-    forms::label(GB_IAC, "Velocidad de Aperura/Cierre [p/s]", 10, 108, 214, 24);
+    SE_full_travel_steps->SetCompanions({caption});
+    caption = forms::label(GB_IAC, "Velocidad de Aperura/Cierre [p/s]", 10, 108, 214, 24);
     SE_speed = forms::spinEdit(GB_IAC, "SE_speed", 228, 108, 80, 24, 100, 2000, 20);
+    SE_speed->SetCompanions({caption});
 
     GB_IDLE = new ui::GroupBox(this, "Control del Ralenti");
     GB_IDLE->SetBounds(330, 2, 432, 222);
     const int colNo = 190, colAc = 310;
-    forms::label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220, 24);
-    forms::label(GB_IDLE, "RPM Objetivo", 10, 44, 180, 24);
+    // The column heading is switched with the air-conditioned column it tops.
+    ui::Label* heading = forms::label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220, 24);
+    caption = forms::label(GB_IDLE, "RPM Objetivo", 10, 44, 180, 24);
     SE_normal_idle_speed = forms::spinEdit(GB_IDLE, "SE_normal_idle_speed", colNo, 44, 100, 24, 0, 2000, 20);
     SE_ac_idle_speed = forms::spinEdit(GB_IDLE, "SE_ac_idle_speed", colAc, 44, 100, 24, 0, 2000, 20);
-    forms::label(GB_IDLE, "Apertura Máxima [%]", 10, 72, 180, 24);
+    SE_normal_idle_speed->SetCompanions({caption});
+    SE_ac_idle_speed->SetCompanions({heading});
+    caption = forms::label(GB_IDLE, "Apertura Máxima [%]", 10, 72, 180, 24);
     SE_normal_idle_max_aperture =
         forms::spinEdit(GB_IDLE, "SE_normal_idle_max_aperture", colNo, 72, 100, 24, 0, 100, 1);
     SE_ac_idle_max_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_max_aperture", colAc, 72, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "Apertura Mínima [%]", 10, 100, 180, 24);
+    SE_normal_idle_max_aperture->SetCompanions({caption});
+    caption = forms::label(GB_IDLE, "Apertura Mínima [%]", 10, 100, 180, 24);
     SE_normal_idle_min_aperture =
         forms::spinEdit(GB_IDLE, "SE_normal_idle_min_aperture", colNo, 100, 100, 24, 0, 100, 1);
     SE_ac_idle_min_aperture = forms::spinEdit(GB_IDLE, "SE_ac_idle_min_aperture", colAc, 100, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 180, 24);
+    SE_normal_idle_min_aperture->SetCompanions({caption});
+    caption = forms::label(GB_IDLE, "Apertura Fuera de Ralenti [%]", 10, 136, 180, 24);
     SE_min_position_not_idling = forms::spinEdit(GB_IDLE, "SE_min_position_not_idling", colNo, 136, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "P", 10, 180, 16, 24);
+    SE_min_position_not_idling->SetCompanions({caption});
+    caption = forms::label(GB_IDLE, "P", 10, 180, 16, 24);
     SE_idle_pid_p_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_p_factor", 30, 180, 100, 24, 0, 250, 20);
-    forms::label(GB_IDLE, "I", 150, 180, 16, 24);
+    SE_idle_pid_p_factor->SetCompanions({caption});
+    caption = forms::label(GB_IDLE, "I", 150, 180, 16, 24);
     SE_idle_pid_i_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_i_factor", 170, 180, 100, 24, 0, 100, 1);
-    forms::label(GB_IDLE, "D", 290, 180, 16, 24);
+    SE_idle_pid_i_factor->SetCompanions({caption});
+    caption = forms::label(GB_IDLE, "D", 290, 180, 16, 24);
     SE_idle_pid_d_factor = forms::spinEdit(GB_IDLE, "SE_idle_pid_d_factor", 310, 180, 100, 24, 0, 250, 10);
+    SE_idle_pid_d_factor->SetCompanions({caption});
 
     const forms::CurvePanel cranking =
         forms::makeCurvePanel(this, 5, 228, 757, 177, restLook("[%] Posición Reposo IAC para el Arranque"));

@@ -106,6 +106,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SS_PERCENTAGE[k] = forms::slider(PanelPercentages, QString("SS_PERCENTAGE_%1").arg(k + 1), left + 22, 38, 24,
                                          126, -100, 100, 1, Qt::Vertical);
         GE_PERCENTAGE[k] = forms::valueDisplay(PanelPercentages, QString(), left + 4, 168, 58, 22, kOffsetLook);
+        SS_VCNF_INJECTION_OFFSET[k]->SetCompanions({LL_VCNF_INJECTION_OFFSET[k], GE_VCNF_INJECTION_OFFSET[k]});
+        SS_PERCENTAGE[k]->SetCompanions({LL_PERCENTAGE[k], GE_PERCENTAGE[k]});
     }
 
     spSkinGroupBox2 = forms::groupBox(this, "spSkinGroupBox2", "Avance de Inyeccion", 8, 336, 555, 76);

@@ -15,9 +15,10 @@ forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::Refr
 template <class S>
 S* labelledSpin(QWidget* parent, const QString& caption, int top, S* spin)
 {
-    forms::label(parent, caption, 10, top, 200, 24);
+    ui::Label* label = forms::label(parent, caption, 10, top, 200, 24);
     spin->SetBounds(215, top, 104, 24);
     spin->SetEditorEnabled(true);
+    spin->SetCompanions({label});
     return spin;
 }
 

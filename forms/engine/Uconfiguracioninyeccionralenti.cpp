@@ -25,11 +25,15 @@ TspSkinGEdit* display(QWidget* parent, int left, int top, int precision, int dig
                                {.precision = precision, .digits = digits, .takesFocus = true});
 }
 
-// A caption with its slider beside it.
-ui::Slider* captionedSlider(QWidget* parent, const QString& caption, int top, int lo, int hi, int step)
+// A caption with its slider and the slider's value display beside it, switched as one.
+ui::Slider* captionedSlider(QWidget* parent, const QString& caption, int top, int lo, int hi, int step,
+                            TspSkinGEdit*& shown, int precision, int digits)
 {
-    forms::label(parent, caption, 10, top, 250, 24);
-    return forms::slider(parent, QString(), 265, top, 265, 24, lo, hi, step);
+    ui::Label* label = forms::label(parent, caption, 10, top, 250, 24);
+    ui::Slider* slider = forms::slider(parent, QString(), 265, top, 265, 24, lo, hi, step);
+    shown = display(parent, 540, top, precision, digits);
+    slider->SetCompanions({label, shown});
+    return slider;
 }
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
@@ -45,33 +49,32 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
 
     GB_IDLE_LIMITS = new ui::GroupBox(this, "Limites para determinar si el motor está en condición de Ralentí.");
     GB_IDLE_LIMITS->SetBounds(5, 5, 630, 160);
-    SS_VCNF2_IDLE_RPM_LIMIT_LOW = captionedSlider(GB_IDLE_LIMITS, "Velocidad mínima [RPM]", 28, 300, 2000, 50);
-    GE_VCNF2_IDLE_RPM_LIMIT_LOW = display(GB_IDLE_LIMITS, 540, 28, 6, 5);
-    SS_VCNF2_IDLE_RPM_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Velocidad Máxima [RPM]", 60, 300, 2000, 50);
-    GE_VCNF2_IDLE_RPM_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 60, 6, 5);
-    SS_VCNF2_IDLE_MAP_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Valor de MAP Máximo [B]", 92, 20, 200, 5);
-    GE_VCNF2_IDLE_MAP_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 92, 3, 3);
-    SS_VCNF2_IDLE_TPS_LIMIT_HIGH = captionedSlider(GB_IDLE_LIMITS, "Valor de TPS Máximo [%]", 124, 0, 100, 2);
-    GE_VCNF2_IDLE_TPS_LIMIT_HIGH = display(GB_IDLE_LIMITS, 540, 124, 3, 3);
+    SS_VCNF2_IDLE_RPM_LIMIT_LOW =
+        captionedSlider(GB_IDLE_LIMITS, "Velocidad mínima [RPM]", 28, 300, 2000, 50, GE_VCNF2_IDLE_RPM_LIMIT_LOW, 6, 5);
+    SS_VCNF2_IDLE_RPM_LIMIT_HIGH = captionedSlider(
+        GB_IDLE_LIMITS, "Velocidad Máxima [RPM]", 60, 300, 2000, 50, GE_VCNF2_IDLE_RPM_LIMIT_HIGH, 6, 5);
+    SS_VCNF2_IDLE_MAP_LIMIT_HIGH =
+        captionedSlider(GB_IDLE_LIMITS, "Valor de MAP Máximo [B]", 92, 20, 200, 5, GE_VCNF2_IDLE_MAP_LIMIT_HIGH, 3, 3);
+    SS_VCNF2_IDLE_TPS_LIMIT_HIGH =
+        captionedSlider(GB_IDLE_LIMITS, "Valor de TPS Máximo [%]", 124, 0, 100, 2, GE_VCNF2_IDLE_TPS_LIMIT_HIGH, 3, 3);
 
     GB_IDLE_INJECTION = new ui::GroupBox(this, "Inyección");
     GB_IDLE_INJECTION->SetBounds(5, 170, 630, 94);
     CB_ENABLE_TIN = new ui::CheckBox(GB_IDLE_INJECTION, "Habilitar Tiempo Fijo de Inyección en Ralentí");
     CB_ENABLE_TIN->SetBounds(10, 26, 400, 24);
-    SS_VCNF2_IDLE_INJECTION_TIME =
-        captionedSlider(GB_IDLE_INJECTION, "Tiempo Fijo de Inyección [ms]", 58, 1000, 15000, 5);
-    GE_VCNF2_IDLE_INJECTION_TIME = display(GB_IDLE_INJECTION, 540, 58, 5, 3);
+    SS_VCNF2_IDLE_INJECTION_TIME = captionedSlider(
+        GB_IDLE_INJECTION, "Tiempo Fijo de Inyección [ms]", 58, 1000, 15000, 5, GE_VCNF2_IDLE_INJECTION_TIME, 5, 3);
 
     GB_IDLE_IGNITION = new ui::GroupBox(this, "Encendido");
     GB_IDLE_IGNITION->SetBounds(5, 269, 630, 154);
     CB_ENABLE_ADV = new ui::CheckBox(GB_IDLE_IGNITION, "Habilitar Compensación de Encendido");
     CB_ENABLE_ADV->SetBounds(10, 26, 400, 24);
-    SS_rpmTarget = captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10);
-    GE_rpmTarget = display(GB_IDLE_IGNITION, 540, 58, 3, 3);
-    SS_lowerAdvanceLimit = captionedSlider(GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2);
-    GE_lowerAdvanceLimit = display(GB_IDLE_IGNITION, 540, 90, 3, 1);
-    SS_compensationSpeed = captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2);
-    GE_compensationSpeed = display(GB_IDLE_IGNITION, 540, 122, 3, 1);
+    SS_rpmTarget =
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10, GE_rpmTarget, 3, 3);
+    SS_lowerAdvanceLimit = captionedSlider(
+        GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2, GE_lowerAdvanceLimit, 3, 1);
+    SS_compensationSpeed =
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2, GE_compensationSpeed, 3, 1);
 
     // The MAP limit shows as gauge pressure in bar; both limits share word 11.
     Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, fields::IdleMapLimitHigh).Show(GE_VCNF2_IDLE_MAP_LIMIT_HIGH, false);

@@ -61,14 +61,15 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
          64, 2, 10},
     };
     // Two columns of seven rows; the MAP mode heads the left one.
-    forms::label(this, "Filtrado señal de MAP", 10, 10, 240, 30, true);
+    forms::label(this, "Filtrado señal de MAP", 10, 10, 218, 30, true);
     SE_map = new ui::ComboBox(this);
     SE_map->setObjectName("SE_map");
     QStringList modes{"Minimo en Vuelta", "Promedio 1 V.", "Promedio 2 V."};
     for (int i = 3; i <= 25; ++i)
         modes << QString("%1 ms").arg(2 * i);
     SE_map->SetItems(modes);
-    SE_map->SetBounds(250, 13, 110, 24);
+    // Wider than the boxes below it so its longest mode shows whole.
+    SE_map->SetBounds(232, 13, 130, 24);
     int i = 1;
     for (const Row& r : rows) {
         const int column = i / 7, line = i % 7;

@@ -132,8 +132,9 @@ void TFConfiguracionBoostControl::buildSettings()
     CB_BOOSTCONTROL_output1 = forms::comboBox(spSkinGroupBox1, "CB_BOOSTCONTROL_output1", 164, 24, 116, 24);
     forms::label(spSkinGroupBox1, "Frecuencia del PWM [Hz]", 10, 60, 150, 22, true);
     SE_FREQ = forms::spinEdit(spSkinGroupBox1, "SE_FREQ", 164, 60, 116, 24, 20, 400, 2);
-    forms::label(spSkinGroupBox1, "Salida control de Alivio", 10, 96, 150, 22, true);
+    ui::Label* reliefCaption = forms::label(spSkinGroupBox1, "Salida control de Alivio", 10, 96, 150, 22, true);
     CB_BOOSTCONTROL_output2 = forms::comboBox(spSkinGroupBox1, "CB_BOOSTCONTROL_output2", 164, 96, 116, 24);
+    CB_BOOSTCONTROL_output2->SetCompanions({reliefCaption});
 
     GB_MODE = forms::groupBox(this, "GB_MODE", "Tipo de Control", 306, 6, 290, 132);
     forms::label(GB_MODE, "Tiempo Tirada [s]", 10, 24, 150, 22, true);

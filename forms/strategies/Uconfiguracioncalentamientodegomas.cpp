@@ -77,8 +77,9 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
                 &GE_LAUNCH_fuelCompensation, 112, -100, 100, 5, 0, 6, 1}});
 
     spSkinGroupBox1 = forms::groupBox(this, "spSkinGroupBox1", "Modo Burnout", 6, 200, 754, 186);
-    forms::label(spSkinGroupBox1, "Salida Testigo Burnout", 8, 22, 150, 36, true);
+    ui::Label* outputCaption = forms::label(spSkinGroupBox1, "Salida Testigo Burnout", 8, 22, 150, 36, true);
     CB_BURNOUT_outputMode = forms::comboBox(spSkinGroupBox1, "CB_BURNOUT_outputMode", 160, 28, 212, 24);
+    CB_BURNOUT_outputMode->SetCompanions({outputCaption});
     buildRows(
         spSkinGroupBox1, left,
         {{"Activar a [RPM]", "BURNOUT_rpmStart", &SS_BURNOUT_rpmStart, &GE_BURNOUT_rpmStart, 62, 50, 1200, 5, 1000},

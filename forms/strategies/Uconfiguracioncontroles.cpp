@@ -143,8 +143,9 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     GBAfterLaunchControl = forms::groupBox(this, "GBAfterLaunchControl",
                                            "Control Electroválvula de liberación del Embrague", 6, 548, 757, 112);
     g = GBAfterLaunchControl;
-    forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
+    caption = forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
     CB_AFTERLAUNCHCONTROL_output = forms::comboBox(g, "CB_AFTERLAUNCHCONTROL_output", 120, 27, 187, 24);
+    CB_AFTERLAUNCHCONTROL_output->SetCompanions({caption});
     caption = forms::label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40,
                            true);
     SS_AFTERLAUNCHCONTROL_timerOff0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOff0", rsx, 29, 130, 22, 1, 2000, 5, 50);

@@ -179,8 +179,9 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_TURBO_rpmCut = rowDisplay(GB_SAFETY_TURBO, "GE_SAFETY_TURBO_rpmCut", y);
     SS_SAFETY_TURBO_rpmCut->SetCompanions({caption, GE_SAFETY_TURBO_rpmCut});
     y += kRow;
-    rowLabel(GB_SAFETY_TURBO, "Activar la siguiente Salida", y);
+    caption = rowLabel(GB_SAFETY_TURBO, "Activar la siguiente Salida", y);
     CB_SAFETY_TURBO_outputSignal = rowCombo(GB_SAFETY_TURBO, "CB_SAFETY_TURBO_outputSignal", y);
+    CB_SAFETY_TURBO_outputSignal->SetCompanions({caption});
 
     GB_SAFETY_OIL = group(this, "GB_SAFETY_OIL", "Supervisión de Presion de Aceite", left,
                           GB_SAFETY_TURBO->Top() + GB_SAFETY_TURBO->Height() + 4, 4 * kRow + 22);
@@ -207,8 +208,9 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_OIL_rpmCut = rowDisplay(GB_SAFETY_OIL, "GE_SAFETY_OIL_rpmCut", y);
     SS_SAFETY_OIL_rpmCut->SetCompanions({caption, GE_SAFETY_OIL_rpmCut});
     y += kRow;
-    rowLabel(GB_SAFETY_OIL, "Activar la siguiente Salida", y);
+    caption = rowLabel(GB_SAFETY_OIL, "Activar la siguiente Salida", y);
     CB_SAFETY_OIL_outputSignal = rowCombo(GB_SAFETY_OIL, "CB_SAFETY_OIL_outputSignal", y);
+    CB_SAFETY_OIL_outputSignal->SetCompanions({caption});
 
     spSkinGroupBox2 = group(this, "spSkinGroupBox2", "Supervisión de Tensión de Batería", left,
                             GB_SAFETY_OIL->Top() + GB_SAFETY_OIL->Height() + 4, 66);
@@ -233,8 +235,9 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_TEMPERATURE_rpmCut = rowDisplay(GB_SAFETY_TEMPERATURE, "GE_SAFETY_TEMPERATURE_rpmCut", y);
     SS_SAFETY_TEMPERATURE_rpmCut->SetCompanions({caption, GE_SAFETY_TEMPERATURE_rpmCut});
     y += kRow;
-    rowLabel(GB_SAFETY_TEMPERATURE, "Activar la siguiente Salida", y);
+    caption = rowLabel(GB_SAFETY_TEMPERATURE, "Activar la siguiente Salida", y);
     CB_SAFETY_TEMPERATURE_outputSignal = rowCombo(GB_SAFETY_TEMPERATURE, "CB_SAFETY_TEMPERATURE_outputSignal", y);
+    CB_SAFETY_TEMPERATURE_outputSignal->SetCompanions({caption});
 
     GB_SAFETY_LAMBDA = group(this, "GB_SAFETY_LAMBDA", "Supervisión de Sonda Lambda", right,
                              GB_SAFETY_TEMPERATURE->Top() + GB_SAFETY_TEMPERATURE->Height() + 4, 6 * kRow);
@@ -267,8 +270,9 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_LAMBDA_rpmCut = rowDisplay(GB_SAFETY_LAMBDA, "GE_SAFETY_LAMBDA_rpmCut", y);
     SS_SAFETY_LAMBDA_rpmCut->SetCompanions({caption, GE_SAFETY_LAMBDA_rpmCut});
     y += kRow;
-    rowLabel(GB_SAFETY_LAMBDA, "Activar la siguiente Salida", y);
+    caption = rowLabel(GB_SAFETY_LAMBDA, "Activar la siguiente Salida", y);
     CB_SAFETY_LAMBDA_outputSignal = rowCombo(GB_SAFETY_LAMBDA, "CB_SAFETY_LAMBDA_outputSignal", y);
+    CB_SAFETY_LAMBDA_outputSignal->SetCompanions({caption});
 
     SG_SAFETY_EGT = group(this, "SG_SAFETY_EGT", "Supervisión de Temperaturas de Escape", right,
                           GB_SAFETY_LAMBDA->Top() + GB_SAFETY_LAMBDA->Height() + 4, 3 * kRow);
@@ -282,8 +286,9 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     GE_SAFETY_EGT_rpmCut = rowDisplay(SG_SAFETY_EGT, "GE_SAFETY_EGT_rpmCut", y);
     SS_SAFETY_EGT_rpmCut->SetCompanions({caption, GE_SAFETY_EGT_rpmCut});
     y += kRow;
-    rowLabel(SG_SAFETY_EGT, "Activar la siguiente Salida", y);
+    caption = rowLabel(SG_SAFETY_EGT, "Activar la siguiente Salida", y);
     CB_SAFETY_EGT_outputSignal = rowCombo(SG_SAFETY_EGT, "CB_SAFETY_EGT_outputSignal", y);
+    CB_SAFETY_EGT_outputSignal->SetCompanions({caption});
 
     CreateButtons(btOk, left, 576 - 32);
     CreateButtons(btCancel, 772 - 8 - 136, 576 - 32);

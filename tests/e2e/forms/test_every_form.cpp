@@ -228,8 +228,9 @@ std::string cutComboItems(const ui::Form& f)
         const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
         const QFontMetrics fm(c->font());
         for (int i = 0; i < c->count(); ++i)
-            if (fm.horizontalAdvance(c->itemText(i)) > room) {
-                cut += named(c) + " \"" + c->itemText(i).toStdString() + "\"; ";
+            if (const int needs = fm.horizontalAdvance(c->itemText(i)); needs > room) {
+                cut += named(c) + " \"" + c->itemText(i).toStdString() + "\" needs " + std::to_string(needs) +
+                       " px of " + std::to_string(room) + "; ";
                 break;
             }
     }
@@ -381,6 +382,8 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         EXPECT_EQ(overlappingLabels(*f), "");
         EXPECT_EQ(cutChartLabels(*f), "");
         EXPECT_EQ(unprintableCaptions(*f), "");
+        EXPECT_EQ(enabledCompanions(*f), "");
+        EXPECT_EQ(cutComboItems(*f), "");
         closeAsTheUserDoes(*f);
         mainTicks(3);
         EXPECT_FALSE(f->isVisible());
