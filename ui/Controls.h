@@ -253,13 +253,14 @@ public:
         setPageStep(v);
     }
     NotifyEvent OnChange;  // the value really changed
-    NotifyEvent OnChanged; // the user let go
+    NotifyEvent OnChanged; // the user let go of the handle or of a moving key
     // The caption and value display that belong to the slider: enabled and disabled
     // with it, so a switched-off setting reads as off across its whole row.
     void SetCompanions(std::initializer_list<QWidget*> widgets);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

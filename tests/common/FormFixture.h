@@ -23,6 +23,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "tests/common/FormWorld.h"
@@ -209,6 +212,22 @@ protected:
         QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focused, text);
         QTest::keyClick(focused, Qt::Key_Return);
+    }
+
+    // Where a slider's handle stands on the screen: a click there takes hold of it
+    // without moving it.
+    static QPoint sliderHandleCentre(QSlider* sl)
+    {
+        QStyleOptionSlider o;
+        o.initFrom(sl);
+        o.orientation = sl->orientation();
+        o.minimum = sl->minimum();
+        o.maximum = sl->maximum();
+        o.sliderPosition = o.sliderValue = sl->value();
+        o.singleStep = sl->singleStep();
+        o.pageStep = sl->pageStep();
+        o.subControls = QStyle::SC_SliderHandle;
+        return sl->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, sl).center();
     }
 
     // An offscreen picture of the form in the test output folder; its path.
