@@ -319,7 +319,18 @@ void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
     // Boot-loader mode changes nothing.
 }
 
-bool ConfigForm::EditAllowed() { return !Loading && !Config->EditRefused(); }
+bool ConfigForm::EditAllowed()
+{
+    if (Loading)
+        return false;
+    if (!Config->EditRefused())
+        return true;
+    // Refused while a station is being read: the control shows the image's value at once,
+    // as this form may skip refreshes while it is active.
+    if (stationBeingRead[0] || stationBeingRead[2])
+        LoadControls();
+    return false;
+}
 
 bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
 {

@@ -205,6 +205,12 @@ protected:
     static void typeInto(QWidget* box, const QString& text)
     {
         ASSERT_TRUE(activate(box->window()));
+        typeIntoActive(box, text);
+    }
+    // The same in a window that is already the active one (no waiting for the window
+    // system, so it can run inside a wait of the program's).
+    static void typeIntoActive(QWidget* box, const QString& text)
+    {
         QWidget* target = box->findChild<QLineEdit*>();
         QTest::mouseClick(target ? target : box, Qt::LeftButton);
         QWidget* focused = QApplication::focusWidget();
