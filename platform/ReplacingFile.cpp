@@ -79,6 +79,8 @@ void removeStaleTemporaryFiles(const std::string& folder)
 
 } // namespace
 
+int (*replacingFileFlush)(int fd) = ::fsync;
+
 ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
 {
     struct stat st;
@@ -205,7 +207,7 @@ bool ReplacingFile::commit()
     }
     if (ok_ && staged_ > 0)
         (void)writeStaged(true);
-    if (ok_ && ::fsync(fd_) != 0)
+    if (ok_ && replacingFileFlush(fd_) != 0)
         fail(errno);
     if (::close(fd_) != 0)
         fail(errno);

@@ -18,6 +18,10 @@
 
 namespace platform {
 
+// The flush of a committed file to the disk (fsync); replaceable, so that a flush that
+// fails can be tried.
+extern int (*replacingFileFlush)(int fd);
+
 class ReplacingFile {
 public:
     // Opens the temporary file beside `path`, after removing the temporary files of

@@ -7,6 +7,7 @@ VELKORAN_PACKAGES=(
   libcairo2-dev libusb-1.0-0-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev locales-all
+  desktop-file-utils appstream file
 )
 
 velkoran_install_deps() {

@@ -1,11 +1,16 @@
 #include "shell/Program.h"
 
+#include <csignal>
 #include <exception>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include "forms/common/Forms.h"
 #include "forms/common/ProgramStrings.h"
@@ -28,7 +33,64 @@ void showException(const QString& what)
     ui::dialogs().Message(what, QStringLiteral("VELKORAN"), ui::mtError, ui::mbOK);
 }
 
+// A session that ends sends SIGTERM: the main window is then closed as its caption's
+// button closes it, so pending changes are asked about and the threads end in order.
+// The handler may only write; the main loop reads the other end.
+int termPipe[2] = {-1, -1};
+
+void onTerm(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(termPipe[1], &c, 1);
+}
+
+class CloseOnTerm {
+public:
+    explicit CloseOnTerm(ui::Form& window)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0)
+            return;
+        notifier_ = new QSocketNotifier(termPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [&window] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(termPipe[0], &c, 1);
+            window.Close();
+        });
+        struct sigaction action {};
+        action.sa_handler = onTerm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        installed_ = ::sigaction(SIGTERM, &action, &previous_) == 0;
+    }
+    ~CloseOnTerm()
+    {
+        if (installed_)
+            ::sigaction(SIGTERM, &previous_, nullptr);
+        delete notifier_;
+        for (int& fd : termPipe)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+    }
+    CloseOnTerm(const CloseOnTerm&) = delete;
+    CloseOnTerm& operator=(const CloseOnTerm&) = delete;
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
 } // namespace
+
+QString programFilesFolder(const QString& programDir)
+{
+    const QString installed = QDir::cleanPath(programDir + "/" VELKORAN_FILES_FROM_BIN);
+    if (QFileInfo(installed).isDir())
+        return installed + "/";
+    return QDir::cleanPath(programDir) + "/";
+}
 
 int programMain(const QStringList& arguments, const ProgramHooks& hooks)
 {
@@ -39,7 +101,7 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
         return 0;
     }
     try {
-        ProgramFolder = QCoreApplication::applicationDirPath() + "/";
+        ProgramFolder = programFilesFolder(QCoreApplication::applicationDirPath());
         StartFolder = QDir::currentPath();
         ProgramVersion = fileVersionText();
         CommandLineText = arguments.join(' ');
@@ -58,6 +120,7 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
             TFMain::StartBackgroundThreads = true;
             auto* main = new TFMain;
             instance.OnActivateRequest = [main] { main->BringToFront(); };
+            CloseOnTerm closeOnTerm(*main);
             createRegisteredForms();
             // The loop ends with the main window.  Not quit(): that first asks every
             // window to close, and one that does not (a form keeps its own rules for

@@ -20,6 +20,11 @@ struct ProgramHooks {
 // line after the program name.  Returns 0.
 int programMain(const QStringList& arguments, const ProgramHooks& hooks = {});
 
+// The folder of the program's own files (demonstration, pictures, translations), with
+// its trailing separator: <prefix>/share/velkoran beside an installed program's bin
+// folder, else the program's own folder (the build tree).
+QString programFilesFolder(const QString& programDir);
+
 // Whether the installer named by InstallerToRun is to be started.
 bool installerAccepted(const QString& installer);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDir>
 #include <QStringList>
 
 #include "config/Image.h"
@@ -141,7 +142,9 @@ void startSimulation(const std::shared_ptr<sim::Simulator>& simulator, const Sim
     }
     seedSimulatedDevices(s);
     // A new user sees every gauge of a running engine; without the file, the defaults.
-    seedDevicesFromSettingsFile(s, settingsPath);
+    if (!seedDevicesFromSettingsFile(s, settingsPath))
+        std::fprintf(stderr, "VELKORAN: no demonstration configuration in %s; the simulated devices start blank.\n",
+                     qPrintable(QDir::toNativeSeparators(settingsPath)));
     seedGearboxLiveWords(s);
     s.keepLiveWordsAsStart();
     s.setLiveEngine(true);

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-extern QString ProgramFolder;   // folder of the program file, with its trailing separator
+extern QString ProgramFolder;   // folder of the program's own files (programFilesFolder), with its trailing separator
 extern QString StartFolder;     // current folder at start; later the PathEntrada preference
 extern QString ProgramVersion;  // the program's version text
 extern QString CommandLineText; // the command line after the program name

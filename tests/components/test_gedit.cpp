@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 #include <string>
@@ -190,13 +191,20 @@ TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
     }
 }
 
-TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
-    ensureQtApp();
-    TspSkinGEdit e;
+namespace {
+// A read-only display of values with two decimals, as the live values show.
+void showTwoDecimals(TspSkinGEdit& e) {
     e.SetReadOnly(true);
     e.SetFormato(ffFixed);
     e.SetPrecision(4);
     e.SetDigitos(2);
+}
+}  // namespace
+
+TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
+    ensureQtApp();
+    TspSkinGEdit e;
+    showTwoDecimals(e);
     int changes = 0;
     e.OnChange = [&](TObject*) { ++changes; };
     e.SetVariable(13.81);
@@ -222,4 +230,26 @@ TEST(GEditDisplay, HandsWhatItShowsToTheLineEditWhenPressedOrMadeEditable) {
     EXPECT_EQ(changes, 3);
     e.SetVariable(15.0);
     EXPECT_EQ(e.text(), "15.00") << "an editable edit is a plain line edit";
+}
+
+// Made editable by the program with no press first: the line edit takes the text shown,
+// and its caret and selection work on it.
+TEST(GEditDisplay, MadeEditableWithNoPressEditsWhatItShows) {
+    ensureQtApp();
+    TspSkinGEdit e;
+    showTwoDecimals(e);
+    e.SetVariable(13.82);
+    (void)e.grab();  // painted by the display itself
+    ASSERT_EQ(e.Text(), "13.82");
+    e.SetReadOnly(false);
+    EXPECT_EQ(e.text(), "13.82");
+    EXPECT_EQ(e.cursorPosition(), 5) << "the caret at the end, as after a set text";
+    QTest::keyClick(&e, Qt::Key_Home);
+    QTest::keyClick(&e, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(e.selectedText(), "13.82");
+    QTest::keyClick(&e, Qt::Key_End);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    QTest::keyClicks(&e, "5");
+    EXPECT_EQ(e.text(), "13.85");
+    EXPECT_EQ(e.Text(), "13.85");
 }

@@ -377,6 +377,14 @@ TEST_F(SettingsTest, FailedSaveKeepsThePreviousFileAndTheUnsavedState)
     fs::create_directory(path("folder.vkran"));
     EXPECT_FALSE(c->SaveSettingsFileAs(path("folder.vkran").c_str()));
     EXPECT_EQ(settingsFileResult, -1);
+    // A FIFO is not replaced either.
+    const std::string fifo = path("pipe.vkran");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(c->SaveSettingsFileAs(fifo.c_str()));
+    EXPECT_EQ(settingsFileResult, -1);
+    struct stat st{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
     // No folder at all.
     EXPECT_FALSE(c->SaveSettingsFileAs(path("missing/x.vkran").c_str()));
     EXPECT_EQ(settingsFilePath, good);
@@ -418,12 +426,55 @@ TEST_F(SettingsTest, OpeningFiles)
     EXPECT_FALSE(c->SaveSettingsFile());
 }
 
+// A file keeps the name it was saved under until it is loaded under another: the image
+// then takes the file's name, and is as saved, being what the file holds.
+TEST_F(SettingsTest, AFileLoadedUnderAnotherNameNamesTheImageAfterIt)
+{
+    const std::string first = path("Primero.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(first.c_str()));
+    const std::string second = path("Segundo.vkran");
+    writeBytes(second, readBytes(first));
+    c->SetVcnf(5, 4321);
+    ASSERT_TRUE(isImageModified());
+
+    ASSERT_TRUE(c->LoadSettingsFile(second.c_str()));
+    EXPECT_EQ(c->GetConfigurationName(), "Segundo");
+    EXPECT_FALSE(isImageModified());
+    EXPECT_FALSE(imageModified());
+    EXPECT_EQ(settingsFilePath, second);
+    EXPECT_EQ(pendingMaps[slotStorageIndex(12)][0], 1) << "the new name is sent";
+}
+
+// The longest path taken, 2000 characters, through nested folders.
+TEST_F(SettingsTest, APathOfTheLongestLengthLoadsAndSaves)
+{
+    std::string longest = dir.string();
+    while (longest.size() + 1 + 200 + 1 + 12 < 2000)
+        longest += "/" + std::string(200, 'd');
+    fs::create_directories(longest);
+    const size_t rest = 2000 - longest.size() - 1 - std::string(".vkran").size();
+    longest += "/" + std::string(rest, 'f') + ".vkran";
+    ASSERT_EQ(longest.size(), 2000u);
+
+    ASSERT_TRUE(c->SaveSettingsFileAs(longest.c_str()));
+    EXPECT_EQ(settingsFileResult, 200);
+    EXPECT_TRUE(fs::is_regular_file(longest));
+    c->SetVcnf(5, 4321);
+    ASSERT_TRUE(c->LoadSettingsFile(longest.c_str()));
+    EXPECT_EQ(settingsFileResult, 200);
+    EXPECT_EQ(settingsFilePath, longest);
+    EXPECT_NE(imageVcnf[5], 4321) << "the saved value is back";
+    EXPECT_EQ(c->GetConfigurationName(), std::string(rest, 'f').substr(0, 49));
+}
+
 TEST_F(SettingsTest, SpecialFilesAreRefusedAsNotOpened)
 {
     const std::string fifo = path("pipe.vkran");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = path("folder.vkran");
+    fs::create_directory(folder);
     const ImageState before = ImageState::capture();
-    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+    for (const std::string& p : {fifo, folder}) {
         EXPECT_FALSE(c->LoadSettingsFile(p.c_str())) << p;
         EXPECT_EQ(settingsFileResult, kSettingsNotOpened) << p;
     }

@@ -25,6 +25,10 @@ std::vector<GroupCase> groups()
         {"bank2", "SendConfiguration2", [](Configuration& c, int v) { c.SetVcnf2(3, static_cast<int16_t>(v)); },
          [](FakeLink& l) { return int(l.dev[0].bank2[3]); }, [] { return int(imageVcnf2[3]); },
          [](FakeDevice& d) { d.refused2.insert(3); }},
+        // Word 34 is the model code only in the first bank.
+        {"bank2 word 34", "SendConfiguration2", [](Configuration& c, int v) { c.SetVcnf2(34, static_cast<int16_t>(v)); },
+         [](FakeLink& l) { return int(l.dev[0].bank2[34]); }, [] { return int(imageVcnf2[34]); },
+         [](FakeDevice& d) { d.refused2.insert(34); }},
         {"map", "SendMap", [](Configuration& c, int v) { c.SetMapCell(kSlot, 5, 7, static_cast<uint8_t>(v)); },
          [](FakeLink& l) { return int(l.dev[0].maps[kSlot][kCell]); },
          [] { return int(imageMaps[slotStorageIndex(kSlot)][kCell]); },
@@ -129,7 +133,7 @@ TEST_F(Sync, ModelCodeWordIsNotVerified)
 
 TEST_F(Sync, RefusedValueGivesBoundedWritesThenTheDevicesValue)
 {
-    const int writes[] = {20, 20, 10};
+    const int writes[] = {20, 20, 20, 10};
     int i = 0;
     for (const GroupCase& g : groups()) {
         SCOPED_TRACE(g.name);

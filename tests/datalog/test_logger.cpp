@@ -401,6 +401,10 @@ TEST(LoggerFile, HeaderAndGoldenLineUnderBothSeparators)
         log.samples.push_back(goldenSample());
         vk::register_t blank = emptyRegister();
         log.samples.push_back(blank);
+        // A second mark without a time stamp has no date to show: blank leading fields.
+        vk::register_t unstamped = goldenSample();
+        unstamped.timeStamp = 0;
+        log.samples.push_back(unstamped);
         std::string path = tempPath("golden.csv");
         log.SetFileName(QString::fromStdString(path));
         ASSERT_TRUE(log.Save());
@@ -414,7 +418,8 @@ TEST(LoggerFile, HeaderAndGoldenLineUnderBothSeparators)
                       6, 6, 6, 5, 4, 5, 4, 6, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
                       4, 6, 6})
             blankLine += std::string(static_cast<size_t>(w), ' ') + ";";
-        EXPECT_EQ(readAll(path), header + expectLine + blankLine + "\r\n");
+        const std::string unstampedLine = "          ;          ;        ;" + expectLine.substr(31);
+        EXPECT_EQ(readAll(path), header + expectLine + blankLine + "\r\n" + unstampedLine);
         std::remove(path.c_str());
     }
 }
@@ -511,7 +516,9 @@ TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
     const std::string fifo = tempPath("pipe.csv");
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+    const std::string folder = tempPath("folder.csv");
+    std::filesystem::create_directory(folder);
+    for (const std::string& p : {fifo, folder}) {
         LoggerT log;
         log.samples.push_back(goldenSample());
         EXPECT_FALSE(log.LoadFromFile(QString::fromStdString(p))) << p;
@@ -527,6 +534,13 @@ TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
     LoggerT read = readLines({std::string(10'000'000, ';'), padded, valueLine(24, one)});
     ASSERT_EQ(read.samples.size(), 1u);
     EXPECT_EQ(read.samples[0].channel[20], 1.0);
+
+    // 2 MiB of blanks before 24 valid fields, right after the first line: longer than a
+    // block read, and its end, read on its own, would hold a sample.
+    const std::string blanksFirst = std::string(size_t{2} << 20, ' ') + valueLine(24, one);
+    LoggerT blanks = readLines({blanksFirst, valueLine(24, [](int) { return std::string("2"); })});
+    ASSERT_EQ(blanks.samples.size(), 1u);
+    EXPECT_EQ(blanks.samples[0].channel[20], 2.0);
 }
 
 TEST(LoggerFile, ReadsTheSameUnderAnyProcessLocale)
@@ -683,22 +697,49 @@ TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
 
 TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
 {
-    for (const char* path : {"/nonexistent-folder/x.csv", "/dev/full"}) {
-        SCOPED_TRACE(path);
-        if (std::string(path) == "/dev/full" && !std::filesystem::exists(path))
-            continue;
+    const std::string fifo = tempPath("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        rlim_t sizeLimit; // the process's file size limit during the save; 0 none
+        int error;
+    };
+    const Case cases[] = {
+        {"no such folder", tempPath("missing") + "/x.csv", 0, ENOENT},
+        {"not a regular file", fifo, 0, EINVAL},
+        {"a full disk", tempPath("full.csv"), 4096, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         LoggerT log;
         log.samples = Seq().seconds(T0, 3, 30).s;
-        log.SetFileName(QString::fromLatin1(path));
-        EXPECT_FALSE(log.Save());
+        log.SetFileName(QString::fromStdString(c.path));
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            rlimit limited = before;
+            limited.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        const bool saved = log.Save();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
         EXPECT_EQ(log.lastResult, -1);
-        EXPECT_EQ(log.lastError, std::string(path) == "/dev/full" ? EINVAL : ENOENT);
+        EXPECT_EQ(log.lastError, c.error);
         EXPECT_EQ(log.GetRecordingCount(), 1);
         EXPECT_NEAR(log.samples[30].seconds, 1.0, 1e-9);
     }
+    struct stat st{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    EXPECT_FALSE(std::filesystem::exists(tempPath("full.csv")));
+
     LoggerT missing;
     missing.samples = Seq().ord(3).s;
-    EXPECT_FALSE(missing.LoadFromFile(QStringLiteral("/nonexistent-folder/x.csv")));
+    EXPECT_FALSE(missing.LoadFromFile(QString::fromStdString(tempPath("missing") + "/x.csv")));
     EXPECT_EQ(missing.samples.size(), 3u); // left as it was
 }
 
@@ -809,6 +850,16 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
         lines.push_back(i % 2 ? std::string(300, ';') : std::string("text;without;samples")); // not samples
         lines.push_back("");
     }
+    // A last field without its ';' is a field all the same: 24 and 52 fields make samples,
+    // 68 none.
+    for (int i = 0; i < 500; ++i) {
+        for (int fields : {24, 52}) {
+            std::string unterminated = valueLine(fields, one);
+            unterminated.pop_back();
+            lines.push_back(unterminated);
+        }
+        lines.push_back(valueLine(67, one) + "7");
+    }
     const std::string path = tempPath("lines.csv");
     {
         std::ofstream out(path, std::ios::binary);
@@ -828,8 +879,8 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
         std::vector<double> progress;
         log.pumpHook = [&] { progress.push_back(log.readProgress); };
         ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
-        EXPECT_EQ(log.samples.size(), 5000u);
-        EXPECT_EQ(log.samples.capacity(), 5000u);
+        EXPECT_EQ(log.samples.size(), 6000u);
+        EXPECT_EQ(log.samples.capacity(), 6000u);
         ASSERT_FALSE(progress.empty());
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
         EXPECT_GT(progress.front(), 0.0);
@@ -838,21 +889,28 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
     }
 }
 
+namespace {
+// A file of `lines` of the shortest sample line (a multiple of 10,000), after a header.
+std::string shortestLinesFile(const char* name, int lines)
+{
+    const std::string path = tempPath(name);
+    std::ofstream out(path, std::ios::binary);
+    out << "header\r\n";
+    std::string many;
+    for (int i = 0; i < 10000; ++i)
+        many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
+    for (int i = 0; i < lines / 10000; ++i)
+        out << many;
+    return path;
+}
+} // namespace
+
 // A file whose samples would not fit in the memory the process may still take is refused
 // before anything changes.
 TEST(LoggerFile, FileBeyondTheMemoryOnOfferIsRefused)
 {
     // 400,000 of the shortest sample lines: 19 MB of file, some 200 MB of samples.
-    const std::string path = tempPath("huge.csv");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "header\r\n";
-        std::string many;
-        for (int i = 0; i < 10000; ++i)
-            many += ";;;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n";
-        for (int i = 0; i < 40; ++i)
-            out << many;
-    }
+    const std::string path = shortestLinesFile("huge.csv", 400000);
     LoggerT log;
     log.samples = Seq().seconds(T0, 3, 30).s;
     log.createMarks();
@@ -875,6 +933,65 @@ TEST(LoggerFile, FileBeyondTheMemoryOnOfferIsRefused)
     EXPECT_LE(log.memoryOffered, int64_t(64u << 20));
     EXPECT_EQ(log.samples.size(), 90u) << "the container is unchanged";
     EXPECT_EQ(log.GetRecordingCount(), 1);
+}
+
+// The margin beside the samples: a file is refused with less than about an eighth more
+// than its samples need, and read with a third more.  Each row runs in a process of its
+// own, so that its address space limit ends with it.
+TEST(LoggerFile, MemoryOfferNeedsAMarginBesideTheSamples)
+{
+    constexpr int kLines = 200000;
+    const std::string path = shortestLinesFile("many.csv", kLines);
+    const int64_t needed = int64_t(kLines) * int64_t(sizeof(vk::register_t));
+    struct Case {
+        const char* name;
+        double limit; // the address space beyond what the process uses, in samples' sizes
+        int result;
+        int64_t samples;
+    };
+    const Case cases[] = {{"5 % more", 1.05, -2, 90}, {"30 % more", 1.3, 200, kLines}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            LoggerT log;
+            log.samples = Seq().seconds(T0, 3, 30).s;
+            long long pages = 0;
+            if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%lld", &pages) != 1)
+                    pages = 0;
+                std::fclose(f);
+            }
+            rlimit limited{};
+            ::getrlimit(RLIMIT_AS, &limited);
+            limited.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(double(needed) * c.limit);
+            int64_t report[3] = {0, -1, -1};
+            if (pages > 0 && ::setrlimit(RLIMIT_AS, &limited) == 0) {
+                log.LoadFromFile(QString::fromStdString(path));
+                report[0] = log.lastResult;
+                report[1] = log.memoryNeeded;
+                report[2] = int64_t(log.samples.size());
+            }
+            (void)!::write(fds[1], report, sizeof report);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int64_t report[3] = {};
+        const ssize_t got = ::read(fds[0], report, sizeof report);
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(got, ssize_t(sizeof report));
+        EXPECT_EQ(report[0], c.result);
+        if (c.result == -2) {
+            EXPECT_EQ(report[1], needed);
+        }
+        EXPECT_EQ(report[2], c.samples) << "samples held after the read";
+    }
 }
 
 // A save removes the temporary files that saves killed part-way left in its folder, and
@@ -1028,5 +1145,38 @@ TEST(LoggerFile, WriterIsByteIdenticalToTheExactConversionNearEveryTie)
                           << written.substr(headerEnd + from, 450) << "\n"
                           << expected.substr(from, 450);
         }
+    }
+}
+
+// Lines of some 20 kB (every number 301 digits and more), so that the lines cross the
+// end of the writer's buffer; short lines before them move where the long ones fall,
+// so that in one row or another a long line starts in any few kB before the buffer ends.
+TEST(LoggerFile, LongLinesAcrossTheWritersBufferAreWrittenExactly)
+{
+    for (int shortLines : {0, 10, 20, 30, 40, 50, 60}) {
+        SCOPED_TRACE(shortLines);
+        LoggerT log;
+        log.SetDecimalSeparator('.');
+        for (int i = 0; i < shortLines + 300; ++i) {
+            vk::register_t r = emptyRegister();
+            if (i % 50 == 0) {
+                r.type = 1;
+                r.timeStamp = T0 + i / 50;
+            }
+            for (double& c : r.channel)
+                c = i < shortLines ? 1.0 : 1e300;
+            log.samples.push_back(r);
+        }
+        const std::string path = tempPath("long.csv");
+        log.SetFileName(QString::fromStdString(path));
+        ASSERT_TRUE(log.Save());
+        const std::string written = readAll(path);
+        const size_t headerEnd = written.find("\r\n") + 2;
+        std::string expected;
+        for (const vk::register_t& s : log.samples)
+            expected += oracleLine(log, s, '.');
+        ASSERT_GT(expected.size(), size_t{4} << 20);
+        ASSERT_EQ(written.size() - headerEnd, expected.size());
+        EXPECT_TRUE(written.compare(headerEnd, std::string::npos, expected) == 0);
     }
 }

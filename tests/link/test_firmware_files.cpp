@@ -179,7 +179,9 @@ TEST_F(FirmwareFilesTest, SpecialFilesAreNotRead)
 {
     const std::string fifo = (dir / "pipe.upd").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+    const std::filesystem::path folder = dir / "folder.upd";
+    std::filesystem::create_directory(folder);
+    for (const std::string& p : {fifo, folder.string()}) {
         EXPECT_FALSE(readUpgradeFile(table, p)) << p;
         EXPECT_FALSE(readInfoText(p)) << p;
     }

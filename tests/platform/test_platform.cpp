@@ -1,9 +1,17 @@
 #include <atomic>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+#include <cerrno>
+#include <csignal>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -154,11 +162,19 @@ TEST(RegularFile, OnlyARegularFileOpens)
     std::ofstream(plain) << "text";
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = (dir / "socket").string();
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const struct {
         std::string path;
         bool opens;
     } cases[] = {
-        {plain, true}, {fifo, false}, {"/dev/zero", false}, {dir.string(), false}, {(dir / "absent").string(), false},
+        {plain, true}, {fifo, false}, {socketPath, false}, {dir.string(), false}, {(dir / "absent").string(), false},
         {"", false},
     };
     for (const auto& c : cases) {
@@ -170,6 +186,7 @@ TEST(RegularFile, OnlyARegularFileOpens)
             ::close(fd);
         }
     }
+    ::close(sock);
     std::filesystem::remove_all(dir);
 }
 
@@ -216,4 +233,109 @@ TEST(ReplacingFile, HoldsEveryByteInOrderWhateverThePieces)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
     }
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A folder of this test's own, removed with everything in it.
+class OwnFolder {
+public:
+    OwnFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-replacing-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~OwnFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string contentOf(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Bytes that never reached the disk are no saved file: the previous one stays as it was
+// and nothing is left beside it.
+TEST(ReplacingFile, AFailedFlushReportsFailureAndLeavesTheTargetUntouched)
+{
+    struct FailingFlush {
+        FailingFlush()
+        {
+            platform::replacingFileFlush = [](int) {
+                errno = EIO;
+                return -1;
+            };
+        }
+        ~FailingFlush() { platform::replacingFileFlush = ::fsync; }
+    };
+    const struct {
+        const char* name;
+        size_t bytes;
+    } cases[] = {{"a few bytes", 5}, {"past a large piece", (size_t{5} << 20) + 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnFolder folder;
+        ASSERT_FALSE(folder.path().empty());
+        const std::filesystem::path target = folder.path() / "target.csv";
+        std::ofstream(target) << "the previous file";
+        {
+            FailingFlush failing;
+            platform::ReplacingFile file(target.string());
+            ASSERT_TRUE(file.isOpen());
+            ASSERT_TRUE(file.write(std::string(c.bytes, 'n')));
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.error(), EIO);
+        }
+        EXPECT_EQ(contentOf(target), "the previous file");
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target.csv"}) << "no temporary file stays";
+    }
+}
+
+// A temporary file whose process runs as another user cannot be told from one of a
+// running save (the process cannot be signalled): it is kept.
+TEST(ReplacingFile, AnotherUsersTemporaryFileIsKept)
+{
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    // To the child, once it runs as another user, this process is another user's.
+    const std::string others = ".vkran-" + std::to_string(::getpid()) + "-0.tmp";
+    std::ofstream(folder.path() / others) << "another user's save";
+    constexpr int kCannotSwitch = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(kCannotSwitch);
+        platform::ReplacingFile file((folder.path() / "run.csv").string());
+        ::_exit(file.isOpen() && file.write("saved") && file.commit() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotSwitch)
+        GTEST_SKIP() << "this process cannot switch to another user (uid 65534): not tried";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's save failed";
+    EXPECT_EQ(folder.names(), (std::set<std::string>{others, "run.csv"}));
+    EXPECT_EQ(contentOf(folder.path() / others), "another user's save");
 }

@@ -175,6 +175,7 @@ TEST_F(SimProtocol, ActiveHostClaimUnlessAnotherHostHoldsTheStation)
     command(0, {NFH_SET_ACTIVE_HOST, HOST_VELKORAN_TUNNING_TOOL});
     EXPECT_EQ(host(), 1);
     sim->setOtherHost(0, false);
+    EXPECT_EQ(host(), 0) << "the claim refused while the other host held the unit left nothing";
     command(0, {NFH_SET_ACTIVE_HOST, HOST_VELKORAN_TUNNING_TOOL});
     EXPECT_EQ(host(), 2);
 }

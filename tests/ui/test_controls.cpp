@@ -186,6 +186,13 @@ TEST_F(Controls, LeavingABoxWithATypedValueReportsEnter)
          },
          {15}},
         {"left as shown", nullptr, [&] { QTest::keyClick(&box, Qt::Key_Tab); }, {}},
+        // The arrow applies a value of its own: the typed text is gone.
+        {"typed, then Up, then Tab", "17",
+         [&] {
+             QTest::keyClick(&box, Qt::Key_Up);
+             QTest::keyClick(&box, Qt::Key_Tab);
+         },
+         {}},
         {"the window closed", "16", [&] { form.Close(); }, {}},
     };
     for (const Case& c : cases) {

@@ -533,11 +533,14 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
     struct Case {
         const char* name;
         Fault fault;
-        std::vector<int> retry; // 1 choose the good file, 0 cancel the dialog, 6 / 7 answer the question
+        // 1 choose the good file, 2 one in a folder that does not exist, 0 cancel the
+        // dialog, 6 / 7 answer the question
+        std::vector<int> retry;
         bool saved;
     };
     const Case cases[] = {
         {"full disk, saved elsewhere", Fault::FullDisk, {1}, true},
+        {"full disk, the second file fails too, then saved elsewhere", Fault::FullDisk, {2, 1}, true},
         {"read-only folder, cancelled, then saved elsewhere", Fault::ReadOnlyFolder, {0, 7, 1}, true},
         {"full disk, given up", Fault::FullDisk, {0, 7, 0, 6}, false},
     };
@@ -552,16 +555,21 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString bad = folder + "/run.csv";
         const QString good = dir.filePath(QString("elsewhere-%1.csv").arg(int(&c - cases)));
+        const QString missing = dir.filePath(QString("missing-%1/run.csv").arg(int(&c - cases)));
         ErrorHookDialogs scripted(dialogs);
         scripted.chooseFile(bad);
         scripted.answer(1); // the error box
         for (int step : c.retry) {
-            if (step == 1)
+            if (step == 1) {
                 scripted.chooseFile(good);
-            else if (step == 0)
+            } else if (step == 2) {
+                scripted.chooseFile(missing);
+                scripted.answer(1); // its error box
+            } else if (step == 0) {
                 scripted.cancelFile();
-            else
+            } else {
                 scripted.answer(step);
+            }
         }
         std::optional<FileSizeLimit> limit;
         std::optional<ThreadWithoutOverride> asAnyone;
@@ -591,6 +599,16 @@ TEST_F(Registros, FailedSaveKeepsTheDownloadUntilSavedOrGivenUp)
         const int err = c.fault == Fault::FullDisk ? EFBIG : EACCES;
         EXPECT_EQ(boxes[0].text, main->SaveErrorText + "\n" + bad + ": " + QString::fromLocal8Bit(std::strerror(err)));
         EXPECT_EQ(boxes[0].type, ui::mtError);
+        std::vector<std::string> errors;
+        for (const auto& b : boxes)
+            if (b.type == ui::mtError)
+                errors.push_back(b.text.toStdString());
+        std::vector<std::string> expectedErrors = {boxes[0].text.toStdString()};
+        if (std::count(c.retry.begin(), c.retry.end(), 2))
+            expectedErrors.push_back((main->SaveErrorText + "\n" + missing + ": " +
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)))
+                                         .toStdString());
+        EXPECT_EQ(errors, expectedErrors);
         int questions = 0;
         for (const auto& b : boxes)
             questions += b.text.contains("ya no están en el VELKO-CONNECT");

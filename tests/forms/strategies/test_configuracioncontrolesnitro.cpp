@@ -204,4 +204,22 @@ TEST_F(Nitro, RegisterFieldsAndAnUnofferedOutput)
     EXPECT_FALSE(f->SS_NITRO_fuelCompensation->Enabled());
 }
 
+TEST_F(Nitro, ANegativeFuelCompensationIsStoredAndShownNegative)
+{
+    storeInput(7);
+    TF* f = openForm();
+    ASSERT_TRUE(f->SS_NITRO_fuelCompensation->Enabled());
+    const uint16_t w27 = uint16_t(imageVcnf2[27]);
+    // -30 %: from the slider's end at -50 %, eight steps of 2.5 % up.
+    f->SS_NITRO_fuelCompensation->setFocus();
+    QTest::keyClick(f->SS_NITRO_fuelCompensation, Qt::Key_Home);
+    for (int step = 0; step < 8; ++step)
+        QTest::keyClick(f->SS_NITRO_fuelCompensation, Qt::Key_Right);
+    EXPECT_EQ(uint16_t(imageVcnf2[27]), uint16_t((w27 & 0xFF00) | 0xC4)) << "-60 half per cent";
+    EXPECT_EQ(f->GE_NITRO_fuelCompensation->Text(), "-30.0");
+    f->LoadControls();
+    EXPECT_EQ(f->SS_NITRO_fuelCompensation->Value(), -60);
+    EXPECT_EQ(f->GE_NITRO_fuelCompensation->Text(), "-30.0") << "read back signed";
+}
+
 } // namespace
