@@ -16,10 +16,10 @@
 #include "bench/FormBench.h"
 #include "config/Image.h"
 #include "forms/common/ProgramStrings.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
 #include "platform/qt/QtMainLoop.h"
+#include "protocol/Protocol.h"
+#include "protocol/UsbTransport.h"
 #include "shell/Dashboard.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
@@ -60,7 +60,8 @@ struct BenchSource : DashboardSource {
     }
     int QxConnectVersion() override { return 0x140; }
     int EcuLinkState() override { return 2; }
-    int16_t Vcnf(int i) override { return vcnf[i]; }
+    // Only the engine unit's first bank.
+    int Field(const fields::NamedField& f) override { return f.In(uint16_t(vcnf[f.index])); }
     void WastegatePressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
     void ExhaustPressureSensor(pressure_sensor_config_t* c) override { *c = sensor; }
     bool UsaAFR() override { return false; }

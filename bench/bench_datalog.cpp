@@ -9,6 +9,7 @@
 // same time never meet.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +287,35 @@ struct Figure {
     bool empty() const { return ms.empty(); }
 };
 
+// The disk's own speed for a file of `bytes`: zeros in 4 MiB direct writes and a flush,
+// as `dd if=/dev/zero bs=4M oflag=direct conv=fsync` writes them, into `path`; the
+// milliseconds, or 0 when the disk does not take direct writes.
+double diskReferenceMs(const std::string& path, double bytes)
+{
+    constexpr size_t kBlock = size_t{4} << 20, kAlign = 4096;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return 0;
+    char* block = static_cast<char*>(std::aligned_alloc(kAlign, kBlock));
+    bool ok = block != nullptr;
+    if (ok)
+        std::memset(block, 0, kBlock);
+    // Direct writes take whole blocks: the size rounds up to the next 4 KiB.
+    size_t left = (size_t(bytes) + kAlign - 1) / kAlign * kAlign;
+    const auto start = std::chrono::steady_clock::now();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, block, std::min(left, kBlock));
+        ok = n > 0;
+        left -= ok ? size_t(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const auto end = std::chrono::steady_clock::now();
+    ::close(fd);
+    std::free(block);
+    std::remove(path.c_str());
+    return ok ? std::chrono::duration<double, std::milli>(end - start).count() : 0;
+}
+
 // Runs the figures in children, round by round, and prints the tables.
 int runAll(const std::string& self, int argc, char** argv)
 {
@@ -323,8 +354,12 @@ int runAll(const std::string& self, int argc, char** argv)
                 f.ms.push_back(ms);
                 f.rss.push_back(rss);
                 f.cpu.push_back(cpu);
-                if (!r.ram && std::string(r.what) == "save")
+                if (!r.ram && std::string(r.what) == "save") {
                     savedBytes[count] = double(std::filesystem::file_size(file));
+                    // The disk's speed for the same bytes, right after the save.
+                    if (const double ref = diskReferenceMs(diskFolder + "/reference-" + k, savedBytes[count]); ref > 0)
+                        figures["dd" + k].ms.push_back(ref);
+                }
             }
             // pandas, in its own interpreter; prints "<ms> <peak RSS MiB> <rows>".
             const std::string out = result + "-pandas";
@@ -368,6 +403,20 @@ int runAll(const std::string& self, int argc, char** argv)
                     cell("ram").c_str(), cell("load").c_str(), cell("plain").c_str(), cell("pandas").c_str(),
                     ratio("load", "plain"), ratio("pandas", "load"), ratio("pandas", "plain"), rate("save"),
                     rate("ram"));
+    }
+    // The flushed save beside the disk's own speed, measured round by round in this run.
+    std::printf("\nSave with the flush beside 4 MiB direct writes of zeros and a flush (dd bs=4M oflag=direct "
+                "conv=fsync), medians:\n%9s %12s %12s %12s %12s %12s\n",
+                "samples", "save ms", "dd ms", "save MB/s", "dd MB/s", "save/dd");
+    for (int count : kSizes) {
+        const std::string k = std::to_string(count);
+        const double save = median(figures["save" + k].ms), dd = median(figures["dd" + k].ms);
+        const double mb = savedBytes[count] / 1e6;
+        if (dd > 0 && save > 0)
+            std::printf("%9d %12.0f %12.0f %12.0f %12.0f %11.2fx\n", count, save, dd, mb / (save / 1000),
+                        mb / (dd / 1000), dd / save);
+        else
+            std::printf("%9d %12.0f %12s\n", count, save, "-");
     }
     // Wall time suffers most on a loaded machine.
     std::printf("\nCPU time (ms), medians:\n%9s %14s %14s %14s %14s %12s\n", "samples", "save, flushed",

@@ -77,7 +77,8 @@ void BM_ActionsFormOnLineTickRepainted(benchmark::State& state)
         const auto rpm = uint16_t(1000 + (++tick % 50) * 100), tps = uint16_t((tick % 100) * 10);
         w->sim->setSystemVar(0, 8, rpm);
         w->sim->setSystemVar(0, 14, tps);
-        w->runUntil([&] { return f->Comm()->GetSystemVar(8) == rpm && f->Comm()->GetSystemVar(14) == tps; }, 2000);
+        TQxComm* link = w->main->Comm;
+        w->runUntil([&] { return link->GetSystemVar(8) == rpm && link->GetSystemVar(14) == tps; }, 2000);
         state.ResumeTiming();
         f->Timer1Timer(nullptr);
         // What the tick changed reaches the screen.

@@ -114,7 +114,7 @@ void tick(benchmark::State& state, bool withRepaint)
         // Let the link bring the new words in before the tick reads them.
         w->runUntil(
             [&] {
-                TQxComm* c = forms::ConfigForm::Comm();
+                TQxComm* c = w->main->Comm;
                 return c && c->GetSystemVar(8) == rpm && c->GetSystemVar(load) == mapLoad;
             },
             2000);

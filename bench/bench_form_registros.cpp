@@ -7,7 +7,7 @@
 // records from the simulated interface, with the requests it took.  The channels shown
 // are the viewer's defaults.
 #include "bench/ViewerBench.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <QFileInfo>
 

@@ -53,8 +53,7 @@ struct World : formbench::World {
         sim->setSystemVar(0, 14, 300);
         sim->setSystemVar2(0, 102, 80 << 4);
         sim->setSystemVar2(0, 103, 150 << 8);
-        runUntil([] { return forms::ConfigForm::Comm() && forms::ConfigForm::Comm()->GetSystemVar(8) == 3100; },
-                 2000);
+        runUntil([this] { return main->Comm && main->Comm->GetSystemVar(8) == 3100; }, 2000);
         formPaints.watch(form);
         dialogs->answers.clear();
         dialogs->shown.clear();

@@ -10,9 +10,9 @@
 
 #include "bench/LinkFloors.h"
 #include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
 #include "platform/qt/QtMainLoop.h"
+#include "protocol/UsbTransport.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

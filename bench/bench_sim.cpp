@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "config/Settings.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "sim/Engine.h"
 #include "sim/LiveWords.h"
 #include "sim/Simulator.h"

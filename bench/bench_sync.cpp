@@ -16,9 +16,9 @@
 #include "config/Download.h"
 #include "config/Sync.h"
 #include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
 #include "platform/qt/QtMainLoop.h"
+#include "protocol/UsbTransport.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

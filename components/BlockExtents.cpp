@@ -26,6 +26,8 @@ float roundedUp(double v) {
     return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
+constexpr BlockExtents::Turns kUnknown{float(kNaN), 0, 0, 0};
+
 void widen(BlockExtents::Extent& e, const BlockExtents::Extent& by) {
     if (by.lo < e.lo) e.lo = by.lo, e.lowest = by.lowest;
     if (by.hi > e.hi) e.hi = by.hi, e.highest = by.highest;
@@ -43,6 +45,7 @@ void BlockExtents::Clear() {
 void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
     const int n = std::max(0, points.count);
     if (rebuild || n < count_) Clear();
+    points_ = points;
     if (n == count_) return;
     const int from = count_;
     if (levels_.empty()) levels_.emplace_back();
@@ -51,41 +54,26 @@ void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
     const int blocks = (n + (1 << kFirstShift) - 1) >> kFirstShift;
     first.resize(size_t(blocks));
     nanBefore_.resize(size_t(blocks) + 1);
-    turns_.resize(size_t(blocks));
-    // Whether the last point before turns back is known only now: its block is made anew.
-    for (int b = std::max(0, from - 1) >> kFirstShift; b < blocks; ++b) {
+    // Whether the last point before turns back is known only by the next one: the turns
+    // of its block are found anew when next asked for.
+    const int firstNew = std::max(0, from - 1) >> kFirstShift;
+    turns_.resize(size_t(std::min(firstNew, int(turns_.size()))));
+    turns_.resize(size_t(blocks), kUnknown);
+    for (int b = from >> kFirstShift; b < blocks; ++b) {
         const int begin = b << kFirstShift, end = std::min(n, (b + 1) << kFirstShift);
         Extent e{kInf, -kInf, begin, begin};
         bool nan = false;
-        struct {
-            double slope, lowSide, highSide, step;
-        } t{kInf, kInf, -kInf, 0};
-        // One pass: each point with the one before and the one after it.
-        double before = begin > 0 ? points.Y(begin - 1) : kNaN, xBefore = begin > 0 ? points.X(begin - 1) : 0;
-        double y = points.Y(begin), x = points.X(begin);
         for (int k = begin; k < end; ++k) {
-            const double after = k + 1 < n ? points.Y(k + 1) : kNaN, xAfter = k + 1 < n ? points.X(k + 1) : 0;
+            const double y = points.Y(k);
             if (y != y) {
                 nan = true;
-            } else {
-                if (y < e.lo) e.lo = y, e.lowest = k;
-                if (y > e.hi) e.hi = y, e.highest = k;
+                continue;
             }
-            const double down = y - before, up = after - y;
-            if (down * up < 0) {  // a turn; a NaN is none
-                const double dx0 = x - xBefore, dx1 = xAfter - x;
-                t.slope = std::min({t.slope, slope(down, dx0), slope(up, dx1)});
-                if (down < 0)
-                    t.lowSide = std::min({t.lowSide, before, after});
-                else
-                    t.highSide = std::max({t.highSide, before, after});
-                t.step = std::max({t.step, dx0, dx1});
-            }
-            before = y, xBefore = x, y = after, x = xAfter;
+            if (y < e.lo) e.lo = y, e.lowest = k;
+            if (y > e.hi) e.hi = y, e.highest = k;
         }
         first[size_t(b)] = e;
         nanBefore_[size_t(b) + 1] = nanBefore_[size_t(b)] + (nan ? 1 : 0);
-        turns_[size_t(b)] = {roundedDown(t.slope), roundedDown(t.lowSide), roundedUp(t.highSide), roundedUp(t.step)};
     }
 
     // Each level above combines four blocks of the one below, up to a level of one block.
@@ -103,6 +91,36 @@ void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
         }
     }
     count_ = n;
+}
+
+const BlockExtents::Turns& BlockExtents::TurnsOf(int block) const {
+    Turns& kept = turns_[size_t(block)];
+    if (kept.slope == kept.slope) return kept;
+    const SeriesPoints& points = points_;
+    const int n = count_;
+    const int begin = block << kFirstShift, end = std::min(n, (block + 1) << kFirstShift);
+    struct {
+        double slope, lowSide, highSide, step;
+    } t{kInf, kInf, -kInf, 0};
+    // Each point with the one before and the one after it.
+    double before = begin > 0 ? points.Y(begin - 1) : kNaN, xBefore = begin > 0 ? points.X(begin - 1) : 0;
+    double y = points.Y(begin), x = points.X(begin);
+    for (int k = begin; k < end; ++k) {
+        const double after = k + 1 < n ? points.Y(k + 1) : kNaN, xAfter = k + 1 < n ? points.X(k + 1) : 0;
+        const double down = y - before, up = after - y;
+        if (down * up < 0) {  // a turn; a NaN is none
+            const double dx0 = x - xBefore, dx1 = xAfter - x;
+            t.slope = std::min({t.slope, slope(down, dx0), slope(up, dx1)});
+            if (down < 0)
+                t.lowSide = std::min({t.lowSide, before, after});
+            else
+                t.highSide = std::max({t.highSide, before, after});
+            t.step = std::max({t.step, dx0, dx1});
+        }
+        before = y, xBefore = x, y = after, x = xAfter;
+    }
+    kept = {roundedDown(t.slope), roundedDown(t.lowSide), roundedUp(t.highSide), roundedUp(t.step)};
+    return kept;
 }
 
 bool BlockExtents::Range(int level, int a, int b, Extent& e) const {

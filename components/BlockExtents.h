@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SeriesPoints;
+#include "components/GSerie.h"
 
 class BlockExtents {
 public:
@@ -37,17 +37,20 @@ public:
     // both above or both below): the least slope |dy| / dx of the two segments that meet
     // there; the lowest neighbour of a point below its neighbours, the highest of one
     // above them; the widest step in x of those segments.  Infinite slope and sides out
-    // of reach when the block holds no such point.  Rounded outwards.
+    // of reach when the block holds no such point.  Rounded outwards.  Found when first
+    // asked for, from the points of the last update, which must still stand: few blocks
+    // are ever asked, and finding them for every point would double the cost of a build.
     struct Turns {
         float slope, lowSide, highSide, step;
     };
-    const Turns& TurnsOf(int block) const { return turns_[size_t(block)]; }
+    const Turns& TurnsOf(int block) const;
     // The extent of first-level block `block`, for a caller that knows it holds no NaN.
     const Extent& Block(int block) const { return levels_[0][size_t(block)]; }
 
 private:
     std::vector<std::vector<Extent>> levels_;
-    std::vector<Turns> turns_;
+    SeriesPoints points_{};
+    mutable std::vector<Turns> turns_;  // a NaN slope until found
     std::vector<int32_t> nanBefore_;  // first-level blocks holding a NaN, before each one
     int count_ = 0;
 };

@@ -60,7 +60,7 @@ void ColumnEnvelope::lineTo(double x, double y) {
         return;
     }
     if (start_.x != last_.x || start_.y != last_.y) segment(start_, last_);
-    if (turn && hasBefore_) miter(beforeLast_, last_, q);
+    if (turn && hasBefore_) Miter(beforeLast_.x, beforeLast_.y, last_.x, last_.y, q.x, q.y);
     segment(last_, q);
     startAt(q);
     beforeLast_ = last_;
@@ -124,11 +124,8 @@ void ColumnEnvelope::segment(P a, P b) {
 // triangle between the two outer corners of the stroke and the miter's tip; cairo bevels
 // past its limit.  The canvas draws each segment on its own, without joins.
 void ColumnEnvelope::miter(P before, P at, P after) {
+    // Reached through Miter, which passes over the turns that clearly have none.
     double ix = at.x - before.x, iy = at.y - before.y, ox = after.x - at.x, oy = after.y - at.y;
-    // Most turns of a dense line are far too sharp or too blunt for a miter: told apart
-    // without roots, with a margin where the exact test below decides.
-    const double dot = ix * ox + iy * oy, squares = (ix * ix + iy * iy) * (ox * ox + oy * oy);
-    if (canvasSegments_ || dot > 0 || dot * dot > 0.9605 * squares) return;
     // Pixel distances: no overflow to guard against, so the plain root.
     const double il = std::sqrt(ix * ix + iy * iy), ol = std::sqrt(ox * ox + oy * oy);
     if (!(il > 0) || !(ol > 0)) return;

@@ -73,7 +73,14 @@ public:
     void Run(double x, double lo, double hi);
     void Segment(double x1, double y1, double x2, double y2) { segment({x1, y1}, {x2, y2}); }
     // The mitred corner, if any, of a turn at (x, y) from (bx, by) towards (ax, ay).
-    void Miter(double bx, double by, double x, double y, double ax, double ay) { miter({bx, by}, {x, y}, {ax, ay}); }
+    // Most turns of a dense line are far too sharp or too blunt for a miter: told apart
+    // here without roots, with a margin where the exact test decides.
+    void Miter(double bx, double by, double x, double y, double ax, double ay) {
+        const double ix = x - bx, iy = y - by, ox = ax - x, oy = ay - y;
+        const double dot = ix * ox + iy * oy, squares = (ix * ix + iy * iy) * (ox * ox + oy * oy);
+        if (canvasSegments_ || dot > 0 || dot * dot > 0.9605 * squares) return;
+        miter({bx, by}, {x, y}, {ax, ay});
+    }
     // The line now stands at (x, y), with nothing of it left to draw.
     void StandAt(double x, double y) {
         start_ = last_ = {x, y};

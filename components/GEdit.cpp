@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <bit>
 
 #include <cmath>
 #include <string>
@@ -72,7 +73,18 @@ void TGEditBase::ActualizarTexto() {
             break;
         }
         case 1: t = QString::number(Variable.GetInt()); break;
-        case 2: t = FloatToStrF(Variable.GetDouble(), Formato, Precision, Digitos); break;
+        case 2: {
+            const double v = Variable.GetDouble();
+            const uint64_t bits = std::bit_cast<uint64_t>(v);
+            FloatText& f = floatText_;
+            const TFormatSettings& fs = DefaultFormatSettings();
+            if (f.precision < 0 || f.bits != bits || f.format != Formato || f.precision != Precision ||
+                f.digits != Digitos || f.separators.DecimalSeparator != fs.DecimalSeparator ||
+                f.separators.ThousandSeparator != fs.ThousandSeparator)
+                f = {bits, Formato, Precision, Digitos, fs, FloatToStrF(v, Formato, Precision, Digitos, fs)};
+            t = f.text;
+            break;
+        }
         case 3: t = throughCodePage(wide(Variable.GetTexto())); break;
         case 4: {
             TGVar cal;

@@ -4,7 +4,7 @@
 // reported through three events.  TspSkinGEdit is the skinned one the forms place;
 // TGEdit its twin on the plain edit (it compares texts in the 8-bit code page).
 
-#include "components/Gvar.h"
+#include "platform/Gvar.h"
 #include "ui/FloatFormat.h"
 #include "ui/Graphics.h"
 
@@ -99,6 +99,15 @@ private:
     std::array<int8_t, 256> inkInside_{};
     QString shown_;
     bool compareNarrow_;
+    // The last number's text and what it was made from: a live value that stands still
+    // is not formatted again.
+    struct FloatText {
+        uint64_t bits = 0;
+        TFloatFormat format = ffGeneral;
+        int precision = -1, digits = -1;
+        TFormatSettings separators;
+        QString text;
+    } floatText_;
 };
 
 class TspSkinGEdit : public TGEditBase {

@@ -317,7 +317,7 @@ void TGGraficoBase::Paint() {
     if (ContadorBloqueo > 0) return;
     if (BitmapGrafica.Width() != r.Width() || BitmapGrafica.Height() != r.Height())
         BitmapGrafica.SetSize(r.Width(), r.Height());
-    ImprimirGrilla(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
+    paintGrid(r);
     ImprimirGraficas(BitmapGrafica.Canvas(), r, false, 1.0, 1.0);
     if (BallEnabled) {
         BallRefreshPosition();
@@ -326,6 +326,66 @@ void TGGraficoBase::Paint() {
         Canvas()->CopyRect(r, *BitmapGrafica.Canvas(), r);
         Canvas()->Unlock();
     }
+}
+
+bool TGGraficoBase::gridKey(TRect rect, GridKey& key) const {
+    // A see-through control shows what lay beneath, and the throttle scale reads a table
+    // of its own: those are drawn every time.
+    if (Transparent || EscalaLogaritmicaTPS) return false;
+    TCanvas* c = const_cast<TBitmap&>(BitmapGrafica).Canvas();
+    key.numbers = {double(rect.Left), double(rect.Top), double(rect.Width()), double(rect.Height()),
+                   double(c->Font()->PixelsPerInch()), double(BorderColor), double(BorderEnabled),
+                   double(BorderWidth), double(CornerWidth), double(Color()), double(MargenIzquierdo),
+                   double(MargenDerecho), double(MargenSuperior), double(MargenInferior), double(EjeXDivisiones),
+                   double(EjeYDivisiones), EjeXOrigen, EjeXFin, EjeYOrigen, EjeYFin, double(EjeXHabilitado),
+                   double(EjeYHabilitado), double(TituloHabilitado), double(EjeXTituloHabilitado),
+                   double(EjeYTituloHabilitado), double(EscalaLogaritmica), double(Resaltado), EjeXIniResaltado,
+                   EjeXFinResaltado, double(ColorResaltado), double(Format), double(Precision), double(Digits)};
+    key.texts = {Titulo, EjeXTitulo, EjeYTitulo};
+    auto pen = [&](const TPen& p) { key.numbers.insert(key.numbers.end(), {double(p.Color()), double(p.Width()), double(p.Style())}); };
+    auto font = [&](const TFont& f) {
+        key.numbers.insert(key.numbers.end(), {double(f.Size()), double(f.Color()), double(f.Style())});
+        key.texts.push_back(f.Name());
+    };
+    pen(PenFondoGrilla);
+    pen(PenGrilla);
+    key.numbers.insert(key.numbers.end(), {double(BrushFondoGrilla.Color()), double(BrushFondoGrilla.Style())});
+    font(EjeXFont);
+    font(EjeYFont);
+    font(TituloFont);
+    for (const TGSerieBase* s : series_) {
+        key.numbers.insert(key.numbers.end(),
+                           {double(s->Habilitada), double(s->HabilitaRotulo), double(s->RotuloADerecha),
+                            double(s->HabilitaTitulo), double(s->Pen.Color()), s->EjeYOrigen, s->EjeYFin,
+                            double(s->Format), double(s->Precision), double(s->Digits)});
+        key.texts.push_back(s->Titulo);
+    }
+    return true;
+}
+
+void TGGraficoBase::paintGrid(TRect r) {
+    TCanvas* c = BitmapGrafica.Canvas();
+    GridKey key;
+    const bool kept = gridKey(r, key);
+    if (kept && key == gridDrawn_ && gridImage_.Width() == r.Width() && gridImage_.Height() == r.Height() &&
+        gridLayout_.size() == 8) {
+        c->CopyRect(r, *gridImage_.Canvas(), r);
+        Resolucion = c->Font()->PixelsPerInch();
+        AltoRotulosX = gridLayout_[0], AnchoRotulosY = gridLayout_[1];
+        EspacioRotulosIzquierda = gridLayout_[2], EspacioRotulosDerecha = gridLayout_[3];
+        MargenIzquierdoReal = gridLayout_[4], MargenDerechoReal = gridLayout_[5];
+        MargenSuperiorReal = gridLayout_[6], MargenInferiorReal = gridLayout_[7];
+        for (TGSerieBase* s : series_) s->CantidadPuntosDibujados = 0;
+        return;
+    }
+    ImprimirGrilla(c, r, false, 1.0, 1.0);
+    gridDrawn_ = {};
+    if (!kept) return;
+    if (gridImage_.Width() != r.Width() || gridImage_.Height() != r.Height()) gridImage_.SetSize(r.Width(), r.Height());
+    gridImage_.Canvas()->CopyRect(r, *c, r);
+    gridDrawn_ = std::move(key);
+    gridLayout_ = {AltoRotulosX,        AnchoRotulosY,     EspacioRotulosIzquierda, EspacioRotulosDerecha,
+                   MargenIzquierdoReal, MargenDerechoReal, MargenSuperiorReal,      MargenInferiorReal};
 }
 
 void TGGraficoBase::Imprimir(TCanvas* canvas, TRect rect, bool mono, double firstScale, double secondScale) {
@@ -392,6 +452,11 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
     }
     L += EspacioRotulosIzquierda;
     R += EspacioRotulosDerecha;
+    // The last x label is centred on the right end: room for its half.
+    if (EjeXHabilitado && !EscalaLogaritmica) {
+        selectFont(c, EjeXFont, s1, mono);
+        R = std::max(R, c->TextWidth(labelX(x1)) / 2 + 1);
+    }
     T += h;
 
     // Titles.
@@ -481,17 +546,25 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
         } else if (!EscalaLogaritmica) {
             const double step = double(W) / NX;
             if (positiveFinite(step)) {
+                // Every (extra + 1)-th division and always the last, so both ends of the
+                // axis read; a label that would run into the last one is left out.
+                const QString endText = labelX(x1);
+                const int endW = c->TextWidth(endText);
+                const double endPos = L + step * NX;
                 double pos = L;
                 int i = 0;
                 const int extra = (NX > 30) + (NX > 20) + (NX > 10);
-                while (RW - R + 1 >= pos && i <= NX + 4) {
+                while (i < NX) {
                     const QString text = labelX((x1 - x0) / NX * i + x0);
-                    draw(pos, text, c->TextWidth(text));
+                    const int w = c->TextWidth(text);
+                    if (i == 0 || pos + w / 2 + gap / 2 < endPos - endW / 2)
+                        draw(pos, text, w);
                     for (int k = 0; k <= extra; ++k) {
                         pos += step;
                         ++i;
                     }
                 }
+                draw(endPos, endText, endW);
             }
         }
     }
@@ -647,10 +720,10 @@ struct PointPx {
     const double Hs = RH - T - B - (onFrame ? 0 : pw);                                                        \
     const int r = TruncToInt(Res * (s).RadioMarca * (1.0 / 96.0));                                            \
     const double range = (s).EjeYFin - (s).EjeYOrigen;                                                        \
-    auto at = [&](TPunto p, bool clamp) {                                                                     \
+    auto place = [&](double xo, double yo, bool clamp) {                                                      \
         PointPx q;                                                                                            \
-        q.xo = MapX(p.x, Ws);                                                                                 \
-        q.yo = (p.y - (s).EjeYOrigen) * Hs / range;                                                           \
+        q.xo = xo;                                                                                            \
+        q.yo = yo;                                                                                            \
         if (clamp) {                                                                                          \
             const double lo = onFrame ? 0 : (pw + gw + 1) / 2, hi = onFrame ? Hs : Hs - (pw + gw) / 2 + 2;    \
             if (q.yo < lo)                                                                                    \
@@ -663,6 +736,7 @@ struct PointPx {
         q.Y = rect.Top + Hs - q.yo + T + (onFrame ? 0 : 1);                                                   \
         return q;                                                                                             \
     };                                                                                                        \
+    auto at = [&](TPunto p, bool clamp) { return place(MapX(p.x, Ws), (p.y - (s).EjeYOrigen) * Hs / range, clamp); }; \
     const bool drawable = (s).Habilitada && Ws > 0 && Hs > 0 && range != 0 && std::isfinite(range);          \
     const bool toDraw = drawable && (s).CantidadPuntos != 0 && (s).CantidadPuntos != (s).CantidadPuntosDibujados;
 
@@ -715,16 +789,35 @@ struct DenseMapping {
     double left, top;  // X = left + xo, Y = top - yo
     double half;       // half the pen's width
     bool rightExclusive;
+    bool crossEdges;  // segments to points past an edge are drawn up to it
     // Pixel columns whose neighbours both lie well inside the plot.
     double innerFrom, innerTo;
 };
 
 namespace {
+// The part over the plot (0 <= xo <= W) of a segment from offset axo to bxo that
+// reaches past an edge, as the fractions t0 < t1 of the way along it where that part
+// starts and ends; false when none of it lies over the plot or no end lies past one (a
+// point on an edge that counts as outside has no segment drawn to it).
+inline bool overPlot(double axo, double bxo, double W, double& t0, double& t1) {
+    if (axo >= 0 && axo <= W && bxo >= 0 && bxo <= W) return false;
+    const double dx = bxo - axo;
+    if (!(dx != 0) || !std::isfinite(dx)) return false;
+    const double ta = -axo / dx, tb = (W - axo) / dx;
+    t0 = std::max(0.0, std::min(ta, tb));
+    t1 = std::min(1.0, std::max(ta, tb));
+    return t0 < t1;
+}
+
 // Maps one point of a dense series; false when it lies outside.  A comparison with NaN
 // fails, and an infinite y is clamped.
+inline double denseX(const DenseMapping& d, double x, double edge) {
+    const double xo = (x - d.x0) * d.sx;
+    return std::fabs(xo - d.W) <= edge ? (x - d.x0) * d.W / (d.x1 - d.x0) : xo;
+}
+
 inline bool mapDense(const DenseMapping& d, double x, double y, double edge, double& xo, double& yo) {
-    xo = (x - d.x0) * d.sx;
-    if (std::fabs(xo - d.W) <= edge) xo = (x - d.x0) * d.W / (d.x1 - d.x0);
+    xo = denseX(d, x, edge);
     yo = (y - d.y0) * d.sy;
     if (yo < d.clampLo)
         yo = d.clampLo;
@@ -948,51 +1041,84 @@ void feedDensePoints(const DenseMapping& d, TGSerieBase& s, int start, int n, Co
     auto handOver = [&] {
         if (sx != lx || sy != ly) env.Segment(sx, sy, lx, ly);
     };
+    auto moveTo = [&](double X, double Y) {
+        if (open) handOver();
+        env.Flush();
+        open = true;
+        sx = lx = X;
+        sy = ly = Y;
+        left = std::floor(X);
+        direction = 0;
+        hasBefore = false;
+    };
+    auto lineTo = [&](double X, double Y) {
+        if (X < lx) {
+            // A line that turns back can cross a column twice with a hole between;
+            // runs are only sound per forward stretch.
+            handOver();
+            env.Flush();
+            sx = lx;
+            sy = ly;
+            left = std::floor(lx);
+            direction = 0;
+            hasBefore = false;
+        }
+        const int dir = (Y > ly) - (Y < ly);
+        const bool turn = dir != 0 && direction != 0 && dir != direction;
+        if (!turn && X >= left && X < left + 1) {
+            bx = lx, by = ly, hasBefore = true;
+            lx = X, ly = Y;
+            if (dir) direction = dir;
+        } else {
+            handOver();
+            if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
+            env.Segment(lx, ly, X, Y);
+            bx = lx, by = ly, hasBefore = true;
+            sx = lx = X;
+            sy = ly = Y;
+            left = std::floor(X);
+            direction = dir;
+        }
+    };
+    // The part over the plot of the segment from point j - 1 to point j, when it crosses
+    // an edge of it, in pixels.
+    auto crossing = [&](int j, double& enterX, double& enterY, double& leaveX, double& leaveY) {
+        if (!d.crossEdges || j < 1) return false;
+        const double ax = denseX(d, d.pts.X(j - 1), edge), bx = denseX(d, d.pts.X(j), edge);
+        const double ay = (d.pts.Y(j - 1) - d.y0) * d.sy, by = (d.pts.Y(j) - d.y0) * d.sy;
+        double t0, t1;
+        if (!std::isfinite(ay) || !std::isfinite(by) || !overPlot(ax, bx, d.W, t0, t1)) return false;
+        enterX = d.left + std::clamp(ax + t0 * (bx - ax), 0.0, d.W);
+        enterY = d.top - std::clamp(ay + t0 * (by - ay), d.clampLo, d.clampHi);
+        leaveX = d.left + std::clamp(ax + t1 * (bx - ax), 0.0, d.W);
+        leaveY = d.top - std::clamp(ay + t1 * (by - ay), d.clampLo, d.clampHi);
+        return true;
+    };
     for (int j = start; j < n; ++j) {
         double xo, yo;
         in = mapDense(d, d.pts.X(j), d.pts.Y(j), edge, xo, yo);
         const bool joined = was;
         was = in;
-        if (!in) continue;
+        double enterX, enterY, leaveX, leaveY;
+        if (!in) {
+            // Leaving the plot, or passing over it between two points outside.
+            if (crossing(j, enterX, enterY, leaveX, leaveY)) {
+                if (!joined || !open) moveTo(enterX, enterY);
+                lineTo(leaveX, leaveY);
+            }
+            continue;
+        }
         const double X = d.left + xo, Y = d.top - yo;
         mark(xo, yo, X, Y);
         if (!joined || !open) {
-            if (open) handOver();
-            env.Flush();
-            open = true;
-            sx = lx = X;
-            sy = ly = Y;
-            left = std::floor(X);
-            direction = 0;
-            hasBefore = false;
-        } else {
-            if (X < lx) {
-                // A line that turns back can cross a column twice with a hole between;
-                // runs are only sound per forward stretch.
-                handOver();
-                env.Flush();
-                sx = lx;
-                sy = ly;
-                left = std::floor(lx);
-                direction = 0;
-                hasBefore = false;
-            }
-            const int dir = (Y > ly) - (Y < ly);
-            const bool turn = dir != 0 && direction != 0 && dir != direction;
-            if (!turn && X >= left && X < left + 1) {
-                bx = lx, by = ly, hasBefore = true;
-                lx = X, ly = Y;
-                if (dir) direction = dir;
+            if (!joined && crossing(j, enterX, enterY, leaveX, leaveY)) {
+                moveTo(enterX, enterY);
+                lineTo(X, Y);
             } else {
-                handOver();
-                if (turn && hasBefore) env.Miter(bx, by, lx, ly, X, Y);
-                env.Segment(lx, ly, X, Y);
-                bx = lx, by = ly, hasBefore = true;
-                sx = lx = X;
-                sy = ly = Y;
-                left = std::floor(X);
-                direction = dir;
+                moveTo(X, Y);
             }
+        } else {
+            lineTo(X, Y);
         }
         if (marking || !columnExtent(d, j, n, X, Y, false, run, [&](double px, double py, double qx, double qy,
                                                                      double cx, double cy) {
@@ -1225,15 +1351,38 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                 s.EstabaAdentro = false;
             }
             if (from > start) s.EstabaAdentro = false;
+            // The first point past the plot too, for the segment that leaves it.
+            const int last = std::min(n, to + 1);
             DenseMapping dense{};
             const bool fed = env && !bits && denseMapping(s, rect, Ws, Hs, pw, gw, range, n, &dense);
             if (fed) {
                 const bool marking = s.MarcarPuntos && traits_.cairoPointMarks;
-                feedDensePoints(dense, s, from, to, *env, marking, [&](double xo, double yo, double X, double Y) {
+                feedDensePoints(dense, s, from, last, *env, marking, [&](double xo, double yo, double X, double Y) {
                     if (marking && xo >= -r && xo <= Ws + r && yo >= -r && yo <= Hs + r) marks_.push_back({X, Y});
                 });
             }
-            for (int j = fed ? to : from; j < to; ++j) {
+            // The part over the plot of the segment from point j - 1 to point j, when it
+            // crosses an edge of it: its ends, y clamped as the points' are.  The plot's
+            // curves reach its edges; a curve chart's line breaks at a point outside.
+            auto crossing = [&](int j, PointPx& enter, PointPx& leave) {
+                if (!traits_.plotRules || bits || j < 1) return false;
+                const PointPx a = at(s.LeerPunto(j - 1), false), b = at(s.LeerPunto(j), false);
+                double t0, t1;
+                if (!a.finite || !b.finite || !overPlot(a.xo, b.xo, Ws, t0, t1)) return false;
+                auto along = [&](double t) {
+                    return place(std::clamp(a.xo + t * (b.xo - a.xo), 0.0, Ws), a.yo + t * (b.yo - a.yo), true);
+                };
+                enter = along(t0);
+                leave = along(t1);
+                return true;
+            };
+            auto lineTo = [&](const PointPx& q) {
+                if (env)
+                    env->LineTo(q.X, q.Y);
+                else
+                    cairo_line_to(cr, q.X, q.Y);
+            };
+            for (int j = fed ? last : from; j < last; ++j) {
                 double bit = 1;
                 const PointPx q = pointAt(j, &bit);
                 bool in = q.finite && q.xo >= 0 && (traits_.plotRules ? q.xo < Ws : q.xo <= Ws);
@@ -1243,19 +1392,26 @@ void TGGraficoBase::drawSeriesCairo(TCanvas* c, TRect rect, bool mono) {
                     if (bit <= 0 || j == 0 || bit != prevBit) in = false;
                 }
                 s.EstoyAdentro = in;
+                PointPx enter, leave;
                 if (in) {
                     if (s.EstabaAdentro) {
-                        if (env)
-                            env->LineTo(q.X, q.Y);
-                        else
-                            cairo_line_to(cr, q.X, q.Y);
+                        lineTo(q);
                     } else {
                         if (env) env->Flush();
-                        moveTo(q);
+                        const bool entering = crossing(j, enter, leave);
+                        moveTo(entering ? enter : q);
+                        if (entering) lineTo(q);
                     }
                     if (s.MarcarPuntos && traits_.cairoPointMarks && q.xo >= -r && q.xo <= Ws + r && q.yo >= -r &&
                         q.yo <= Hs + r)
                         marks_.push_back({q.X, q.Y});
+                } else if (crossing(j, enter, leave)) {
+                    // Leaving the plot, or passing over it between two points outside.
+                    if (!s.EstabaAdentro) {
+                        if (env) env->Flush();
+                        moveTo(enter);
+                    }
+                    lineTo(leave);
                 }
                 s.EstabaAdentro = s.EstoyAdentro;
             }
@@ -1374,6 +1530,7 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     d->left = rect.Left + L + pw / 2;
     d->top = rect.Top + Hs + T + (onFrame ? 0 : 1);
     d->rightExclusive = traits_.plotRules;
+    d->crossEdges = traits_.plotRules;
     d->half = std::max(pw, 1) / 2.0;
     // Neighbours of a column that lie inside too, with room for the miters of the
     // columns either side.

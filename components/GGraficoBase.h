@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+#include <QStringList>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -139,6 +141,20 @@ private:
     std::pair<int, int> candidates(const TGSerieBase& s, int start, int n, double Ws) const;
     void gatherShared(TRect rect);
     const SeriesPoints* gathered(const TGSerieBase& s) const;
+
+    // The grid pass into the back buffer as last drawn, and all it was drawn from: a
+    // repaint that changes none of it copies the picture instead of laying out and
+    // drawing its texts anew.
+    struct GridKey {
+        std::vector<double> numbers;
+        QStringList texts;
+        bool operator==(const GridKey&) const = default;
+    };
+    bool gridKey(TRect rect, GridKey& key) const;
+    void paintGrid(TRect rect);
+    TBitmap gridImage_;
+    GridKey gridDrawn_;
+    std::vector<int> gridLayout_;  // the margins and label spaces the pass worked out
 
     ChartTraits traits_;
     std::vector<TGSerieBase*> series_;

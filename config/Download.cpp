@@ -220,6 +220,11 @@ bool isVcnfBlank()
     return std::all_of(imageVcnf, imageVcnf + 20, [](int16_t v) { return v == 0; });
 }
 
+bool isEcnfBlank()
+{
+    return std::all_of(imageEcnf, imageEcnf + 20, [](int16_t v) { return v == 0; });
+}
+
 int stationPendingPercent(int station)
 {
     if (station < 0 || station > 3)

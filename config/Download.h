@@ -26,6 +26,8 @@ bool getTableFromTarget(Link* link, int station, int map);
 
 // VCNF registers 0-19 all zero: the device gave an empty configuration.
 bool isVcnfBlank();
+// The same of the throttle module's ECNF registers 0-19.
+bool isEcnfBlank();
 
 // Share (0-100) of the station's groups whose countdown is armed.
 int stationPendingPercent(int station);

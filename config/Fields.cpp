@@ -52,6 +52,17 @@ void NamedField::Set(Configuration& c, int count) const
     record.write(c, buffer);
 }
 
+void NamedField::SetStationDefault(Configuration& c) const
+{
+    switch (bank) {
+    case Bank::Ecnf: Set(c, In(uint16_t(c.GetDefaultEcnf(index)))); return;
+    case Bank::Gcnf: Set(c, In(uint16_t(c.GetDefaultGcnf(index)))); return;
+    case Bank::Vcnf:
+    case Bank::Vcnf2:
+    case Bank::Record: return;
+    }
+}
+
 void setTogether(Configuration& c, std::initializer_list<Assignment> values)
 {
     struct Pending {

@@ -153,6 +153,9 @@ struct NamedField {
         if (hasDefault)
             Set(c, defaultValue);
     }
+    // Writes what the station's own defaults hold for the field: the throttle module's
+    // and the gearbox controller's banks have them; other fields are left alone.
+    void SetStationDefault(Configuration& c) const;
     // The field within a word the caller holds.
     constexpr int In(uint16_t word) const { return bitsOf(word, shift, bits, isSigned); }
     constexpr uint16_t Into(uint16_t word, int count) const { return withBits(word, shift, bits, count); }

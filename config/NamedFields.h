@@ -41,6 +41,12 @@ inline constexpr NamedField MapSensorRange = vcnf(0).Unit("mbar");
 inline constexpr NamedField TpsEndStops = vcnf(4);
 inline constexpr NamedField TpsReleased = vcnf(4).Bits(0, 8).Scale(20).Offset(-20).Unit("mV");
 inline constexpr NamedField TpsFull = vcnf(4).Bits(8, 8).Scale(20).Offset(20).Unit("mV");
+// The air and coolant temperature sensors: 127 none, 0-6 a built-in type, 125 a custom table.
+constexpr int kTemperatureSensorNone = 127, kTemperatureSensorCustom = 125;
+inline constexpr NamedField AirTemperatureSensor = vcnf(1);
+inline constexpr NamedField CoolantTemperatureSensor = vcnf(2);
+// The type of lambda probe 1 and 2: an index into the probe-type list, 0 not connected.
+inline constexpr NamedField LambdaProbeType[2] = {vcnf(17), vcnf(18)};
 
 // ---- map editing modes: a map shown as its table or, simple, as curves
 constexpr int kMapModeTable = 1, kMapModeCurves = 3;
@@ -52,6 +58,8 @@ inline constexpr NamedField MapModeFuel = vcnf(3).Bits(13, 2);
 inline constexpr NamedField EngineDisplacement = vcnf(5).Range(0, 10000).Unit("cm3");
 inline constexpr NamedField EngineCylinders = vcnf(6).Range(1, 8);
 // Position k of the firing order (k 0-7): the cylinder fired, 1-based; 0 none.
+// The order's three words, positions 0-3, 4-7 and 8-11.
+inline constexpr NamedField FiringOrderWords[3] = {vcnf(12), vcnf(13), vcnf(14)};
 inline constexpr NamedField FiringOrder[8] = {vcnf(12).Bits(0, 4), vcnf(12).Bits(4, 4), vcnf(12).Bits(8, 4),
                                               vcnf(12).Bits(12, 4), vcnf(13).Bits(0, 4), vcnf(13).Bits(4, 4),
                                               vcnf(13).Bits(8, 4), vcnf(13).Bits(12, 4)};
@@ -104,6 +112,12 @@ constexpr NamedField cylinderAdvanceOffset(int k)
 inline constexpr NamedField CylinderAdvanceOffset[8] = {
     cylinderAdvanceOffset(0), cylinderAdvanceOffset(1), cylinderAdvanceOffset(2), cylinderAdvanceOffset(3),
     cylinderAdvanceOffset(4), cylinderAdvanceOffset(5), cylinderAdvanceOffset(6), cylinderAdvanceOffset(7)};
+
+// ---- ignition presets: eight bytes b0-b7, two to a word, the even one low
+inline constexpr NamedField IgnitionPresetWords[4] = {vcnf(72), vcnf(73), vcnf(74), vcnf(75)};
+inline constexpr NamedField IgnitionPresetBytes[8] = {vcnf(72).Bits(0, 8), vcnf(72).Bits(8, 8), vcnf(73).Bits(0, 8),
+                                                      vcnf(73).Bits(8, 8), vcnf(74).Bits(0, 8), vcnf(74).Bits(8, 8),
+                                                      vcnf(75).Bits(0, 8), vcnf(75).Bits(8, 8)};
 
 // ---- ignition timing and coil dwell
 inline constexpr NamedField IgnitionOffsetAngle = vcnf(71).Scale(1, 10).Unit("°");
@@ -279,8 +293,31 @@ inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Defau
 inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
 
 // ---- fans
+// Switch-on at 61 + t °C, switch-off at 60 + t - h °C.
+inline constexpr NamedField FanOnTemperature[2] = {vcnf2(62).Bits(0, 6), vcnf2(63).Bits(0, 6)};
+inline constexpr NamedField FanHysteresis[2] = {vcnf2(62).Bits(6, 5), vcnf2(63).Bits(6, 5)};
 // Output index + 1; 0 none.
 inline constexpr NamedField FanOutput[2] = {vcnf2(62).Bits(11, 5), vcnf2(63).Bits(11, 5)};
+
+// ---- tachometer output and dash-panel lights
+// Output index + 1; 0 none.
+inline constexpr NamedField TachometerOutput = vcnf(79).Bits(0, 8);
+// 0 automatic, n pulses per revolution.
+inline constexpr NamedField TachometerPulses = vcnf(79).Bits(8, 8);
+// Hundreds of RPM at which the first and the last light come on; both 0: bar off.
+inline constexpr NamedField LightBar = vcnf(24);
+inline constexpr NamedField LightBarFirst = vcnf(24).Bits(0, 8).Scale(100).Unit("RPM");
+inline constexpr NamedField LightBarLast = vcnf(24).Bits(8, 8).Scale(100).Unit("RPM");
+// In its newer form (bit 15) the shift light's RPM / 20 and two flags; the older form
+// holds the RPM in bits 0-13 and no flags.
+inline constexpr NamedField ShiftLight = vcnf(36);
+inline constexpr NamedField ShiftLightNewForm = vcnf(36).Bits(15, 1);
+inline constexpr NamedField ShiftLightRpm = vcnf(36).Bits(0, 10).Scale(20).Unit("RPM");
+inline constexpr NamedField ShiftLightRpmOld = vcnf(36).Bits(0, 14).Unit("RPM");
+// 1: the light bar lights fully (0 a single light).
+inline constexpr NamedField ShiftLightBarFull = vcnf(36).Bits(13, 1);
+// 1: the shift light is steady (0 blinks fast).
+inline constexpr NamedField ShiftLightSteady = vcnf(36).Bits(14, 1);
 
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
@@ -292,6 +329,11 @@ inline constexpr NamedField ClutchReleaseTimeOff = vcnf2(44).Bits(5, 11).Scale(1
 inline constexpr NamedField ClutchReleaseTimeOn = vcnf2(45).Bits(0, 11).Scale(1, 100).Unit("s");
 // Gears with traction control: 0 first only, 1 first and second, 2 all, 3 none.
 inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
+
+// ---- burnout mode: settings packed across consecutive words, the first word lowest
+inline constexpr NamedField BurnoutWords[4] = {vcnf2(16), vcnf2(17), vcnf2(18), vcnf2(19)};
+// The launch limiter in burnout mode.
+inline constexpr NamedField BurnoutLaunchWords[3] = {vcnf2(58), vcnf2(59), vcnf2(60)};
 
 // ---- nitro
 // 0 none, 7 the input A7 of the black connector.
@@ -353,6 +395,47 @@ inline constexpr NamedField EtcFlagIdling = ecnf(25).Bits(3, 1);
 inline constexpr NamedField EtcFlagIdlingAccessory = ecnf(25).Bits(4, 1);
 inline constexpr NamedField EtcFlagVsRpm = ecnf(25).Bits(5, 1);
 inline constexpr NamedField EtcTpsVelocity = ecnf(63).Scale(1, 10).Unit("%/s");
+// The throttle loop's and the idle loop's PID settings.
+inline constexpr NamedField EtcPidP = ecnf(53);
+inline constexpr NamedField EtcPidI = ecnf(54);
+inline constexpr NamedField EtcPidD = ecnf(55);
+inline constexpr NamedField EtcPidErrorLimit = ecnf(56);
+inline constexpr NamedField EtcIdlePidP = ecnf(58);
+inline constexpr NamedField EtcIdlePidI = ecnf(59);
+inline constexpr NamedField EtcIdlePidD = ecnf(60);
+// Shown by no form; the rest-position defaults write them.
+inline constexpr NamedField EtcRestWord13 = ecnf(13);
+inline constexpr NamedField EtcRestWord62 = ecnf(62);
+
+// ---- gearbox controller
+// The engine speeds below which the WK channel is released completely and above which it
+// is engaged completely, forward and in reverse.
+inline constexpr NamedField GbxWkReleaseRpm = gcnf(3).Unit("RPM");
+inline constexpr NamedField GbxWkEngageRpm = gcnf(4).Unit("RPM");
+inline constexpr NamedField GbxWkReleaseRpmReverse = gcnf(5).Unit("RPM");
+inline constexpr NamedField GbxWkEngageRpmReverse = gcnf(6).Unit("RPM");
+// Drive levels, in tenths of a per cent.
+inline constexpr NamedField GbxWkPwmReleased = gcnf(7).Scale(0.1).Unit("%");
+inline constexpr NamedField GbxWkPwmEngaged = gcnf(8).Scale(0.1).Unit("%");
+inline constexpr NamedField GbxPrsPwmNeutral = gcnf(9).Scale(0.1).Unit("%");
+inline constexpr NamedField GbxPrsPwmReleased = gcnf(10).Scale(0.1).Unit("%");
+inline constexpr NamedField GbxPrsPwmEngaged = gcnf(11).Scale(0.1).Unit("%");
+// The seven solenoid channels WK, PRS, FA, FB, EC, ED and EE: the PWM limits in tenths
+// of a per cent and the ramps (ED's ramps sit past word 34).
+inline constexpr NamedField GbxChannelPwmMax[7] = {
+    gcnf(16).Scale(0.1).Unit("%"), gcnf(12).Scale(0.1).Unit("%"), gcnf(20).Scale(0.1).Unit("%"),
+    gcnf(24).Scale(0.1).Unit("%"), gcnf(28).Scale(0.1).Unit("%"), gcnf(32).Scale(0.1).Unit("%"),
+    gcnf(37).Scale(0.1).Unit("%")};
+inline constexpr NamedField GbxChannelPwmMin[7] = {
+    gcnf(17).Scale(0.1).Unit("%"), gcnf(13).Scale(0.1).Unit("%"), gcnf(21).Scale(0.1).Unit("%"),
+    gcnf(25).Scale(0.1).Unit("%"), gcnf(29).Scale(0.1).Unit("%"), gcnf(33).Scale(0.1).Unit("%"),
+    gcnf(38).Scale(0.1).Unit("%")};
+inline constexpr NamedField GbxChannelRampOn[7] = {gcnf(18).Unit("ms"), gcnf(14).Unit("ms"), gcnf(22).Unit("ms"),
+                                                   gcnf(26).Unit("ms"), gcnf(30).Unit("ms"), gcnf(35).Unit("ms"),
+                                                   gcnf(39).Unit("ms")};
+inline constexpr NamedField GbxChannelRampOff[7] = {gcnf(19).Unit("ms"), gcnf(15).Unit("ms"), gcnf(23).Unit("ms"),
+                                                    gcnf(27).Unit("ms"), gcnf(31).Unit("ms"), gcnf(36).Unit("ms"),
+                                                    gcnf(40).Unit("ms")};
 
 // ---- protections
 // The first word of every protection (the exhaust-temperature record holds it in its

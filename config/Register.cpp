@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "config/Configuration.h"
-#include "link/MapLayout.h"
+#include "protocol/MapLayout.h"
 
 // ---- datalog samples
 

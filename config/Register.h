@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "link/MapLayout.h"
+#include "protocol/MapLayout.h"
 
 // The C library already declares a global integer type register_t (<sys/types.h>,
 // pulled in by most standard headers), so the sample lives in a namespace: write

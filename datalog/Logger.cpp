@@ -7,7 +7,7 @@
 
 #include <QLocale>
 
-#include "components/Gvar.h"
+#include "platform/Gvar.h"
 
 LoggerT::LoggerT() : decimalSeparator(SystemDecimalSeparator())
 {
@@ -202,7 +202,13 @@ void LoggerT::FlushSample()
 
 // ---- recordings
 
-void LoggerT::createMarks()
+namespace {
+
+constexpr int kSamplesPerPace = 4096;
+
+} // namespace
+
+void LoggerT::createMarks(const std::function<void()>& pace)
 {
     marks.clear();
     const int n = static_cast<int>(samples.size());
@@ -211,6 +217,8 @@ void LoggerT::createMarks()
     while (i < n) {
         logger_mark_t r{0, -1, -1};
         for (; i < n; ++i) {
+            if (pace && i % kSamplesPerPace == 0)
+                pace();
             const vk::register_t& s = samples[i];
             if (s.type == 1) {
                 c = s.timeStamp;
@@ -221,6 +229,8 @@ void LoggerT::createMarks()
         }
         int g = 0;
         for (; i < n; ++i) {
+            if (pace && i % kSamplesPerPace == 0)
+                pace();
             const vk::register_t& s = samples[i];
             bool ends = false;
             if (s.type == -1) {
@@ -250,7 +260,7 @@ void LoggerT::createMarks()
     }
 }
 
-void LoggerT::InterpolateTimes()
+void LoggerT::InterpolateTimes(const std::function<void()>& pace)
 {
     double step = 0.02;
     for (const logger_mark_t& m : marks) {
@@ -262,6 +272,8 @@ void LoggerT::InterpolateTimes()
                 samples[from + l].seconds = elapsed + l * step;
         };
         for (int j = m.firstSample; j < m.lastSample; ++j) {
+            if (pace && j % kSamplesPerPace == 0)
+                pace();
             if (samples[j].type == 1) {
                 if (k > 0 && previous >= 0 && samples[previous].timeStamp != 0) {
                     int64_t d = int64_t{samples[j].timeStamp} - samples[previous].timeStamp;

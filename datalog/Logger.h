@@ -41,8 +41,10 @@ public:
     bool Save();
     void AddLivePacket(const uint8_t* record);
     void FlushSample();
-    void createMarks();
-    void InterpolateTimes();
+    // `pace`, when given, runs every few thousand samples, for a long datalog's reader
+    // to serve the main loop.
+    void createMarks(const std::function<void()>& pace = {});
+    void InterpolateTimes(const std::function<void()>& pace = {});
 
     // Whether any sample shows something in its file line: a channel value, or a
     // marker with its date and time.
@@ -90,9 +92,11 @@ public:
     // Whether a line of this many fields holds a sample.
     static bool AcceptedFieldCount(int fields);
 
-    // Runs after every 1001 lines read, so the user interface keeps going; the program
-    // pumps its main loop here.  Nothing may hold a reference into `samples` across it.
+    // Runs about every pumpIntervalMs while a file is read, so the user interface keeps
+    // going; the program pumps its main loop here.  Nothing may hold a reference into
+    // `samples` across it.
     std::function<void()> pumpHook;
+    int pumpIntervalMs = 30;
     // How far the running read is, 0 to 1, for the pump to show.  A read passes over the
     // file twice: first it counts the samples, so that they take their memory once.
     double readProgress = 0.0;

@@ -6,13 +6,16 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,8 +370,10 @@ int countFields(std::string_view line)
         uint64_t word;
         std::memcpy(&word, p, 8);
         const uint64_t x = word ^ 0x3B3B3B3B3B3B3B3Bull;
-        count += __builtin_popcountll(~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) &
-                                      0x8080808080808080ull);
+        const uint64_t hits = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+        // The hits summed into the top byte: without a popcount instruction in the
+        // baseline, __builtin_popcountll is a library call.
+        count += int(((hits >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; p < end; ++p)
         count += *p == ';';
@@ -427,6 +432,43 @@ int64_t memoryOnOffer()
     return std::max<int64_t>(offer, 0);
 }
 
+// Runs the hook once `interval` has passed since it last ran (or since the start): the
+// main loop is served by the time a read takes, whatever its lines are like.
+class Pacer {
+public:
+    Pacer(const std::function<void()>& hook, int intervalMs) : hook_(hook), interval_(intervalMs)
+    {
+        next_ = std::chrono::steady_clock::now() + interval_;
+    }
+    void operator()()
+    {
+        if (!hook_ || std::chrono::steady_clock::now() < next_)
+            return;
+        hook_();
+        next_ = std::chrono::steady_clock::now() + interval_;
+    }
+
+private:
+    const std::function<void()>& hook_;
+    std::chrono::milliseconds interval_;
+    std::chrono::steady_clock::time_point next_;
+};
+
+// Asks for large pages for memory about to be filled: a datalog of a million samples
+// otherwise takes over a hundred thousand page faults.
+void adviseHugePages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (data && end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)bytes;
+#endif
+}
+
 } // namespace
 
 bool LoggerT::AcceptedFieldCount(int fields)
@@ -457,23 +499,20 @@ int LoggerT::ReadFile()
         ::fstat(::fileno(file.get()), &st) == 0 ? std::max<int64_t>(static_cast<int64_t>(st.st_size), 1) : 1;
     std::vector<char> buffer(size_t{1} << 20);
     readProgress = 0.0;
+    Pacer pace(pumpHook, pumpIntervalMs);
 
     // First the samples are counted, so that they take their memory once, exactly, and a
     // file that would not fit is refused before anything changes.  Counting is a fraction
     // of the parse's work.
     constexpr double kCountShare = 0.1;
-    constexpr int64_t kCountPumpBytes = int64_t{16} << 20;
+    // And the recordings are found once the samples are in.
+    constexpr double kMarkShare = 0.02;
     size_t count = 0;
-    int64_t pumpedAt = 0;
     bool ok = forEachLine(
         file.get(), buffer, [&](std::string_view line) { count += AcceptedFieldCount(countFields(line)); },
         [&](int64_t read) {
             readProgress = kCountShare * double(read) / double(fileSize);
-            if (read - pumpedAt >= kCountPumpBytes) {
-                pumpedAt = read;
-                if (pumpHook)
-                    pumpHook();
-            }
+            pace();
         });
     if (!ok || std::fseek(file.get(), 0, SEEK_SET) != 0) {
         lastError = errno ? errno : EIO;
@@ -495,22 +534,28 @@ int LoggerT::ReadFile()
         std::vector<vk::register_t>().swap(samples);
     // (A file that grew between the passes still reads whole; its samples then move.)
     samples.reserve(count);
+    adviseHugePages(samples.data(), samples.capacity() * sizeof(vk::register_t));
+    // The clock is read only every few lines: a line takes microseconds.
+    constexpr int kLinesPerClock = 64;
     int counter = 0;
     ok = forEachLine(
         file.get(), buffer,
         [&](std::string_view line) {
             ParseLine(line);
-            if (++counter > 1000) {
+            if (++counter == kLinesPerClock) {
                 counter = 0;
-                if (pumpHook)
-                    pumpHook();
+                pace();
             }
         },
         [&](int64_t read) {
-            readProgress = kCountShare + (1.0 - kCountShare) * double(std::min(read, fileSize)) / double(fileSize);
+            readProgress =
+                kCountShare + (1.0 - kCountShare - kMarkShare) * double(std::min(read, fileSize)) / double(fileSize);
         });
-    createMarks();
-    InterpolateTimes();
+    // Both pass over every sample once more: a long datalog takes seconds.
+    readProgress = 1.0 - kMarkShare;
+    const std::function<void()> paced = [&] { pace(); };
+    createMarks(paced);
+    InterpolateTimes(paced);
     readProgress = 1.0;
     if (!ok) {
         lastError = errno ? errno : EIO;

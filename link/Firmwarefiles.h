@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 class ManarchSource;
 

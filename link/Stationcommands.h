@@ -1,12 +1,12 @@
 #pragma once
 // Station commands: the 8-byte messages sent through a station's mailbox (byte 0 the
 // code, every byte a command does not use is 0).  The guarded ones (boot start, factory
-// reset, erase, boot end) are built in link/Protocol.h.
+// reset, erase, boot end) are built in protocol/Protocol.h.
 
 #include <cstdint>
 #include <string>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 StationCommand makeStationCommand(uint8_t code, uint8_t byte1 = 0);
 // The user's four-digit configuration access code (0 = none): bits 15-8, then 7-0.

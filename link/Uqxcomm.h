@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "config/Link.h"
-#include "link/Protocol.h"
 #include "link/Stationcommands.h"
-#include "link/UsbTransport.h"
 #include "platform/Locks.h"
 #include "platform/MainLoop.h"
 #include "platform/WorkerThread.h"
+#include "protocol/Protocol.h"
+#include "protocol/UsbTransport.h"
 
 // Thread command codes.
 enum : int {

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "link/UsbLibusb.h"
-#include "link/UsbTransport.h"
+#include "protocol/UsbTransport.h"
 
 namespace usb {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "link/UsbTransport.h"
+#include "protocol/UsbTransport.h"
 
 namespace usb {
 

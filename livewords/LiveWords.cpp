@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace livewords {
 

@@ -5,7 +5,7 @@
 // two agree by construction.
 //
 // Words the stations fill in themselves (the status word, the lock word, the identity
-// words) belong to the protocol (link/Protocol.h), not to this table.
+// words) belong to the protocol (protocol/Protocol.h), not to this table.
 
 #include <cstdint>
 #include <span>

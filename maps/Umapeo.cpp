@@ -7,9 +7,9 @@
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
 #include "maps/LambdaColours.h"
 #include "ui/Keys.h"
 #include "ui/Skin.h"
@@ -191,11 +191,7 @@ TFMapeo::TFMapeo(const QString& globalName)
     g.resetLiveOnReload = true;
     editor_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_MAPEO, std::move(g));
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
     OnDeactivate = [this](QObject* s) { FormDeactivate(s); };
-    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
 
     FormCreate();
     ui::translator().TranslateComponent(this);
@@ -353,7 +349,7 @@ void TFMapeo::clearLambdaInfo()
 
 void TFMapeo::SB_MODEClick(QObject*)
 {
-    if (editor_->Filling() || Loading || Config->EditRefused())
+    if (editor_->Filling() || !EditAllowed())
         return;
     using namespace fields;
     const bool fuelCurves = MapModeFuel.Get(*Config) == kMapModeCurves;
@@ -413,7 +409,7 @@ void TFMapeo::Timer1Timer(QObject*)
     if (Config->TakeRefreshNeeded())
         reloadEditor();
     repaintNeeded_ = false;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     liveLambda_ = comm ? comm->liveRaw(livewords::Id::Lambda1) : 0;
     const int state = LinkState(0);
     if (state < 2) {
@@ -438,7 +434,7 @@ void TFMapeo::Timer1Timer(QObject*)
 
 void TFMapeo::trackLiveCell()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int rpm = comm->liveRaw(livewords::Id::Rpm);

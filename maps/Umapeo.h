@@ -38,11 +38,11 @@ public:
     ui::CheckBox* RBSumarLoAPrendido;
 
     // ---- handlers
-    void FormActivate(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void FormDeactivate(QObject* sender);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
-    void Timer1Timer(QObject* sender);
+    void FormClose(QObject* sender, ui::CloseAction& action) override;
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
+    void Timer1Timer(QObject* sender) override;
     void SBRestaurarClick(QObject* sender);
     void SB_RESETClick(QObject* sender);
     void SBBorrarInfoLambdaClick(QObject* sender);

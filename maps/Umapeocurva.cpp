@@ -5,12 +5,12 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -127,15 +127,16 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
     AddSkinnedChart(GC_RPM, UD_RPM_PREV_NEXT);
     AddSkinnedChart(GC_MAP, UD_MAP_PREV_NEXT);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shadeAll();
-    };
-
     FormCreate();
     ConfigureInstance();
     ApplyLimits();
     ShowOffline();
+}
+
+void TFMapeoCurva::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shadeAll();
 }
 
 TFMapeoCurva::~TFMapeoCurva() { Timer1.SetEnabled(false); }
@@ -209,8 +210,8 @@ void TFMapeoCurva::ConfigureInstance()
     SBCancelar->SetBounds(kClientWidth - 114, y, 110, kButtonHeight);
     GC_MAP->Serie00->SetDigits(digits);
     GC_RPM->Serie00->SetDigits(lambda_ ? 2 : 1);
-    SE_VS_RPM->SetDecimals(lambda_ ? 3 : 2);
-    SE_VS_MAP->SetDecimals(lambda_ ? 3 : 2);
+    SE_VS_RPM->SetDecimals(2);
+    SE_VS_MAP->SetDecimals(2);
     Loading = was;
 }
 
@@ -294,7 +295,7 @@ void TFMapeoCurva::WriteDefaults() { Config->SetMapToDefaults(mapSlot_); }
 
 void TFMapeoCurva::SB_MODEClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     if (instance_ == Instance::Advance) {
         Config->ExpandSimpleMap(0, kSimpleMapAdvance);
@@ -322,7 +323,7 @@ void TFMapeoCurva::RB_LOGClick(QObject*)
 
 void TFMapeoCurva::ShowLive()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const auto rpm = int16_t(comm->liveRaw(livewords::Id::Rpm));

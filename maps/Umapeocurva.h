@@ -22,6 +22,7 @@ public:
 
     explicit TFMapeoCurva(const QString& globalName);
     ~TFMapeoCurva() override;
+    void FormActivate(QObject* sender) override;
 
     // ---- controls
     ui::Panel* SK_VS_RPM;

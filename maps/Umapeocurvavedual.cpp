@@ -5,14 +5,14 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -250,17 +250,18 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     AddSkinnedChart(GC_MAP, UD_MAP_PREV_NEXT);
     AddSkinnedChart(GC_RALENTI);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shade(cRpm);
-        ShadeLoadChart();
-    };
-
     layOut(true);
     FormCreate();
     SetTitlesAndScales();
     ApplyLimits();
     ShowOffline();
+}
+
+void TFMapeoCurvaVEDual::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shade(cRpm);
+    ShadeLoadChart();
 }
 
 TFMapeoCurvaVEDual::~TFMapeoCurvaVEDual() { Timer1.SetEnabled(false); }
@@ -392,7 +393,8 @@ bool TFMapeoCurvaVEDual::reloadRail2Axis(forms::CurveAxis& axis)
     TGSerie& s = *GC_MAP->Serie01;
     const bool two = Config->HasTwoInjectorRails();
     s.SetHabilitacion(3, two);
-    s.SetHabilitacion(0, two);
+    // Rail 2 shares rail 1's y scale, which rail 1's labels already show.
+    s.SetHabilitacion(0, false);
     s.SetHabilitacion(2, two);
     if (!two)
         return false;
@@ -571,7 +573,7 @@ void TFMapeoCurvaVEDual::GC_MAPClick()
 
 void TFMapeoCurvaVEDual::UD_MAP_PREV_NEXTChange(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     const int p = UD_MAP_PREV_NEXT->Position();
     if (p < 0 || p >= forms::kCurvePoints)
@@ -627,14 +629,14 @@ void TFMapeoCurvaVEDual::writeIdleTime(double ms)
 
 void TFMapeoCurvaVEDual::SE_RALENTIUpButtonClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     writeIdleTime(SE_RALENTI->Value());
 }
 
 void TFMapeoCurvaVEDual::SE_RALENTIDownButtonClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     writeIdleTime(SE_RALENTI->Value());
 }
@@ -691,7 +693,7 @@ void TFMapeoCurvaVEDual::GC_RALENTIClick()
 
 void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Config->ExpandSimpleMap(kSlotRail1, kSimpleMapFuel);
     Config->ExpandSimpleMap(kSlotRail2, kSimpleMapFuel);
@@ -715,7 +717,7 @@ bool TFMapeoCurvaVEDual::idleBallOn() const { return GC_RALENTI->BallEnabled; }
 
 void TFMapeoCurvaVEDual::ShowLive()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const auto idle = int16_t(fields::IdleInjectionTime.Get(*Config));

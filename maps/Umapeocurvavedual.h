@@ -25,6 +25,7 @@ public:
 
     TFMapeoCurvaVEDual();
     ~TFMapeoCurvaVEDual() override;
+    void FormActivate(QObject* sender) override;
 
     // ---- controls
     ui::Panel* SK_VS_MAP;

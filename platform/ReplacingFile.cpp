@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <future>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,43 +130,102 @@ void ReplacingFile::fail(int err)
         error_ = err != 0 ? err : EIO;
 }
 
-void ReplacingFile::endDirect()
+namespace {
+
+// From here on the file's writes go through the page cache.
+void clearDirect(int fd)
 {
 #ifdef O_DIRECT
-    const int flags = ::fcntl(fd_, F_GETFL);
+    const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
-        (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+        (void)::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+#else
+    (void)fd;
 #endif
+}
+
+// Writes every byte or fails with errno; a refusal of direct writes (a short piece
+// before left the offset unaligned, or the file system wants other sizes) turns them
+// off and the rest goes through the cache.
+int writeAll(int fd, const char* p, size_t left, bool& direct)
+{
+    while (left) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EINVAL && direct) {
+            clearDirect(fd);
+            direct = false;
+            continue;
+        }
+        if (n <= 0)
+            return n < 0 && errno != 0 ? errno : ENOSPC;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ReplacingFile::endDirect()
+{
+    clearDirect(fd_);
     direct_ = false;
 }
 
 bool ReplacingFile::writeOut(const char* p, size_t left)
 {
-    while (ok_ && left) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EINVAL && direct_) {
-            // Refused direct after all (a short piece before left the offset unaligned,
-            // or the file system wants other sizes): the rest goes through the cache.
-            endDirect();
-            continue;
-        }
-        if (n <= 0) {
-            fail(n < 0 ? errno : ENOSPC);
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+    if (!ok_ || !waitInFlight())
+        return false;
+    bool direct = direct_;
+    const int err = writeAll(fd_, p, left, direct);
+    direct_ = direct;
+    if (err)
+        fail(err);
+    return ok_;
+}
+
+bool ReplacingFile::waitInFlight()
+{
+    if (inFlight_.valid()) {
+        const Outcome done = inFlight_.get();
+        if (done.directRefused)
+            direct_ = false;
+        if (done.error)
+            fail(done.error);
     }
     return ok_;
 }
 
-// The staged piece out.  The last is rarely a whole number of aligned blocks: its tail
-// goes through the cache.
+// The staged piece out: a full one is handed over to be written while the next fills.
+// The last is rarely a whole number of aligned blocks: its tail goes through the cache.
 bool ReplacingFile::writeStaged(bool last)
 {
-    const size_t aligned = last ? staged_ / kDirectAlign * kDirectAlign : staged_;
+    if (!last) {
+        if (!waitInFlight())
+            return false;
+        if (!spare_)
+            spare_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+        if (!spare_) {
+            if (!writeOut(stage_.get(), staged_))
+                return false;
+            staged_ = 0;
+            return true;
+        }
+        std::swap(stage_, spare_);
+        const char* piece = spare_.get();
+        const size_t n = staged_;
+        staged_ = 0;
+        inFlight_ = std::async(std::launch::async, [fd = fd_, piece, n, direct = direct_]() mutable {
+            Outcome out;
+            out.error = writeAll(fd, piece, n, direct);
+            out.directRefused = !direct;
+            return out;
+        });
+        return true;
+    }
+    const size_t aligned = staged_ / kDirectAlign * kDirectAlign;
     if (!writeOut(stage_.get(), aligned))
         return false;
     if (aligned < staged_) {
@@ -186,7 +246,7 @@ bool ReplacingFile::write(std::string_view bytes)
         if (!stage_)
             endDirect();
     }
-    if (!direct_ && staged_ == 0)
+    if (!direct_ && staged_ == 0 && !inFlight_.valid())
         return writeOut(bytes.data(), bytes.size());
     while (ok_ && !bytes.empty()) {
         const size_t n = std::min(bytes.size(), kStageBytes - staged_);
@@ -207,6 +267,7 @@ bool ReplacingFile::commit()
     }
     if (ok_ && staged_ > 0)
         (void)writeStaged(true);
+    (void)waitInFlight();
     if (ok_ && replacingFileFlush(fd_) != 0)
         fail(errno);
     if (::close(fd_) != 0)
@@ -222,6 +283,8 @@ bool ReplacingFile::commit()
 
 void ReplacingFile::discard()
 {
+    if (inFlight_.valid())
+        inFlight_.wait();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

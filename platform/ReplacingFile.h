@@ -9,9 +9,11 @@
 //
 // Where the file system takes them, the bytes go to the disk straight from a buffer of
 // large aligned pieces rather than through the page cache: no copy into the cache, and
-// the flush has only the last piece left to wait for.
+// the flush has only the last piece left to wait for.  A full piece is written while the
+// next one fills, so the caller's work and the disk's overlap.
 
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +49,7 @@ private:
     void discard();
     bool writeOut(const char* p, size_t n);
     bool writeStaged(bool last);
+    bool waitInFlight();
     void endDirect();
     std::string path_;
     std::string temp_;
@@ -58,7 +61,15 @@ private:
         void operator()(char* p) const;
     };
     std::unique_ptr<char, Free> stage_;  // the piece being filled, when writing direct
+    std::unique_ptr<char, Free> spare_;  // the piece being written meanwhile
     size_t staged_ = 0;
+    // The write of the spare piece: the errno it ended with (0 when whole) and whether
+    // the file system refused direct writes on the way.
+    struct Outcome {
+        int error = 0;
+        bool directRefused = false;
+    };
+    std::future<Outcome> inFlight_;
 };
 
 } // namespace platform

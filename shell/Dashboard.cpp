@@ -11,10 +11,11 @@
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/ProgramStrings.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
+#include "protocol/Protocol.h"
 #include "shell/Umain.h"
 
 namespace {
@@ -324,6 +325,23 @@ void TDashboard::ResetLambdaDisplays()
     GEELAMBDA2->hide();
 }
 
+void TDashboard::blankProbe(bool fitted, TspSkinGEdit* value, TGVumetro* bar, ui::Label* caption, TspSkinGEdit* error)
+{
+    if (!fitted) {
+        if (shown(value))
+            for (QWidget* w : {static_cast<QWidget*>(value), static_cast<QWidget*>(bar), static_cast<QWidget*>(caption),
+                               static_cast<QWidget*>(error)})
+                w->hide();
+        return;
+    }
+    value->show();
+    bar->show();
+    caption->show();
+    empty(value);
+    barPosition(bar, -1);
+    error->hide();
+}
+
 void TDashboard::LoadCustomImages(const QString& programFolder)
 {
     const std::pair<const char*, ui::Image*> pictures[] = {
@@ -353,7 +371,7 @@ void TDashboard::ApplyConfigurationRanges(const pressure_sensor_config_t& oil, c
     };
     static constexpr RpmRange rpm[] = {{4, 5, 2.4, 2.8}, {5, 6, 3.5, 4.25}, {6, 7, 4, 5},
                                        {8, 9, 5, 6.5},   {10, 11, 7, 8.5},  {12, 13, 8, 10}};
-    const int w23 = source_->Vcnf(23);
+    const int w23 = source_->Field(fields::MapRpmRange);
     const RpmRange& r = rpm[w23 >= 0 && w23 <= 4 ? w23 : 5];
     AGRPM->SetPositionMax(r.max);
     AGRPM->SetTickMajorCount(r.ticks);
@@ -365,7 +383,7 @@ void TDashboard::ApplyConfigurationRanges(const pressure_sensor_config_t& oil, c
         int decimals, ticks;
     };
     MapRange m{4, 0, 6};
-    switch (source_->Vcnf(26) & 0x0F) {
+    switch (source_->Field(fields::MapLoadType[0])) {
     case 1:
     case 6:
     case 7: m = {0, 1, 6}; break;
@@ -533,8 +551,8 @@ void TDashboard::UpdateDashboard()
 
     bool injection = true, ignition = true;
     if ((s.EcuLockWord() & 0x0F) == 0) {
-        injection = (s.Vcnf(9) & 0xFF) != 0;
-        ignition = (s.Vcnf(10) & 0xFF) != 0;
+        injection = s.Field(fields::Rail1Injectors) != 0 || s.Field(fields::Rail2Injectors) != 0;
+        ignition = s.Field(fields::IgnitionCoilsLow) != 0;
     }
 
     struct Injection {
@@ -609,12 +627,12 @@ void TDashboard::UpdateDashboard()
     SGPRSMAP->SetPosition(map);
     GEPRSMAP->SetVariable(map);
 
-    const int w17 = s.Vcnf(17);
+    const int w17 = s.Field(fields::LambdaProbeType[0]);
     if (w17 != s.DashWord17()) {
         s.DashWord17() = w17;
         probeLayout(w17, GELAMBDA1, SGLAMBDA1, LLambda1, "Lambda 1");
     }
-    const int w18 = s.Vcnf(18);
+    const int w18 = s.Field(fields::LambdaProbeType[1]);
     if (w18 != s.DashWord18()) {
         s.DashWord18() = w18;
         probeLayout(w18, GELAMBDA2, SGLAMBDA2, LLambda2, "Lambda 2");
@@ -661,7 +679,7 @@ void TDashboard::UpdateDashboard()
 void TDashboard::UpdateClosedLoopState()
 {
     const bool closed = source_->liveRaw(Id::ClosedLoopHolding) == 0x7F;
-    if (source_->Vcnf(58) == 0) {
+    if (source_->Field(fields::ClosedLoopOn) == 0) {
         imLC->hide();
         imLA->hide();
         imNoLA->show();
@@ -726,39 +744,14 @@ void TDashboard::ClearDashboard()
     imLA->hide();
     imNoLA->show();
 
-    const int w17 = s.Vcnf(17);
+    // A fitted probe's displays come back blank: what they showed is not a reading of
+    // the unit now on the cable (0 and -1 mean no probe 2).
+    const int w17 = s.Field(fields::LambdaProbeType[0]);
     s.DashWord17() = w17;
-    if (w17 == 0) {
-        if (shown(GELAMBDA1))
-            for (QWidget* w : {static_cast<QWidget*>(GELAMBDA1), static_cast<QWidget*>(SGLAMBDA1),
-                               static_cast<QWidget*>(LLambda1), static_cast<QWidget*>(GEELAMBDA1)})
-                w->hide();
-    } else if (SGLAMBDA1->Position > 0) {
-        GELAMBDA1->show();
-        SGLAMBDA1->show();
-        LLambda1->show();
-        empty(GELAMBDA1);
-        barPosition(SGLAMBDA1, -1);
-        GEELAMBDA1->hide();
-    }
-
-    // Only a fitted probe 2 brings its displays back (0 and -1 mean none).
-    const int w18 = s.Vcnf(18);
+    blankProbe(w17 != 0, GELAMBDA1, SGLAMBDA1, LLambda1, GEELAMBDA1);
+    const int w18 = s.Field(fields::LambdaProbeType[1]);
     s.DashWord18() = w18;
-    const bool noProbe2 = w18 == 0 || w18 == -1;
-    if (noProbe2) {
-        if (shown(GELAMBDA2))
-            for (QWidget* w : {static_cast<QWidget*>(GELAMBDA2), static_cast<QWidget*>(SGLAMBDA2),
-                               static_cast<QWidget*>(LLambda2), static_cast<QWidget*>(GEELAMBDA2)})
-                w->hide();
-    } else if (!shown(GELAMBDA2)) {
-        GELAMBDA2->show();
-        SGLAMBDA2->show();
-        LLambda2->show();
-        empty(GELAMBDA2);
-        barPosition(SGLAMBDA2, -1);
-        GEELAMBDA2->hide();
-    }
+    blankProbe(w18 != 0 && w18 != -1, GELAMBDA2, SGLAMBDA2, LLambda2, GEELAMBDA2);
 
     if (!shown(GE_POSICION_TPS)) {
         GE_POSICION_TPS->show();
@@ -850,7 +843,7 @@ public:
     int QxConnectVersion() override { return w_.Comm ? w_.Comm->GetQxConnectVersion() : 0; }
     int EcuLinkState() override { return w_.Comm ? w_.Comm->GetLinkState(0) : 0; }
 
-    int16_t Vcnf(int index) override { return w_.Config ? w_.Config->GetVcnf(index) : 0; }
+    int Field(const fields::NamedField& f) override { return w_.Config ? f.Get(*w_.Config) : 0; }
     void WastegatePressureSensor(pressure_sensor_config_t* cfg) override
     {
         if (w_.Config)

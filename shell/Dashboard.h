@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "config/Fields.h"
 #include "config/RecordTypes.h"
 #include "livewords/LiveWords.h"
 #include "ui/Controls.h"
@@ -52,7 +53,8 @@ public:
     virtual int QxConnectVersion() = 0;
     virtual int EcuLinkState() = 0;
 
-    virtual int16_t Vcnf(int index) = 0;
+    // A setting of the engine unit, by name.
+    virtual int Field(const fields::NamedField& field) = 0;
     virtual void WastegatePressureSensor(pressure_sensor_config_t* cfg) = 0;
     virtual void ExhaustPressureSensor(pressure_sensor_config_t* cfg) = 0;
 
@@ -124,6 +126,7 @@ public:
 private:
     void build();
     void probeLayout(int word, TspSkinGEdit* value, TGVumetro* bar, ui::Label* label, const QString& caption);
+    void blankProbe(bool fitted, TspSkinGEdit* value, TGVumetro* bar, ui::Label* caption, TspSkinGEdit* error);
     void probeValue(livewords::Id probe, int status, TspSkinGEdit* value, TGVumetro* bar, TspSkinGEdit* statusDisplay);
     void showExhaustPressure(livewords::Id pressure, void (DashboardSource::*sensor)(pressure_sensor_config_t*), ui::Label* label,
                              const QString& prefix, ui::TiThermometer* gauge, TspSkinGEdit* display);

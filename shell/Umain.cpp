@@ -11,12 +11,13 @@
 #include "config/Configuration.h"
 #include "config/Download.h"
 #include "config/Image.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/ProgramStrings.h"
 #include "forms/common/Resources.h"
 #include "forms/common/Uconfigkeyinput.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
 #include "shell/UmainSimulation.h"
 #include "shell/UpdateOffer.h"
@@ -488,6 +489,7 @@ void TFMain::LoadTexts()
     SaveErrorText = loadResourceText(1036);
     FactoryResetQuestion = loadResourceText(1040);
     ReplaceQuestion = loadResourceText(1041);
+    OnLineText = loadResourceText(1029);
     if (!TitleText.isEmpty())
         SetCaption(TitleText);
 }
@@ -840,18 +842,18 @@ void TFMain::ShowFormNamed(const QString& name)
         f->Show();
 }
 
-void TFMain::showMapEditor(int shift, const char* table, const char* curve)
+void TFMain::showMapEditor(const fields::NamedField& modeField, const char* table, const char* curve)
 {
-    const int mode = (Config->GetVcnf(3) >> shift) & 3;
-    if (mode <= 1)
+    const int mode = modeField.Get(*Config);
+    if (mode <= fields::kMapModeTable)
         ShowFormNamed(table);
-    else if (mode == 3)
+    else if (mode == fields::kMapModeCurves)
         ShowFormNamed(curve);
 }
 
-void TFMain::MIAdvanceMapClick(QObject*) { showMapEditor(9, "FMapeo", "FMapeoCurva"); }
-void TFMain::AFR1Click(QObject*) { showMapEditor(11, "FMapeoAFR", "FMapeoCurvaAFR"); }
-void TFMain::TablaCombustibleRampas1y2Click(QObject*) { showMapEditor(13, "FMapeoVE", "FMapeoCurvaVEDual"); }
+void TFMain::MIAdvanceMapClick(QObject*) { showMapEditor(fields::MapModeAdvance, "FMapeo", "FMapeoCurva"); }
+void TFMain::AFR1Click(QObject*) { showMapEditor(fields::MapModeAfr, "FMapeoAFR", "FMapeoCurvaAFR"); }
+void TFMain::TablaCombustibleRampas1y2Click(QObject*) { showMapEditor(fields::MapModeFuel, "FMapeoVE", "FMapeoCurvaVEDual"); }
 void TFMain::MBBasicConfigurationClick(QObject*) { ShowFormNamed("FConfiguracion"); }
 void TFMain::Diagnosis1Click(QObject*) { ShowFormNamed("FDiagnosis"); }
 void TFMain::MPreferencias1Click(QObject*) { ShowFormNamed("FPreferencias"); }

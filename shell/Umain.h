@@ -18,6 +18,10 @@
 #include <QStringList>
 
 #include "config/RecordTypes.h"
+
+namespace fields {
+struct NamedField;
+}
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
 #include "platform/Locks.h"
@@ -44,6 +48,9 @@ public:
     // ---- texts (the title, open and save errors and the overwrite question: the host's)
     QString SaveQuestionText;
     QString OpenTitle;
+    // The status bar's text while a unit is on line, set on every tick: translated once
+    // for each language.
+    QString OnLineText;
     QString FactoryResetQuestion;
     QString& ReplaceQuestion = OverwriteText;
     QString FileName;
@@ -51,6 +58,8 @@ public:
 
     // ---- owned objects
     Configuration* Config = nullptr;
+    // The device link (the forms get only its narrow side, DeviceLink).
+    TQxComm* Comm = nullptr;
     UpdateOffer* Download = nullptr;
     FirmwareOffer* EcuUpgrade = nullptr;
     FirmwareOffer* PanelUpgrade = nullptr;
@@ -286,12 +295,13 @@ private:
     ui::MenuItem* formItem(ui::PopupMenu* menu, const char* name, const QString& caption, const char* form);
     ui::MenuItem* subItem(ui::MenuItem* parent, const char* name, const QString& caption,
                           void (TFMain::*handler)(QObject*) = nullptr);
-    void showMapEditor(int shift, const char* table, const char* curve);
+    void showMapEditor(const fields::NamedField& mode, const char* table, const char* curve);
     void closeThreads();
 
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<TOpcionesAvanzadas> options_;
     std::shared_ptr<TQxComm> comm_;
+    std::unique_ptr<FormLink> formLink_;
     bool threadsClosed_ = false;
 
 private:

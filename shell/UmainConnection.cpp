@@ -397,7 +397,7 @@ bool TFMain::EcuConnectionSequence()
 void TFMain::EcuOnLineTick()
 {
     if (uploadTextHold == 0 && savingTextCount == 0)
-        StatusComm->SetCaption(loadResourceText(1029));
+        StatusComm->SetCaption(OnLineText);
     EcuStatusWords[0] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatusDisplay));
     EcuStatusWords[1] = int16_t(Comm->GetStationSystemVar(kStationEngine, kVarStatus));
     EcuUnlocked = 0;
@@ -518,10 +518,7 @@ bool TFMain::EtcConnectionSequence()
         SetFileName(QString());
         // The throttle module is judged by its own first registers, and only its own
         // defaults replace them.
-        bool blank = true;
-        for (int i = 0; i < 20 && blank; ++i)
-            blank = Config->GetEcnf(i) == 0;
-        if (blank) {
+        if (isEcnfBlank()) {
             Message.MessageDlg2("Imposible leer la configuracipn del ETC.", "Error de Configuracion", ui::mtWarning,
                                 ui::mbOK);
             Configuration::RestoreEtcDefaults();
@@ -550,7 +547,7 @@ void TFMain::EtcOnLineTick()
         EtcLockWord = 0;
     }
     if (uploadTextHold == 0 && savingTextCount == 0)
-        StatusComm->SetCaption(loadResourceText(1029));
+        StatusComm->SetCaption(OnLineText);
     EnableEtcMenus();
     if (takeEditRefused()) {
         AskEcuKey = AskEtcKey = 1;

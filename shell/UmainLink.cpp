@@ -3,9 +3,10 @@
 #include "shell/Umain.h"
 
 #include "config/Image.h"
-#include "link/Protocol.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbLibusb.h"
+#include "protocol/Protocol.h"
+#include "shell/LinkForForms.h"
 #include "shell/UmainSimulation.h"
 
 std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;
@@ -26,6 +27,8 @@ void TFMain::CreateLink()
                           false, std::make_unique<usb::UsbDiscovery>(programEnumerator(), usb::makeLibusbBackend()));
     comm_ = std::shared_ptr<TQxComm>(std::move(link));
     Comm = comm_.get();
+    formLink_ = std::make_unique<LinkForForms>(*comm_);
+    DeviceLink = formLink_.get();
     // The close-time save writes through the window's own edit context.
     if (!SaveSettingsAs)
         SaveSettingsAs = [this](const QString& path) { return SaveFileAs(path); };

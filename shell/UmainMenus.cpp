@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "link/Stationcommands.h"
@@ -44,19 +45,20 @@ void TFMain::EnableEcuMenus()
     const unsigned word = uint16_t(EcuLockWord);
     const int lock = int(word & 0x0F);
     if (lock < 2) {
-        const bool injection = !(word & (1u << 13)) && (Config->GetVcnf(9) & 0xFF) != 0;
+        const bool injection = !(word & (1u << 13)) && (fields::Rail1Injectors.Get(*Config) != 0 ||
+                                                         fields::Rail2Injectors.Get(*Config) != 0);
         enableIfChanged(MBInjectionConfiguration, injection);
-        enableIfChanged(MBIgnitionConfiguration, !(word & (1u << 12)) && (Config->GetVcnf(10) & 0xFF) != 0);
+        enableIfChanged(MBIgnitionConfiguration, !(word & (1u << 12)) && fields::IgnitionCoilsLow.Get(*Config) != 0);
         if (injection) {
             enableIfChanged(MBAFR, true);
-            const bool closedLoop = !(word & (1u << 14)) && Config->GetVcnf(58) != 0;
+            const bool closedLoop = !(word & (1u << 14)) && fields::ClosedLoopOn.Get(*Config) != 0;
             enableIfChanged(MIConfiguracionAFR, closedLoop);
             enableIfChanged(MIAFR1, closedLoop);
             enableIfChanged(PMAprendizaje, true);
         } else {
             enableIfChanged(MBAFR, false);
         }
-        const bool dualRail = ((Config->GetVcnf(3) >> 13) & 3) == 3;
+        const bool dualRail = fields::MapModeFuel.Get(*Config) == fields::kMapModeCurves;
         showIfChanged(TablaCombustibleRampas1y2, dualRail);
         showIfChanged(TablaCombustibleRampa1, !dualRail);
         showIfChanged(TablaCombustibleRampa2, !dualRail);
@@ -213,9 +215,9 @@ void TFMain::ApplyDefaultFiringOrder(int cylinders, Configuration& target)
     if (cylinders < 1 || cylinders > 12)
         return;
     const Order o = cylinders > 8 ? orders[0] : orders[cylinders - 1];
-    target.SetVcnf(12, int16_t(o.w12));
-    target.SetVcnf(13, int16_t(o.w13));
-    target.SetVcnf(14, 0);
+    fields::FiringOrderWords[0].Set(target, o.w12);
+    fields::FiringOrderWords[1].Set(target, o.w13);
+    fields::FiringOrderWords[2].Set(target, 0);
 }
 
 // ---- firmware-update items

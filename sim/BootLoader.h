@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "sim/BootLoaderDevices.h"
 
 namespace sim {

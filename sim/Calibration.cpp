@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace sim {
 

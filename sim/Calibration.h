@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "link/MapLayout.h"
+#include "protocol/MapLayout.h"
 #include "sim/Station.h"
 
 namespace sim {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace sim {
 

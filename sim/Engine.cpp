@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The simulated USB interface and the four stations behind it.  It speaks the device side
-// of the protocol in link/Protocol.h: a vendor control transfer carrying the 12-byte
+// of the protocol in protocol/Protocol.h: a vendor control transfer carrying the 12-byte
 // request block, then the bulk data phase.  It stores what the host writes, so a read-back
 // returns it.
 //
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "link/Protocol.h"
 #include "livewords/LiveWords.h"
+#include "protocol/Protocol.h"
 #include "sim/BootLoader.h"
 #include "sim/DatalogWriter.h"
 #include "sim/Engine.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "sim/BootLoader.h"
 
 namespace sim {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "link/UsbTransport.h"
+#include "protocol/UsbTransport.h"
 
 namespace sim {
 class Simulator;

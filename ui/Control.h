@@ -5,6 +5,7 @@
 // to raise them.
 
 #include <functional>
+#include <initializer_list>
 
 #include <QString>
 
@@ -53,6 +54,10 @@ public:
     void SetWidth(int w);
     void SetHeight(int h);
     void SetFocus();
+    // The caption and value display that belong to the control: enabled and disabled
+    // with it, so a switched-off setting reads as off across its whole row.  A later
+    // call replaces the set.
+    void SetCompanions(std::initializer_list<QWidget*> widgets);
 
 protected:
     // Called by the constructor of each control class once its widget exists.
@@ -60,6 +65,7 @@ protected:
 
 private:
     const QWidget* cwidget() const { return const_cast<Control*>(this)->widget(); }
+    QObject* companions_ = nullptr; // a child of the widget, deleted with it
 };
 
 // The control a widget belongs to (the widget itself or, for the inner parts of a

@@ -497,26 +497,6 @@ void Slider::paintEvent(QPaintEvent* event)
     p.drawRect(handle.adjusted(0, 0, -1, -1));
 }
 
-void Slider::SetCompanions(std::initializer_list<QWidget*> widgets)
-{
-    companions_.assign(widgets.begin(), widgets.end());
-    enableCompanions();
-}
-
-void Slider::changeEvent(QEvent* event)
-{
-    QSlider::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        enableCompanions();
-}
-
-void Slider::enableCompanions()
-{
-    for (const QPointer<QWidget>& w : companions_)
-        if (w)
-            w->setEnabled(isEnabled());
-}
-
 // ---- UpDown
 
 UpDown::UpDown(QWidget* parent, int minValue, int maxValue, Qt::Orientation orientation)

@@ -177,6 +177,9 @@ public:
     void SetIncrement(int v) { setSingleStep(v); }
     // Whether the user may type into the edit (the arrows work either way).
     void SetEditorEnabled(bool on);
+    // The user typed into the text since the box last set it (from its value, an arrow
+    // or a load): the value may be a number on its way to the one meant.
+    bool Typing() const { return lineEdit()->isModified(); }
     NotifyEvent OnChange;
     NotifyEvent OnUpClick;   // after the value moved up
     NotifyEvent OnDownClick; // after the value moved down
@@ -209,6 +212,8 @@ public:
     int Decimals() const { return decimals(); }
     void SetDecimals(int n) { setDecimals(n); }
     void SetEditorEnabled(bool on);
+    // As SpinEdit::Typing.
+    bool Typing() const { return lineEdit()->isModified(); }
     // A box with nothing to show: 0, or no text where 0 lies outside the range (a 0
     // held at the range's end would read as a value), until the next SetValue.
     void ClearValue();
@@ -254,19 +259,11 @@ public:
     }
     NotifyEvent OnChange;  // the value really changed
     NotifyEvent OnChanged; // the user let go of the handle or of a moving key
-    // The caption and value display that belong to the slider: enabled and disabled
-    // with it, so a switched-off setting reads as off across its whole row.
-    void SetCompanions(std::initializer_list<QWidget*> widgets);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void enableCompanions();
-    std::vector<QPointer<QWidget>> companions_;
 };
 
 // Two arrow buttons that step a position.

@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -205,6 +206,45 @@ Control* controlOf(QWidget* w, QWidget* stopAt)
             break;
     }
     return nullptr;
+}
+
+namespace {
+
+// Follows the enabled state of the widget it is a child of into its companions.
+class CompanionFilter : public QObject {
+public:
+    CompanionFilter(QWidget* control, std::initializer_list<QWidget*> widgets)
+        : QObject(control), companions_(widgets.begin(), widgets.end())
+    {
+    }
+    void apply()
+    {
+        const bool on = static_cast<QWidget*>(parent())->isEnabled();
+        for (const QPointer<QWidget>& w : companions_)
+            if (w)
+                w->setEnabled(on);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            apply();
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> companions_;
+};
+
+} // namespace
+
+void Control::SetCompanions(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* w = widget();
+    delete companions_;
+    auto* f = new CompanionFilter(w, widgets);
+    companions_ = f;
+    w->installEventFilter(f);
+    f->apply();
 }
 
 void Control::attachControl() { installEventRouting(); }

@@ -3,12 +3,12 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
@@ -135,14 +135,14 @@ void TFOscilloscope::FormActivate(QObject*)
 {
     Timer1.SetEnabled(true);
     LiveShown = false;
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
 }
 
 void TFOscilloscope::FormClose(QObject*, ui::CloseAction&) { Timer1.SetEnabled(false); }
 
 void TFOscilloscope::Timer1Timer(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (LiveShown) {

@@ -14,7 +14,7 @@
 #include "ui/StripChart.h"
 #include "ui/Timer.h"
 
-class TQxComm;
+class FormLink;
 class TspSkinGEdit;
 
 // One channel a chart can show: the value of one of the engine unit's live words.
@@ -58,7 +58,7 @@ public:
     void BlankValues();
 
     // ---- fields
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = false;
     bool Running = false;
     int PlotChannel[kOscPlots] = {};

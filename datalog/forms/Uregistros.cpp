@@ -21,11 +21,11 @@
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Protocol.h"
-#include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
+#include "protocol/Protocol.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------
@@ -303,7 +303,7 @@ void TFRegistros::resizeEvent(QResizeEvent* event)
     Plot->SetBounds(4, kPlotTop, std::max(100, width() - 8), std::max(100, height() - kPlotTop - 4));
 }
 
-TQxComm* TFRegistros::comm() const { return Host ? Host->Comm : nullptr; }
+FormLink* TFRegistros::comm() const { return Host ? Host->DeviceLink : nullptr; }
 
 void TFRegistros::FormCreate()
 {
@@ -477,6 +477,9 @@ void TFRegistros::ShowRecording(int r)
         sizeof(vk::register_t));
     const int n = Logger.GetRecordingLength(r);
     shown->Reserve(size_t(n));
+    // The main loop is served as often as while the file was read.
+    QElapsedTimer sincePump;
+    sincePump.start();
     for (int j = 0; j < n; ++j) {
         // Looked up again after every pump, which may have run anything.
         const int index = Logger.SampleIndex(r, j);
@@ -485,8 +488,10 @@ void TFRegistros::ShowRecording(int r)
             RecordingEnd = seconds;
             shown->Add(index, seconds);
         }
-        if ((j + 1) % 1001 == 0)
+        if (j % 1024 == 1023 && sincePump.elapsed() >= Logger.pumpIntervalMs) {
             pumpMessages();
+            sincePump.restart();
+        }
     }
     for (int c = 0; c < kDatalogChannels; ++c) {
         double factor = 1.0;
@@ -653,7 +658,7 @@ void TFRegistros::UnlockControls()
 
 bool TFRegistros::InterfaceGate() const
 {
-    TQxComm* c = comm();
+    FormLink* c = comm();
     return c && c->GetQxConnectVersion() >= 306 && c->GetLinkState(0) != 0;
 }
 
@@ -676,7 +681,7 @@ void TFRegistros::RefreshInterfaceInfo()
             for (ui::Button* b : {SBSyncTime, SBDownload, SBClear})
                 b->SetEnabled(true);
         }
-        TQxComm* c = comm();
+        FormLink* c = comm();
         // Shown in the PC's own time zone, as the user reads a clock.
         const time_t t = time_t(c->GetTime());
         struct tm parts {};
@@ -700,7 +705,7 @@ void TFRegistros::RefreshInterfaceInfo()
 int32_t TFRegistros::recordsWaiting() const
 {
     uint8_t status[kRegisterStatusBytes] = {};
-    if (TQxComm* c = comm())
+    if (FormLink* c = comm())
         c->GetRegisterStatus(status);
     int32_t pending = statusWord(status, 3) - statusWord(status, 4);
     if (pending < 0)
@@ -752,7 +757,7 @@ void TFRegistros::SBDownloadClick(QObject*)
         Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
     Logger.SetFileName(file);
 
-    TQxComm* c = comm();
+    FormLink* c = comm();
     const int32_t wanted = pending;
     const int block = c && c->GetQxConnectVersion() >= 533 ? 128 : 32;
     bool cut = false;
@@ -829,50 +834,55 @@ void TFRegistros::SBClearClick(QObject*)
     if (Host->Message.MessageDlg2("Con esta operación se vana a eliminar todos los registros almacenados en el "
                                    "Data Logger. ¿Está seguro de proceder?",
                                    "ELIMINAR INFORMACIÓN DATA-LOGGER", ui::mtWarning, ui::mbYes | ui::mbNo) == 6)
-        if (TQxComm* c = comm())
+        if (FormLink* c = comm())
             c->EraseRegisters();
 }
 
 void TFRegistros::SBSyncTimeClick(QObject*)
 {
-    if (TQxComm* c = comm())
+    if (FormLink* c = comm())
         c->SetTime(uint32_t(std::time(nullptr)));
 }
 
 // ---------------------------------------------------------------------------------------
 // Navigation
 
-void TFRegistros::snapStart(double factor)
+// The start becomes a multiple of a tenth of the window, cut towards zero.  A start
+// within a rounding error of a multiple is that multiple, so that a step of a tenth
+// forth and one back land where they began.
+void TFRegistros::snapStart()
 {
     const int w = zoomWidths[ZoomIndex];
-    ViewStart = double((int64_t(std::trunc(factor * ViewStart)) / w) * w) * 0.1;
+    const double tenths = 10 * ViewStart / w, nearest = std::round(tenths);
+    const int64_t k = std::fabs(tenths - nearest) < 1e-6 ? int64_t(nearest) : int64_t(std::trunc(tenths));
+    ViewStart = double(k * w) * 0.1;
 }
 
 void TFRegistros::B_LEFTX10Click(QObject*)
 {
     ViewStart -= W();
-    snapStart(10);
+    snapStart();
     setView(std::max(0.0, ViewStart));
 }
 
 void TFRegistros::B_LEFTClick(QObject*)
 {
     ViewStart -= 0.1 * W();
-    snapStart(9.99);
+    snapStart();
     setView(std::max(0.0, ViewStart));
 }
 
 void TFRegistros::B_RIGHTClick(QObject*)
 {
     ViewStart = std::min(ViewStart + 0.1 * W(), RecordingEnd);
-    snapStart(10.01);
+    snapStart();
     setView(ViewStart);
 }
 
 void TFRegistros::B_RIGHTX10Click(QObject*)
 {
     ViewStart = std::min(ViewStart + W(), RecordingEnd);
-    snapStart(10);
+    snapStart();
     setView(ViewStart, true);
 }
 
@@ -893,7 +903,7 @@ void TFRegistros::CentreView()
     const double centre =
         CursorTime > 0 && CursorTime < RecordingEnd ? CursorTime : (Plot->EjeXOrigen + Plot->EjeXFin) / 2;
     ViewStart = std::max(0.0, centre - W() / 2);
-    snapStart(10);
+    snapStart();
     setView(ViewStart);
 }
 

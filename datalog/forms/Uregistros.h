@@ -24,7 +24,7 @@
 class Configuration;
 class QProgressBar;
 class TGPlotXY;
-class TQxComm;
+class FormLink;
 class TspSkinGEdit;
 
 struct TOscChannelInfo {
@@ -165,7 +165,7 @@ protected:
 
 private:
     void setView(double start, bool endFirst = false);
-    void snapStart(double factor);
+    void snapStart();
     void moveCursorBy(int step);
     void editRecording(bool (LoggerT::*edit)(int, double));
     // Records waiting in the interface's ring, by the status the link last read.
@@ -176,5 +176,5 @@ private:
     // Saves the downloaded records, asking for another file after a failure until one
     // holds them or the user gives them up.
     void saveDownload(QString file, int32_t received);
-    TQxComm* comm() const;
+    FormLink* comm() const;
 };

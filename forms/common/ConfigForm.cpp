@@ -6,122 +6,13 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Image.h"
 #include "forms/common/FormHost.h"
-#include "link/Uqxcomm.h"
+#include "forms/common/FormLink.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace forms {
-
-// ---- Field
-
-namespace {
-
-Field registerField(Field::Kind kind, int index, int shift, int bits, bool isSigned)
-{
-    Field f;
-    f.kind = kind;
-    f.index = index;
-    f.shift = shift;
-    f.bits = bits;
-    f.isSigned = isSigned || (shift == 0 && bits >= 16);
-    return f;
-}
-
-int extract(unsigned word, const Field& f) { return fields::bitsOf(uint16_t(word), f.shift, f.bits, f.isSigned); }
-
-unsigned replace(unsigned word, const Field& f, int value)
-{
-    return fields::withBits(uint16_t(word), f.shift, f.bits, value);
-}
-
-} // namespace
-
-Field Field::vcnf(int index, int shift, int bits, bool isSigned)
-{
-    return registerField(Kind::Vcnf, index, shift, bits, isSigned);
-}
-Field Field::vcnf2(int index, int shift, int bits, bool isSigned)
-{
-    return registerField(Kind::Vcnf2, index, shift, bits, isSigned);
-}
-Field Field::ecnf(int index, int shift, int bits, bool isSigned)
-{
-    return registerField(Kind::Ecnf, index, shift, bits, isSigned);
-}
-Field Field::mapCell(int slot, int row, int col, bool isSigned, int shift, int bits)
-{
-    Field f;
-    f.kind = Kind::MapCell;
-    f.slot = slot;
-    f.row = row;
-    f.col = col;
-    f.shift = shift;
-    f.bits = bits;
-    f.isSigned = isSigned;
-    return f;
-}
-Field Field::etcMapCell(int row, int col, bool isSigned, int shift, int bits)
-{
-    Field f = mapCell(0, row, col, isSigned, shift, bits);
-    f.kind = Kind::EtcMapCell;
-    return f;
-}
-
-Field Field::of(const fields::NamedField& f)
-{
-    Field field;
-    field.kind = Kind::Named;
-    field.named = &f;
-    return field;
-}
-
-int Field::read(const Configuration& c) const
-{
-    switch (kind) {
-    case Kind::Named: return named->Get(c);
-    case Kind::Vcnf: return extract(uint16_t(c.GetVcnf(index)), *this);
-    case Kind::Vcnf2: return extract(uint16_t(c.GetVcnf2(index)), *this);
-    case Kind::Ecnf: return extract(uint16_t(c.GetEcnf(index)), *this);
-    case Kind::MapCell: return extract(c.GetMapCell(slot, row, col), *this);
-    case Kind::EtcMapCell: return extract(c.GetEtcMapCell(row, col), *this);
-    case Kind::Record: {
-        std::vector<uint8_t> buffer(size_t(recordSize), 0);
-        readRecord(c, buffer.data());
-        unsigned word = buffer[size_t(index)];
-        if (bytes == 2)
-            word |= unsigned(buffer[size_t(index) + 1]) << 8;
-        return extract(word, *this);
-    }
-    }
-    return 0;
-}
-
-void Field::write(Configuration& c, int value) const
-{
-    switch (kind) {
-    case Kind::Named: named->Set(c, value); return;
-    case Kind::Vcnf: c.SetVcnf(index, int16_t(replace(uint16_t(c.GetVcnf(index)), *this, value))); return;
-    case Kind::Vcnf2: c.SetVcnf2(index, int16_t(replace(uint16_t(c.GetVcnf2(index)), *this, value))); return;
-    case Kind::Ecnf: c.SetEcnf(index, int16_t(replace(uint16_t(c.GetEcnf(index)), *this, value))); return;
-    case Kind::MapCell: c.SetMapCell(slot, row, col, uint8_t(replace(c.GetMapCell(slot, row, col), *this, value))); return;
-    case Kind::EtcMapCell: c.SetEtcMapCell(row, col, uint8_t(replace(c.GetEtcMapCell(row, col), *this, value))); return;
-    case Kind::Record: {
-        std::vector<uint8_t> buffer(size_t(recordSize), 0);
-        readRecord(c, buffer.data());
-        unsigned word = buffer[size_t(index)];
-        if (bytes == 2)
-            word |= unsigned(buffer[size_t(index) + 1]) << 8;
-        word = replace(word, *this, value);
-        buffer[size_t(index)] = uint8_t(word);
-        if (bytes == 2)
-            buffer[size_t(index) + 1] = uint8_t(word >> 8);
-        writeRecord(c, buffer.data());
-        return;
-    }
-    }
-}
 
 // ---- ConfigForm
 
@@ -131,12 +22,17 @@ ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
     Config = new Configuration;
     initRpmConfigs(RpmConfigs);
     KeyPreview = settings.keyPreview;
-    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnActivate = [this](QObject* s) {
+        ++hooksRun_.activations;
+        FormActivate(s);
+    };
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    if (settings.keyPreview)
-        OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
+    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
     OnSkinChanged = [this](QObject* s) { spDynamicSkinForm1ChangeSkinData(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    Timer1.OnTimer = [this](QObject* s) {
+        ++hooksRun_.ticks;
+        Timer1Timer(s);
+    };
     if (settings.snapshotOnOpen)
         OnShow = [this](QObject*) { Config->TakeSnapshot(); };
 }
@@ -172,6 +68,7 @@ void ConfigForm::FormActivate(QObject*)
     case ActivationOnLine::Clear:
         StationOnLine = false;
         onLine_[0] = onLine_[1] = false;
+        liveShown_[0] = liveShown_[1] = false;
         break;
     }
     LoadControls();
@@ -224,7 +121,7 @@ void ConfigForm::SBRestaurarClick(QObject*)
 
 void ConfigForm::SBResetMapaClick(QObject*)
 {
-    if (Settings.guardedDefaults && (Loading || Config->EditRefused()))
+    if (Settings.guardedDefaults && !EditAllowed())
         return;
     WriteDefaults();
     LoadControls();
@@ -232,6 +129,9 @@ void ConfigForm::SBResetMapaClick(QObject*)
 
 void ConfigForm::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
 {
+    // Without the preview the form sees only keys sent to itself, as no handler would.
+    if (!Settings.keyPreview)
+        return;
     if (key == 13 || key == 10) {
         key = 0;
         SBAceptarClick(sender);
@@ -301,10 +201,13 @@ void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
 {
     const int state = LinkState(station);
     bool& onLine = onLine_[slot];
+    bool& shown = liveShown_[slot];
     if (state < 2) {
-        if (onLine || Settings.hideLive == HideLive::EveryOffLineTick)
+        // Also values shown before the gate closed (a handshake, then the loss).
+        if (onLine || shown || Settings.hideLive == HideLive::EveryOffLineTick)
             HideLiveValues();
         onLine = false;
+        shown = false;
     } else if (state == 2) {
         if (!gateOpen(station)) {
             onLine = false;
@@ -315,19 +218,24 @@ void ConfigForm::pollStation(int station, int slot, bool& reload, bool& live)
             reload = true;
         }
         live = true;
+        shown = true;
     }
     // Boot-loader mode changes nothing.
 }
 
-bool ConfigForm::EditAllowed()
+bool ConfigForm::EditAllowed() { return editAllowed(nullptr); }
+
+bool ConfigForm::editAllowed(const Binding* b)
 {
     if (Loading)
         return false;
     if (!Config->EditRefused())
         return true;
-    // Refused while a station is being read: the control shows the image's value at once,
-    // as this form may skip refreshes while it is active.
-    if (stationBeingRead[0] || stationBeingRead[2])
+    // The control that asked would otherwise keep a value the image does not hold; some
+    // forms skip refreshes while they are active, so waiting for one is not enough.
+    if (b && b->refused == RefusedEdit::PutBack)
+        LoadBinding(*b);
+    else
         LoadControls();
     return false;
 }
@@ -339,31 +247,22 @@ bool ConfigForm::AskYesNo(const QString& text, const QString& caption)
     return box.MessageDlg2(text, caption, ui::mtWarning, ui::mbYes | ui::mbNo, 0) == ui::mrYes;
 }
 
-TQxComm* ConfigForm::Comm() { return Host ? Host->Comm : nullptr; }
+FormLink* ConfigForm::Comm() { return Host ? Host->DeviceLink : nullptr; }
 
 int ConfigForm::LinkState(int station)
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     return comm ? comm->GetLinkState(station) : 0;
 }
 
 // ---- binding table
 
-Binding& ConfigForm::Bind(BoundControl control, Field field)
+Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
 {
     Binding& b = bindings_.emplace_back();
     b.control = control;
-    b.field = std::move(field);
+    b.field = field;
     wire(b);
-    return b;
-}
-
-Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
-{
-    Binding& b = Bind(control, Field::of(field));
-    b.Scale(field.mul, field.div).Offset(field.offset);
-    if (field.limited)
-        b.Limits(field.min, field.max);
     return b;
 }
 
@@ -379,6 +278,9 @@ void ConfigForm::wire(Binding& b)
                 c->OnClick = handler;
             else
                 c->OnChange = handler;
+            // A typed number is shown as stored once the user has finished it.
+            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>)
+                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] { LoadBinding(*bp); });
         },
         b.control);
 }
@@ -396,26 +298,27 @@ void ConfigForm::LoadBinding(const Binding& b)
 {
     const bool was = Loading;
     Loading = true;
-    const int count = b.field.read(*Config);
+    const fields::NamedField& f = b.field;
+    const int count = f.Get(*Config);
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
             if constexpr (std::is_same_v<C, ui::SpinEdit>) {
-                if (b.limited) {
-                    c->SetMinValue(int(std::lround(std::min(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)))));
-                    c->SetMaxValue(int(std::lround(std::max(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)))));
+                if (f.limited) {
+                    c->SetMinValue(int(std::lround(std::min(b.toDisplay(f.min), b.toDisplay(f.max)))));
+                    c->SetMaxValue(int(std::lround(std::max(b.toDisplay(f.min), b.toDisplay(f.max)))));
                 }
                 c->SetValue(int(std::lround(b.toDisplay(count))));
             } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
-                if (b.limited) {
-                    c->SetMinValue(std::min(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)));
-                    c->SetMaxValue(std::max(b.toDisplay(b.minCount), b.toDisplay(b.maxCount)));
+                if (f.limited) {
+                    c->SetMinValue(std::min(b.toDisplay(f.min), b.toDisplay(f.max)));
+                    c->SetMaxValue(std::max(b.toDisplay(f.min), b.toDisplay(f.max)));
                 }
                 c->SetValue(b.toDisplay(count));
             } else if constexpr (std::is_same_v<C, ui::Slider>) {
-                if (b.limited) {
-                    c->SetMinValue(b.minCount);
-                    c->SetMaxValue(b.maxCount);
+                if (f.limited) {
+                    c->SetMinValue(f.min);
+                    c->SetMaxValue(f.max);
                 }
                 c->SetValue(count);
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
@@ -436,7 +339,7 @@ void ConfigForm::LoadBinding(const Binding& b)
 
 void ConfigForm::WriteBinding(const Binding& b)
 {
-    if (!EditAllowed())
+    if (!editAllowed(&b))
         return;
     int count = 0;
     bool skip = false;
@@ -460,20 +363,34 @@ void ConfigForm::WriteBinding(const Binding& b)
         b.control);
     if (skip)
         return;
-    b.field.write(*Config, b.clampCount(count));
-    // What the image holds now, refused or not.
-    showOnDisplay(b, b.field.read(*Config));
+    b.field.Set(*Config, b.clampCount(count));
+    // What the image holds now, refused or not, shown as the next load would show it (a
+    // field in coarser steps than its box stores the value rounded); a number still
+    // being typed is left alone until it is finished.
+    if (typing(b))
+        showOnDisplay(b, b.field.Get(*Config));
+    else
+        LoadBinding(b);
     if (b.after)
         b.after();
     if (b.reloadAfter)
         LoadControls();
 }
 
+bool ConfigForm::typing(const Binding& b)
+{
+    if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control))
+        return (*s)->Typing();
+    if (auto* const* s = std::get_if<ui::FloatSpinEdit*>(&b.control))
+        return (*s)->Typing();
+    return false;
+}
+
 void ConfigForm::showOnDisplay(const Binding& b, int count)
 {
     if (!b.display)
         return;
-    if (b.displayAsInt && b.mul == b.div && b.offset == 0)
+    if (b.displayAsInt && b.field.mul == b.field.div && b.field.offset == 0)
         b.display->SetVariable(TGVar(count));
     else if (b.displayAsInt)
         b.display->SetVariable(TGVar(int(std::lround(b.toDisplay(count)))));

@@ -38,7 +38,7 @@
 
 class TGGraficoXYBMP;
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 namespace forms {
 
@@ -104,97 +104,47 @@ struct FrameSettings {
 
 // ---- the binding table
 
-// Where one field lives: some bits of a register word, of a map cell or of a byte (or
-// little-endian 16-bit word) of a checksummed record.
-struct Field {
-    enum class Kind { Vcnf, Vcnf2, Ecnf, MapCell, EtcMapCell, Record, Named };
-    Kind kind = Kind::Vcnf;
-    int index = 0;      // register index, or the record's byte offset
-    int slot = 0, row = 0, col = 0;
-    int shift = 0;      // lowest bit of the field
-    int bits = 16;      // width of the field
-    bool isSigned = false; // sign-extend the field
-    int bytes = 1;      // records: 1 or 2 bytes at `index`
-    // Records: read the whole record into `buffer`, write it back from `buffer`.
-    std::function<void(const Configuration&, uint8_t* buffer)> readRecord;
-    std::function<void(Configuration&, const uint8_t* buffer)> writeRecord;
-    int recordSize = 0;
-    const fields::NamedField* named = nullptr;
-
-    // A named field (its scale and range go to the binding: ConfigForm::Bind).
-    static Field of(const fields::NamedField& f);
-    // A whole register reads signed (as its getter gives it); a narrower field is
-    // unsigned unless asked.
-    static Field vcnf(int index, int shift = 0, int bits = 16, bool isSigned = false);
-    static Field vcnf2(int index, int shift = 0, int bits = 16, bool isSigned = false);
-    static Field ecnf(int index, int shift = 0, int bits = 16, bool isSigned = false);
-    static Field mapCell(int slot, int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
-    static Field etcMapCell(int row, int col, bool isSigned = false, int shift = 0, int bits = 8);
-    // A byte (or two) of a record read and written whole through its getter and setter:
-    //   Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 1)
-    // (A getter may also tell whether the record was intact; the field ignores it.)
-    template <typename R, typename G>
-    static Field record(G (Configuration::*get)(R*) const, void (Configuration::*set)(const R*), int offset,
-                        int bytes = 1, bool isSigned = false, int shift = 0, int bits = -1)
-    {
-        Field f;
-        f.kind = Kind::Record;
-        f.index = offset;
-        f.bytes = bytes;
-        f.isSigned = isSigned;
-        f.shift = shift;
-        f.bits = bits < 0 ? 8 * bytes : bits;
-        f.recordSize = int(sizeof(R));
-        f.readRecord = [get](const Configuration& c, uint8_t* b) { (c.*get)(reinterpret_cast<R*>(b)); };
-        f.writeRecord = [set](Configuration& c, const uint8_t* b) { (c.*set)(reinterpret_cast<const R*>(b)); };
-        return f;
-    }
-
-    // The field's stored value in the image.
-    int read(const Configuration& c) const;
-    // Replaces the field's bits (the rest of the word, cell or record is kept) and
-    // writes through the setter, which ignores an unchanged value.
-    void write(Configuration& c, int value) const;
+// What a bound control's edit the device refuses does.
+enum class RefusedEdit {
+    PutBack,    // the control shows what the image holds again
+    ReloadForm, // the whole form loads again
 };
 
 using BoundControl = std::variant<ui::SpinEdit*, ui::FloatSpinEdit*, ui::Slider*, ui::ComboBox*, ui::CheckBox*,
                                   ui::RadioButton*, ui::RadioGroup*>;
 
-// One control and the field it shows.  The stored count is shown as count x mul / div
-// (+ offset); spin edits show display units, sliders work in stored counts, combo boxes
-// and radio groups show an item per stored value, check boxes and radio buttons show
-// whether the field holds `onValue`.
+// One control and the field it shows.  The field says where it lives and how a stored
+// count is shown (count x mul / div + offset) and limited; the binding may change those
+// for its control.  Spin edits show display units, sliders work in stored counts, combo
+// boxes and radio groups show an item per stored value, check boxes and radio buttons
+// show whether the field holds `onValue`.
 struct Binding {
     BoundControl control;
-    Field field;
-    double mul = 1, div = 1, offset = 0;
-    bool limited = false;
-    int minCount = 0, maxCount = 0; // stored limits (clamped on write)
-    std::vector<int> choices;        // item k stands for choices[k]; empty: item k is k
+    fields::NamedField field;
+    std::vector<int> choices; // item k stands for choices[k]; empty: item k is k
     int onValue = 1, offValue = 0;
     TspSkinGEdit* display = nullptr; // shows the stored value in display units
     bool displayAsInt = true;
     // Runs after a write (dependent controls, derived captions).
     std::function<void()> after;
     bool reloadAfter = false;
+    RefusedEdit refused = RefusedEdit::PutBack;
 
     Binding& Scale(double m, double d = 1)
     {
-        mul = m;
-        div = d;
+        field.mul = m;
+        field.div = d;
         return *this;
     }
     Binding& Offset(double o)
     {
-        offset = o;
+        field.offset = o;
         return *this;
     }
     // Stored limits; spin edits and sliders also get them as their range.
     Binding& Limits(int minStored, int maxStored)
     {
-        limited = true;
-        minCount = minStored;
-        maxCount = maxStored;
+        field = field.Range(minStored, maxStored);
         return *this;
     }
     Binding& Choices(std::vector<int> values)
@@ -225,15 +175,15 @@ struct Binding {
         reloadAfter = on;
         return *this;
     }
-
-    double toDisplay(int count) const { return count * mul / div + offset; }
-    int toCount(double shown) const { return toStoredCount(shown - offset, mul, div); }
-    int clampCount(int count) const
+    Binding& OnRefused(RefusedEdit r)
     {
-        if (!limited)
-            return count;
-        return count < minCount ? minCount : count > maxCount ? maxCount : count;
+        refused = r;
+        return *this;
     }
+
+    double toDisplay(int count) const { return field.Shown(count); }
+    int toCount(double shown) const { return field.Count(shown); }
+    int clampCount(int count) const { return field.Clamp(count); }
 };
 
 // ---- the frame
@@ -277,13 +227,28 @@ public:
     // The skin applied its colours: the frame has recoloured the registered charts.
     virtual void SkinChanged() {}
 
+    // ---- the frame's hooks
+    // The frame binds the form's activation, close, key and timer events to these once;
+    // a form overrides a hook (calling the frame's own where it adds to it) and never
+    // binds those events itself, so a change to the frame reaches every form.
+    // Activation: the modal result cleared, editors at rest, the controls reloaded and
+    // the timer on.
+    virtual void FormActivate(QObject* sender);
+    virtual void FormClose(QObject* sender, ui::CloseAction& action);
+    // With `keyPreview`: Enter is OK, Esc is Cancel, any other key goes to the host.
+    virtual void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
+    // The tick: a pending refresh, then the station's poll (reload, live values).
+    virtual void Timer1Timer(QObject* sender);
+    // How often the form's own events reached the hooks above.
+    struct HookRuns {
+        int activations = 0;
+        int ticks = 0;
+    };
+    const HookRuns& HooksRun() const { return hooksRun_; }
+
     // ---- the frame's handlers
     // Ends the derived constructor: InitControls, then the skin's colours.
     void FormCreate();
-    void FormActivate(QObject* sender);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
-    void Timer1Timer(QObject* sender);
     void SBAceptarClick(QObject* sender);
     void SBCancelarClick(QObject* sender);
     void SBRestaurarClick(QObject* sender);
@@ -291,25 +256,28 @@ public:
     void spDynamicSkinForm1ChangeSkinData(QObject* sender);
 
     // ---- services for the forms' own handlers
-    // The edit guard: false while loading or when the device refuses edits.
+    // The one edit guard every handler that writes asks first: false while loading; false
+    // too when the device refuses edits, and then the form's controls are put back to
+    // what the image holds at once.
     bool EditAllowed();
     // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
     // The host's link (null without a host).
-    static TQxComm* Comm();
+    static FormLink* Comm();
     // The link state of one station (0 without a host).
     static int LinkState(int station);
 
     // ---- the binding table
-    Binding& Bind(BoundControl control, Field field);
-    // The field's scale, offset and stored range come with it.
+    // The one way a control that edits one field reaches it: loaded from the image under
+    // `Loading`, written back through the edit guard.
     Binding& Bind(BoundControl control, const fields::NamedField& field);
     const std::deque<Binding>& Bindings() const { return bindings_; }
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
     void LoadBinding(const Binding& b);
-    // The bound control's value written back (edit guard first).
+    // The bound control's value written back (edit guard first), then the control
+    // loaded from what the image took.
     void WriteBinding(const Binding& b);
 
     // ---- buttons and skin
@@ -323,18 +291,23 @@ public:
     static void SizeSelector(ui::UpDown& selector);
 
 private:
+    // The guard; a refused edit of `b` does what its binding says, any other reloads the form.
+    bool editAllowed(const Binding* b);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
+    static bool typing(const Binding& b);
 
     std::deque<Binding> bindings_;
+    HookRuns hooksRun_;
     struct SkinnedChart {
         TGGraficoXYBMP* chart;
         ui::UpDown* selector;
     };
     std::vector<SkinnedChart> charts_;
     bool onLine_[2] = {false, false}; // per station of the form (0 and 2 for EcuAndEtc)
+    bool liveShown_[2] = {false, false}; // live values shown since the station was last off line
 };
 
 } // namespace forms

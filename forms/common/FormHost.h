@@ -1,22 +1,22 @@
 #pragma once
-// What a form may ask of the window that hosts it, and nothing more: the device link,
-// the preferences, the skin, the shared message box and its texts, the identity of the
-// stations, the handshake flag, and the few commands and routines forms hand back to
-// it.  The main window is the host of the program; a test may put in a host of its own,
-// so a form runs without a whole main window.
+// What a form may ask of the window that hosts it, and nothing more: the narrow device
+// link (FormLink), the preferences, the skin, the shared message box and its texts, the
+// identity of the stations, the handshake flag, and the few commands and routines forms
+// hand back to it.  The main window is the host of the program; a test may put in a
+// host of its own, so a form runs without a whole main window.
 
 #include <cstdint>
 #include <functional>
 
 #include <QString>
 
+#include "forms/common/FormLink.h"
 #include "ui/Dialogs.h"
 #include "ui/Keys.h"
 
 class QObject;
 class Configuration;
 class TOpcionesAvanzadas;
-class TQxComm;
 
 namespace ui {
 class SkinData;
@@ -31,7 +31,7 @@ struct StationInfo_t {
 class FormHost {
 public:
     // ---- what the host owns; null until it exists (the skin: the program's own)
-    TQxComm* Comm = nullptr;
+    FormLink* DeviceLink = nullptr;
     TOpcionesAvanzadas* Options = nullptr;
     ui::SkinData* spSkinData1;
     ui::MessageBox Message;

@@ -3,12 +3,12 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "livewords/LiveWords.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 #include "ui/Translation.h"
 
@@ -284,10 +284,6 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
     Comm = nullptr;
     captionModelCode = 0;
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyDown = [this](QObject* s, int& key, ui::ShiftState shift) { FormKeyDown(s, key, shift); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
 }
 
@@ -326,7 +322,7 @@ void TFDiagnosis::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)
 
 void TFDiagnosis::Timer1Timer(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     const int state = Comm ? Comm->GetLinkState(0) : 0;
     if (state < 2) {
         if (online) {
@@ -405,7 +401,7 @@ void TFDiagnosis::ShowLiveValues()
 {
     if (!Comm)
         return;
-    TQxComm& link = *Comm;
+    FormLink& link = *Comm;
     auto real = [&](TspSkinGEdit* e, Id id) { e->SetVariable(TGVar(link.liveValue(id))); };
     auto whole = [&](TspSkinGEdit* e, int x) { e->SetVariable(TGVar(x)); };
 

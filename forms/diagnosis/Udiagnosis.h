@@ -16,7 +16,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 class TFDiagnosis : public forms::ConfigForm {
     Q_OBJECT
@@ -26,15 +26,15 @@ public:
     // The displays hold live values of station 0 and must be cleared when they stop.
     bool online = true;
     // The main window's link, taken on every tick; null until the first one.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     // The model code the general-input captions were last set for.
     int16_t captionModelCode = 0;
 
     void FormCreate();
-    void FormActivate(QObject* sender);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
+    void FormClose(QObject* sender, ui::CloseAction& action) override;
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
+    void Timer1Timer(QObject* sender) override;
     void spSkinPanel4DblClick(QObject* sender);
     void CB_cmp_idChange(QObject* sender);
     void ClearLiveValues();

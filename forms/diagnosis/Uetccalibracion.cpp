@@ -3,14 +3,14 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
-#include "link/Protocol.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -138,7 +138,6 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE =
         forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE", 320, 261, 80, kRowH, kVolts);
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
     FormCreate();
     ApplySkinColors();
 }
@@ -197,7 +196,7 @@ void TFETCCalibracion::ClearLiveValues()
 
 void TFETCCalibracion::ShowLiveValues()
 {
-    TQxComm* link = ConfigForm::Comm();
+    FormLink* link = ConfigForm::Comm();
     if (!link)
         return;
     using livewords::Id;
@@ -237,7 +236,7 @@ void TFETCCalibracion::capture(const fields::NamedField& track1, const fields::N
 {
     if (!EditAllowed())
         return;
-    TQxComm* link = ConfigForm::Comm();
+    FormLink* link = ConfigForm::Comm();
     if (!link)
         return;
     track1.Set(*Config, int16_t(link->liveRaw(livewords::Id::EtcPedalVolts1)));

@@ -9,7 +9,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // What the module's state and error words say, as the status label shows it.
 QString etcCalibrationStatusText(int state, int error);
@@ -20,9 +20,9 @@ public:
     TFETCCalibracion();
 
     // The main window's link, taken on every activation.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
 
-    void FormActivate(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void spSkinButton5Click(QObject* sender);
     void spSkinButton1Click(QObject* sender);
     void spSkinButton2Click(QObject* sender);

@@ -2,15 +2,15 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Resources.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {
@@ -138,11 +138,13 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     SBCancelar->SetBounds(538, 406, 120, 28);
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCConfiguracion::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCConfiguracion::InitControls()
@@ -221,8 +223,12 @@ void TFETCConfiguracion::RG_CKPEdgeClick(QObject*)
 // speed this form shows keeps its value.
 void TFETCConfiguracion::WriteDefaults()
 {
-    for (int r : {53, 54, 55, 56, 2, 12, 17, 18, 19, 20, 58, 59, 60, 11})
-        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    for (const fields::NamedField* f :
+         {&fields::EtcPidP, &fields::EtcPidI, &fields::EtcPidD, &fields::EtcPidErrorLimit, &fields::EtcTemperatureSource,
+          &fields::EtcAccessoryInput, &fields::EtcTargetIdle, &fields::EtcTargetIdleTpsMax,
+          &fields::EtcTargetIdleAccessory, &fields::EtcTargetIdleTpsMaxAccessory, &fields::EtcIdlePidP,
+          &fields::EtcIdlePidI, &fields::EtcIdlePidD, &fields::EtcRpmReference})
+        f->SetStationDefault(*Config);
     for (int i = 0; i < forms::kCurvePoints; ++i) {
         Config->SetEtcMapCell(kCurveRow, i, Config->GetDefaultEtcMapCell(kCurveRow, i));
         Config->SetEtcMapCell(kTenthsRow, i, Config->GetDefaultEtcMapCell(kTenthsRow, i));
@@ -231,7 +237,7 @@ void TFETCConfiguracion::WriteDefaults()
 
 void TFETCConfiguracion::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     using livewords::Id;

@@ -17,6 +17,7 @@ class TFETCConfiguracion : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFETCConfiguracion();
+    void FormActivate(QObject* sender) override;
 
     ui::GroupBox *GB_SENSORES = nullptr, *GB_OTROS = nullptr, *GB_TPS = nullptr;
     ui::ComboBox *CB_VCNF_TSTG = nullptr, *CB_RPMRefernce = nullptr, *CB_ECNF_ACCESORY_INPUT = nullptr;

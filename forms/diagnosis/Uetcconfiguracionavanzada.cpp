@@ -1,5 +1,6 @@
 #include "forms/diagnosis/Uetcconfiguracionavanzada.h"
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 
@@ -43,7 +44,7 @@ TFETCConfiguracionAvanzada::TFETCConfiguracionAvanzada() : ConfigForm("FETCConfi
 
     // No stored limits: a register beyond its edit's range keeps its value until edited.
     for (const Setting& s : Settings7())
-        Bind(s.edit, forms::Field::ecnf(s.ecnf));
+        Bind(s.edit, *s.field);
 
     CreateButtons(btAll, 0, 0);
     SBAceptar->SetBounds(6, 164, 80, 28);
@@ -55,8 +56,10 @@ TFETCConfiguracionAvanzada::TFETCConfiguracionAvanzada() : ConfigForm("FETCConfi
 
 std::vector<TFETCConfiguracionAvanzada::Setting> TFETCConfiguracionAvanzada::Settings7() const
 {
-    return {{SE_ECNF_PID_P, 53},      {SE_ECNF_PID_I, 54},      {SE_ECNF_PID_D, 55},     {SE_ECNF_PID_ERROR_LIMIT, 56},
-            {SE_ECNF_IDLE_PID_P, 58}, {SE_ECNF_IDLE_PID_I, 59}, {SE_ECNF_IDLE_PID_D, 60}};
+    return {{SE_ECNF_PID_P, &fields::EtcPidP},           {SE_ECNF_PID_I, &fields::EtcPidI},
+            {SE_ECNF_PID_D, &fields::EtcPidD},           {SE_ECNF_PID_ERROR_LIMIT, &fields::EtcPidErrorLimit},
+            {SE_ECNF_IDLE_PID_P, &fields::EtcIdlePidP}, {SE_ECNF_IDLE_PID_I, &fields::EtcIdlePidI},
+            {SE_ECNF_IDLE_PID_D, &fields::EtcIdlePidD}};
 }
 
 void TFETCConfiguracionAvanzada::LoadControls()
@@ -78,5 +81,5 @@ void TFETCConfiguracionAvanzada::HideLiveValues()
 void TFETCConfiguracionAvanzada::WriteDefaults()
 {
     for (const Setting& s : Settings7())
-        Config->SetEcnf(s.ecnf, Config->GetDefaultEcnf(s.ecnf));
+        s.field->SetStationDefault(*Config);
 }

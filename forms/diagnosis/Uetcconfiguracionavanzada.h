@@ -19,10 +19,10 @@ public:
     ui::SpinEdit *SE_ECNF_PID_P, *SE_ECNF_PID_I, *SE_ECNF_PID_D, *SE_ECNF_PID_ERROR_LIMIT;
     ui::SpinEdit *SE_ECNF_IDLE_PID_P, *SE_ECNF_IDLE_PID_I, *SE_ECNF_IDLE_PID_D;
 
-    // The seven edits with their registers, in the order the defaults are written.
+    // The seven edits with their fields, in the order the defaults are written.
     struct Setting {
         ui::SpinEdit* edit;
-        int ecnf;
+        const fields::NamedField* field;
     };
     std::vector<Setting> Settings7() const;
 };

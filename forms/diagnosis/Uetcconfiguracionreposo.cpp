@@ -4,9 +4,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -135,11 +135,13 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCConfiguracionReposo::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCConfiguracionReposo::ResetEditors() { Curves->resetEditing(); }
@@ -199,15 +201,16 @@ void TFETCConfiguracionReposo::WriteDefaults()
     for (int c = 0; c < forms::kCurvePoints; ++c)
         for (int row : {kClearedRow, kRunningRow, kStartRow})
             Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
-    for (int r : {21, 14, 13, 62, 63})
-        Config->SetEcnf(r, Config->GetDefaultEcnf(r));
+    for (const fields::NamedField* f : {&fields::EtcRpmMaxInStartCondition, &fields::EtcMinPositionAccessory,
+                                        &fields::EtcRestWord13, &fields::EtcRestWord62, &fields::EtcTpsVelocity})
+        f->SetStationDefault(*Config);
     fields::setTogether(*Config,
                         {{fields::EtcFlagStarter, 0}, {fields::EtcFlag1, 0}, {fields::EtcFlagEngineTemperature, 0}});
 }
 
 void TFETCConfiguracionReposo::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     const int t = link->liveRaw(livewords::Id::EtcCoolantTemperature);

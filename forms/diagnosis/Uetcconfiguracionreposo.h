@@ -15,6 +15,7 @@ class TFETCConfiguracionReposo : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFETCConfiguracionReposo();
+    void FormActivate(QObject* sender) override;
 
     enum Curve { cStart, cRunning };
 

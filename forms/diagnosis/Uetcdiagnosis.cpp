@@ -1,24 +1,25 @@
 #include "forms/diagnosis/Uetcdiagnosis.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcStateText.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 namespace {
 
 const FormRegistration registration("FETCDiagnosis", &FETCDiagnosis, [] { return new TFETCDiagnosis; });
 
-constexpr int kStation = 2;
 constexpr int kRowH = 22;
 
 forms::FrameSettings frameSettings()
 {
-    return {.station = forms::FrameStation::Etc, .closing = forms::ClosingStyle::Direct};
+    return {.station = forms::FrameStation::Etc,
+            .closing = forms::ClosingStyle::Direct,
+            .activation = forms::ActivationOnLine::Clear};
 }
 
 using livewords::Id;
@@ -169,8 +170,6 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
         Timer1.SetEnabled(false);
         Close();
     };
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
     ApplySkinColors();
     ShowNotConnected();
@@ -188,31 +187,23 @@ void TFETCDiagnosis::ApplySkinColors()
     }
 }
 
-void TFETCDiagnosis::FormActivate(QObject*)
+void TFETCDiagnosis::FormActivate(QObject* sender)
 {
-    Comm = Host ? Host->Comm : nullptr;
-    ShowNotConnected();
-    LiveShown = false;
-    Timer1.SetEnabled(true);
+    Comm = ConfigForm::Comm();
+    HideLiveValues();
+    // The first on-line tick behind the handshake shows the live values.
+    ConfigForm::FormActivate(sender);
 }
 
-void TFETCDiagnosis::Timer1Timer(QObject*)
+void TFETCDiagnosis::HideLiveValues()
 {
-    TQxComm* link = Host ? Host->Comm : nullptr;
-    const int state = link ? link->GetLinkState(kStation) : 0;
-    if (state < 2) {
-        if (LiveShown) {
-            ShowNotConnected();
-            LiveShown = false;
-        }
-    } else if (state == 2 && Host && Host->Handshaking == 0) {
-        ShowLiveValues();
-        LiveShown = true;
-    }
+    ShowNotConnected();
+    LiveShown = false;
 }
 
 void TFETCDiagnosis::ShowLiveValues()
 {
+    LiveShown = true;
     if (!Comm)
         return;
     for (int k : kRefreshOrder) {

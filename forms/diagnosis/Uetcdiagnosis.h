@@ -9,7 +9,7 @@
 #include "ui/Gauges.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // What the module's state and error words say, as the state label shows it.
 QString etcDiagnosisStateText(int state, int error);
@@ -19,7 +19,7 @@ class TFETCDiagnosis : public forms::ConfigForm {
 public:
     TFETCDiagnosis();
 
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = false;
 
     static constexpr int kRows = 14;
@@ -34,9 +34,9 @@ public:
     ui::Label* L_EVID_ETC_STATE = nullptr;
     ui::Panel *spSkinPanel1 = nullptr, *spSkinPanel2 = nullptr, *spSkinPanel3 = nullptr, *spSkinPanel4 = nullptr;
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
+    void HideLiveValues() override;
     void ShowNotConnected();
     void ApplySkinColors();
 };

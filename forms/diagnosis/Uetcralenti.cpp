@@ -4,9 +4,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -140,11 +140,13 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     SBCancelar->SetBounds(630, 387, 120, 28);
 
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
-    OnActivate = [this](QObject* o) {
-        FormActivate(o);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFETCRalenti::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }
@@ -229,7 +231,7 @@ void TFETCRalenti::WriteDefaults()
 
 void TFETCRalenti::ShowLiveValues()
 {
-    TQxComm* link = Comm();
+    FormLink* link = Comm();
     if (!link)
         return;
     const int n = link->liveRaw(livewords::Id::EtcRpm);

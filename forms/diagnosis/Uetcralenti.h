@@ -15,6 +15,7 @@ class TFETCRalenti : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFETCRalenti();
+    void FormActivate(QObject* sender) override;
 
     ui::CheckBox *RB_ECNF_MIN_FLAGS_VS_RPM = nullptr, *RB_ECNF_MIN_FLAGS_IDLING = nullptr,
                  *RB_ECNF_MIN_FLAGS_IDLING_ACCESORY = nullptr;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "config/Fields.h"
 #include "forms/common/ConfigForm.h"
 
 class TFGBXConfiguracion : public forms::ConfigForm {
@@ -12,8 +13,9 @@ class TFGBXConfiguracion : public forms::ConfigForm {
 public:
     TFGBXConfiguracion();
 
-    // One edit of the bank: its word, and whether it shows tenths of a per cent.
+    // One edit of the bank: its field, its word, and whether it shows tenths of a per cent.
     struct Edit {
+        const fields::NamedField* field;
         int word;
         bool percent;
         ui::SpinEdit* integer = nullptr;
@@ -28,9 +30,5 @@ public:
     // The edit of a word, or null.
     ui::Control* EditOf(int word) const;
 
-    void LoadControls() override;
     void WriteDefaults() override;
-
-private:
-    void editChange(const Edit& e);
 };

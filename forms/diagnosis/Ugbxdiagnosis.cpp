@@ -3,11 +3,11 @@
 #include <QFont>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 int gbxLastSelector = -10;
 int gbxLastOutputs = -1;
@@ -23,7 +23,9 @@ constexpr uint8_t kGbxTest = 170, kOutputTest = 159;
 
 forms::FrameSettings frameSettings()
 {
-    return {.station = forms::FrameStation::Gbx, .closing = forms::ClosingStyle::Direct};
+    return {.station = forms::FrameStation::Gbx,
+            .closing = forms::ClosingStyle::Direct,
+            .activation = forms::ActivationOnLine::Clear};
 }
 
 QString selectorText(int word)
@@ -201,8 +203,6 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
         send(c, 1);
     };
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
     SetLargeFonts();
 }
@@ -225,27 +225,18 @@ void TFGBXDiagnosis::SkinChanged()
 
 // ---- lifecycle
 
-void TFGBXDiagnosis::FormActivate(QObject*)
+void TFGBXDiagnosis::FormActivate(QObject* sender)
 {
-    Comm = Host ? Host->Comm : nullptr;
-    ShowNotConnected();
-    LiveShown = false;
-    Timer1.SetEnabled(true);
+    Comm = ConfigForm::Comm();
+    HideLiveValues();
+    // The first on-line tick behind the handshake shows the live values.
+    ConfigForm::FormActivate(sender);
 }
 
-void TFGBXDiagnosis::Timer1Timer(QObject*)
+void TFGBXDiagnosis::HideLiveValues()
 {
-    TQxComm* link = Host ? Host->Comm : nullptr;
-    const int state = link ? link->GetLinkState(kStation) : 0;
-    if (state < 2) {
-        if (LiveShown) {
-            ShowNotConnected();
-            LiveShown = false;
-        }
-    } else if (state == 2 && Host && Host->Handshaking == 0) {
-        ShowLiveValues();
-        LiveShown = true;
-    }
+    ShowNotConnected();
+    LiveShown = false;
 }
 
 void TFGBXDiagnosis::ShowNotConnected()
@@ -255,12 +246,21 @@ void TFGBXDiagnosis::ShowNotConnected()
     for (TspSkinGEdit* d : {GE_GA3, GE_GA4, GE_GA6, GE_NB3, GE_NC3, GE_NB4, GE_NA7, GE_NB2, GE_EVID2_V_TPS_MOTOR_POWER,
                             GE_EVID2_I_TPS_MOTOR_POWER, GE_EVID2_ECU_TEMPERATURE, GE_GVID_RPM_INPUT,
                             GE_GVID_RPM_OUTPUT, GE_GVID_RPM_INPUT_TO_OUTPUT_RELATION, GE_GVID_TEMPERATURE,
-                            GE_GVID_BRAKE, GE_GVID_TPS, GE_GVID_VEHICLE_SPEED, GE_GVID_TORQUE})
+                            GE_GVID_BRAKE, GE_GVID_TPS, GE_GVID_VEHICLE_SPEED, GE_GVID_TORQUE,
+                            GE_GVID_RPM_OUTPUT_TO_INPUT_ACCORDING_TO_GEAR, GE_GVID_PWM_POS, GE_GVID_PWM_PRS,
+                            GE_GVID_PWM_WK, GE_GVID_PWM_EC, GE_GVID_PWM_EE, GE_GVID_PWM_FB, GE_GVID_PWM_ED,
+                            GE_GVID_PWM_FA})
         d->SetVariable(TGVar(const_cast<wchar_t*>(L" ")));
+    // Nothing of a lost controller reads as live; its next words are shown whatever
+    // they are.
+    for (ui::Label* l : {L_Gear, L_pos, L_Outputs})
+        l->SetCaption("--");
+    gbxLastGear = gbxLastOutputs = -1;
 }
 
 void TFGBXDiagnosis::ShowLiveValues()
 {
+    LiveShown = true;
     if (!Comm)
         return;
     using livewords::Id;

@@ -10,7 +10,7 @@
 #include "forms/common/ConfigForm.h"
 
 class TspSkinGEdit;
-class TQxComm;
+class FormLink;
 
 // Last words seen by the refresh, for the whole process: the boxes and captions are
 // rewritten only when the controller's words change.
@@ -25,7 +25,7 @@ class TFGBXDiagnosis : public forms::ConfigForm {
 public:
     TFGBXDiagnosis();
 
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = false;
 
     ui::Label* L_EVID_ETC_STATE = nullptr;
@@ -71,9 +71,9 @@ public:
     ui::Button* spSkinButton2 = nullptr; // "<<<<"
     ui::Button* spSkinButton3 = nullptr; // ">>>>"
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
+    void HideLiveValues() override;
     // The skin sets the two large captions' size.
     void SkinChanged() override;
     void ShowNotConnected();

@@ -9,8 +9,8 @@
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -155,8 +155,6 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     SE_firstRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(0); };
     SE_secondRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(1); };
 
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     FormCreate();
 }
 
@@ -173,7 +171,7 @@ void TFTestActuadores::FormActivate(QObject*)
 
 void TFTestActuadores::Timer1Timer(QObject*)
 {
-    Comm = Host ? Host->Comm : nullptr;
+    Comm = Host ? Host->DeviceLink : nullptr;
     if (Config->TakeRefreshNeeded())
         LoadOutputs();
     const int state = Comm ? Comm->GetLinkState(0) : 0;

@@ -13,7 +13,7 @@
 #include "config/Outputchannels.h"
 #include "forms/common/ConfigForm.h"
 
-class TQxComm;
+class FormLink;
 
 class TFTestActuadores : public forms::ConfigForm {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     TFTestActuadores();
 
     // The main window's link, taken on every tick; null until the first one.
-    TQxComm* Comm = nullptr;
+    FormLink* Comm = nullptr;
     bool LiveShown = true;
     bool Updating = false;
     int RailOneInjectorCount = 0;
@@ -62,8 +62,8 @@ public:
     // time, never below 0.
     static int OffTime(int rpm, double injectionMs);
 
-    void FormActivate(QObject* sender);
-    void Timer1Timer(QObject* sender);
+    void FormActivate(QObject* sender) override;
+    void Timer1Timer(QObject* sender) override;
     void spSkinButton1Click(QObject* sender);
     void RG_RAIL_CHANGEClick(QObject* sender);
     void SE_RailExchangeCompensationChange(int rail);

@@ -7,13 +7,13 @@
 #include <QStringList>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Graphics.h"
 #include "ui/Translation.h"
 
@@ -646,6 +646,8 @@ void TFConfiguracion::LoadInjection()
         CB_INJECTION_SEQUENCES->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_1->SetEnabled(false);
+        // Greyed, the box still shows what the unit holds.
+        LoadBinding(*flow1_);
         hpEstimate_ = 0;
         GE_HPMAX->SetVariable(TGVar(L" "));
         RBEnableAFR->SetChecked(false);
@@ -689,6 +691,7 @@ void TFConfiguracion::LoadSecondaryRail()
         CB_INJECTION_SEQUENCES_2->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY_2->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(false);
+        LoadBinding(*flow2_);
     }
     Loading = false;
 }
@@ -987,7 +990,7 @@ void TFConfiguracion::RBEnableAFRClick(QObject*)
 
 void TFConfiguracion::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     L_CambiosEnContacto->SetVisible(comm && comm->liveRaw(livewords::Id::Rpm) != 0);
     L_CiclarContacto->SetVisible(Config->HasChangedValues());
 }

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "config/Image.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -20,15 +21,11 @@ forms::FrameSettings frameSettings()
             .closing = forms::ClosingStyle::ModalResult};
 }
 
-constexpr int kMapWord = 0, kAirSensorWord = 1, kCoolantSensorWord = 2, kTpsWord = 4;
-constexpr int kProbe1Word = 17, kProbe2Word = 18, kLightBarWord = 24, kShiftWord = 36, kTachometerWord = 79;
-constexpr int kFan1Word = 62, kFan2Word = 63;
-constexpr int kSensorNone = 127, kSensorCustom = 125;
+constexpr int kSensorNone = fields::kTemperatureSensorNone, kSensorCustom = fields::kTemperatureSensorCustom;
 constexpr int kCustomMapItem = 39;
 constexpr int kCustomMapWord = 0x8000;
 // The light bar keeps its first and last light this many hundreds of RPM apart.
 constexpr int kBarSpan = 4;
-constexpr int kShiftNewForm = 0x8000, kShiftFull = 0x2000, kShiftSteady = 0x4000;
 
 const char* const kMapCaption = "MAP Sensor Type / Tipo de Sensor para el MAP";
 
@@ -59,17 +56,17 @@ struct ShiftWord {
     int rpm = 0;
     bool newer = false, full = false, steady = false;
 };
-ShiftWord readShift(int16_t stored)
+ShiftWord readShift(const Configuration& c)
 {
-    const auto w = uint16_t(stored);
+    const auto w = uint16_t(fields::ShiftLight.Get(c));
     ShiftWord s;
-    s.newer = (w & kShiftNewForm) != 0;
+    s.newer = fields::ShiftLightNewForm.In(w) != 0;
     if (s.newer) {
-        s.rpm = (w & 0x3FF) * 20;
-        s.full = (w & kShiftFull) != 0;
-        s.steady = (w & kShiftSteady) != 0;
+        s.rpm = int(fields::ShiftLightRpm.Shown(fields::ShiftLightRpm.In(w)));
+        s.full = fields::ShiftLightBarFull.In(w) != 0;
+        s.steady = fields::ShiftLightSteady.In(w) != 0;
     } else {
-        s.rpm = w & 0x3FFF;
+        s.rpm = fields::ShiftLightRpmOld.In(w);
     }
     return s;
 }
@@ -176,10 +173,10 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SBAceptar->SetBounds(8, 536, 136, 28);
     SBCancelar->SetBounds(716, 536, 136, 28);
 
-    fans_[0] = {kFan1Word,           CB_FAN_1_outputSignal, SS_FAN_1_turnOnTemp, GE_FAN_1_turnOnTemp,
+    fans_[0] = {0,                   CB_FAN_1_outputSignal, SS_FAN_1_turnOnTemp, GE_FAN_1_turnOnTemp,
                 SS_FAN_1_hysteresys, GE_FAN_1_hysteresys,   &Fan1Sequences,      16,
                 17};
-    fans_[1] = {kFan2Word,           CB_FAN_2_outputSignal, SS_FAN_2_turnOnTemp, GE_FAN_2_turnOnTemp,
+    fans_[1] = {1,                   CB_FAN_2_outputSignal, SS_FAN_2_turnOnTemp, GE_FAN_2_turnOnTemp,
                 SS_FAN_2_hysteresys, GE_FAN_2_hysteresys,   &Fan2Sequences,      17,
                 18};
 
@@ -188,9 +185,9 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
         return [this, h](QObject* s) { (this->*h)(s); };
     };
     CB_VCNF_TACHOMETER_LOW->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange);
-    CB_VCNF_TACHOMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TACHOMETER_HIGHChange);
-    SGTipoSonda1->OnChange = on(&TFConfiguracionAdicional::SGTipoSonda1Change);
-    SGTipoSonda2->OnChange = on(&TFConfiguracionAdicional::SGTipoSonda2Change);
+    Bind(CB_VCNF_TACHOMETER_HIGH, fields::TachometerPulses);
+    Bind(SGTipoSonda1, fields::LambdaProbeType[0]);
+    Bind(SGTipoSonda2, fields::LambdaProbeType[1]);
     CB_VCNF_TSTG->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTGChange);
     CB_VCNF_TSTA->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTAChange);
     CB_VCNF_MAPRANGE->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange);
@@ -214,7 +211,6 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SE_cranking_rpm_limit->OnChange = on(&TFConfiguracionAdicional::SE_cranking_rpm_limitChange);
     SS_cranking_time_limit->OnChange = on(&TFConfiguracionAdicional::SS_cranking_time_limitChange);
     CB_crank_output->OnChange = on(&TFConfiguracionAdicional::CB_crank_outputChange);
-    OnActivate = on(&TFConfiguracionAdicional::FormActivate);
 
     // ---- fixed lists
     Loading = true;
@@ -289,31 +285,28 @@ void TFConfiguracionAdicional::LoadControls()
     Loading = true;
     fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
     // Read after the claim pass, which clears a word whose output is gone.
-    const auto claimed = uint16_t(Config->GetVcnf(kTachometerWord));
-    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, claimed & 0xFF));
-    CB_VCNF_TACHOMETER_HIGH->SetItemIndex(claimed >> 8);
+    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, fields::TachometerOutput.Get(*Config)));
+    LoadBindings();
 
-    const int16_t map = Config->GetVcnf(kMapWord);
+    const auto map = int16_t(fields::MapSensorRange.Get(*Config));
     SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
     CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(map));
-
-    SGTipoSonda1->SetItemIndex(Config->GetVcnf(kProbe1Word));
-    SGTipoSonda2->SetItemIndex(Config->GetVcnf(kProbe2Word));
 
     const struct {
         ui::ComboBox* box;
         ui::Button* edit;
-        int word;
-    } sensors[2] = {{CB_VCNF_TSTG, SB_TSTG, kAirSensorWord}, {CB_VCNF_TSTA, SB_TSTA, kCoolantSensorWord}};
+        const fields::NamedField& sensor;
+    } sensors[2] = {{CB_VCNF_TSTG, SB_TSTG, fields::AirTemperatureSensor},
+                    {CB_VCNF_TSTA, SB_TSTA, fields::CoolantTemperatureSensor}};
     for (const auto& s : sensors) {
-        const int v = Config->GetVcnf(s.word);
+        const int v = s.sensor.Get(*Config);
         const bool custom = v == kSensorCustom;
         s.box->SetItemIndex(custom ? s.box->Count() - 1 : v == kSensorNone ? 0 : v + 1);
         s.edit->SetVisible(custom);
         s.edit->SetEnabled(custom);
     }
 
-    const auto tps = uint16_t(Config->GetVcnf(kTpsWord));
+    const auto tps = uint16_t(fields::TpsEndStops.Get(*Config));
     if (tps == 0xFFFF) {
         CB_TPS->SetItemIndex(2);
         SB_TPS_CALIBRATION->SetEnabled(false);
@@ -338,16 +331,12 @@ void TFConfiguracionAdicional::fanDisplay(const Fan& fan)
 {
     Loading = true;
     fillOutputList(fan.output, *fan.sequences, kOutputFan, fan.first, fan.last);
-    auto w = uint16_t(Config->GetVcnf2(fan.word));
-    const int item = itemOfOutput(*fan.sequences, w >> 11);
+    const int item = itemOfOutput(*fan.sequences, fields::FanOutput[fan.k].Get(*Config));
     fan.output->SetItemIndex(item);
-    if (item == 0) {
-        w &= 0x07FF;
-        Config->SetVcnf2(fan.word, int16_t(w));
-        w = uint16_t(Config->GetVcnf2(fan.word));
-    }
-    const int t = w & 0x3F;
-    const int h = (w >> 6) & 0x1F;
+    if (item == 0)
+        fields::FanOutput[fan.k].Set(*Config, 0);
+    const int t = fields::FanOnTemperature[fan.k].Get(*Config);
+    const int h = fields::FanHysteresis[fan.k].Get(*Config);
     const bool set = item != 0;
     fan.on->SetEnabled(set);
     fan.off->SetEnabled(set);
@@ -366,23 +355,22 @@ void TFConfiguracionAdicional::fanDisplay(const Fan& fan)
 void TFConfiguracionAdicional::lightsDisplay()
 {
     Loading = true;
-    const auto bar = uint16_t(Config->GetVcnf(kLightBarWord));
     const struct {
         ui::Slider* slider;
         TspSkinGEdit* shown;
         int byte;
-    } lights[2] = {{SS_VCNF_RPM_VUMETER_HIGH, GE_VCNF_RPM_VUMETER_HIGH, bar >> 8},
-                   {SS_VCNF_RPM_VUMETER_LOW, GE_VCNF_RPM_VUMETER_LOW, bar & 0xFF}};
+    } lights[2] = {{SS_VCNF_RPM_VUMETER_HIGH, GE_VCNF_RPM_VUMETER_HIGH, fields::LightBarLast.Get(*Config)},
+                   {SS_VCNF_RPM_VUMETER_LOW, GE_VCNF_RPM_VUMETER_LOW, fields::LightBarFirst.Get(*Config)}};
     for (const auto& l : lights) {
         if (l.byte == 0) {
             l.slider->SetValue(l.slider->MinValue());
             l.shown->SetVariable(TGVar(L" "));
         } else {
             l.slider->SetValue(l.byte);
-            l.shown->SetVariable(TGVar(l.byte * 100));
+            l.shown->SetVariable(TGVar(int(fields::LightBarFirst.Shown(l.byte))));
         }
     }
-    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const ShiftWord s = readShift(*Config);
     if (s.rpm == 0) {
         SS_VCNF_RPM_SHIFT_LIGHT->SetValue(SS_VCNF_RPM_SHIFT_LIGHT->MinValue());
         GE_VCNF_RPM_SHIFT_LIGHT->SetVariable(TGVar(L" "));
@@ -415,10 +403,9 @@ void TFConfiguracionAdicional::starterDisplay()
     const bool set = item != 0;
     SE_cranking_rpm_limit->SetEnabled(set);
     SS_cranking_time_limit->SetEnabled(set);
-    if (set) {
-        SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
-        SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
-    }
+    // Greyed too, the boxes show what the record holds.
+    SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
+    SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
     Loading = false;
 }
 
@@ -438,44 +425,21 @@ void TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const auto w = uint16_t(Config->GetVcnf(kTachometerWord));
-    const int out = outputOfItem(TachometerSequences, CB_VCNF_TACHOMETER_LOW->ItemIndex());
-    Config->SetVcnf(kTachometerWord, int16_t((w & 0xFF00) | (out & 0xFF)));
+    fields::TachometerOutput.Set(*Config, outputOfItem(TachometerSequences, CB_VCNF_TACHOMETER_LOW->ItemIndex()));
 }
 
-void TFConfiguracionAdicional::CB_VCNF_TACHOMETER_HIGHChange(QObject*)
-{
-    const int item = CB_VCNF_TACHOMETER_HIGH->ItemIndex();
-    if (!EditAllowed() || item < 0)
-        return;
-    const auto w = uint16_t(Config->GetVcnf(kTachometerWord));
-    Config->SetVcnf(kTachometerWord, int16_t((w & 0x00FF) | (item << 8)));
-}
-
-void TFConfiguracionAdicional::SGTipoSonda1Change(QObject*)
-{
-    if (EditAllowed() && SGTipoSonda1->ItemIndex() >= 0)
-        Config->SetVcnf(kProbe1Word, int16_t(SGTipoSonda1->ItemIndex()));
-}
-
-void TFConfiguracionAdicional::SGTipoSonda2Change(QObject*)
-{
-    if (EditAllowed() && SGTipoSonda2->ItemIndex() >= 0)
-        Config->SetVcnf(kProbe2Word, int16_t(SGTipoSonda2->ItemIndex()));
-}
-
-void TFConfiguracionAdicional::temperatureChange(ui::ComboBox* box, int word)
+void TFConfiguracionAdicional::temperatureChange(ui::ComboBox* box, const fields::NamedField& sensor)
 {
     const int item = box->ItemIndex();
     if (!EditAllowed() || item < 0)
         return;
     const int v = item == 0 ? kSensorNone : item == box->Count() - 1 ? kSensorCustom : item - 1;
-    Config->SetVcnf(word, int16_t(v));
+    sensor.Set(*Config, v);
     LoadControls();
 }
 
-void TFConfiguracionAdicional::CB_VCNF_TSTGChange(QObject*) { temperatureChange(CB_VCNF_TSTG, kAirSensorWord); }
-void TFConfiguracionAdicional::CB_VCNF_TSTAChange(QObject*) { temperatureChange(CB_VCNF_TSTA, kCoolantSensorWord); }
+void TFConfiguracionAdicional::CB_VCNF_TSTGChange(QObject*) { temperatureChange(CB_VCNF_TSTG, fields::AirTemperatureSensor); }
+void TFConfiguracionAdicional::CB_VCNF_TSTAChange(QObject*) { temperatureChange(CB_VCNF_TSTA, fields::CoolantTemperatureSensor); }
 
 void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
 {
@@ -496,12 +460,12 @@ void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
         if (!yes) {
             const bool was = Loading;
             Loading = true;
-            CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(Config->GetVcnf(kMapWord)));
+            CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(int16_t(fields::MapSensorRange.Get(*Config))));
             Loading = was;
             return;
         }
     }
-    Config->SetVcnf(kMapWord, int16_t(uint16_t(value & 0xFFFF)));
+    fields::MapSensorRange.Set(*Config, value & 0xFFFF);
     LoadControls();
 }
 
@@ -511,7 +475,7 @@ void TFConfiguracionAdicional::CB_TPSChange(QObject*)
     const int item = CB_TPS->ItemIndex();
     if (!EditAllowed() || item < 0 || item > 2)
         return;
-    Config->SetVcnf(kTpsWord, words[item]);
+    fields::TpsEndStops.Set(*Config, words[item]);
     LoadControls();
 }
 
@@ -546,19 +510,15 @@ void TFConfiguracionAdicional::fanOutputChange(const Fan& fan)
 {
     if (!EditAllowed())
         return;
-    const int out = outputOfItem(*fan.sequences, fan.output->ItemIndex());
-    const auto w = uint16_t(Config->GetVcnf2(fan.word));
-    Config->SetVcnf2(fan.word, int16_t((w & 0x07FF) | ((out & 0x1F) << 11)));
+    fields::FanOutput[fan.k].Set(*Config, outputOfItem(*fan.sequences, fan.output->ItemIndex()));
     fanDisplay(fan);
 }
 
-void TFConfiguracionAdicional::fanBits(const Fan& fan, int shift, int bits, int value)
+void TFConfiguracionAdicional::fanBits(const Fan& fan, const fields::NamedField& field, int value)
 {
     if (!EditAllowed())
         return;
-    const unsigned mask = ((1u << bits) - 1u) << shift;
-    const auto w = uint16_t(Config->GetVcnf2(fan.word));
-    Config->SetVcnf2(fan.word, int16_t(uint16_t((w & ~mask) | ((unsigned(value) << shift) & mask))));
+    field.Set(*Config, value);
     fanDisplay(fan);
 }
 
@@ -566,20 +526,20 @@ void TFConfiguracionAdicional::CB_FAN_1_outputSignalChange(QObject*) { fanOutput
 void TFConfiguracionAdicional::CB_FAN_2_outputSignalChange(QObject*) { fanOutputChange(fans_[1]); }
 void TFConfiguracionAdicional::SS_FAN_1_turnOnTempChange(QObject*)
 {
-    fanBits(fans_[0], 0, 6, SS_FAN_1_turnOnTemp->Value());
+    fanBits(fans_[0], fields::FanOnTemperature[0], SS_FAN_1_turnOnTemp->Value());
 }
 void TFConfiguracionAdicional::SS_FAN_2_turnOnTempChange(QObject*)
 {
-    fanBits(fans_[1], 0, 6, SS_FAN_2_turnOnTemp->Value());
+    fanBits(fans_[1], fields::FanOnTemperature[1], SS_FAN_2_turnOnTemp->Value());
 }
 // The highest position switches off 1 degC below the switch-on temperature.
 void TFConfiguracionAdicional::SS_FAN_1_hysteresysChange(QObject*)
 {
-    fanBits(fans_[0], 6, 5, 31 - SS_FAN_1_hysteresys->Value());
+    fanBits(fans_[0], fields::FanHysteresis[0], 31 - SS_FAN_1_hysteresys->Value());
 }
 void TFConfiguracionAdicional::SS_FAN_2_hysteresysChange(QObject*)
 {
-    fanBits(fans_[1], 6, 5, 31 - SS_FAN_2_hysteresys->Value());
+    fanBits(fans_[1], fields::FanHysteresis[1], 31 - SS_FAN_2_hysteresys->Value());
 }
 
 // ---- lights
@@ -588,18 +548,17 @@ void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const auto old = uint16_t(Config->GetVcnf(kLightBarWord));
     int word = 0;
     if (SS_VCNF_RPM_VUMETER_LOW->Value() > SS_VCNF_RPM_VUMETER_LOW->MinValue()) {
         const int low = SS_VCNF_RPM_VUMETER_LOW->Value();
-        int high = old >> 8;
+        int high = fields::LightBarLast.Get(*Config);
         if (high == 0)
             high = low + kBarSpan;
         if (low >= high - kBarSpan)
             high = low + kBarSpan;
-        word = high * 256 + low;
+        word = fields::LightBarLast.Into(fields::LightBarFirst.Into(0, low), high);
     }
-    Config->SetVcnf(kLightBarWord, int16_t(uint16_t(word)));
+    fields::LightBar.Set(*Config, word);
     lightsDisplay();
 }
 
@@ -607,36 +566,35 @@ void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const auto old = uint16_t(Config->GetVcnf(kLightBarWord));
     int word = 0;
     if (SS_VCNF_RPM_VUMETER_HIGH->Value() > SS_VCNF_RPM_VUMETER_HIGH->MinValue()) {
         const int high = SS_VCNF_RPM_VUMETER_HIGH->Value();
-        int low = old & 0xFF;
+        int low = fields::LightBarFirst.Get(*Config);
         if (low == 0)
             low = kBarSpan;
         if (high <= low + kBarSpan)
             low = high - kBarSpan;
-        word = high * 256 + low;
+        word = fields::LightBarLast.Into(fields::LightBarFirst.Into(0, low), high);
     }
-    Config->SetVcnf(kLightBarWord, int16_t(uint16_t(word)));
+    fields::LightBar.Set(*Config, word);
     lightsDisplay();
 }
 
 void TFConfiguracionAdicional::writeShiftWord(int rpm, bool full, bool steady)
 {
-    int w = kShiftNewForm | ((rpm / 20) & 0x3FF);
-    if (full)
-        w |= kShiftFull;
-    if (steady)
-        w |= kShiftSteady;
-    Config->SetVcnf(kShiftWord, int16_t(uint16_t(w)));
+    // The whole word: bits 10-12 are cleared.
+    uint16_t w = fields::ShiftLightNewForm.Into(0, 1);
+    w = fields::ShiftLightRpm.Into(w, fields::ShiftLightRpm.Count(rpm));
+    w = fields::ShiftLightBarFull.Into(w, full ? 1 : 0);
+    w = fields::ShiftLightSteady.Into(w, steady ? 1 : 0);
+    fields::ShiftLight.Set(*Config, w);
 }
 
 void TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const ShiftWord s = readShift(*Config);
     const bool carry = s.newer && s.rpm != 0;
     writeShiftWord(SS_VCNF_RPM_SHIFT_LIGHT->Value(), carry && s.full, carry && s.steady);
     lightsDisplay();
@@ -646,7 +604,7 @@ void TFConfiguracionAdicional::CG_vumeterSingleClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const ShiftWord s = readShift(*Config);
     const bool carry = s.newer && s.rpm != 0;
     writeShiftWord(s.rpm, CG_vumeterSingle->ItemIndex() == 1, carry && s.steady);
 }
@@ -655,7 +613,7 @@ void TFConfiguracionAdicional::CG_shiftBlinksClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    const ShiftWord s = readShift(Config->GetVcnf(kShiftWord));
+    const ShiftWord s = readShift(*Config);
     const bool carry = s.newer && s.rpm != 0;
     writeShiftWord(s.rpm, carry && s.full, CG_shiftBlinks->ItemIndex() == 1);
 }

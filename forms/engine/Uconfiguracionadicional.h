@@ -68,11 +68,8 @@ public:
 
     void LoadControls() override;
 
-    void FormActivate(QObject* sender);
+    void FormActivate(QObject* sender) override;
     void CB_VCNF_TACHOMETER_LOWChange(QObject* sender);
-    void CB_VCNF_TACHOMETER_HIGHChange(QObject* sender);
-    void SGTipoSonda1Change(QObject* sender);
-    void SGTipoSonda2Change(QObject* sender);
     void CB_VCNF_TSTGChange(QObject* sender);
     void CB_VCNF_TSTAChange(QObject* sender);
     void CB_VCNF_MAPRANGEChange(QObject* sender);
@@ -102,7 +99,7 @@ public:
 
 private:
     struct Fan {
-        int word;
+        int k; // 0 or 1
         ui::ComboBox* output;
         ui::Slider* on;
         TspSkinGEdit* onShown;
@@ -116,11 +113,11 @@ private:
     static int outputOfItem(const std::vector<TOutputSequence>& list, int item);
     void fanDisplay(const Fan& fan);
     void fanOutputChange(const Fan& fan);
-    void fanBits(const Fan& fan, int shift, int bits, int value);
+    void fanBits(const Fan& fan, const fields::NamedField& field, int value);
     void lightsDisplay();
     void starterDisplay();
     void writeShiftWord(int rpm, bool full, bool steady);
-    void temperatureChange(ui::ComboBox* box, int word);
+    void temperatureChange(ui::ComboBox* box, const fields::NamedField& sensor);
 
     Fan fans_[2];
 };

@@ -32,24 +32,25 @@ const QStringList& TFConfiguracionAFR::ProbeNames()
 TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frameSettings())
 {
     SetCaption(QString("Configuración del sistema de Lazo Cerrado"));
-    SetClientSize(730, 566);
+    SetClientSize(862, 566);
 
     GB_VCNF_LAMBDA_FEEDBACK_INJECTORS =
         new ui::GroupBox(this, "Seleccionar que sonda usar para cada inyector:");
-    GB_VCNF_LAMBDA_FEEDBACK_INJECTORS->SetBounds(8, 6, 714, 96);
+    GB_VCNF_LAMBDA_FEEDBACK_INJECTORS->SetBounds(8, 6, 846, 96);
     for (int k = 0; k < 8; ++k) {
-        const int left = 12 + (k % 4) * 176, top = 24 + (k / 4) * 34;
+        // Each box wide enough for its longest choice, "Entrada Sensor 1".
+        const int left = 12 + (k % 4) * 208, top = 24 + (k / 4) * 34;
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] =
             forms::label(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS, QString("Inyector %1").arg(k + 1), left, top, 62, 24, true);
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->setObjectName(QString("LL_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
         auto* cb = new ui::ComboBox(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS);
         cb->setObjectName(QString("CB_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
-        cb->SetBounds(left + 62, top, 106, 24);
+        cb->SetBounds(left + 62, top, 140, 24);
         CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] = cb;
     }
 
     GB_LIMITS = new ui::GroupBox(this, QString("Límtes de Funcionamiento"));
-    GB_LIMITS->SetBounds(8, 108, 714, 290);
+    GB_LIMITS->SetBounds(8, 108, 846, 290);
     const int editLeft = 12 + kLabelWidth + 8;
     int top = 24;
     auto row = [&](const QString& text, int height = 24) {
@@ -92,15 +93,17 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
         GB_LIMITS, "CB_VCNF_AFR_ERROR_LIMITS",
         "Desabilitar lazo cerrado cuando el error supera al límite máximo luego de un cierto tiempo", 12, top, 600, 24);
     top += 30;
-    forms::label(GB_LIMITS, QString("Error Límite [%]"), 32, top, 120, 24, true);
+    ui::Label* caption = forms::label(GB_LIMITS, QString("Error Límite [%]"), 32, top, 120, 24, true);
     SE_VCNF_AFR_ERROR_LIMITS_LO =
         forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_LO", 156, top, kEditWidth, 24, 0, 50, 1);
-    forms::label(GB_LIMITS, "Durante mas de [s]", 270, top, 140, 24, true);
+    SE_VCNF_AFR_ERROR_LIMITS_LO->SetCompanions({caption});
+    caption = forms::label(GB_LIMITS, "Durante mas de [s]", 270, top, 140, 24, true);
     SE_VCNF_AFR_ERROR_LIMITS_HI =
         forms::spinEdit(GB_LIMITS, "SE_VCNF_AFR_ERROR_LIMITS_HI", 420, top, kEditWidth, 24, 10, 240, 5);
+    SE_VCNF_AFR_ERROR_LIMITS_HI->SetCompanions({caption});
 
     GB_PID = new ui::GroupBox(this, QString("Calibración Lazo de Control (Avanzado)"));
-    GB_PID->SetBounds(8, 404, 714, 116);
+    GB_PID->SetBounds(8, 404, 846, 116);
     forms::label(GB_PID, "PID P", 12, 26, 60, 24, true);
     SE_VCNF_INJECTION_PID_P = forms::spinEdit(GB_PID, "SE_VCNF_INJECTION_PID_P", 76, 26, kEditWidth, 24, 0, 2000, 20);
     forms::label(GB_PID, "PID I", 200, 26, 60, 24, true);
@@ -129,7 +132,7 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, LambdaErrorHigh);
     CB_VCNF_AFR_ERROR_LIMITS->OnClick = [this](QObject* s) { CB_VCNF_AFR_ERROR_LIMITSClick(s); };
 
-    CreateButtons(btOk | btCancel, 442, 530);
+    CreateButtons(btOk | btCancel, 574, 530);
     FormCreate();
 }
 

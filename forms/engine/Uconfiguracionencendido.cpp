@@ -6,9 +6,9 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
-#include "link/Uqxcomm.h"
+#include "protocol/Protocol.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -90,11 +90,13 @@ TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracio
 
     SS_FIXED_ADVANCE->SetValue(0);
     GE_FIXED_ADVANCE->SetVariable(TGVar(0));
-    OnActivate = [this](QObject* sender) {
-        FormActivate(sender);
-        EngineStopped = false;
-    };
     FormCreate();
+}
+
+void TFConfiguracionEncendido::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    EngineStopped = false;
 }
 
 void TFConfiguracionEncendido::LoadControls()
@@ -119,7 +121,7 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
     if (!EditAllowed())
         return;
     int v = SS_VCNF_IGNITION_OFFSET_ANGLE->Value();
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (comm && comm->liveRaw(livewords::Id::Rpm) != 0) {
         const int c = fields::IgnitionOffsetAngle.Get(*Config);
         if (v > c + kRunningStep)
@@ -133,7 +135,7 @@ void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)
 
 void TFConfiguracionEncendido::sendFixedAdvance(int degrees)
 {
-    if (TQxComm* comm = Comm())
+    if (FormLink* comm = Comm())
         comm->SendFixedAdvance(0, uint8_t(int8_t(degrees)));
 }
 
@@ -157,7 +159,7 @@ void TFConfiguracionEncendido::BT_ANULAR_AVANCEClick(QObject*)
         sendFixedAdvance(SS_FIXED_ADVANCE->Value());
         BT_ANULAR_AVANCE->SetCaption(kRelease);
     } else {
-        if (TQxComm* comm = Comm())
+        if (FormLink* comm = Comm())
             comm->SendFixedAdvance(0, kFixedAdvanceRelease);
         BT_ANULAR_AVANCE->SetCaption(kFix);
     }
@@ -174,7 +176,7 @@ void TFConfiguracionEncendido::engineStoppedStep()
 
 void TFConfiguracionEncendido::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     if (comm->liveRaw(livewords::Id::Rpm) <= 0)

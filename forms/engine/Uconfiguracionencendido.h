@@ -18,6 +18,7 @@ class TFConfiguracionEncendido : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionEncendido();
+    void FormActivate(QObject* sender) override;
 
     ui::Slider* SS_VCNF_IGNITION_OFFSET_ANGLE = nullptr;
     TspSkinGEdit* GE_VCNF_IGNITION_OFFSET_ANGLE = nullptr;

@@ -6,8 +6,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/RecordTypes.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -89,12 +89,14 @@ TFConfiguracionEncendidoCompensaciones::TFConfiguracionEncendidoCompensaciones()
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shade(cAir);
-        Curves->shade(cCoolant);
-    };
     FormCreate();
+}
+
+void TFConfiguracionEncendidoCompensaciones::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cAir);
+    Curves->shade(cCoolant);
 }
 
 void TFConfiguracionEncendidoCompensaciones::ResetEditors() { Curves->resetEditing(); }
@@ -117,7 +119,7 @@ void TFConfiguracionEncendidoCompensaciones::WriteDefaults()
 
 void TFConfiguracionEncendidoCompensaciones::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int air = comm->liveRaw(livewords::Id::AirTemperature);

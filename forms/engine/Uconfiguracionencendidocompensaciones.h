@@ -14,6 +14,7 @@ class TFConfiguracionEncendidoCompensaciones : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionEncendidoCompensaciones();
+    void FormActivate(QObject* sender) override;
 
     enum Curve { cCoolant, cAir };
 

@@ -3,10 +3,11 @@
 #include <QFont>
 
 #include "components/GEdit.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -24,7 +25,6 @@ forms::FrameSettings frameSettings()
             .activation = forms::ActivationOnLine::Set};
 }
 
-constexpr int kFirstWord = 72;
 constexpr int kCutLow = 6, kCutHigh = 7;
 // The cut range keeps at least this many hundreds of RPM.
 constexpr int kCutSpan = 2;
@@ -134,17 +134,17 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
 
 void TFConfiguracionEncendidoPorPresets::readBytes(int* b) const
 {
-    for (int w = 0; w < 4; ++w) {
-        const auto word = uint16_t(Config->GetVcnf(kFirstWord + w));
-        b[2 * w] = word & 0xFF;
-        b[2 * w + 1] = word >> 8;
-    }
+    for (int i = 0; i < kBytes; ++i)
+        b[i] = fields::IgnitionPresetBytes[i].Get(*Config);
 }
 
 void TFConfiguracionEncendidoPorPresets::writeBytes(const int* b)
 {
+    // A word at a time, so none holds half its new bytes.
     for (int w = 0; w < 4; ++w)
-        Config->SetVcnf(kFirstWord + w, int16_t(uint16_t((b[2 * w] & 0xFF) | (b[2 * w + 1] & 0xFF) << 8)));
+        fields::IgnitionPresetWords[w].Set(
+            *Config, fields::IgnitionPresetBytes[2 * w + 1].Into(fields::IgnitionPresetBytes[2 * w].Into(0, b[2 * w]),
+                                                                b[2 * w + 1]));
 }
 
 void TFConfiguracionEncendidoPorPresets::showByte(int i, int value)
@@ -216,7 +216,7 @@ void TFConfiguracionEncendidoPorPresets::SliderChange(int i)
 
 void TFConfiguracionEncendidoPorPresets::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

@@ -7,8 +7,8 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -153,15 +153,17 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
 
-    OnActivate = [this](QObject* sender) {
-        ownFonts();
-        FormActivate(sender);
-        Curves->shade(cVbat);
-        Curves->shade(cSpeed);
-        Curves->shade(cLoad);
-    };
     ownFonts();
     FormCreate();
+}
+
+void TFConfiguracionEncendidoTiempoDeCarga::FormActivate(QObject* sender)
+{
+    ownFonts();
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cVbat);
+    Curves->shade(cSpeed);
+    Curves->shade(cLoad);
 }
 
 // The two value displays keep a larger font than the skin's.
@@ -202,7 +204,7 @@ void TFConfiguracionEncendidoTiempoDeCarga::WriteDefaults()
 
 void TFConfiguracionEncendidoTiempoDeCarga::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

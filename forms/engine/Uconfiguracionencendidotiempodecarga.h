@@ -17,6 +17,7 @@ class TFConfiguracionEncendidoTiempoDeCarga : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionEncendidoTiempoDeCarga();
+    void FormActivate(QObject* sender) override;
 
     // In the order they load.  The control names of the speed and load curves speak
     // of air and coolant temperature; the device never changed them.

@@ -8,8 +8,8 @@
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -147,11 +147,13 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionIAC::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 std::vector<ui::SpinEdit*> TFConfiguracionIAC::SpinEdits() const
@@ -240,7 +242,7 @@ void TFConfiguracionIAC::WriteDefaults()
 
 void TFConfiguracionIAC::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm || !BallsInUse)
         return;
     const int coolant = comm->liveRaw(livewords::Id::CoolantTemperature);

@@ -16,6 +16,7 @@ class TFConfiguracionIAC : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionIAC();
+    void FormActivate(QObject* sender) override;
 
     // Rest position at cranking on the VBAT controls, running on the COOLANT ones.
     enum Curve { cCranking, cRunning };

@@ -2,8 +2,8 @@
 
 #include "components/GGraficoXYBMP.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -112,11 +112,13 @@ TFConfiguracionInyeccionAdicional::TFConfiguracionInyeccionAdicional()
     AddSkinnedChart(GC_VBATCORRECTION, UD_VBATCORRECTION);
 
     // The band follows the selection once the curves are loaded.
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionAdicional::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFConfiguracionInyeccionAdicional::ResetEditors() { Curves->resetEditing(); }
@@ -139,7 +141,7 @@ void TFConfiguracionInyeccionAdicional::WriteDefaults()
 
 void TFConfiguracionInyeccionAdicional::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

@@ -13,6 +13,7 @@ class TFConfiguracionInyeccionAdicional : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionInyeccionAdicional();
+    void FormActivate(QObject* sender) override;
 
     // The curves in the editor, in the order they are added.
     enum Curve { cVbat, cAir, cCoolant };

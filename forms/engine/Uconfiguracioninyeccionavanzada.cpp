@@ -5,11 +5,11 @@
 #include <QTabBar>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
+#include "platform/Gvar.h"
 
 namespace {
 
@@ -194,7 +194,6 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);
-    OnActivate = [this](QObject* s) { FormActivateView(s); };
     FormCreate();
     FormResize(kCompactHeight);
 }
@@ -233,9 +232,9 @@ void TFConfiguracionInyeccionAvanzada::FormResize(int height)
     placeButtons(height);
 }
 
-void TFConfiguracionInyeccionAvanzada::FormActivateView(QObject* sender)
+void TFConfiguracionInyeccionAvanzada::FormActivate(QObject* sender)
 {
-    FormActivate(sender);
+    ConfigForm::FormActivate(sender);
     FormResize(kCompactHeight);
     setExtendedVisible(false);
 }

@@ -54,7 +54,7 @@ public:
 
     void LoadControls() override;
 
-    void FormActivateView(QObject* sender);
+    void FormActivate(QObject* sender) override;
     // The height rule of the two views; `height` is the one asked for.
     void FormResize(int height);
     void spSkinGroupBox2DblClick(QObject* sender);

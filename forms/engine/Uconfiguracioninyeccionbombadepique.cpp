@@ -3,12 +3,12 @@
 #include <initializer_list>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 
 namespace {
 
@@ -130,9 +130,7 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     extraPulse_ = &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, PumpNoExtraPulse).OnOff(0, 1);
 
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
-    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->OnClick = [this](QObject* s) {
-        RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODEClick(s);
-    };
+    Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode).ReloadAfter();
     SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->OnChange = [this](QObject* s) {
         SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(s);
     };
@@ -333,17 +331,6 @@ void TFConfiguracionInyeccionBombaDePique::CB_ENABLEClick(QObject*)
 }
 
 // Switching the mode converts nothing: the stored values read in the new unit.
-void TFConfiguracionInyeccionBombaDePique::RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODEClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int index = RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->ItemIndex();
-    if (index < 0)
-        return;
-    fields::PumpMode.Set(*Config, index);
-    LoadControls();
-}
-
 // The slider runs the other way round: further right keeps the pump on longer.
 void TFConfiguracionInyeccionBombaDePique::SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject*)
 {

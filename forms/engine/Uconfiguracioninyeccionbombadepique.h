@@ -73,7 +73,6 @@ public:
     void LoadControls() override;
 
     void CB_ENABLEClick(QObject* sender);
-    void RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODEClick(QObject* sender);
     void SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject* sender);
     // Record fields: one handler per field, the interlocks of the two speeds included.
     void SS_rpmLimitLowChange(ui::Slider* slider);

@@ -3,8 +3,8 @@
 #include "components/GGraficoXYBMP.h"
 #include "config/NamedFields.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
 
 namespace {
 
@@ -127,11 +127,13 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
 
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* sender) {
-        FormActivate(sender);
-        Curves->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionComplementaria::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shadeAll();
 }
 
 void TFConfiguracionInyeccionComplementaria::ResetEditors() { Curves->resetEditing(); }
@@ -146,7 +148,7 @@ void TFConfiguracionInyeccionComplementaria::WriteDefaults()
 
 void TFConfiguracionInyeccionComplementaria::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

@@ -13,6 +13,7 @@ class TFConfiguracionInyeccionComplementaria : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionInyeccionComplementaria();
+    void FormActivate(QObject* sender) override;
 
     enum class Axis { Tps, Map };
 

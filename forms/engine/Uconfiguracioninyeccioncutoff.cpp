@@ -3,7 +3,6 @@
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "forms/engine/RefusedEditReload.h"
 
 namespace {
 
@@ -47,11 +46,11 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
     SE_injectionReduction->SetIncrement(10);
 
     // Whole hundreds of RPM; the MAP limit as gauge pressure in bar.
-    forms::writeOrReload(*this, SE_rpmLowerLimit, Bind(SE_rpmLowerLimit, fields::CutoffRpmLow));
-    forms::writeOrReload(*this, SE_rpmUpperLimit, Bind(SE_rpmUpperLimit, fields::CutoffRpmHigh));
-    forms::writeOrReload(*this, SE_mapLimit, Bind(SE_mapLimit, fields::CutoffMapLimit));
-    forms::writeOrReload(*this, SE_tpsLimit, Bind(SE_tpsLimit, fields::CutoffTpsLimit));
-    forms::writeOrReload(*this, SE_injectionReduction, Bind(SE_injectionReduction, fields::CutoffInjectionReduction));
+    Bind(SE_rpmLowerLimit, fields::CutoffRpmLow).OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SE_rpmUpperLimit, fields::CutoffRpmHigh).OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SE_mapLimit, fields::CutoffMapLimit).OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SE_tpsLimit, fields::CutoffTpsLimit).OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SE_injectionReduction, fields::CutoffInjectionReduction).OnRefused(forms::RefusedEdit::ReloadForm);
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 210);
@@ -80,7 +79,7 @@ void TFConfiguracionInyeccionCutoff::LoadControls()
 // The injection reduction belongs to its own spin edit.
 void TFConfiguracionInyeccionCutoff::CB_ENABLEClick(QObject*)
 {
-    if (!forms::editAllowedOrReload(*this))
+    if (!EditAllowed())
         return;
     const bool on = CB_ENABLE->Checked();
     using namespace fields;

@@ -1,7 +1,6 @@
 #include "forms/engine/Uconfiguracioninyecciondespuesdearranque.h"
 
 #include "forms/common/Forms.h"
-#include "forms/engine/RefusedEditReload.h"
 
 namespace {
 
@@ -90,10 +89,8 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     SE_CORRECTION->OnDownClick = [this](QObject*) { StepSelectedCells(-1); };
     const auto boxKey = SE_CORRECTION->OnKeyDown;
     SE_CORRECTION->OnKeyDown = [this, boxKey](QObject* s, int& key, ui::ShiftState shift) {
-        if ((key == kKeyEnter || key == kKeyLineFeed) && !Loading && Config->EditRefused()) {
-            LoadControls();
+        if ((key == kKeyEnter || key == kKeyLineFeed) && !Loading && !EditAllowed())
             return;
-        }
         if (boxKey)
             boxKey(s, key, shift);
     };
@@ -105,11 +102,13 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     SBRestaurar->SetBounds(292, 254, 150, 28);
     SBCancelar->SetBounds(470, 254, 120, 28);
 
-    OnActivate = [this](QObject* s) {
-        setStepCaptions();
-        FormActivate(s);
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionDespuesDeArranque::FormActivate(QObject* sender)
+{
+    setStepCaptions();
+    ConfigForm::FormActivate(sender);
 }
 
 void TFConfiguracionInyeccionDespuesDeArranque::setStepCaptions()
@@ -145,14 +144,14 @@ void TFConfiguracionInyeccionDespuesDeArranque::WriteDefaults()
 
 void TFConfiguracionInyeccionDespuesDeArranque::StepSelectedCells(double n)
 {
-    if (!forms::editAllowedOrReload(*this))
+    if (!EditAllowed())
         return;
     Editor->Step(n);
 }
 
 void TFConfiguracionInyeccionDespuesDeArranque::SetSelectedCells(double value)
 {
-    if (!forms::editAllowedOrReload(*this))
+    if (!EditAllowed())
         return;
     Editor->SetSelectedCells(value);
 }

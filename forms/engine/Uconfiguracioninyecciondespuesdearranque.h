@@ -11,6 +11,7 @@ class TFConfiguracionInyeccionDespuesDeArranque : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionInyeccionDespuesDeArranque();
+    void FormActivate(QObject* sender) override;
 
     ui::Label* spSkinStdLabel2 = nullptr;
     ui::Label* spSkinStdLabel1 = nullptr;

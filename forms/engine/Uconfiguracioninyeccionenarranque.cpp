@@ -2,13 +2,13 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/CurvePanel.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 namespace {
 
@@ -97,7 +97,10 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     Curves->add(msSpec(coolant, kFirstPulseRow));
 
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
-    SS_VCNF_CRANKING_RPM_LIMIT->OnChange = [this](QObject* s) { SS_VCNF_CRANKING_RPM_LIMITChange(s); };
+    Bind(SS_VCNF_CRANKING_RPM_LIMIT, fields::CrankingRpmLimit)
+        .Show(GE_VCNF_CRANKING_RPM_LIMIT)
+        .After([this] { clearSelections(); })
+        .ReloadAfter();
     SS_advance_at_cranking->OnChange = [this](QObject* s) { SS_advance_at_crankingChange(s); };
     CB_advance_at_cranking->OnClick = [this](QObject* s) { CB_advance_at_crankingClick(s); };
 
@@ -111,12 +114,14 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     AddSkinnedChart(GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION);
     AddSkinnedChart(GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        Curves->shade(cInjection);
-        Curves->shade(cFirstPulse);
-    };
     FormCreate();
+}
+
+void TFConfiguracionEnArranque::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    Curves->shade(cInjection);
+    Curves->shade(cFirstPulse);
 }
 
 void TFConfiguracionEnArranque::ResetEditors() { Curves->resetEditing(); }
@@ -183,16 +188,6 @@ void TFConfiguracionEnArranque::CB_ENABLEClick(QObject*)
     LoadControls();
 }
 
-void TFConfiguracionEnArranque::SS_VCNF_CRANKING_RPM_LIMITChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::CrankingRpmLimit.Set(*Config, SS_VCNF_CRANKING_RPM_LIMIT->Value());
-    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(fields::CrankingRpmLimit.Get(*Config)));
-    clearSelections();
-    LoadControls();
-}
-
 void TFConfiguracionEnArranque::SS_advance_at_crankingChange(QObject*)
 {
     if (!EditAllowed())
@@ -232,7 +227,7 @@ void TFConfiguracionEnArranque::WriteDefaults()
 
 void TFConfiguracionEnArranque::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     // Held off while the cranking settings are off.

@@ -13,6 +13,7 @@ class TspSkinGEdit;
 class TFConfiguracionEnArranque : public forms::ConfigForm {
 public:
     TFConfiguracionEnArranque();
+    void FormActivate(QObject* sender) override;
 
     // Injection time (row 3) on the AIR controls, first pulse (row 4) on the COOLANT ones.
     enum Curve { cInjection, cFirstPulse };
@@ -46,7 +47,6 @@ public:
     void HideLiveValues() override;
 
     void CB_ENABLEClick(QObject* sender);
-    void SS_VCNF_CRANKING_RPM_LIMITChange(QObject* sender);
     void SS_advance_at_crankingChange(QObject* sender);
     void CB_advance_at_crankingClick(QObject* sender);
 

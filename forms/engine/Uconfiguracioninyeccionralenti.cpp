@@ -1,12 +1,12 @@
 #include "forms/engine/Uconfiguracioninyeccionralenti.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
+#include "platform/Gvar.h"
+#include "protocol/Protocol.h"
 
 namespace {
 
@@ -90,11 +90,13 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     SBAceptar->SetBounds(5, 428, 136, 28);
     SBCancelar->SetBounds(499, 428, 136, 28);
 
-    OnActivate = [this](QObject* s) {
-        CheckInjectorCounts();
-        FormActivate(s);
-    };
     FormCreate();
+}
+
+void TFConfiguracionInyeccionRalenti::FormActivate(QObject* sender)
+{
+    CheckInjectorCounts();
+    ConfigForm::FormActivate(sender);
 }
 
 // ---- injector counts

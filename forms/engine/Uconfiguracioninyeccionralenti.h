@@ -26,6 +26,7 @@ class TFConfiguracionInyeccionRalenti : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionInyeccionRalenti();
+    void FormActivate(QObject* sender) override;
 
     ui::GroupBox* GB_IDLE_LIMITS = nullptr;
     ui::Slider* SS_VCNF2_IDLE_RPM_LIMIT_LOW = nullptr;

@@ -7,7 +7,6 @@
 
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
-#include "forms/engine/RefusedEditReload.h"
 
 namespace {
 
@@ -233,7 +232,7 @@ void TFConfiguracionSalidasBombaInyectoresBobinas::WriteDefaults()
 
 void TFConfiguracionSalidasBombaInyectoresBobinas::outputChange(const Group& g)
 {
-    if (!forms::editAllowedOrReload(*this))
+    if (!EditAllowed())
         return;
     const int item = g.combo->ItemIndex();
     if (item < 0 || item > int(g.choices->size()))
@@ -248,7 +247,7 @@ void TFConfiguracionSalidasBombaInyectoresBobinas::outputChange(const Group& g)
 // The factor is 10.01, not 10: a typed 0.3 must store 3 despite binary fractions.
 void TFConfiguracionSalidasBombaInyectoresBobinas::timerChange(const Group& g)
 {
-    if (!forms::editAllowedOrReload(*this))
+    if (!EditAllowed())
         return;
     power_outputs_config_t rec{};
     Config->GetPowerOutputs(&rec);

@@ -1,9 +1,9 @@
 #include "forms/strategies/DragRacing.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
+#include "platform/Gvar.h"
 #include "ui/Controls.h"
 
 #include <QLayout>
@@ -80,16 +80,25 @@ uint64_t withField(uint64_t bits, int shift, int width, unsigned value)
     return (bits & ~mask) | ((uint64_t(value) << shift) & mask);
 }
 
-void rewriteVcnf2(Configuration& c, int first, int count, const std::function<void(uint64_t&)>& change)
+uint64_t readWords(const Configuration& c, std::span<const fields::NamedField> words)
 {
-    int16_t words[4] = {};
+    int16_t w[4] = {};
+    const int count = int(words.size());
     for (int i = 0; i < count; ++i)
-        words[i] = c.GetVcnf2(first + i);
-    uint64_t bits = packWords(words, count);
+        w[i] = int16_t(words[size_t(i)].Get(c));
+    return packWords(w, count);
+}
+
+void rewriteWords(Configuration& c, std::span<const fields::NamedField> words,
+                  const std::function<void(uint64_t&)>& change)
+{
+    uint64_t bits = readWords(c, words);
     change(bits);
-    unpackWords(bits, words, count);
+    int16_t w[4] = {};
+    const int count = int(words.size());
+    unpackWords(bits, w, count);
     for (int i = 0; i < count; ++i)
-        c.SetVcnf2(first + i, words[i]);
+        words[size_t(i)].Set(c, w[i]);
 }
 
 void fillOutputCombo(ui::ComboBox* combo, const std::vector<TOutputSequence>& candidates)

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include <QString>
 
+#include "config/Fields.h"
 #include "config/Outputchannels.h"
 
 class Configuration;
@@ -51,9 +53,12 @@ void unpackWords(uint64_t bits, int16_t* words, int count);
 unsigned field(uint64_t bits, int shift, int width);
 uint64_t withField(uint64_t bits, int shift, int width, unsigned value);
 
-// Reads VCNF2 words first..first+count-1, lets `change` edit them as one bit set and
-// writes them back in ascending order (the setter skips an unchanged word).
-void rewriteVcnf2(Configuration& c, int first, int count, const std::function<void(uint64_t&)>& change);
+// Whole words (at most four) read as one bit set.
+uint64_t readWords(const Configuration& c, std::span<const fields::NamedField> words);
+// Reads the words, lets `change` edit them as one bit set and writes them back in their
+// order (the setter skips an unchanged word).
+void rewriteWords(Configuration& c, std::span<const fields::NamedField> words,
+                  const std::function<void(uint64_t&)>& change);
 
 // An output list: "Sin Usar", then the candidates' texts.
 void fillOutputCombo(ui::ComboBox* combo, const std::vector<TOutputSequence>& candidates);

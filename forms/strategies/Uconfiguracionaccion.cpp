@@ -10,10 +10,10 @@
 #include "config/Supervision.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
-#include "link/Uqxcomm.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -381,7 +381,7 @@ void TFConfiguracionAccion::ShowRangeLive(int k, int r)
 {
     TSignalRangeUI& s = actions[k].ranges[r];
     const int code = int(s.supervision.varId);
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (code == 0 || !comm) {
         ClearRangeLive(k, r);
         return;

@@ -10,9 +10,9 @@
 #include "config/Register.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
 #include "ui/Grid.h"
 #include "ui/Skin.h"
 
@@ -20,18 +20,11 @@ namespace boostcontrol {
 
 const double kPressureRows[kTableRows] = {1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0, 3.25, 3.5, 4.0};
 
-int dutyByte(double value, bool closedLoop)
-{
-    double x = value * 2;
-    if (closedLoop)
-        x *= 10;
-    x = std::clamp(x, 0.0, 200.0);
-    return int(std::trunc(x + 0.001));
-}
+// A duty byte in its units: 0.05 bar in closed loop, 0.5 % otherwise; at most 200.
+double dutyScale(bool closedLoop) { return closedLoop ? 0.05 : 0.5; }
+constexpr int kMaxDutyByte = 200;
 
-double dutyShown(int byte, bool closedLoop) { return byte * (closedLoop ? 0.05 : 0.5); }
-
-int initialPwmByte(double percent) { return dutyByte(percent, false); }
+double dutyShown(int byte, bool closedLoop) { return byte * dutyScale(closedLoop); }
 
 int typeForTimeBase(int, int timeBase) { return timeBase & 1; }
 
@@ -205,11 +198,30 @@ void TFConfiguracionBoostControl::buildSettings()
     using T = TFConfiguracionBoostControl;
     change(CB_BOOSTCONTROL_output1, &T::CB_BOOSTCONTROL_output1Change);
     change(CB_BOOSTCONTROL_output2, &T::CB_BOOSTCONTROL_output2Change);
-    change(SE_FREQ, &T::SE_FREQChange);
-    change(SE_LAUNCH, &T::SE_LAUNCHChange);
-    change(SE_TPS_MIN, &T::SE_TPS_MINChange);
-    change(SE_TIME, &T::SE_TIMEChange);
-    change(SE_RPM_MIN, &T::SE_RPM_MINChange);
+    // The form loads these itself (their states follow the control type), so a refused
+    // edit reloads it.
+    auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding& {
+        return Bind(control, field).OnRefused(forms::RefusedEdit::ReloadForm);
+    };
+    bind(SE_FREQ, fields::BoostFrequency);
+    bind(SE_TPS_MIN, fields::BoostTpsMinimum);
+    bind(SE_TIME, fields::BoostRunTime).After([this] {
+        LoadTimeCurve();
+        ShowCurveSelection();
+    });
+    bind(SE_RPM_MIN, fields::BoostRpmMinimum);
+    bind(SE_PID_P, fields::BoostPidP);
+    bind(SE_PID_I, fields::BoostPidI);
+    bind(SE_PID_D, fields::BoostPidD);
+    bind(SE_PID_LIMIT, fields::BoostPidLimit);
+    bind(SE_initial_pwm, fields::BoostInitialPwm).Limits(0, kMaxDutyByte);
+    // Their units follow the loop (LoadSettings).
+    dutyBindings_ = {&bind(SE_LAUNCH, fields::BoostLaunchDuty), &bind(SE_pwm_burnout, fields::BoostBurnoutLaunchDuty),
+                     &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty)};
+    // Shown only in closed loop, where the form loads it.
+    change(SE_wastegate_initial_pressure, &T::SE_wastegate_initial_pressureChange);
+    for (forms::Binding* b : dutyBindings_)
+        b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte);
     SE_RPM_MIN->OnUpClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
     SE_RPM_MIN->OnDownClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
     SE_RPM_MIN->OnExit = [this](QObject* s) { SE_RPM_MINConfirm(s); };
@@ -224,14 +236,6 @@ void TFConfiguracionBoostControl::buildSettings()
     click(CB_BCM_OPENLOOP, &T::CB_BCM_OPENLOOPClick);
     click(CB_BCM_CLOSEDLOOP_MAP, &T::CB_BCM_CLOSEDLOOP_MAPClick);
     click(CB_BCM_CLOSEDLOOP_WASTEGATE, &T::CB_BCM_CLOSEDLOOP_WASTEGATEClick);
-    change(SE_PID_P, &T::SE_PID_PChange);
-    change(SE_PID_I, &T::SE_PID_IChange);
-    change(SE_PID_D, &T::SE_PID_DChange);
-    change(SE_PID_LIMIT, &T::SE_PID_LIMITChange);
-    change(SE_initial_pwm, &T::SE_initial_pwmChange);
-    change(SE_pwm_burnout_active, &T::SE_pwm_burnout_activeChange);
-    change(SE_pwm_burnout, &T::SE_pwm_burnoutChange);
-    change(SE_wastegate_initial_pressure, &T::SE_wastegate_initial_pressureChange);
 }
 
 void TFConfiguracionBoostControl::buildPages()
@@ -376,17 +380,6 @@ void TFConfiguracionBoostControl::SkinChanged()
 
 // ---- settings
 
-bool TFConfiguracionBoostControl::refused()
-{
-    if (Loading)
-        return true;
-    if (!Config->EditRefused())
-        return false;
-    // The control would otherwise keep a value that neither the image nor the device holds.
-    LoadControls();
-    return true;
-}
-
 void TFConfiguracionBoostControl::FillOutputChoices()
 {
     Config->RebuildOutputAssignments();
@@ -459,6 +452,8 @@ void TFConfiguracionBoostControl::LoadSettings()
     const int type = BoostControlType.Get(*Config);
     const bool known = type <= 5;
     closedLoopUnits = known && type >= 2;
+    for (forms::Binding* b : dutyBindings_)
+        b->Scale(dutyScale(closedLoopUnits));
     CB_BCM_TIME_FROM_LAUNCH->SetChecked(known && (type & 1) == 0);
     CB_BCM_TIME_FROM_GEAR_CHANGE->SetChecked(known && (type & 1) == 1);
     const int loop = known ? type / 2 : 0;
@@ -533,7 +528,7 @@ void TFConfiguracionBoostControl::LoadSettings()
 
 void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     using namespace fields;
     const int chosen = numberOf(pressureOutputChoices, CB_BOOSTCONTROL_output1->ItemIndex());
@@ -558,7 +553,7 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
 
 void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output2Change(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     int chosen = numberOf(reliefOutputChoices, CB_BOOSTCONTROL_output2->ItemIndex());
     if (fields::BoostPressureOutput.Get(*Config) == 0 || !closedLoopUnits)
@@ -567,49 +562,20 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output2Change(QObject*)
     LoadControls();
 }
 
-void TFConfiguracionBoostControl::SE_FREQChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostFrequency.Set(*Config, fields::BoostFrequency.Clamp(SE_FREQ->Value()));
-}
-
-void TFConfiguracionBoostControl::SE_LAUNCHChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostLaunchDuty.Set(*Config, dutyByte(SE_LAUNCH->Value(), closedLoopUnits));
-}
-
-void TFConfiguracionBoostControl::SE_TPS_MINChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostTpsMinimum.Set(*Config, fields::BoostTpsMinimum.Clamp(SE_TPS_MIN->Value()));
-}
-
-void TFConfiguracionBoostControl::SE_TIMEChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostRunTime.Set(*Config, fields::BoostRunTime.Clamp(SE_TIME->Value()));
-    LoadTimeCurve();
-    ShowCurveSelection();
-}
-
-void TFConfiguracionBoostControl::SE_RPM_MINChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostRpmMinimum.Set(*Config, SE_RPM_MIN->Value() / 100);
-}
-
 void TFConfiguracionBoostControl::SE_RPM_MINConfirm(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     fields::BoostRpmMinimum.Set(*Config, fields::BoostRpmMinimum.Clamp(SE_RPM_MIN->Value() / 100));
     LoadSettings();
+}
+
+void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
+{
+    if (!EditAllowed())
+        return;
+    const int count = fields::toStoredCount(SE_wastegate_initial_pressure->Value(), dutyScale(closedLoopUnits));
+    fields::BoostWastegateInitialPressure.Set(*Config, std::clamp(count, 0, kMaxDutyByte));
 }
 
 void TFConfiguracionBoostControl::setControlType(int type)
@@ -630,94 +596,37 @@ void TFConfiguracionBoostControl::reloadPages()
 
 void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_LAUNCHClick(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     setControlType(typeForTimeBase(fields::BoostControlType.Get(*Config), 0));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     setControlType(typeForTimeBase(fields::BoostControlType.Get(*Config), 1));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_OPENLOOPClick(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 0));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_MAPClick(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 1));
 }
 
 void TFConfiguracionBoostControl::CB_BCM_CLOSEDLOOP_WASTEGATEClick(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     setControlType(typeForLoopMode(fields::BoostControlType.Get(*Config), 2));
-}
-
-void TFConfiguracionBoostControl::SE_PID_PChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostPidP.Set(*Config, SE_PID_P->Value());
-}
-
-void TFConfiguracionBoostControl::SE_PID_IChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostPidI.Set(*Config, SE_PID_I->Value());
-}
-
-void TFConfiguracionBoostControl::SE_PID_DChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostPidD.Set(*Config, SE_PID_D->Value());
-}
-
-void TFConfiguracionBoostControl::SE_PID_LIMITChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostPidLimit.Set(*Config, fields::BoostPidLimit.Count(SE_PID_LIMIT->Value()));
-}
-
-void TFConfiguracionBoostControl::SE_initial_pwmChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostInitialPwm.Set(*Config, initialPwmByte(SE_initial_pwm->Value()));
-}
-
-void TFConfiguracionBoostControl::SE_pwm_burnout_activeChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostBurnoutDuty.Set(*Config, dutyByte(SE_pwm_burnout_active->Value(), closedLoopUnits));
-}
-
-void TFConfiguracionBoostControl::SE_pwm_burnoutChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostBurnoutLaunchDuty.Set(*Config, dutyByte(SE_pwm_burnout->Value(), closedLoopUnits));
-}
-
-void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
-{
-    if (refused())
-        return;
-    fields::BoostWastegateInitialPressure.Set(*Config,
-                                              dutyByte(SE_wastegate_initial_pressure->Value(), closedLoopUnits));
 }
 
 // ---- time curves
@@ -934,7 +843,7 @@ void TFConfiguracionBoostControl::PlotClick()
 
 void TFConfiguracionBoostControl::SE_PWMEditKeyDown(int& key)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     int first, last;
     const bool any = selectionRange(first, last);
@@ -967,7 +876,7 @@ void TFConfiguracionBoostControl::SE_PWMEditKeyDown(int& key)
 
 void TFConfiguracionBoostControl::SE_PWMStep(double delta)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     int first, last;
     if (selectionRange(first, last)) {
@@ -992,7 +901,7 @@ void TFConfiguracionBoostControl::BT_INTERPOLATEClick(QObject*)
 
 void TFConfiguracionBoostControl::TC_GRAFICASChange(QObject*)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     selectedCurve = std::clamp(TC_GRAFICAS->TabIndex(), 0, kCurves - 1);
     LoadTimeCurve();
@@ -1028,7 +937,7 @@ void TFConfiguracionBoostControl::ShowLiveCell()
 {
     if (TC_TiempoAndTable->TabIndex() != 1)
         return;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     table_->ShowLiveCell(comm->liveRaw(livewords::Id::Rpm), comm->liveValue(livewords::Id::ManifoldPressureBar));

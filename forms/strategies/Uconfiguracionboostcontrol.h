@@ -99,6 +99,8 @@ public:
 
     std::vector<TOutputSequence> pressureOutputChoices, reliefOutputChoices;
     bool closedLoopUnits = false;
+    // The duty settings' bindings, whose units follow the loop.
+    std::array<forms::Binding*, 3> dutyBindings_{};
 
     // Time-curve editor state.
     int selectedCurve = 0;
@@ -124,25 +126,13 @@ public:
 
     void CB_BOOSTCONTROL_output1Change(QObject* sender);
     void CB_BOOSTCONTROL_output2Change(QObject* sender);
-    void SE_FREQChange(QObject* sender);
-    void SE_LAUNCHChange(QObject* sender);
-    void SE_TPS_MINChange(QObject* sender);
-    void SE_TIMEChange(QObject* sender);
-    void SE_RPM_MINChange(QObject* sender);
     void SE_RPM_MINConfirm(QObject* sender); // Enter, the arrows and leaving the edit
+    void SE_wastegate_initial_pressureChange(QObject* sender);
     void CB_BCM_TIME_FROM_LAUNCHClick(QObject* sender);
     void CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject* sender);
     void CB_BCM_OPENLOOPClick(QObject* sender);
     void CB_BCM_CLOSEDLOOP_MAPClick(QObject* sender);
     void CB_BCM_CLOSEDLOOP_WASTEGATEClick(QObject* sender);
-    void SE_PID_PChange(QObject* sender);
-    void SE_PID_IChange(QObject* sender);
-    void SE_PID_DChange(QObject* sender);
-    void SE_PID_LIMITChange(QObject* sender);
-    void SE_initial_pwmChange(QObject* sender);
-    void SE_pwm_burnout_activeChange(QObject* sender);
-    void SE_pwm_burnoutChange(QObject* sender);
-    void SE_wastegate_initial_pressureChange(QObject* sender);
 
     // ---- time curves
     double ReadCurvePoint(int c, int i) const;
@@ -168,8 +158,6 @@ public:
     void ShowLiveCell();
 
 private:
-    // The edit guard of the change handlers: a refused edit shows the image again.
-    bool refused();
     void setControlType(int type);
     void reloadPages();
     void afterCurveEdit();

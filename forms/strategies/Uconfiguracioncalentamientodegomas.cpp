@@ -41,14 +41,6 @@ void put(uint64_t& bits, Bits b, int value) { bits = withField(bits, b.shift, b.
 int get12(uint64_t bits, Bits b) { return signed12(get(bits, b)); }
 int get8(uint64_t bits, Bits b) { return int8_t(uint8_t(get(bits, b))); }
 
-uint64_t readWords(const Configuration& c, int first, int count)
-{
-    int16_t w[4] = {};
-    for (int i = 0; i < count; ++i)
-        w[i] = c.GetVcnf2(first + i);
-    return packWords(w, count);
-}
-
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(L""); }
 
 } // namespace
@@ -170,7 +162,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
 {
     Loading = true;
     BuildOutputChoices();
-    const uint64_t w = readWords(*Config, 16, 4);
+    const uint64_t w = readWords(*Config, fields::BurnoutWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
     CB_BURNOUT_inputSelector->SetEnabled(launchInput);
     ui::Control* editors[] = {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
@@ -227,8 +219,8 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
 void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
 {
     Loading = true;
-    const uint64_t burnoutWords = readWords(*Config, 16, 4);
-    const uint64_t w = readWords(*Config, 58, 3);
+    const uint64_t burnoutWords = readWords(*Config, fields::BurnoutWords);
+    const uint64_t w = readWords(*Config, fields::BurnoutLaunchWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
     if (!launchInput || get(burnoutWords, kInput) == 0) {
         SS_LAUNCH_rpmLimit->SetValue(SS_LAUNCH_rpmLimit->MinValue());
@@ -271,7 +263,7 @@ void TFConfiguracionCalentamientoDeGomas::editBurnout(const std::function<void(u
 {
     if (!EditAllowed())
         return;
-    rewriteVcnf2(*Config, 16, 4, change);
+    rewriteWords(*Config, fields::BurnoutWords, change);
     LoadBurnoutControls();
 }
 
@@ -279,7 +271,7 @@ void TFConfiguracionCalentamientoDeGomas::editLaunch(const std::function<void(ui
 {
     if (!EditAllowed())
         return;
-    rewriteVcnf2(*Config, 58, 3, change);
+    rewriteWords(*Config, fields::BurnoutLaunchWords, change);
     LoadLaunchInBurnoutControls();
 }
 
@@ -288,7 +280,7 @@ void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_inputSelectorChange(QObject
     if (!EditAllowed())
         return;
     const int code = inputCodeOfItem(CB_BURNOUT_inputSelector->ItemIndex());
-    rewriteVcnf2(*Config, 16, 4, [code](uint64_t& w) { put(w, kInput, code); });
+    rewriteWords(*Config, fields::BurnoutWords, [code](uint64_t& w) { put(w, kInput, code); });
     LoadControls();
 }
 

@@ -89,12 +89,17 @@ S* spin(QWidget* parent, const char* name, int x, int y, int w, double min, doub
     return e;
 }
 
-ui::GroupBox* windowGroup(QWidget* parent, const QString& caption, int x, int y)
+// A window's group with its two boxes' captions; each caption goes off with its box.
+struct WindowGroup {
+    ui::GroupBox* box;
+    ui::Label* low;
+    ui::Label* high;
+};
+
+WindowGroup windowGroup(QWidget* parent, const QString& caption, int x, int y)
 {
     ui::GroupBox* g = forms::groupBox(parent, QString(), caption, x, y, 120, 96);
-    forms::label(g, "Mínimo", 4, 24, 50, 24, true);
-    forms::label(g, "Máximo", 4, 58, 50, 24, true);
-    return g;
+    return {g, forms::label(g, "Mínimo", 4, 24, 50, 24, true), forms::label(g, "Máximo", 4, 58, 50, 24, true)};
 }
 
 } // namespace
@@ -112,32 +117,43 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     CB_NITRO_inputSelector = new ui::ComboBox(g, {"Desabilitado", "Entrada A7 DOVOZ Negro"});
     CB_NITRO_inputSelector->setObjectName("CB_NITRO_inputSelector");
     CB_NITRO_inputSelector->SetBounds(160, 25, 212, 24);
-    forms::label(g, "Compensación Combustible [%]", 8, 58, 150, 36, true);
+    ui::Label* caption = forms::label(g, "Compensación Combustible [%]", 8, 58, 150, 36, true);
     SS_NITRO_fuelCompensation = slider(g, "SS_NITRO_fuelCompensation", 160, 65, 140, 22, -100, 100, 5, 0);
     GE_NITRO_fuelCompensation = display(g, "GE_NITRO_fuelCompensation", 306, 65, 66, 6, 1);
+    SS_NITRO_fuelCompensation->SetCompanions({caption, GE_NITRO_fuelCompensation});
     forms::label(g, "Salida de Control Electroválvula de Nitro", 8, 96, 150, 36, true);
     CB_nitro_output = forms::comboBox(g, "CB_nitro_output", 160, 102, 212, 24);
-    forms::label(g, "Tiempo de espera antes de Activar (0 indica activación inmediata) [s]", 8, 134, 270, 40, true);
+    caption = forms::label(g, "Tiempo de espera antes de Activar (0 indica activación inmediata) [s]", 8, 134, 270,
+                           40, true);
     SE_time_to_wait_before_activation =
         spin<ui::FloatSpinEdit>(g, "SE_time_to_wait_before_activation", 288, 142, 84, 0, 5, 0.02, 0, 2);
-    forms::label(g, "Tiempo Máximo con Nitro Activado (0 indica sin limite) [s]", 8, 182, 270, 40, true);
+    SE_time_to_wait_before_activation->SetCompanions({caption});
+    caption = forms::label(g, "Tiempo Máximo con Nitro Activado (0 indica sin limite) [s]", 8, 182, 270, 40, true);
     SE_time_out_once_activated =
         spin<ui::FloatSpinEdit>(g, "SE_time_out_once_activated", 288, 190, 84, 0, 25, 0.2, 0, 1);
+    SE_time_out_once_activated->SetCompanions({caption});
 
     RG_NITRO_advanceMode = advanceModeGroup(g, "RG_NITRO_advanceMode", "Modo de ajuste de Avance", 392, 20, 360, 50);
-    forms::label(g, "Avance [°]", 392, 72, 110, 30, true);
+    caption = forms::label(g, "Avance [°]", 392, 72, 110, 30, true);
     SS_NITRO_advanceLimit = slider(g, "SS_NITRO_advanceLimit", 504, 76, 176, 22, -80, 100, 1, 0);
     GE_NITRO_advanceLimit = display(g, "GE_NITRO_advanceLimit", 686, 76, 66, 6, 1);
+    SS_NITRO_advanceLimit->SetCompanions({caption, GE_NITRO_advanceLimit});
 
-    ui::GroupBox* rpm = windowGroup(g, "Rango RPM", 390, 130);
-    SE_nitro_rpm_lo = spin<ui::SpinEdit>(rpm, "SE_nitro_rpm_lo", 56, 24, 60, 0, 12500, 100, 5000);
-    SE_nitro_rpm_hi = spin<ui::SpinEdit>(rpm, "SE_nitro_rpm_hi", 56, 58, 60, 0, 12500, 100, 8000);
-    ui::GroupBox* map = windowGroup(g, "Rango MAP", 512, 130);
-    SE_nitro_map_lo = spin<ui::FloatSpinEdit>(map, "SE_nitro_map_lo", 56, 24, 60, -1, 4, 0.1, 1.2, 2);
-    SE_nitro_map_hi = spin<ui::FloatSpinEdit>(map, "SE_nitro_map_hi", 56, 58, 60, -1, 4, 0.1, 3.2, 2);
-    ui::GroupBox* tps = windowGroup(g, "Rango TPS", 634, 130);
-    SE_nitro_tps_lo = spin<ui::SpinEdit>(tps, "SE_nitro_tps_lo", 56, 24, 60, 0, 250, 1, 80);
-    SE_nitro_tps_hi = spin<ui::SpinEdit>(tps, "SE_nitro_tps_hi", 56, 58, 60, 0, 250, 1, 100);
+    const WindowGroup rpm = windowGroup(g, "Rango RPM", 390, 130);
+    SE_nitro_rpm_lo = spin<ui::SpinEdit>(rpm.box, "SE_nitro_rpm_lo", 56, 24, 60, 0, 12500, 100, 5000);
+    SE_nitro_rpm_hi = spin<ui::SpinEdit>(rpm.box, "SE_nitro_rpm_hi", 56, 58, 60, 0, 12500, 100, 8000);
+    const WindowGroup map = windowGroup(g, "Rango MAP", 512, 130);
+    SE_nitro_map_lo = spin<ui::FloatSpinEdit>(map.box, "SE_nitro_map_lo", 56, 24, 60, -1, 4, 0.1, 1.2, 2);
+    SE_nitro_map_hi = spin<ui::FloatSpinEdit>(map.box, "SE_nitro_map_hi", 56, 58, 60, -1, 4, 0.1, 3.2, 2);
+    const WindowGroup tps = windowGroup(g, "Rango TPS", 634, 130);
+    SE_nitro_tps_lo = spin<ui::SpinEdit>(tps.box, "SE_nitro_tps_lo", 56, 24, 60, 0, 250, 1, 80);
+    SE_nitro_tps_hi = spin<ui::SpinEdit>(tps.box, "SE_nitro_tps_hi", 56, 58, 60, 0, 250, 1, 100);
+    SE_nitro_rpm_lo->SetCompanions({rpm.low});
+    SE_nitro_rpm_hi->SetCompanions({rpm.high});
+    SE_nitro_map_lo->SetCompanions({map.low});
+    SE_nitro_map_hi->SetCompanions({map.high});
+    SE_nitro_tps_lo->SetCompanions({tps.low});
+    SE_nitro_tps_hi->SetCompanions({tps.high});
 
     CreateButtons(btOk, 8, 250, 96, 28);
     CreateButtons(btCancel, 771 - 8 - 96, 250, 96, 28);
@@ -193,6 +209,15 @@ void TFConfiguracionControlesNitro::LoadControls()
     if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
     CB_nitro_output->SetItemIndex(item);
+    // Greyed too, the boxes show what the record holds.
+    SE_nitro_map_hi->SetValue(r.nitro_map_hi * 0.05 - 1);
+    SE_nitro_map_lo->SetValue(r.nitro_map_lo * 0.05 - 1);
+    SE_nitro_rpm_hi->SetValue(r.nitro_rpm_hi * 100);
+    SE_nitro_rpm_lo->SetValue(r.nitro_rpm_lo * 100);
+    SE_nitro_tps_hi->SetValue(r.nitro_tps_hi);
+    SE_nitro_tps_lo->SetValue(r.nitro_tps_lo);
+    SE_time_to_wait_before_activation->SetValue(r.time_to_wait_before_activation * 0.02);
+    SE_time_out_once_activated->SetValue(r.time_out_once_activated * 0.1);
     const bool input = fields::NitroInput.Get(*Config) != 0;
     if (!input && r.nitro_output == 0) {
         CB_NITRO_inputSelector->SetItemIndex(0);
@@ -218,19 +243,8 @@ void TFConfiguracionControlesNitro::LoadControls()
     showDouble(GE_NITRO_fuelCompensation, fuel * 0.5);
     applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, fields::NitroAdvance.Get(*Config), false);
     CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
-    const bool windows = r.nitro_output != 0;
     for (QWidget* w : spinEdits())
-        w->setEnabled(windows);
-    if (windows) {
-        SE_nitro_map_hi->SetValue(r.nitro_map_hi * 0.05 - 1);
-        SE_nitro_map_lo->SetValue(r.nitro_map_lo * 0.05 - 1);
-        SE_nitro_rpm_hi->SetValue(r.nitro_rpm_hi * 100);
-        SE_nitro_rpm_lo->SetValue(r.nitro_rpm_lo * 100);
-        SE_nitro_tps_hi->SetValue(r.nitro_tps_hi);
-        SE_nitro_tps_lo->SetValue(r.nitro_tps_lo);
-        SE_time_to_wait_before_activation->SetValue(r.time_to_wait_before_activation * 0.02);
-        SE_time_out_once_activated->SetValue(r.time_out_once_activated * 0.1);
-    }
+        w->setEnabled(r.nitro_output != 0);
     Loading = false;
 }
 
@@ -324,7 +338,7 @@ void TFConfiguracionControlesNitro::SE_nitro_tps_hiChange(QObject*)
 void TFConfiguracionControlesNitro::SE_time_to_wait_before_activationChange(QObject*)
 {
     const int v = nitro::waitSteps(SE_time_to_wait_before_activation->Value());
-    editRecord([v](nitro_config_t& r) { r.time_to_wait_before_activation = uint8_t(v); }, false);
+    editRecord([v](nitro_config_t& r) { r.time_to_wait_before_activation = uint8_t(v); }, true);
 }
 
 void TFConfiguracionControlesNitro::SE_time_out_once_activatedChange(QObject*)

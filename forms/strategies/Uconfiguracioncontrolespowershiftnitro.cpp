@@ -43,8 +43,10 @@ const char* const kGearCaptions[kGears] = {"Primera", "Segunda", "Tercera", "Cua
 const char* const kGroupNames[kGears] = {"GB_GEAR_12",      "GB_GEAR_23",      "spSkinGroupBox2", "spSkinGroupBox3",
                                          "spSkinGroupBox4", "spSkinGroupBox5", "spSkinGroupBox6"};
 
+// The caption above the box goes off with it.
 template <typename S>
-S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max, double step, int decimals)
+S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max, double step, int decimals,
+            ui::Label* caption)
 {
     S* e;
     if constexpr (std::is_same_v<S, ui::FloatSpinEdit>)
@@ -53,6 +55,7 @@ S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max,
         e = forms::spinEdit(parent, name, 8, y, 84, 22, int(min), int(max), int(step));
     // One write per entered value, not one per keystroke.
     e->setKeyboardTracking(false);
+    e->SetCompanions({caption});
     return e;
 }
 
@@ -113,21 +116,21 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
         GearGroups[n] = box;
         const QString gear = QString::number(n);
         int y = 20;
-        forms::label(box, "Intervención [ms]", 8, y, 128, 30, true);
-        SE_duration[n] = gearSpin<ui::SpinEdit>(box, "SE_duration_" + gear, y + 30, 0, 250, 5, 0);
+        caption = forms::label(box, "Intervención [ms]", 8, y, 128, 30, true);
+        SE_duration[n] = gearSpin<ui::SpinEdit>(box, "SE_duration_" + gear, y + 30, 0, 250, 5, 0, caption);
         y += 58;
-        forms::label(box, QStringLiteral("Tiempo Mínimo en %1 [s]").arg(kGearCaptions[n]), 8, y, 128, 30, true);
-        SE_filter_time[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_filter_time_" + gear, y + 30, 0, 10, 0.25, 2);
+        caption = forms::label(box, QStringLiteral("Tiempo Mínimo en %1 [s]").arg(kGearCaptions[n]), 8, y, 128, 30, true);
+        SE_filter_time[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_filter_time_" + gear, y + 30, 0, 10, 0.25, 2, caption);
         y += 58;
-        forms::label(box, "Reducción de Potencia [%]", 8, y, 128, 30, true);
-        SE_powerReduction[n] = gearSpin<ui::SpinEdit>(box, "SE_powerReduction_" + gear, y + 30, 0, 100, 10, 0);
+        caption = forms::label(box, "Reducción de Potencia [%]", 8, y, 128, 30, true);
+        SE_powerReduction[n] = gearSpin<ui::SpinEdit>(box, "SE_powerReduction_" + gear, y + 30, 0, 100, 10, 0, caption);
         y += 58;
-        forms::label(box, "Compensación Combustible [%]", 8, y, 128, 30, true);
+        caption = forms::label(box, "Compensación Combustible [%]", 8, y, 128, 30, true);
         SE_fuelCompensation[n] =
-            gearSpin<ui::FloatSpinEdit>(box, "SE_fuelCompensation_" + gear, y + 30, -50, 50, 1, 1);
+            gearSpin<ui::FloatSpinEdit>(box, "SE_fuelCompensation_" + gear, y + 30, -50, 50, 1, 1, caption);
         y += 58;
-        forms::label(box, "Avance [°]", 8, y, 128, 30, true);
-        SE_advanceLimit[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_advanceLimit_" + gear, y + 30, 0, 50, 1, 1);
+        caption = forms::label(box, "Avance [°]", 8, y, 128, 30, true);
+        SE_advanceLimit[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_advanceLimit_" + gear, y + 30, 0, 50, 1, 1, caption);
         if (n >= 5)
             box->Hide();
         SE_duration[n]->OnChange = [this, n](QObject*) { SE_durationChange(n); };

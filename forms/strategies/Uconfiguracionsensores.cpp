@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Graphics.h"
 #include "ui/Skin.h"
 
@@ -475,7 +475,7 @@ void TFConfiguracionSensores::ShowLiveValue(int index)
         ClearLiveValue(index);
         return;
     }
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     const int w = comm ? comm->liveRaw(livewords::nth(livewords::Id::GeneralInput1, index)) : 0;
     enableWidget(in.liveDisplay, true);
     enable(in.liveGauge, true);

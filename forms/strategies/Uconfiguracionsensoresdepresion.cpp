@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
                                            [] { return new TFConfiguracionSensoresDePresion; });
@@ -146,7 +146,6 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
     CreateButtons(btOk, 8, buttons);
     CreateButtons(btCancel, width - 8 - 136, buttons);
     // The form's timer does not follow the edit context's refresh flag.
-    Timer1.OnTimer = [this](QObject*) { Timer1Timer(); };
     FormCreate();
 }
 
@@ -212,7 +211,7 @@ void TFConfiguracionSensoresDePresion::LoadSensor(int sensor)
 
 void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withUnit(Read(sensor), Groups[sensor].RG_unit->ItemIndex()));
     LoadSensor(sensor);
@@ -220,26 +219,26 @@ void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
 
 void TFConfiguracionSensoresDePresion::SE_fullRangeChange(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withFullRange(Read(sensor), Groups[sensor].SE_fullRange->Value()));
 }
 
 void TFConfiguracionSensoresDePresion::SE_mvAt0Change(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withOffset(Read(sensor), Groups[sensor].SE_mvAt0->Value()));
 }
 
 void TFConfiguracionSensoresDePresion::SE_mvAtFSChange(int sensor)
 {
-    if (Loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     Write(sensor, withFullScale(Read(sensor), Groups[sensor].SE_mvAtFS->Value()));
 }
 
-void TFConfiguracionSensoresDePresion::Timer1Timer()
+void TFConfiguracionSensoresDePresion::Timer1Timer(QObject*)
 {
     const int state = LinkState(0);
     if (state < 2) {
@@ -260,7 +259,7 @@ void TFConfiguracionSensoresDePresion::Timer1Timer()
 
 void TFConfiguracionSensoresDePresion::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     const int firmware = Host ? Host->StationInfo[0].FirmwareVersion : 0;

@@ -56,7 +56,7 @@ public:
     void LoadSettings();
     void LoadSensor(int sensor);
     void ClearLiveValues();
-    void Timer1Timer();
+    void Timer1Timer(QObject* sender) override;
 
     // The shared work of each group's handlers.
     void RG_unitClick(int sensor);

@@ -1,12 +1,12 @@
 #include "forms/strategies/Uconfiguracionsensormap.h"
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 
 static const FormRegistration registration("FConfiguracionSensorMAP", &FConfiguracionSensorMAP,
                                            [] { return new TFConfiguracionSensorMAP; });
@@ -65,7 +65,7 @@ TFConfiguracionSensorMAP::TFConfiguracionSensorMAP() : ConfigForm("FConfiguracio
 
 void TFConfiguracionSensorMAP::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     GE_MAP->SetVariable(TGVar(comm->liveValue(livewords::Id::ManifoldPressureRelative)));

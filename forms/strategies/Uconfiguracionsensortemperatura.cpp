@@ -5,12 +5,12 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Scale.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/FloatFormat.h"
 #include "ui/Skin.h"
 
@@ -247,7 +247,7 @@ void TFConfiguracionSensorTemperaturaA::WriteDefaults()
 
 void TFConfiguracionSensorTemperaturaA::ShowLiveValues()
 {
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     using livewords::Id;

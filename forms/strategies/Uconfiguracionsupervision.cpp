@@ -9,10 +9,10 @@
 #include "config/Configuration.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/strategies/DragRacing.h"
 #include "forms/strategies/SupervisionShared.h"
-#include "link/Uqxcomm.h"
 #include "ui/Dialogs.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
@@ -539,7 +539,7 @@ void TFConfiguracionSupervision::ShowLiveValue(int k)
         return;
     }
     const supervision_variable_t& row = supervisionVariableByCode(code);
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (!comm)
         return;
     // The code is the watched word of the engine unit's first block, plus one.

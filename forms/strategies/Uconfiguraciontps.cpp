@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "components/GEdit.h"
-#include "components/Gvar.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Skin.h"
 
 static const FormRegistration registration("FConfiguracionTPS", &FConfiguracionTPS, [] { return new TFConfiguracionTPS; });
@@ -78,7 +78,6 @@ TFConfiguracionTPS::TFConfiguracionTPS() : ConfigForm("FConfiguracionTPS", setti
     SBAceptar->OnClick = [this](QObject*) { SBAceptarClick(); };
     SBCancelar->OnClick = [this](QObject*) { SBCancelarClick(); };
     SB_Invertir->OnClick = [this](QObject*) { SB_InvertirClick(); };
-    Timer1.OnTimer = [this](QObject*) { Timer1Timer(); };
     BlockingWait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 
     ApplySkinColors();
@@ -120,7 +119,7 @@ void TFConfiguracionTPS::ShowLimits()
     GE_VCNF_TPS_RANGES_UPPER_LIMIT->SetVariable(TGVar(full * 0.001));
 }
 
-void TFConfiguracionTPS::Timer1Timer()
+void TFConfiguracionTPS::Timer1Timer(QObject*)
 {
     const int state = LinkState(0);
     if (state < 2) {
@@ -134,7 +133,7 @@ void TFConfiguracionTPS::Timer1Timer()
         return;
     // The dialog learns also while the main window identifies a unit.
     online = true;
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     currentMv = comm ? comm->liveRaw(livewords::Id::TpsSensorVolts) : 0;
     SG_VCID2_V_TPS->SetPosition(currentMv * 0.001);
     currentMv = std::clamp(currentMv, tps::kLowestMv, tps::kHighestMv);

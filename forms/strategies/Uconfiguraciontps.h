@@ -55,7 +55,7 @@ public:
     void ApplySkinColors();
     void ResetLearning();
     void ShowLimits();
-    void Timer1Timer();
+    void Timer1Timer(QObject* sender) override;
     void SBAceptarClick();
     void SBCancelarClick();
     void SB_InvertirClick();

@@ -6,14 +6,14 @@
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
-#include "components/Gvar.h"
 #include "config/Configuration.h"
 #include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
+#include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Uqxcomm.h"
+#include "platform/Gvar.h"
 #include "ui/Gauges.h"
 #include "ui/Skin.h"
 
@@ -287,11 +287,13 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     change(SS_pwm_initial, &T::SS_pwm_initialChange);
     click(RB_LOG, &T::RB_LOGClick);
 
-    OnActivate = [this](QObject* s) {
-        FormActivate(s);
-        curves_->shadeAll();
-    };
     FormCreate();
+}
+
+void TFConfiguracionVVT::FormActivate(QObject* sender)
+{
+    ConfigForm::FormActivate(sender);
+    curves_->shadeAll();
 }
 
 // ---- records
@@ -592,7 +594,7 @@ void TFConfiguracionVVT::showPair(TspSkinGEdit* pwmDisplay, ui::TiThermometer* p
 void TFConfiguracionVVT::ShowLiveValues()
 {
     const vvt_config_t a = record(channel), b = record(channel + 1);
-    TQxComm* comm = Comm();
+    FormLink* comm = Comm();
     if (a.output == 0 || a.mode == VVT_MODE_FIXED || !comm) {
         ClearLiveValues();
         return;
@@ -682,7 +684,7 @@ void TFConfiguracionVVT::TCVVTChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     vvt_config_t a = record(channel);
     const int output = outputOfItem(vvt1Outputs, CB_VVTCONTROL1_output->ItemIndex());
@@ -695,7 +697,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const vvt_config_t a = record(channel);
     vvt_config_t b = record(channel + 1);
@@ -707,7 +709,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
 {
-    if (refused() || CB_VVTCONTROL1_input->ItemIndex() < 0)
+    if (!EditAllowed() || CB_VVTCONTROL1_input->ItemIndex() < 0)
         return;
     vvt_config_t a = record(channel);
     a.input = uint8_t(CB_VVTCONTROL1_input->ItemIndex() & 0xF);
@@ -717,7 +719,7 @@ void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
 
 void TFConfiguracionVVT::CB_VVTCONTROL2_inputChange(QObject*)
 {
-    if (refused() || CB_VVTCONTROL2_input->ItemIndex() < 0)
+    if (!EditAllowed() || CB_VVTCONTROL2_input->ItemIndex() < 0)
         return;
     const vvt_config_t a = record(channel);
     vvt_config_t b = record(channel + 1);
@@ -740,25 +742,25 @@ void TFConfiguracionVVT::setMode(int mode)
 
 void TFConfiguracionVVT::RB_VVT_MODE_FIXEDClick(QObject*)
 {
-    if (!refused())
+    if (EditAllowed())
         setMode(VVT_MODE_FIXED);
 }
 
 void TFConfiguracionVVT::RB_VVT_MODE_RPMClick(QObject*)
 {
-    if (!refused())
+    if (EditAllowed())
         setMode(VVT_MODE_RPM);
 }
 
 void TFConfiguracionVVT::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject*)
 {
-    if (!refused())
+    if (EditAllowed())
         setMode(channel == 0 ? VVT_MODE_CLOSED_LOOP_INTAKE : VVT_MODE_CLOSED_LOOP_EXHAUST);
 }
 
 void TFConfiguracionVVT::SS_rpm_minChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_rpm_min->Value() / 100;
     editFirst([v](vvt_config_t& a) { a.rpm_min = uint8_t(v); }, false);
@@ -766,7 +768,7 @@ void TFConfiguracionVVT::SS_rpm_minChange(QObject*)
 
 void TFConfiguracionVVT::SS_rpm_maxChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_rpm_max->Value() / 100;
     editFirst([v](vvt_config_t& a) { a.rpm_max = uint8_t(v); }, false);
@@ -774,7 +776,7 @@ void TFConfiguracionVVT::SS_rpm_maxChange(QObject*)
 
 void TFConfiguracionVVT::SS_pwm_in_fixed_modeChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = pwmCount(SS_pwm_in_fixed_mode->Value());
     editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); }, false);
@@ -792,7 +794,7 @@ void clearReserved(vvt_config_t& a)
 
 void TFConfiguracionVVT::SS_pid_pChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_pid_p->Value();
     editFirst([v](vvt_config_t& a) { a.pid_p = uint8_t(v); clearReserved(a); }, false);
@@ -800,7 +802,7 @@ void TFConfiguracionVVT::SS_pid_pChange(QObject*)
 
 void TFConfiguracionVVT::SS_pid_iChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_pid_i->Value();
     editFirst([v](vvt_config_t& a) { a.pid_i = uint8_t(v); clearReserved(a); }, false);
@@ -808,7 +810,7 @@ void TFConfiguracionVVT::SS_pid_iChange(QObject*)
 
 void TFConfiguracionVVT::SS_pid_dChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_pid_d->Value();
     editFirst([v](vvt_config_t& a) { a.pid_d = uint8_t(v); clearReserved(a); }, false);
@@ -816,7 +818,7 @@ void TFConfiguracionVVT::SS_pid_dChange(QObject*)
 
 void TFConfiguracionVVT::SS_correction_limitChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = SS_correction_limit->Value();
     editFirst([v](vvt_config_t& a) { a.correction_limit = uint8_t(v); clearReserved(a); }, false);
@@ -824,7 +826,7 @@ void TFConfiguracionVVT::SS_correction_limitChange(QObject*)
 
 void TFConfiguracionVVT::SS_pwm_initialChange(QObject*)
 {
-    if (refused())
+    if (!EditAllowed())
         return;
     const int v = pwmCount(SS_pwm_initial->Value());
     editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); clearReserved(a); }, false);

@@ -41,6 +41,7 @@ class TFConfiguracionVVT : public forms::ConfigForm {
     Q_OBJECT
 public:
     TFConfiguracionVVT();
+    void FormActivate(QObject* sender) override;
 
     ui::TabControl* TCVVT;
     ui::GroupBox* spSkinGroupBox1;
@@ -132,7 +133,6 @@ public:
     void RB_LOGClick(QObject* sender);
 
 private:
-    bool refused() const { return Loading || Config->EditRefused(); }
     vvt_config_t record(int ch) const;
     // First channel: change, write, copy its shared fields to the second.
     void editFirst(const std::function<void(vvt_config_t&)>& change, bool reload);

@@ -257,10 +257,10 @@ TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
 }
 
 TEST_F(Density, PointsOutsideTheWindowChangeNothing) {
-    // Windows over each shape, narrow and wide.  A last point that goes back left of the
-    // window draws nothing, but then x no longer ascends, so the full stroke looks at
-    // every point: what is drawn of the ascending series, passing over the points left
-    // and right of the window, lights its pixels within one pixel.
+    // Windows over each shape, narrow and wide.  A last point without a value that goes
+    // back left of the window draws nothing, but then x no longer ascends, so the full
+    // stroke looks at every point: what is drawn of the ascending series, passing over
+    // the points left and right of the window, lights its pixels within one pixel.
     for (bool cairo : {true, false})
         for (const Shape& s : denseShapes())
             for (int window : {40, 4000}) {
@@ -268,7 +268,7 @@ TEST_F(Density, PointsOutsideTheWindowChangeNothing) {
                 const double x0 = s.at(s.points / 5).x, x1 = x0 + window;
                 Shape back = s;
                 back.points = s.points + 1;
-                back.at = [&s](int i) { return i < s.points ? s.at(i) : TPunto{-1, 5}; };
+                back.at = [&s](int i) { return i < s.points ? s.at(i) : TPunto{-1, std::nan("")}; };
                 const Drawing w{x0, x1, false, false, {}};
                 const Drawn drawn = drawPlot(s, cairo, true, w), full = drawPlot(back, cairo, false, w);
                 ASSERT_GT(litCount(full), 20);

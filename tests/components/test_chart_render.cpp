@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ TEST_F(Render, HorizontalLabelsThinOutAndFollowTheScale) {
         std::vector<std::string> want;
     } cases[] = {
         {0, 14, 14, {"0", "2", "4", "6", "8", "10", "12", "14"}},
-        {0, 35, 35, {"0", "4", "8", "12", "16", "20", "24", "28", "32"}},
+        // Both ends labelled, also where the step does not reach the last division.
+        {0, 35, 35, {"0", "4", "8", "12", "16", "20", "24", "28", "32", "35"}},
+        {0, 13, 6.5, {"0", "1", "2", "3", "4", "5", "6", "6.5"}},
         {6, 10, 100, {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
         {6, 20, 100, {"1", "2", "3", "4", "6", "8", "10", "20", "30", "40", "60", "80", "100"}},
     };
@@ -310,6 +313,89 @@ TEST_F(Render, PlotTreatsANewPointOnTheRightEdgeAsOutside) {
     EXPECT_GT(reddishIn(canvas.Image(), 355, 375, 145, 155), 0);
     draw(p);
     EXPECT_EQ(reddishIn(canvas.Image(), 355, 375, 145, 155), 0);
+}
+
+TEST_F(Render, PlotCurvesReachBothEdgesWhenTheirPointsLiePastThem) {
+    // A ramp over 0..10 whose points lie past the plot's edges too, a few, or more than
+    // the plot has pixel columns but far apart in the window, or one on each side: the
+    // segments that cross the edges are drawn up to them, at the height the ramp has
+    // there, and nothing past them.
+    struct Case {
+        int points;
+        double from, to;
+    };
+    for (const Case& c : {Case{12, -0.5, 10.5}, Case{3001, -300.2, 309.8}, Case{2, -4, 14}}) {
+        SCOPED_TRACE(c.points);
+        TGPlotXY p;
+        TGPlotXYData* d = p.PlotXYData00;
+        d->SetHabilitacion(3, true);
+        d->Pen.SetColor(clRed);
+        for (int i = 0; i < c.points; ++i) {
+            const double x = c.from + (c.to - c.from) * i / (c.points - 1);
+            d->AgregarPunto({x, 2 + 0.6 * x});
+        }
+        draw(p);
+        const QImage& img = canvas.Image();
+        const int left = p.MargenIzquierdoReal, right = 400 - p.MargenDerechoReal - 1;
+        const int top = p.MargenSuperiorReal, bottom = 300 - p.MargenInferiorReal - 1;
+        // The ramp's rows at the edges: 2 and 8 on the plot's 0..10.
+        const int atLeft = bottom - (bottom - top) * 2 / 10, atRight = bottom - (bottom - top) * 8 / 10;
+        EXPECT_GT(reddishIn(img, left, left + 1, atLeft - 4, atLeft + 4), 0);
+        EXPECT_GT(reddishIn(img, right - 2, right - 1, atRight - 4, atRight + 4), 0);
+        EXPECT_EQ(reddishIn(img, 0, left - 2, 0, 299) + reddishIn(img, right + 2, 399, 0, 299), 0);
+    }
+}
+
+TEST_F(Render, PlotRepaintsItsGridAnewWhenWhatItShowsChanges) {
+    // Each change after a paint, through a setter or straight into the field, repaints as
+    // a plot that had it from the start; a repaint that changes nothing, as the first.
+    struct Case {
+        const char* what;
+        std::function<void(TGPlotXY&)> change;
+    };
+    const Case cases[] = {
+        {"x axis end", [](TGPlotXY& p) { p.SetEjes(1, 20); }},
+        {"x origin field", [](TGPlotXY& p) { p.EjeXOrigen = 2; }},
+        {"series scale", [](TGPlotXY& p) { p.PlotXYData00->SetEjeY(1, 50); }},
+        {"series scale side", [](TGPlotXY& p) { p.PlotXYData00->SetHabilitacion(1, true); }},
+        {"series colour", [](TGPlotXY& p) { p.PlotXYData00->Pen.SetColor(clBlue); }},
+        {"series format", [](TGPlotXY& p) { p.PlotXYData00->Format = ffFixed, p.PlotXYData00->Digits = 2; }},
+        {"axis font", [](TGPlotXY& p) { p.EjeXFont.SetSize(12); }},
+        {"title", [](TGPlotXY& p) { p.SetTitulo(0, QStringLiteral("Otro")); }},
+        {"band", [](TGPlotXY& p) { p.EjeXIniResaltado = 2, p.EjeXFinResaltado = 4, p.SetHabilitado(5, true); }},
+        {"grid pen", [](TGPlotXY& p) { p.PenGrilla.SetColor(clRed); }},
+        {"divisions", [](TGPlotXY& p) { p.SetEjeXDivisiones(4); }},
+    };
+    auto setUp = [](TGPlotXY& p) {
+        p.SetBounds(0, 0, 400, 300);
+        p.SetHabilitado(0, true);
+        p.SetHabilitado(4, true);
+        p.EjeXFont.SetColor(clBlack);
+        p.SetTitulo(0, QStringLiteral("Registro"));
+        TGPlotXYData* s = p.PlotXYData00;
+        s->SetHabilitacion(3, true);
+        s->SetHabilitacion(0, true);
+        s->Pen.SetColor(clRed);
+        s->AgregarPunto({1, 1});
+        s->AgregarPunto({9, 8});
+    };
+    auto image = [](TGPlotXY& p) {
+        p.Repaint();
+        return p.BitmapGrafica.Canvas()->Image().copy();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGPlotXY p, fresh;
+        setUp(p);
+        setUp(fresh);
+        const QImage first = image(p);
+        EXPECT_EQ(image(p), first);
+        c.change(p);
+        c.change(fresh);
+        const QImage changed = image(p);
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(changed, image(fresh));
+    }
 }
 
 TEST_F(Render, PlotExtremeMarksMustFitInsideThePlot) {

@@ -310,10 +310,18 @@ TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltAndAsGrown) {
     };
     BlockExtents whole, grown, byBlocks;
     whole.Update(viewOf(3000), true);
-    for (int n = 1; n <= 3000; n += 1 + n / 7) grown.Update(viewOf(n), false);
+    // The turns asked for on the way, so what was found for a block before its points
+    // were all there cannot stand.
+    for (int n = 1; n <= 3000; n += 1 + n / 7) {
+        grown.Update(viewOf(n), false);
+        grown.TurnsOf((n - 1) / BlockExtents::BlockSize(0));
+    }
     grown.Update(viewOf(3000), false);
     // Grown a whole block at a time: a block's last point turns or not by the next one.
-    for (int n = BlockExtents::BlockSize(0); n <= 3000; n += BlockExtents::BlockSize(0)) byBlocks.Update(viewOf(n), false);
+    for (int n = BlockExtents::BlockSize(0); n <= 3000; n += BlockExtents::BlockSize(0)) {
+        byBlocks.Update(viewOf(n), false);
+        byBlocks.TurnsOf(n / BlockExtents::BlockSize(0) - 1);
+    }
     byBlocks.Update(viewOf(3000), false);
     ASSERT_GE(whole.Levels(), 3);
     for (const BlockExtents* e : {&whole, &grown, &byBlocks})

@@ -29,6 +29,7 @@ struct Where {
 constexpr Where V(int word) { return {Bank::Vcnf, word}; }
 constexpr Where V2(int word) { return {Bank::Vcnf2, word}; }
 constexpr Where E(int word) { return {Bank::Ecnf, word}; }
+constexpr Where G(int word) { return {Bank::Gcnf, word}; }
 constexpr Where R(Rec record, int offset) { return {Bank::Record, offset, record}; }
 
 constexpr int kRecordBytesMax = 256;
@@ -138,6 +139,42 @@ struct Case {
 };
 
 const Case cases[] = {
+    // equipment, fans and dash-panel lights
+    {"AirTemperatureSensor", fields::AirTemperatureSensor, V(1), 0xA5A5, 125, 0x007D},
+    {"CoolantTemperatureSensor", fields::CoolantTemperatureSensor, V(2), 0xA5A5, 127, 0x007F},
+    {"LambdaProbeType 1", fields::LambdaProbeType[0], V(17), 0xA5A5, 19, 0x0013},
+    {"LambdaProbeType 2", fields::LambdaProbeType[1], V(18), 0xA5A5, 3, 0x0003},
+    {"FanOnTemperature 1", fields::FanOnTemperature[0], V2(62), 0xA5A5, 20, 0xA594},
+    {"FanHysteresis 2", fields::FanHysteresis[1], V2(63), 0xA5A5, 5, 0xA165},
+    {"TachometerOutput", fields::TachometerOutput, V(79), 0xA5A5, 17, 0xA511},
+    {"TachometerPulses", fields::TachometerPulses, V(79), 0xA5A5, 4, 0x04A5},
+    {"LightBar", fields::LightBar, V(24), 0xA5A5, 0, 0x0000},
+    {"LightBarFirst", fields::LightBarFirst, V(24), 0xA5A5, 3500, 0xA523},
+    {"LightBarLast", fields::LightBarLast, V(24), 0xA5A5, 7000, 0x46A5},
+    {"ShiftLight", fields::ShiftLight, V(36), 0xA5A5, 0, 0x0000},
+    {"ShiftLightNewForm", fields::ShiftLightNewForm, V(36), 0xA5A5, 0, 0x25A5},
+    {"ShiftLightRpm", fields::ShiftLightRpm, V(36), 0xA5A5, 6400, 0xA540},
+    {"ShiftLightRpmOld", fields::ShiftLightRpmOld, V(36), 0xA5A5, 5000, 0x9388},
+    {"ShiftLightBarFull", fields::ShiftLightBarFull, V(36), 0xA5A5, 0, 0x85A5},
+    {"ShiftLightSteady", fields::ShiftLightSteady, V(36), 0xA5A5, 1, 0xE5A5},
+    // firing order, presets and burnout words
+    {"FiringOrderWords 3", fields::FiringOrderWords[2], V(14), 0xA5A5, 0, 0x0000},
+    {"IgnitionPresetWords 1", fields::IgnitionPresetWords[0], V(72), 0xA5A5, 10240, 0x2800},
+    {"IgnitionPresetBytes 4", fields::IgnitionPresetBytes[3], V(73), 0xA5A5, 15, 0x0FA5},
+    {"IgnitionPresetBytes 7", fields::IgnitionPresetBytes[6], V(75), 0xA5A5, 100, 0xA564},
+    {"BurnoutWords 4", fields::BurnoutWords[3], V2(19), 0xA5A5, -1, 0xFFFF},
+    {"BurnoutLaunchWords 1", fields::BurnoutLaunchWords[0], V2(58), 0xA5A5, 300, 0x012C},
+    // gearbox controller
+    {"GbxWkReleaseRpm", fields::GbxWkReleaseRpm, G(3), 0xA5A5, 900, 0x0384},
+    {"GbxWkPwmReleased", fields::GbxWkPwmReleased, G(7), 0xA5A5, 12.5, 0x007D},
+    {"GbxChannelPwmMax PRS", fields::GbxChannelPwmMax[1], G(12), 0xA5A5, 80, 0x0320},
+    {"GbxChannelPwmMin EE", fields::GbxChannelPwmMin[6], G(38), 0xA5A5, 5.5, 0x0037},
+    {"GbxChannelRampOn ED", fields::GbxChannelRampOn[5], G(35), 0xA5A5, 200, 0x00C8},
+    {"GbxChannelRampOff WK", fields::GbxChannelRampOff[0], G(19), 0xA5A5, 40, 0x0028},
+    // throttle-module loops
+    {"EtcPidP", fields::EtcPidP, E(53), 0xA5A5, 4000, 0x0FA0},
+    {"EtcIdlePidD", fields::EtcIdlePidD, E(60), 0xA5A5, 0, 0x0000},
+    {"EtcRestWord62", fields::EtcRestWord62, E(62), 0xA5A5, 1000, 0x03E8},
     // sensors
     {"MapSensorRange", fields::MapSensorRange, V(0), 0xA5A5, 2500, 0x09C4},
     {"TpsEndStops", fields::TpsEndStops, V(4), 0xA5A5, -1, 0xFFFF},

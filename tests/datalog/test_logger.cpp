@@ -810,7 +810,9 @@ TEST(LoggerFile, FailedSaveLeavesThePreviousFileByteForByte)
     std::filesystem::remove_all(folder);
 }
 
-TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)
+// The reader serves the main loop by the time it has taken, not by the lines it has
+// read, and what the user interface asks meanwhile stays in bounds.
+TEST(LoggerFile, ReaderPumpsByElapsedTimeAndQueriesStayInBounds)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < 3003; ++i)
@@ -822,20 +824,38 @@ TEST(LoggerFile, ReaderPumpsEvery1001LinesAndQueriesStayInBounds)
         for (const std::string& l : lines)
             out << l << "\r\n";
     }
-    LoggerT log;
-    log.samples = Seq().seconds(T0, 3, 30).s;
-    log.createMarks();
-    int pumps = 0;
-    log.pumpHook = [&] {
-        ++pumps;
-        // What the user interface may ask while the file is being read.
-        EXPECT_EQ(log.GetRecordingCount(), 0);
-        EXPECT_EQ(log.GetSample(0, 5).type, -1);
-        EXPECT_EQ(log.GetRecordingLength(0), 0);
+    struct Case {
+        const char* name;
+        int intervalMs;
+        bool pumps;
     };
-    ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
-    EXPECT_EQ(pumps, 3);
-    EXPECT_EQ(log.samples.size(), 3003u);
+    for (const Case& c : {Case{"no interval: pumps all along", 0, true},
+                          Case{"an interval longer than the read: no pump", 3600 * 1000, false}}) {
+        SCOPED_TRACE(c.name);
+        LoggerT log;
+        log.samples = Seq().seconds(T0, 3, 30).s;
+        log.createMarks();
+        log.pumpIntervalMs = c.intervalMs;
+        int pumps = 0;
+        log.pumpHook = [&] {
+            ++pumps;
+            // What the user interface may ask while the file is being read: the datalog
+            // it held while the file is counted, nothing once the samples come in.
+            const bool before = log.GetRecordingCount() == 1;
+            if (!before) {
+                EXPECT_EQ(log.GetRecordingCount(), 0);
+            }
+            EXPECT_EQ(log.GetRecordingLength(0), before ? 89 : 0);
+            EXPECT_EQ(log.GetSample(0, 89).type, -1);
+            EXPECT_EQ(log.GetSample(0, 5).type, before ? log.samples[5].type : -1);
+        };
+        ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+        if (c.pumps)
+            EXPECT_GT(pumps, 3) << "more often than every 1001 lines";
+        else
+            EXPECT_EQ(pumps, 0);
+        EXPECT_EQ(log.samples.size(), 3003u);
+    }
     std::remove(path.c_str());
 }
 
@@ -877,6 +897,7 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
         LoggerT log;
         log.samples.assign(c.before, goldenSample());
         std::vector<double> progress;
+        log.pumpIntervalMs = 0;
         log.pumpHook = [&] { progress.push_back(log.readProgress); };
         ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
         EXPECT_EQ(log.samples.size(), 6000u);

@@ -11,8 +11,8 @@
 
 #include "TestWatchdog.h"
 #include "link/Uqxcomm.h"
-#include "link/UsbTransport.h"
 #include "platform/MainLoop.h"
+#include "protocol/UsbTransport.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "link/UsbLibusb.h"
-#include "link/UsbTransport.h"
+#include "protocol/UsbTransport.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

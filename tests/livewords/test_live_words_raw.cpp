@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "livewords/LiveWords.h"
 
 namespace {

@@ -156,6 +156,11 @@ TEST_F(SimpleCurves, AfrOrLambdaAtEachActivationAndALambdaEditTouchesOneByte)
     EXPECT_NEAR(f->SE_VS_MAP->MinValue(), 0.70, 1e-9);
     EXPECT_NEAR(f->SE_VS_MAP->MaxValue(), 1.20, 1e-9);
     EXPECT_NEAR(f->SE_VS_RPM->MaxValue(), 0.20, 1e-9);
+    // A point's lambda in hundredths, in both value boxes.
+    f->UD_MAP_PREV_NEXT->SetPosition(1);
+    EXPECT_EQ(f->SE_VS_MAP->text(), "0.82");
+    f->UD_RPM_PREV_NEXT->SetPosition(9);
+    EXPECT_EQ(f->SE_VS_RPM->text(), "0.09");
     typeAt(f->UD_MAP_PREV_NEXT, f->SE_VS_MAP, 6, 0.90);
     ASSERT_TRUE(settle());
     for (int i = 0; i < 16; ++i) {

@@ -12,7 +12,7 @@
 
 #include "components/GEdit.h"
 #include "components/GVumetro.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
 #include "tests/common/TestOutput.h"
 #include "ui/FloatFormat.h"
@@ -64,7 +64,8 @@ struct FakeSource : DashboardSource {
     void RegisterStatus(uint8_t* d) override { std::memcpy(d, registerStatus, sizeof registerStatus); }
     int QxConnectVersion() override { return interfaceVersion; }
     int EcuLinkState() override { return linkState; }
-    int16_t Vcnf(int i) override { return vcnf[i]; }
+    // Only the engine unit's first bank.
+    int Field(const fields::NamedField& f) override { return f.In(uint16_t(vcnf[f.index])); }
     void WastegatePressureSensor(pressure_sensor_config_t* c) override { *c = wastegate; }
     void ExhaustPressureSensor(pressure_sensor_config_t* c) override { *c = exhaust; }
     bool UsaAFR() override { return afr; }
@@ -529,6 +530,28 @@ TEST_F(Dashboard, BlankingEmptiesEveryValueAndKeepsProbeLayout)
     EXPECT_FALSE(shown(dash->GELAMBDA1));
     EXPECT_FALSE(shown(dash->LLambda1));
     EXPECT_EQ(src->dash17, 0);
+}
+
+// Blanked, a fitted probe's value and bar show no reading whatever they showed, so a
+// unit plugged in next never shows the last one's lambda during its download.
+TEST_F(Dashboard, BlankingEmptiesEveryFittedProbe)
+{
+    src->vcnf[18] = 2;
+    src->vars[16] = 850;
+    src->vars[17] = 850;
+    src->vars[55] = 0x22; // both controllers report a status
+    tick();
+    ASSERT_TRUE(shown(dash->GELAMBDA2));
+    ASSERT_EQ(dash->GELAMBDA2->Text(), "0.85");
+    dash->ClearDashboard();
+    for (auto [value, bar, error] : {std::tuple{dash->GELAMBDA1, dash->SGLAMBDA1, dash->GEELAMBDA1},
+                                     std::tuple{dash->GELAMBDA2, dash->SGLAMBDA2, dash->GEELAMBDA2}}) {
+        SCOPED_TRACE(value->objectName().toStdString());
+        EXPECT_TRUE(shown(value));
+        EXPECT_EQ(value->Text(), "");
+        EXPECT_EQ(bar->Position, -1);
+        EXPECT_FALSE(shown(error));
+    }
 }
 
 TEST_F(Dashboard, RpmGaugeRangeFollowsVcnfWord23)

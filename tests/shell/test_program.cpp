@@ -19,8 +19,8 @@
 
 #include "ShellFixture.h"
 #include "forms/common/Forms.h"
-#include "link/Protocol.h"
-#include "link/UsbTransport.h"
+#include "protocol/Protocol.h"
+#include "protocol/UsbTransport.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
 #include "shell/Umain.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "link/Protocol.h"
-#include "link/UsbTransport.h"
+#include "protocol/Protocol.h"
+#include "protocol/UsbTransport.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/Image.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "sim/Engine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoUnits.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "sim/Engine.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "components/GPlotXY.h"
 #include "datalog/forms/Uregistros.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "ui/FloatFormat.h"
 
 namespace {
@@ -984,6 +984,8 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
     }
     f->Logger.marks = {{T0, 0, 500}, {T0 + 10, 500, 3000}};
     f->FillRecordingList();
+    // The main loop served at every chance, however fast the plotting goes.
+    const int interval = std::exchange(f->Logger.pumpIntervalMs, 0);
     bool posted = false;
     platform::mainLoop().post([&] {
         posted = true;
@@ -994,6 +996,7 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
     EXPECT_EQ(series(0)->CantidadPuntos, 2500);
     EXPECT_DOUBLE_EQ(series(0)->LeerPunto(0).y, 500);
     EXPECT_FALSE(RecordingListBusy);
+    f->Logger.pumpIntervalMs = interval;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1010,7 +1013,7 @@ TEST_F(Registros, PanAndZoomSteps)
         int newZoom;
     };
     const Case cases[] = {
-        {"<", 5, 100, 1, 3, 3},
+        {"<", 5, 100, 1, 4, 3},
         {">", 3, 100, 1, 4, 3},
         {">>", 4, 12, 1, 12, 3},
         {"<<", 3, 100, 1, 0, 3},
@@ -1036,6 +1039,37 @@ TEST_F(Registros, PanAndZoomSteps)
         EXPECT_DOUBLE_EQ(f->ViewStart, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXOrigen, c.newStart);
         EXPECT_DOUBLE_EQ(f->Plot->EjeXFin, c.newStart + zoomWidths[c.newZoom]);
+    }
+}
+
+TEST_F(Registros, PanStepsForthAndBackAreEqualAndOpposite)
+{
+    // Starts that are multiples of a tenth of the window but not exact in binary.
+    struct Case {
+        int zoom;
+        double start;
+    };
+    const Case cases[] = {{0, 19.3}, {0, 0.7}, {3, 19}, {7, 380}};
+    showTimes(steps(0.5, 2000, 0.5));
+    ASSERT_TRUE(activate(f));
+    for (const Case& c : cases) {
+        const double w = zoomWidths[c.zoom];
+        SCOPED_TRACE(w);
+        auto expectWindow = [&](double start, const char* after) {
+            EXPECT_NEAR(f->ViewStart, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXOrigen, start, 1e-9) << after;
+            EXPECT_NEAR(f->Plot->EjeXFin, start + w, 1e-9) << after;
+        };
+        for (bool rightFirst : {true, false}) {
+            f->ZoomIndex = c.zoom;
+            f->ViewStart = c.start;
+            f->Plot->SetEjes(1, c.start + w);
+            f->Plot->SetEjes(0, c.start);
+            QTest::mouseClick(rightFirst ? f->B_RIGHT : f->B_LEFT, Qt::LeftButton);
+            expectWindow(c.start + (rightFirst ? w : -w) / 10, rightFirst ? ">" : "<");
+            QTest::mouseClick(rightFirst ? f->B_LEFT : f->B_RIGHT, Qt::LeftButton);
+            expectWindow(c.start, rightFirst ? "> <" : "< >");
+        }
     }
 }
 

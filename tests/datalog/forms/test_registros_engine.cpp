@@ -5,7 +5,7 @@
 
 #include "../../common/FormFixture.h"
 #include "datalog/forms/Uregistros.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "DemoFixture.h"
 #include "forms/engine/Uconfiguracionencendido.h"
-#include "link/MapLayout.h"
 #include "livewords/LiveWords.h"
+#include "protocol/MapLayout.h"
 
 namespace {
 

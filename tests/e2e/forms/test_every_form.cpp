@@ -1,9 +1,17 @@
 // Every registered form opened on the demonstration, as the program's simulation starts
 // it, and closed again.
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QSlider>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QRadioButton>
@@ -16,6 +24,7 @@
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Outputchannels.h"
+#include "config/RecordTypes.h"
 #include "config/SyncGroups.h"
 #include "datalog/forms/Uoscilloscope.h"
 #include "forms/engine/Uconfiguracion.h"
@@ -206,8 +215,107 @@ std::string unprintableCaptions(const ui::Form& f)
     return found;
 }
 
+// Combo boxes whose longest item is wider than the text field they show it in.
+std::string cutComboItems(const ui::Form& f)
+{
+    std::string cut;
+    for (QComboBox* c : f.findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(&f) || c->count() == 0)
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+        const QFontMetrics fm(c->font());
+        for (int i = 0; i < c->count(); ++i)
+            if (fm.horizontalAdvance(c->itemText(i)) > room) {
+                cut += named(c) + " \"" + c->itemText(i).toStdString() + "\"; ";
+                break;
+            }
+    }
+    return cut;
+}
+
+// The caption of an input control: the nearest label on its row to its left, else the
+// label just above it; null when it has none.
+const QLabel* captionOf(const QWidget& control)
+{
+    const QRect r = control.geometry();
+    // The nearest label whose gap to the control `gapOf` measures, within `most`.
+    auto nearest = [&](auto&& gapOf, int most) {
+        const QLabel* best = nullptr;
+        int bestGap = 0;
+        for (const QLabel* l : control.parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!l->isVisibleTo(control.window()) || l->text().trimmed().isEmpty())
+                continue;
+            const std::optional<int> gap = gapOf(l->geometry());
+            if (gap && *gap >= -2 && *gap < most && (!best || *gap < bestGap)) {
+                best = l;
+                bestGap = *gap;
+            }
+        }
+        return best;
+    };
+    auto left = [&](const QRect& g) -> std::optional<int> {
+        if (g.top() < r.bottom() && g.bottom() > r.top())
+            return r.left() - g.right();
+        return std::nullopt;
+    };
+    auto above = [&](const QRect& g) -> std::optional<int> {
+        if (g.left() < r.right() && g.right() > r.left())
+            return r.top() - g.bottom();
+        return std::nullopt;
+    };
+    if (const QLabel* l = nearest(left, 40))
+        return l;
+    return nearest(above, 12);
+}
+
+// The value display on a slider's row just right of it.
+const QWidget* displayOf(const QSlider& slider)
+{
+    const QRect r = slider.geometry();
+    for (const TGEditBase* e : slider.parentWidget()->findChildren<TGEditBase*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect g = e->geometry();
+        const int gap = g.left() - r.right();
+        if (e->isVisibleTo(slider.window()) && gap >= -2 && gap < 20 && g.top() < r.bottom() && g.bottom() > r.top())
+            return e;
+    }
+    return nullptr;
+}
+
+// Captions and value displays left enabled beside a disabled control, so a switched-off
+// setting reads as on; a caption shared by several controls only when all are disabled.
+std::string enabledCompanions(const ui::Form& f)
+{
+    std::map<const QLabel*, std::vector<const QWidget*>> captioned;
+    std::string found;
+    for (const QWidget* w : shownControls(f)) {
+        const bool input = qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+                           qobject_cast<const QSlider*>(w);
+        if (!input)
+            continue;
+        if (const QLabel* l = captionOf(*w))
+            captioned[l].push_back(w);
+        if (auto* s = qobject_cast<const QSlider*>(w); s && !s->isEnabled())
+            if (const QWidget* d = displayOf(*s); d && d->isEnabled())
+                found += named(d) + " beside " + named(w) + "; ";
+    }
+    for (const auto& [label, controls] : captioned) {
+        const bool allOff = std::none_of(controls.begin(), controls.end(), [](const QWidget* c) { return c->isEnabled(); });
+        if (allOff && label->isEnabled())
+            found += named(label) + " beside " + named(controls.front()) + "; ";
+    }
+    return found;
+}
+
 class EveryForm : public DemoFixture {
 protected:
+    void TFMainShowAndSettle(const char* form)
+    {
+        TFMain::ShowFormNamed(form);
+        run(700);
+    }
     // Cancel where the form has one, else its OK, else the window's own close.
     static void closeAsTheUserDoes(ui::Form& f)
     {
@@ -283,6 +391,42 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         ASSERT_TRUE(settle());
     }
     EXPECT_GE(opened, 60);
+}
+
+// Switched off, a setting reads as off across its row: the captions and value displays
+// beside its disabled controls are disabled too; and every choice of a combo box fits
+// in it.  On the forms that switch rows off, each in a state that does.
+TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
+{
+    struct Case {
+        const char* form;
+        std::function<void()> store;
+    };
+    auto setVcnf2Bits = [this](int word, uint16_t mask, uint16_t bits) {
+        const auto w = uint16_t(main->Config->GetVcnf2(word));
+        main->Config->SetVcnf2(word, int16_t((w & ~mask) | bits));
+    };
+    const Case cases[] = {
+        {"FConfiguracionControlesNitro",
+         [&] {
+             nitro_config_t r{};
+             main->Config->SetNitroConfig(&r);
+             setVcnf2Bits(26, 0xF, 0);
+         }},
+        {"FConfiguracionControlesPowerShiftNitro", [&] { setVcnf2Bits(61, 1, 0); }},
+        {"FConfiguracionAFR", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        c.store();
+        TFMainShowAndSettle(c.form);
+        ui::Form* f = formInstance(c.form);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(enabledCompanions(*f), "");
+        EXPECT_EQ(cutComboItems(*f), "");
+        closeAsTheUserDoes(*f);
+        mainTicks(3);
+    }
 }
 
 // One live display per form that shows the devices' live values.

@@ -5,6 +5,9 @@
 
 #include "DemoFixture.h"
 
+#include "components/GEdit.h"
+#include "shell/Dashboard.h"
+
 namespace {
 
 class SimulationCables : public DemoFixture {};
@@ -54,6 +57,45 @@ TEST_F(SimulationCables, EachCablePulledAndPluggedThroughTheMenuReconnectsItsDev
             EXPECT_TRUE(runUntil([&] { return backOnLine(station); }, 30000)) << station << " is not back on line";
         ASSERT_TRUE(settle());
     }
+}
+
+// From the pulled cable until the plugged unit's first live words after its download,
+// the dashboard shows no value: a display still holding the last unit's reading would
+// read as the new unit's.
+TEST_F(SimulationCables, TheDashboardShowsNoValueUntilThePluggedUnitsLiveWords)
+{
+    main->show();
+    TDashboard* d = dashboardOf(*main);
+    ASSERT_NE(d, nullptr);
+    auto* lambda2 = d->findChild<TGEditBase*>("GELAMBDA2");
+    ASSERT_NE(lambda2, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !lambda2->isHidden() && !lambda2->Text().trimmed().isEmpty(); }, 5000))
+        << "the demonstration's second probe shows its reading";
+    auto shownValues = [d] {
+        std::string shown;
+        for (TGEditBase* e : d->findChildren<TGEditBase*>())
+            if (!e->isHidden() && !e->Text().trimmed().isEmpty())
+                shown += e->objectName().toStdString() + " '" + e->Text().toStdString() + "'; ";
+        return shown;
+    };
+    ASSERT_TRUE(unplugStation(0));
+    mainTicks(3);
+    EXPECT_EQ(shownValues(), "") << "off line";
+    sim->plugStation(0);
+    std::string early;
+    const bool back = runUntil(
+        [&] {
+            if (main->StationLinkState[0] == 2 && !main->Handshaking && stationImageValid0)
+                return true;
+            if (early.empty())
+                early = shownValues();
+            return false;
+        },
+        30000);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(early, "") << "during the connection and its download";
+    EXPECT_TRUE(runUntil([&] { return !lambda2->Text().trimmed().isEmpty(); }, 5000)) << "the live words come back";
+    ASSERT_TRUE(runUntil([this] { return warningCountdown == 0 && !main->WarnEngineRunning; }, 30000));
 }
 
 } // namespace

@@ -60,13 +60,13 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             enableChain(w, f);
             const Qt::Key first = top ? Qt::Key_Down : Qt::Key_Up;
             const Qt::Key second = top ? Qt::Key_Up : Qt::Key_Down;
-            const int start = b.field.read(*f->Config);
+            const int start = b.field.Get(*f->Config);
             QTest::keyClick(w, first);
-            const int moved = b.field.read(*f->Config);
+            const int moved = b.field.Get(*f->Config);
             EXPECT_NE(moved, start) << (top ? "down" : "up");
             enableChain(w, f); // a reload after the write may have disabled it again
             QTest::keyClick(w, second);
-            EXPECT_NE(b.field.read(*f->Config), moved) << (top ? "up" : "down");
+            EXPECT_NE(b.field.Get(*f->Config), moved) << (top ? "up" : "down");
             ++checked;
         }
         f->Config->RevertChanges();

@@ -19,6 +19,9 @@ constexpr int kWord2 = 50; // VCNF2
 constexpr int kEtcWord = 40;
 constexpr int kPressureWord = 71; // VCNF: counts of 10 mbar absolute
 constexpr int kSignedWord = 72;   // VCNF: a signed byte in bits 4-11
+constexpr int kCellWord = 52;     // VCNF2: a choice in bits 0-1
+constexpr fields::RecordAccess kCrankingRecord =
+    fields::recordAccess<cranking_config_t, &Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig>();
 
 class ProbeForm : public forms::ConfigForm {
 public:
@@ -45,17 +48,15 @@ public:
         SE_SIGNED = new ui::SpinEdit(this, -128, 127);
         SE_SIGNED->SetBounds(430, 50, 90, 24);
 
-        Bind(SE_BITS, forms::Field::vcnf(kWord, 4, 8));
-        Bind(FS_SCALED, forms::Field::vcnf2(kWord2)).Scale(1, 10).Limits(-500, 500);
-        Bind(SS_SLIDER, forms::Field::vcnf(kWord, 12, 4)).Limits(0, 10).Show(GE_SLIDER, false).Scale(1, 2);
-        Bind(CB_CHOICE,
-             forms::Field::record(&Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig, 2))
-            .Choices({50, 60, 80});
-        Bind(CK_BIT, forms::Field::ecnf(kEtcWord, 3, 1));
-        Bind(RG_CELL, forms::Field::mapCell(13, 15, 15));
+        Bind(SE_BITS, fields::vcnf(kWord, 4, 8));
+        Bind(FS_SCALED, fields::vcnf2(kWord2)).Scale(1, 10).Limits(-500, 500);
+        Bind(SS_SLIDER, fields::vcnf(kWord, 12, 4)).Limits(0, 10).Show(GE_SLIDER, false).Scale(1, 2);
+        Bind(CB_CHOICE, fields::member(kCrankingRecord, 2, 1)).Choices({50, 60, 80});
+        Bind(CK_BIT, fields::ecnf(kEtcWord, 3, 1));
+        Bind(RG_CELL, fields::vcnf2(kCellWord, 0, 2));
         // Bar relative to the atmosphere over counts of 10 mbar absolute.
-        Bind(FS_PRESSURE, forms::Field::vcnf(kPressureWord)).Scale(1, 100).Offset(-1);
-        Bind(SE_SIGNED, forms::Field::vcnf(kSignedWord, 4, 8, true));
+        Bind(FS_PRESSURE, fields::vcnf(kPressureWord)).Scale(1, 100).Offset(-1);
+        Bind(SE_SIGNED, fields::vcnf(kSignedWord, 4, 8).Signed());
         CreateButtons(btAll, 10, 220);
         FormCreate();
     }
@@ -339,7 +340,7 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     storeVcnf(kWord, int16_t(0x300F));
     storeVcnf2(kWord2, -25);
     storeEcnf(kEtcWord, int16_t(0x00F1));
-    storeMapCell(13, 15, 15, 2);
+    storeVcnf2(kCellWord, int16_t(0x0F02));
     cranking_config_t crank{};
     main->Config->GetCrankingConfig(&crank);
     crank.cranking_time_limit = 60;
@@ -365,7 +366,7 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     f->CK_BIT->SetChecked(true);
     EXPECT_EQ(f->Config->GetEcnf(kEtcWord), 0x00F9);
     f->RG_CELL->SetItemIndex(1);
-    EXPECT_EQ(f->Config->GetMapCell(13, 15, 15), 1);
+    EXPECT_EQ(f->Config->GetVcnf2(kCellWord), 0x0F01) << "bits 2-15 kept";
     f->CB_CHOICE->SetItemIndex(2);
     f->Config->GetCrankingConfig(&crank);
     EXPECT_EQ(crank.cranking_time_limit, 80);
@@ -380,7 +381,7 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     ASSERT_TRUE(settle());
     EXPECT_EQ(uint16_t(deviceVcnf(kWord)), 0x95AF);
     EXPECT_EQ(deviceEcnf(kEtcWord), 0x00F9);
-    EXPECT_EQ(deviceMapCell(13, 15, 15), 1);
+    EXPECT_EQ(deviceVcnf2(kCellWord), 0x0F01);
     cranking_config_t onDevice{};
     f->Config->GetCrankingConfig(&onDevice);
     EXPECT_EQ(onDevice.cranking_time_limit, 80) << "a bad check byte would read as the defaults";
@@ -534,7 +535,7 @@ TEST_F(Frame, KeyPreviewEnterIsOkAndEscIsCancel)
     EXPECT_EQ(key, 'A');
 }
 
-TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
+TEST_F(Frame, ARefusedEditIsPutBackAtOnceAndStaysBackAfterTheMainWindowsTick)
 {
     // A key request, should one come, is cancelled.
     TFConfigKeyInput* dlg = FConfigKeyInput;
@@ -545,7 +546,7 @@ TEST_F(Frame, ARefusedEditIsRestoredAfterTheMainWindowsTick)
     sim->lock(0, 1234, 0); // below 2: unlocking it later needs no new download
     ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
     f->SE_BITS->SetValue((shown + 9) % 256);
-    EXPECT_EQ(f->SE_BITS->Value(), (shown + 9) % 256) << "the user's choice stays until the next reload";
+    EXPECT_EQ(f->SE_BITS->Value(), shown) << "the image's value again, before any tick";
     EXPECT_EQ((uint16_t(f->Config->GetVcnf(kWord)) >> 4) & 0xFF, shown) << "nothing written";
     mainTicks(2);
     EXPECT_EQ(f->SE_BITS->Value(), shown);
@@ -583,7 +584,7 @@ TEST_F(Frame, AFormReachesOnlyItsHostsLinkFlagAndKeyHandler)
     } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
     for (const auto& c : cases) {
         RecordingHost host;
-        host.Comm = c.link ? main->Comm : nullptr;
+        host.DeviceLink = c.link ? main->DeviceLink : nullptr;
         host.Handshaking = c.handshaking ? 1 : 0;
         HostSwap swap(&host);
         forms::FrameSettings s;

@@ -2,11 +2,11 @@
 // record that the engine unit holds damaged, and writes nothing for a sound one.
 #include <array>
 
-#include "tests/common/FormFixture.h"
 #include "config/Crc.h"
 #include "config/Image.h"
 #include "config/RecordTypes.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
+#include "tests/common/FormFixture.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "config/Image.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "forms/diagnosis/Uetccalibracion.h"
+#include "shell/LinkForForms.h"
 
 namespace {
 
@@ -187,8 +188,9 @@ TEST_F(EtcCalibration, StartButtonQueuesTheCalibration)
 
     // With the first command still in the mailbox the second click waits for it.
     StalledLink stalled;
-    TQxComm* real = f->Comm;
-    f->Comm = &stalled;
+    LinkForForms stalledForForms(stalled);
+    FormLink* real = f->Comm;
+    f->Comm = &stalledForForms;
     const int64_t t0 = world->loop.nowMs();
     f->spSkinButton5Click(f);
     const int64_t t1 = world->loop.nowMs();

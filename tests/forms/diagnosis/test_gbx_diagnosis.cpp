@@ -118,6 +118,36 @@ TEST_F(GbxDiagnosis, LiveWordsSetCaptionsBoxesAndDisplaysWithoutSending)
     f->SBAceptar->Click();
 }
 
+// A lost controller leaves nothing that reads as live: every display is blank and the
+// gear, position and outputs show "--"; back on line with the same words, they show
+// them again.
+TEST_F(GbxDiagnosis, LosingTheControllerBlanksEveryLiveValue)
+{
+    Gbx* f = openGbx();
+    ASSERT_NE(f, nullptr);
+    live({{0, 4}, {1, 2}, {3, 0x0105}, {2, 3}, {7, 2900}, {8, 455}, {15, 120}});
+    ASSERT_EQ(f->L_Gear->Caption(), "3");
+    ASSERT_EQ(f->GE_GVID_PWM_FA->Text(), "12.0");
+    sim->unplugStation(kStation);
+    EXPECT_TRUE(runUntil([f] { return !f->LiveShown; }, 8000));
+    std::string live;
+    for (TspSkinGEdit* d : f->findChildren<TspSkinGEdit*>())
+        if (d->isVisibleTo(f) && !d->Text().trimmed().isEmpty())
+            live += d->objectName().toStdString() + " '" + d->Text().toStdString() + "'; ";
+    EXPECT_EQ(live, "");
+    for (ui::Label* l : {f->L_Gear, f->L_pos, f->L_Outputs, f->L_GVID_SHIFT_STATE})
+        EXPECT_EQ(l->Caption(), "--") << l->objectName().toStdString();
+
+    sim->plugStation(kStation);
+    EXPECT_TRUE(runUntil([f] { return f->LiveShown; }, 8000));
+    run(120);
+    EXPECT_EQ(f->L_Gear->Caption(), "3");
+    EXPECT_EQ(f->L_Outputs->Caption(), "261");
+    EXPECT_EQ(f->L_pos->Caption(), "2");
+    EXPECT_EQ(f->GE_GVID_PWM_FA->Text(), "12.0");
+    f->SBAceptar->Click();
+}
+
 // A click where a person clicks a box: on its tick.
 void clickBox(ui::CheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
 

@@ -90,7 +90,7 @@ TEST_F(CutoffForm, EachSpinEditWritesItsByteTruncated)
     storeVcnf(38, int16_t(0x0A37));
     Cutoff* f = openCutoff();
     f->SE_rpmLowerLimit->SetValue(2050);
-    EXPECT_EQ(f->SE_rpmLowerLimit->Value(), 2050) << "shown as typed until the next load";
+    EXPECT_EQ(f->SE_rpmLowerLimit->Value(), 2000) << "shown as stored";
     f->SE_rpmUpperLimit->SetValue(7990);
     f->SE_tpsLimit->SetValue(37);
     f->SE_injectionReduction->SetValue(40);

@@ -7,11 +7,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "forms/engine/Uconfiguracionencendido.h"
 #include "forms/engine/Uconfiguracionencendidoporpresets.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
+#include "tests/common/FormFixture.h"
 #include "ui/Gauges.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // and Cancel against a later close from the caption.
 #include <algorithm>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
 #include "forms/strategies/Uconfiguracionaccion.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
+#include "tests/common/FormFixture.h"
 #include "ui/Gauges.h"
 
 namespace {

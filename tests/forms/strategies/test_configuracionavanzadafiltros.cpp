@@ -64,7 +64,7 @@ TEST_F(Filtros, EachFilterStoresItsDividedValueAndReachesTheDevice)
         c.spin->SetValue(c.typed);
         const input_filter_config_t r = record();
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(&r)[c.byte], c.stored) << c.spin->objectName().toStdString();
-        EXPECT_EQ(c.spin->Value(), c.typed) << "a filter edit does not reload";
+        EXPECT_EQ(c.spin->Value(), c.shownAfter) << "shown as stored";
     }
     f->SE_map->SetItemIndex(7);
     EXPECT_EQ(record().map, 7);

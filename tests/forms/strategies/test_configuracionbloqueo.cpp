@@ -9,7 +9,7 @@
 #include "config/Image.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "forms/strategies/Uconfiguracionbloqueo.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 #include "tests/common/FormFixture.h"
 
 namespace {

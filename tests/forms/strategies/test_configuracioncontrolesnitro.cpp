@@ -161,10 +161,10 @@ TEST_F(Nitro, WindowEditsKeepFiveStepsAndShowWhatWasStored)
     EXPECT_EQ(record().nitro_tps_hi, 3);
     EXPECT_EQ(record().nitro_tps_lo, 0);
 
-    // The times do not reload: the spin edit keeps what was typed.
+    // The wait is kept in 0.02 s: the box shows what was stored, not what was typed.
     f->SE_time_to_wait_before_activation->SetValue(0.03);
     EXPECT_EQ(record().time_to_wait_before_activation, 1);
-    EXPECT_DOUBLE_EQ(f->SE_time_to_wait_before_activation->Value(), 0.03);
+    EXPECT_DOUBLE_EQ(f->SE_time_to_wait_before_activation->Value(), 0.02);
     f->SE_time_out_once_activated->SetValue(25.0);
     EXPECT_EQ(record().time_out_once_activated, 250);
     f->LoadControls();

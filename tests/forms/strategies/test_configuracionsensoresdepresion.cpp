@@ -200,7 +200,7 @@ TEST_F(Presion, FuelPressureScaleFollowsFirmwareAndUnit)
         SCOPED_TRACE(c.shown.toStdString() + " " + std::to_string(c.firmware));
         storeSensor(Fuel, record(c.unit, 100, 250, 4750));
         main->StationInfo[0].FirmwareVersion = c.firmware;
-        f->Timer1Timer();
+        f->Timer1Timer(nullptr);
         EXPECT_EQ(f->Groups[Fuel].GE_PRESSURE->Text(), c.shown);
     }
     main->StationInfo[0].FirmwareVersion = firmware;
@@ -209,16 +209,16 @@ TEST_F(Presion, FuelPressureScaleFollowsFirmwareAndUnit)
     EXPECT_EQ(f->Groups[Oil].GE_PRESSURE->Text(), "-2.5");
     // During a handshake the displays keep their text; after it the first tick reloads.
     main->Handshaking = 1;
-    f->Timer1Timer();
+    f->Timer1Timer(nullptr);
     EXPECT_FALSE(f->StationOnLine);
     EXPECT_EQ(f->Groups[Fuel].GE_PRESSURE->Text(), "34.2");
     storeSensor(Oil, record(2, 77, 250, 4750));
     main->Handshaking = 0;
-    f->Timer1Timer();
+    f->Timer1Timer(nullptr);
     EXPECT_DOUBLE_EQ(f->Groups[Oil].SE_fullRange->Value(), 7.7);
     // No reload on the refresh flag while on line.
     storeSensor(Oil, record(2, 88, 250, 4750));
-    f->Timer1Timer();
+    f->Timer1Timer(nullptr);
     EXPECT_DOUBLE_EQ(f->Groups[Oil].SE_fullRange->Value(), 7.7);
 }
 

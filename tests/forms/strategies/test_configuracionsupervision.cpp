@@ -10,13 +10,13 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Image.h"
 #include "config/Supervision.h"
 #include "forms/strategies/SupervisionShared.h"
 #include "forms/strategies/Uconfiguracionsupervision.h"
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
+#include "tests/common/FormFixture.h"
 #include "ui/Gauges.h"
 
 namespace {

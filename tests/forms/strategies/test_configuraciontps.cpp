@@ -35,7 +35,7 @@ protected:
     {
         setLive2(0, 15, uint16_t(mv));
         ASSERT_TRUE(runUntil([&] { return int16_t(main->Comm->GetSystemVar2(15)) == mv; }));
-        f->Timer1Timer();
+        f->Timer1Timer(nullptr);
     }
     TF* f = nullptr;
     std::vector<int> waits;
@@ -110,7 +110,7 @@ TEST_F(Tps, ALostLinkThrowsAwayWhatWasLearned)
     read(3000);
     EXPECT_TRUE(f->SBAceptar->Enabled());
     ASSERT_TRUE(unplugStation(0));
-    f->Timer1Timer();
+    f->Timer1Timer(nullptr);
     EXPECT_FALSE(f->online);
     EXPECT_FALSE(f->SBAceptar->Enabled());
     EXPECT_EQ(f->GE_VCNF_TPS_RANGES_LOWER_LIMIT->Text(), "");

@@ -36,7 +36,7 @@ protected:
     {
         sim->setPedal(percent);
         ASSERT_TRUE(runUntil([&] { return tpsMv() > low && tpsMv() < high; })) << tpsMv();
-        f->Timer1Timer();
+        f->Timer1Timer(nullptr);
     }
     TFConfiguracionTPS* f = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "components/Gvar.h"
+#include "platform/Gvar.h"
 
 #include <cstring>
 

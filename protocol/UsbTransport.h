@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace usb {
 
