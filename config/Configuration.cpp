@@ -79,14 +79,12 @@ int16_t Configuration::GetDefaultEcnf(int index) const { return bankGet(defaultE
 int16_t Configuration::GetDefaultGcnf(int index) const { return bankGet(defaultGcnf, kBank1Words, index); }
 
 void Configuration::registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched, int count,
-                                  int index, int16_t value, bool allowed, bool notify)
+                                  int index, int16_t value, int station, bool notify)
 {
     if (index < 0 || index >= count || image[index] == value)
         return;
-    if (!allowed) {
-        editRefusedFlag = true;
+    if (!stationTakesEdit(station))
         return;
-    }
     touched[index] = 1;
     image[index] = value;
     pending[index] = 1;
@@ -98,30 +96,25 @@ void Configuration::registerWrite(int16_t* image, int32_t* pending, int32_t* cou
 
 void Configuration::SetVcnf(int index, int16_t value)
 {
-    registerWrite(imageVcnf, pendingVcnf, &countdownVcnf, touchedVcnf, kBank1Words, index, value, editAllowedStation0,
-                  true);
+    registerWrite(imageVcnf, pendingVcnf, &countdownVcnf, touchedVcnf, kBank1Words, index, value, 0, true);
 }
 
 void Configuration::SetVcnf2(int index, int16_t value)
 {
-    registerWrite(imageVcnf2, pendingVcnf2, &countdownVcnf2, touchedVcnf2, kBank2Words, index, value,
-                  editAllowedStation0, true);
+    registerWrite(imageVcnf2, pendingVcnf2, &countdownVcnf2, touchedVcnf2, kBank2Words, index, value, 0, true);
 }
 
 void Configuration::SetEcnf(int index, int16_t value)
 {
-    registerWrite(imageEcnf, pendingEcnf, &countdownEcnf, touchedEcnf, kBank1Words, index, value, editAllowedStation2,
-                  false);
+    registerWrite(imageEcnf, pendingEcnf, &countdownEcnf, touchedEcnf, kBank1Words, index, value, 2, false);
 }
 
 void Configuration::SetGcnf(int index, int16_t value)
 {
     if (index < 0 || index >= kBank1Words || imageGcnf[index] == value)
         return;
-    if (!editAllowedStation3) {
-        editRefusedFlag = true;
+    if (!stationTakesEdit(3))
         return;
-    }
     touchedGcnf[index] = 1;
     imageGcnf[index] = value;
     pendingGcnf[index] = 1;
@@ -147,10 +140,8 @@ void Configuration::mapWrite(int slot, int row, int col, uint8_t value)
     int cell = row * kMapSide + col;
     if (imageMaps[i][cell] == value)
         return;
-    if (!editAllowedStation0) {
-        editRefusedFlag = true;
+    if (!stationTakesEdit(0))
         return;
-    }
     touchedMaps[i][cell] = 1;
     imageMaps[i][cell] = value;
     pendingMaps[i][cell] = 1;
@@ -185,10 +176,8 @@ void Configuration::SetEtcMapCell(int row, int col, uint8_t value)
     int cell = row * kMapSide + col;
     if (imageEtcMap[cell] == value)
         return;
-    if (!editAllowedStation2) {
-        editRefusedFlag = true;
+    if (!stationTakesEdit(2))
         return;
-    }
     touchedEtcMap[cell] = 1;
     imageEtcMap[cell] = value;
     pendingEtcMap[cell] = 1;
@@ -276,6 +265,10 @@ bool Configuration::TakeRefreshNeeded()
 
 bool Configuration::EditRefused() const
 {
+    if (stationBeingRead[0] || stationBeingRead[2]) {
+        refuseWhileRead();
+        return true;
+    }
     if (editAllowedStation0 && editAllowedStation2)
         return false;
     editRefusedFlag = true;

@@ -244,7 +244,7 @@ public:
 private:
     struct Snapshot;
     void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched,
-                       int count, int index, int16_t value, bool allowed, bool notify);
+                       int count, int index, int16_t value, int station, bool notify);
     void mapWrite(int slot, int row, int col, uint8_t value);
 
     // Touched flags (1 = changed since the snapshot) and snapshot values, in image order.

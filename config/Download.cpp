@@ -172,6 +172,13 @@ bool GetCompleteSystemConfigurationFromTarget(Configuration& cfg, Link* link, in
         return false;
     };
     {
+        // The reads wait for the link with the main loop running, so the user may edit
+        // meanwhile; what they read would replace the edit unseen.
+        struct Reading {
+            bool& flag;
+            explicit Reading(bool& f) : flag(f) { flag = true; }
+            ~Reading() { flag = false; }
+        } reading(stationBeingRead[station]);
         platform::TryGuard guard(syncLock);
         if (!guard)
             return false;

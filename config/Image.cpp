@@ -159,6 +159,8 @@ bool editRefusedFlag = false;
 bool stationWritable[3] = {true, true, true};
 bool editAllowedStation0 = true, editAllowedStation2 = true, editAllowedStation3 = true;
 bool stationImageValid0 = false, stationImageValid2 = false, stationImageValid3 = false;
+bool stationBeingRead[4] = {};
+bool readRefusedFlag = false;
 int32_t syncPendingPercent[4] = {};
 int32_t mainMapCount = 20;
 int32_t deviceModelCode = 0;
@@ -231,6 +233,33 @@ bool takeEditRefused()
 {
     bool was = editRefusedFlag;
     editRefusedFlag = false;
+    return was;
+}
+
+void refuseWhileRead()
+{
+    readRefusedFlag = true;
+    notifyConfigurations();
+}
+
+bool stationTakesEdit(int station)
+{
+    if (station >= 0 && station < 4 && stationBeingRead[station]) {
+        refuseWhileRead();
+        return false;
+    }
+    const bool allowed = station == 0 ? editAllowedStation0 : station == 2 ? editAllowedStation2 : editAllowedStation3;
+    if (!allowed)
+        editRefusedFlag = true;
+    return allowed;
+}
+
+bool readRefused() { return readRefusedFlag; }
+
+bool takeReadRefused()
+{
+    const bool was = readRefusedFlag;
+    readRefusedFlag = false;
     return was;
 }
 
@@ -318,6 +347,8 @@ void configurationResetForTests()
         w = true;
     editAllowedStation0 = editAllowedStation2 = editAllowedStation3 = true;
     stationImageValid0 = stationImageValid2 = stationImageValid3 = false;
+    zero(stationBeingRead);
+    readRefusedFlag = false;
     zero(syncPendingPercent);
     mainMapCount = 20;
     deviceModelCode = 0;

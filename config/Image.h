@@ -83,6 +83,10 @@ extern bool editRefusedFlag;
 extern bool stationWritable[3]; // stations 0, 2, 3
 extern bool editAllowedStation0, editAllowedStation2, editAllowedStation3;
 extern bool stationImageValid0, stationImageValid2, stationImageValid3;
+// Set while a station's whole configuration is being read from the device (stations
+// 0-3): the read would replace an edit of its values unseen, so none is taken.
+extern bool stationBeingRead[4];
+extern bool readRefusedFlag; // an edit was refused because its station was being read
 extern int32_t syncPendingPercent[4];
 extern int32_t mainMapCount;
 extern int32_t deviceModelCode;
@@ -98,6 +102,14 @@ void updateImageModified();
 void markImageSaved();
 void notifyConfigurations();
 bool takeEditRefused();
+// The write guard of a station's values: false, with the matching refusal flag raised,
+// while the station is being read or refuses edits.
+bool stationTakesEdit(int station);
+// Refuses an edit made during a read: every edit context is flagged so its form shows
+// the image's value again.
+void refuseWhileRead();
+bool readRefused();
+bool takeReadRefused();
 void allowEcuEdits();
 void allowEtcEdits();
 void invalidateEcuImage();

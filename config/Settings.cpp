@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <charconv>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kModelWord = 34;
 constexpr int kFallbackModel = 40;
 constexpr int kNameChars = 50;
+
+int lastWriteError = 0;
 
 // ---- section layout
 
@@ -97,9 +100,9 @@ void nextSection(std::string& out, int section)
 bool replaceFile(const std::string& path, const std::function<std::string()>& makeText)
 {
     platform::ReplacingFile file(path);
-    if (!file.isOpen())
-        return false;
-    return file.write(makeText()) && file.commit();
+    const bool done = file.isOpen() && file.write(makeText()) && file.commit();
+    lastWriteError = done ? 0 : file.error();
+    return done;
 }
 
 // ---- reader
@@ -399,10 +402,14 @@ void Configuration::SetConfigurationName(const std::string& name)
     SetConfigurationNameRecord(&record);
 }
 
+int settingsWriteError() { return lastWriteError; }
+
 int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2)
 {
-    if (path.empty())
+    if (path.empty()) {
+        lastWriteError = ENOENT;
         return kSettingsNotOpened;
+    }
     std::lock_guard lock(imageLock);
     const std::string base = fileBaseName(path);
     if (c.GetConfigurationName() != base)
@@ -441,6 +448,7 @@ bool Configuration::SaveSettingsFileAs(const char* path)
     std::string target = path;
     if (!pathFits(target)) {
         settingsFileResult = kSettingsNotOpened;
+        lastWriteError = ENAMETOOLONG;
         return false;
     }
     settingsFileResult = writeSettingsFileTo(*this, target, true, true);

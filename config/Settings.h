@@ -27,6 +27,9 @@ class Configuration;
 // go through them.  c is the edit context whose setters store the name and model code.
 int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2);
 int readSettingsFileFrom(Configuration& c, const std::string& path);
+// The system's error number of the last settings-file write that failed; 0 after one that
+// succeeded.
+int settingsWriteError();
 // Reads settings text held in memory as if it came from a file whose base name is baseName.
 int readSettingsData(Configuration& c, const void* data, size_t size, const std::string& baseName);
 

@@ -238,8 +238,9 @@ public:
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
-    // The image as the last download left it (the parts a settings file holds).
-    std::string ImageAfterDownload;
+    // The image as the last recovery file or the last complete download holds it (the
+    // parts a settings file holds): unsaved values equal to it need no new file.
+    std::string ImageInRecoveryFile;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
     QPointer<ui::TiThermometer> progressBar_;  // found once: every tick asks for it

@@ -76,21 +76,26 @@ bool validKey(const KeyEntry& e) { return e.accepted && e.numeric && e.key >= 0 
 
 } // namespace
 
-void showEcuDownloadProgress(int percent)
+namespace {
+
+const char* const kReadRefusedStatus = " - no se admiten cambios durante la lectura";
+const char* const kReadRefusedText =
+    "Mientras se leía la configuración del equipo no se admitieron cambios: los cambios hechos en ese momento no "
+    "se aplicaron.\nLos controles muestran los valores leídos del equipo.";
+
+void showDownloadProgress(const QString& text, int percent)
 {
     if (!FMain)
         return;
     FMain->ShowProgress(kYellow, percent);
-    FMain->StatusComm->SetCaption("Obteniendo Configuración ECU " + QString::number(percent) + " %");
+    FMain->StatusComm->SetCaption(text + QString::number(percent) + " %" + (readRefused() ? kReadRefusedStatus : ""));
 }
 
-void showEtcDownloadProgress(int percent)
-{
-    if (!FMain)
-        return;
-    FMain->ShowProgress(kYellow, percent);
-    FMain->StatusComm->SetCaption("Obteniendo Configuración ETC " + QString::number(percent) + " %");
-}
+} // namespace
+
+void showEcuDownloadProgress(int percent) { showDownloadProgress("Obteniendo Configuración ECU ", percent); }
+
+void showEtcDownloadProgress(int percent) { showDownloadProgress("Obteniendo Configuración ETC ", percent); }
 
 // ---- progress bar
 
@@ -158,28 +163,45 @@ QString TFMain::SaveRecoveryFile()
 
 namespace {
 
-// The parts of the image that a settings file holds.
-std::string imageBytes()
+// The parts of the image that a settings file holds, as they are now or as last saved
+// (the same layout, so the two compare byte by byte).
+std::string imageBytes(bool saved = false)
 {
     std::string out;
     auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-    add(imageVcnf, sizeof imageVcnf);
-    add(imageVcnf2, sizeof imageVcnf2);
-    add(imageMaps, sizeof imageMaps);
-    add(imageEcnf, sizeof imageEcnf);
-    add(imageEcnf2, sizeof imageEcnf2);
-    add(imageEtcMap, sizeof imageEtcMap);
+    add(saved ? savedVcnf : imageVcnf, sizeof imageVcnf);
+    add(saved ? savedVcnf2 : imageVcnf2, sizeof imageVcnf2);
+    add(saved ? savedMaps : imageMaps, sizeof imageMaps);
+    add(saved ? savedEcnf : imageEcnf, sizeof imageEcnf);
+    add(saved ? savedEcnf2 : imageEcnf2, sizeof imageEcnf2);
+    add(saved ? savedEtcMap : imageEtcMap, sizeof imageEtcMap);
     return out;
 }
 
+// Every unsaved value of the image is already in the last recovery file: a download
+// that stopped half-way replaced some of them by the device's, never added any.
+bool unsavedChangesKept(const std::string& kept)
+{
+    const std::string now = imageBytes();
+    const std::string saved = imageBytes(true);
+    if (kept.size() != now.size())
+        return false;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] != saved[i] && now[i] != kept[i])
+            return false;
+    return true;
+}
+
 // A download is about to replace the image: unsaved edits go to a recovery file first,
-// once for each set of them.  An image still as the last download left it holds no new
-// edit: its unsaved changes are in a recovery file already, or are a download's own.
+// once for each set of them.  Edits whose sending the link cut off are among them: the
+// unit never confirmed them, and the download would put the unit's values in their place.
 void keepUnsavedChanges(TFMain& w)
 {
-    if (!isImageModified() || imageBytes() == w.ImageAfterDownload)
+    if (!isImageModified() || unsavedChangesKept(w.ImageInRecoveryFile))
         return;
     const QString path = w.SaveRecoveryFile();
+    if (!path.isEmpty())
+        w.ImageInRecoveryFile = imageBytes();
     const QString text =
         path.isEmpty()
             ? QStringLiteral("La configuración tenía cambios no guardados y no se pudieron guardar en un archivo "
@@ -193,8 +215,14 @@ void keepUnsavedChanges(TFMain& w)
 bool downloadStation(TFMain& w, int station, const std::function<void(int)>& progress)
 {
     keepUnsavedChanges(w);
+    (void)takeReadRefused();
     const bool done = GetCompleteSystemConfigurationFromTarget(*w.Config, w.Comm, station, progress);
-    w.ImageAfterDownload = imageBytes();
+    // Only a complete download makes the image the unit's; after a failed one the edits
+    // the unit never confirmed are still the user's.
+    if (done)
+        w.ImageInRecoveryFile = imageBytes();
+    if (takeReadRefused())
+        w.Message.MessageDlg2(kReadRefusedText, w.TitleText, ui::mtWarning, ui::mbOK);
     return done;
 }
 

@@ -4,6 +4,7 @@
 
 #include "config/Configuration.h"
 #include "config/Image.h"
+#include "config/Settings.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/ProgramStrings.h"
 #include "shell/Umain.h"
@@ -77,7 +78,8 @@ void TFMain::Guardar2Click(QObject* sender)
         return;
     }
     if (!Config->SaveSettingsFile())
-        ShowError(TitleText, SaveErrorText);
+        ShowError(TitleText, SaveErrorFor(QString::fromStdString(Configuration::SettingsFilePath()),
+                                          settingsWriteError()));
 }
 
 void TFMain::GuardarComo2Click(QObject*)
@@ -101,7 +103,7 @@ void TFMain::GuardarComo2Click(QObject*)
     if (SaveFileAs(chosen))
         SetFileName(chosen);
     else
-        ShowError(TitleText, SaveErrorText);
+        ShowError(TitleText, SaveErrorFor(chosen, settingsWriteError()));
 }
 
 void TFMain::OpenCommandLineFile()

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -448,6 +449,29 @@ void Slider::mouseReleaseEvent(QMouseEvent* event)
     QSlider::mouseReleaseEvent(event);
     if (OnChanged)
         OnChanged(this);
+}
+
+// A key held down repeats its presses and is let go once: the move ends there, as it
+// does when the mouse lets go of the handle.
+void Slider::keyReleaseEvent(QKeyEvent* event)
+{
+    QSlider::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (OnChanged)
+            OnChanged(this);
+        break;
+    default: break;
+    }
 }
 
 void Slider::paintEvent(QPaintEvent* event)

@@ -258,10 +258,11 @@ public:
         setPageStep(v);
     }
     NotifyEvent OnChange;  // the value really changed
-    NotifyEvent OnChanged; // the user let go
+    NotifyEvent OnChanged; // the user let go of the handle or of a moving key
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

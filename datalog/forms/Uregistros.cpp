@@ -808,8 +808,7 @@ void TFRegistros::saveDownload(QString file, int32_t received)
     // another file until one holds them or the user gives them up.
     while (!saved) {
         SetCaption("Data Logger");
-        Host->ShowError(Host->TitleText, Host->SaveErrorText + "\n" + QDir::toNativeSeparators(file) + ": " +
-                                              QString::fromLocal8Bit(std::strerror(Logger.lastError)));
+        Host->ShowError(Host->TitleText, Host->SaveErrorFor(file, Logger.lastError));
         for (;;) {
             if (chooseDownloadFile(file))
                 break;

@@ -41,6 +41,8 @@ public:
     QString OpenErrorText;
     QString SaveErrorText;
     QString OverwriteText;
+    // The save error for one file: SaveErrorText, then the file and the system's reason.
+    QString SaveErrorFor(const QString& file, int error) const;
 
     // ---- what the connection machines found
     StationInfo_t StationInfo[4];

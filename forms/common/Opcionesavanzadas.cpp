@@ -1,5 +1,8 @@
 #include "forms/common/Opcionesavanzadas.h"
 
+#include <cstring>
+#include <utility>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -107,23 +110,27 @@ void TOpcionesAvanzadas::ReadValues(QSettings& s)
     byteEgtEgpWgp_ = readByte(s, "BYTE_EGT_EGP_WGP", byteEgtEgpWgp_);
 }
 
-void TOpcionesAvanzadas::WriteValues(QSettings& s)
+void TOpcionesAvanzadas::WriteValues(QSettings& s, const char* changed)
 {
-    s.setValue("PathEntrada", pathEntrada_);
-    s.setValue("PathFirmware", pathFirmware_);
-    s.setValue("PathConfs", pathConfs_);
-    s.setValue("LangCode", langCode_);
-    s.setValue("InsUrl", insUrl_);
-    s.setValue("UsaAFR", int(usaAFR_));
-    s.setValue("UsaLOG", int(usaLOG_));
-    s.setValue("BYTE_EGT_EGP_WGP", int(byteEgtEgpWgp_));
+    const std::pair<const char*, QVariant> values[] = {
+        {"PathEntrada", pathEntrada_}, {"PathFirmware", pathFirmware_}, {"PathConfs", pathConfs_},
+        {"LangCode", langCode_},       {"InsUrl", insUrl_},             {"UsaAFR", int(usaAFR_)},
+        {"UsaLOG", int(usaLOG_)},      {"BYTE_EGT_EGP_WGP", int(byteEgtEgpWgp_)},
+    };
+    for (const auto& [name, value] : values)
+        if (!changed || std::strcmp(name, changed) == 0 || !s.contains(name))
+            s.setValue(name, value);
 }
 
-void TOpcionesAvanzadas::Save()
+void TOpcionesAvanzadas::Save() { SaveChanged(nullptr); }
+
+// Another copy of the program may have stored its own choices since this one read the
+// store: only the value changed here replaces what the store holds now.
+void TOpcionesAvanzadas::SaveChanged(const char* name)
 {
     QSettings s(organisationName(), applicationName());
     s.beginGroup(groupName());
-    WriteValues(s);
+    WriteValues(s, name);
     s.endGroup();
     s.sync();
 }
@@ -133,35 +140,35 @@ bool TOpcionesAvanzadas::InsUrlLacksPrefix() const { return !insUrl_.startsWith(
 void TOpcionesAvanzadas::SetPathEntrada(const QString& path)
 {
     pathEntrada_ = cut(path);
-    Save();
+    SaveChanged("PathEntrada");
 }
 
 void TOpcionesAvanzadas::SetPathFirmware(const QString& path)
 {
     pathFirmware_ = cut(path);
-    Save();
+    SaveChanged("PathFirmware");
 }
 
 void TOpcionesAvanzadas::SetLangCode(const QString& code)
 {
     langCode_ = cut(code);
-    Save();
+    SaveChanged("LangCode");
 }
 
 void TOpcionesAvanzadas::SetUsaAFR(bool on)
 {
     usaAFR_ = on ? 1 : 0;
-    Save();
+    SaveChanged("UsaAFR");
 }
 
 void TOpcionesAvanzadas::SetUsaLOG(bool on)
 {
     usaLOG_ = on ? 1 : 0;
-    Save();
+    SaveChanged("UsaLOG");
 }
 
 void TOpcionesAvanzadas::SetByteEgtEgpWgp(uint8_t value)
 {
     byteEgtEgpWgp_ = value;
-    Save();
+    SaveChanged("BYTE_EGT_EGP_WGP");
 }

@@ -2,8 +2,8 @@
 // The program's own preferences: three folders, the language, the address of the
 // update information and three display choices.  Kept in the settings store of the
 // user (QSettings: organisation and application from the original key path, its
-// last element as the group), read once when built and written back whole, all
-// eight values, every time one changes.
+// last element as the group), read once when built; a change writes its own value and
+// any value the store lacks, so the choices another copy stored meanwhile stay.
 
 #include <cstdint>
 
@@ -35,8 +35,8 @@ public:
     bool GetUsaLOG() const { return usaLOG_ != 0; }
     uint8_t GetByteEgtEgpWgp() const { return byteEgtEgpWgp_; }
 
-    // Each stores its value and writes all eight values at once.  Texts keep at most
-    // 511 characters.
+    // Each stores its value and writes it at once, with every value the store lacks.
+    // Texts keep at most 511 characters.
     void SetPathEntrada(const QString& path);
     void SetPathFirmware(const QString& path);
     void SetLangCode(const QString& code);
@@ -45,6 +45,7 @@ public:
     void SetByteEgtEgpWgp(uint8_t value);
 
     void Load();
+    // Writes all eight values.
     void Save();
     bool InsUrlLacksPrefix() const;
 
@@ -62,7 +63,9 @@ public:
     static QString DialogFolder(const QString& path);
 
 private:
-    void WriteValues(QSettings& s);
+    // All eight values, or only `changed` and those the store lacks.
+    void WriteValues(QSettings& s, const char* changed = nullptr);
+    void SaveChanged(const char* name);
     void ReadValues(QSettings& s);
 
     QString pathEntrada_, pathFirmware_, pathConfs_, langCode_, insUrl_;

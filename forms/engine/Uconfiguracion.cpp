@@ -1,9 +1,14 @@
 #include "forms/engine/Uconfiguracion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+
+#include <QStringList>
 
 #include "components/GEdit.h"
 #include "config/NamedFields.h"
+#include "config/Outputchannels.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/FormLink.h"
@@ -39,6 +44,45 @@ const wheel_config_t wheels[12] = {
     {"36 - 1", 36, 1},      {"24 - 2", 24, 2}, {"24 - 1", 24, 1}, {"18 - 2", 18, 2},
     {"18 - 1", 18, 1},      {"12 - 3", 12, 3}, {"12 - 2", 12, 2}, {"12 - 1", 12, 1},
 };
+
+// The functions holding an output, as the last claim pass left them.
+std::vector<int> claimedKinds()
+{
+    std::vector<int> kinds;
+    for (const TOutputDescriptionAndAvailability& o : outputChannels)
+        if (o.claimedBy != kOutputFree && std::find(kinds.begin(), kinds.end(), o.claimedBy) == kinds.end())
+            kinds.push_back(o.claimedBy);
+    std::sort(kinds.begin(), kinds.end(), std::greater<>());
+    return kinds;
+}
+
+QString outputKindName(int kind)
+{
+    switch (kind) {
+    case kOutputIgnitionCoils: return QString::fromUtf8("Bobinas de Encendido");
+    case kOutputInjectorsRail1: return QString::fromUtf8("Inyectores de la Rampa Principal");
+    case kOutputInjectorsRail2: return QString::fromUtf8("Inyectores de la Rampa Secundaria");
+    case kOutputIac: return QString::fromUtf8("Control de Ralentí");
+    case kOutputBoost1:
+    case kOutputBoost2: return QString::fromUtf8("Control de Presión de Turbo");
+    case kOutputTachometer: return QString::fromUtf8("Salida de Tacómetro");
+    case kOutputFan: return QString::fromUtf8("Electroventilador");
+    case kOutputProtection: return QString::fromUtf8("Salida de Protección del Motor");
+    case kOutputBurnout1:
+    case kOutputBurnout2: return QString::fromUtf8("Calentamiento de Gomas");
+    case kOutputClutchRelease: return QString::fromUtf8("Liberación de Embrague");
+    case kOutputVvt0:
+    case kOutputVvt1:
+    case kOutputVvt2:
+    case kOutputVvt3: return QString::fromUtf8("Control de Levas Variable");
+    case kOutputNitro: return QString::fromUtf8("Nitro");
+    case kOutputPower: return QString::fromUtf8("Salida de Potencia");
+    case kOutputFuelPump: return QString::fromUtf8("Bomba de Combustible");
+    case kOutputStarter: return QString::fromUtf8("Arranque");
+    case kOutputAction: return QString::fromUtf8("Salida de Acción");
+    default: return QString::number(kind);
+    }
+}
 
 struct fuel_t {
     const char* name;
@@ -681,10 +725,33 @@ void TFConfiguracion::B_VCNF_ENGINE_CYLINDERSChange(QObject*)
     if (Host)
         Host->ApplyDefaultFiringOrder(cyl, *Config);
     LoadFiringOrder();
+    const std::vector<int> before = claimedKinds();
     rebuildOutputs();
+    tellClearedOutputs(before);
     LoadIgnition();
     LoadInjection();
     LoadSecondaryRail();
+}
+
+// The claim pass gives the outputs to the functions that rank higher and clears the
+// settings of those left short; the user hears of each before the form shows it off.
+void TFConfiguracion::tellClearedOutputs(const std::vector<int>& before)
+{
+    const std::vector<int> after = claimedKinds();
+    QStringList lost;
+    for (int kind : before)
+        if (std::find(after.begin(), after.end(), kind) == after.end() && !lost.contains(outputKindName(kind)))
+            lost << outputKindName(kind);
+    if (lost.isEmpty())
+        return;
+    ui::MessageBox local;
+    ui::MessageBox& box = Host ? Host->Message : local;
+    box.MessageDlg2(QString::fromUtf8("El cambio de la cantidad de cilindros dejó sin salidas a estas funciones, "
+                                      "que se desactivaron:\n\n - ") +
+                        lost.join("\n - ") +
+                        QString::fromUtf8("\n\nRevise sus salidas antes de Aceptar; Cancelar recupera los ajustes "
+                                          "anteriores."),
+                    QString::fromUtf8("Salidas desactivadas"), ui::mtWarning, ui::mbOK, 0);
 }
 
 void TFConfiguracion::SG_VCNF_MAP_RANGE_RPMChange(QObject*)

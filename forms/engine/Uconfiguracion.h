@@ -123,6 +123,7 @@ private:
     void buildControls();
     void bindFields();
     void rebuildOutputs();
+    void tellClearedOutputs(const std::vector<int>& claimedBefore);
     int firmware() const;
     bool lockBit(int bit) const;
     void reloadRails();

@@ -23,6 +23,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "tests/common/FormWorld.h"
@@ -202,6 +205,12 @@ protected:
     static void typeInto(QWidget* box, const QString& text)
     {
         ASSERT_TRUE(activate(box->window()));
+        typeIntoActive(box, text);
+    }
+    // The same in a window that is already the active one (no waiting for the window
+    // system, so it can run inside a wait of the program's).
+    static void typeIntoActive(QWidget* box, const QString& text)
+    {
         QWidget* target = box->findChild<QLineEdit*>();
         QTest::mouseClick(target ? target : box, Qt::LeftButton);
         QWidget* focused = QApplication::focusWidget();
@@ -209,6 +218,22 @@ protected:
         QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focused, text);
         QTest::keyClick(focused, Qt::Key_Return);
+    }
+
+    // Where a slider's handle stands on the screen: a click there takes hold of it
+    // without moving it.
+    static QPoint sliderHandleCentre(QSlider* sl)
+    {
+        QStyleOptionSlider o;
+        o.initFrom(sl);
+        o.orientation = sl->orientation();
+        o.minimum = sl->minimum();
+        o.maximum = sl->maximum();
+        o.sliderPosition = o.sliderValue = sl->value();
+        o.singleStep = sl->singleStep();
+        o.pageStep = sl->pageStep();
+        o.subControls = QStyle::SC_SliderHandle;
+        return sl->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, sl).center();
     }
 
     // An offscreen picture of the form in the test output folder; its path.

@@ -2,8 +2,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "E2eFixture.h"
 #include "forms/common/Opcionesavanzadas.h"
+#include "tests/common/FileFaults.h"
 
 namespace {
 
@@ -38,6 +43,67 @@ TEST_F(Files, SaveWithoutAFileIsSaveAsAndThenSavesInPlace)
     EXPECT_EQ(boxes(main->TitleText), 1);
     EXPECT_EQ(dialogs->shown.back().text, main->ReplaceQuestion);
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+// A save that fails names the file and the system's reason, and leaves the old file.
+TEST_F(Files, AFailedSaveNamesTheFileAndTheReasonAndKeepsTheOldFile)
+{
+    enum Fault { FullDisk, ReadOnlyFolder };
+    struct Case {
+        Fault fault;
+        bool saveAs;
+        int error;
+    } cases[] = {
+        {FullDisk, false, EFBIG}, {FullDisk, true, EFBIG}, {ReadOnlyFolder, false, EACCES}, {ReadOnlyFolder, true, EACCES},
+    };
+    sim->unplugInterface();
+    start();
+    run(200);
+    const QString folder = dir.filePath("ajustes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/motor.vkran";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fault == FullDisk ? "full disk" : "read-only folder")
+                                        << (c.saveAs ? ", Save As" : ", Save"));
+        main->Config->SetVcnf(7, 71);
+        ASSERT_TRUE(main->SaveFileAs(path));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+        main->Config->SetVcnf(7, 72);
+        dialogs->shown.clear();
+        if (c.saveAs) {
+            dialogs->chooseFile(path);
+            dialogs->answer(ui::mrYes);
+        }
+        {
+            std::optional<FileSizeLimit> limit;
+            std::optional<ThreadWithoutOverride> asAnyone;
+            if (c.fault == FullDisk) {
+                limit.emplace(before.size() / 2);
+            } else {
+                ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                asAnyone.emplace();
+            }
+            if (c.saveAs)
+                main->GuardarComo2Click(nullptr);
+            else
+                main->Guardar2Click(nullptr);
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_FALSE(dialogs->shown.empty());
+        EXPECT_EQ(dialogs->shown.back().text.toStdString(),
+                  ("Can not save selected file !!\n" + path + ": " + QString::fromLocal8Bit(std::strerror(c.error)))
+                      .toStdString());
+        EXPECT_EQ(dialogs->shown.back().type, ui::mtError);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), before) << "the old file is unchanged";
+        old.close();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"motor.vkran"});
+        EXPECT_TRUE(isImageModified());
+        EXPECT_EQ(dialogs->unscripted, 0);
+    }
 }
 
 // The Open dialog lists only settings files: a name typed without extension gets one.

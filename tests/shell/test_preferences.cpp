@@ -1,5 +1,6 @@
 // Preferences in the settings store: defaults on the first run, every change writes
 // all eight values, and a value that is missing or unreadable takes its default alone.
+#include <functional>
 #include <vector>
 
 #include <QDir>
@@ -203,6 +204,43 @@ TEST_F(Preferences, EverySetterWritesAllEightAndTextsAreCut)
     EXPECT_EQ(again.PathFirmware(), "/fw");
     EXPECT_EQ(again.LangCode(), "fr");
     EXPECT_EQ(again.GetByteEgtEgpWgp(), 7);
+}
+
+// Two copies of the program on one store, each changing its own choice: the second's
+// save keeps what the first stored after the second had read the store.
+TEST_F(Preferences, TwoCopiesEachChangingItsOwnValueKeepBoth)
+{
+    using Set = std::function<void(TOpcionesAvanzadas&)>;
+    struct Case {
+        const char* first;
+        Set setFirst;
+        const char* second;
+        Set setSecond;
+        QVariant firstValue, secondValue;
+    } cases[] = {
+        {"PathEntrada", [](TOpcionesAvanzadas& o) { o.SetPathEntrada("/A"); }, "UsaAFR",
+         [](TOpcionesAvanzadas& o) { o.SetUsaAFR(true); }, "/A", 1},
+        {"LangCode", [](TOpcionesAvanzadas& o) { o.SetLangCode("it"); }, "PathFirmware",
+         [](TOpcionesAvanzadas& o) { o.SetPathFirmware("/fw2"); }, "it", "/fw2"},
+        {"BYTE_EGT_EGP_WGP", [](TOpcionesAvanzadas& o) { o.SetByteEgtEgpWgp(1); }, "UsaLOG",
+         [](TOpcionesAvanzadas& o) { o.SetUsaLOG(true); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        store()->remove("");
+        TOpcionesAvanzadas one;
+        TOpcionesAvanzadas two;
+        c.setFirst(one);
+        c.setSecond(two);
+        auto s = store();
+        EXPECT_EQ(s->value(c.first).toString(), c.firstValue.toString());
+        EXPECT_EQ(s->value(c.second).toString(), c.secondValue.toString());
+        for (const char* name : kNames)
+            EXPECT_TRUE(s->contains(name)) << name;
+    }
+    TOpcionesAvanzadas next;
+    EXPECT_EQ(next.GetByteEgtEgpWgp(), 1);
+    EXPECT_TRUE(next.GetUsaLOG());
 }
 
 TEST_F(Preferences, FormShowsTheStoredChoicesAndStoresAClickAtOnce)

@@ -407,6 +407,51 @@ TEST_F(Configuracion, CoilRunOutputsLeaveTheInjectorRunsAndAShortRunIsCleared)
 
 // ---- injection
 
+// Six coils need GC5 and GC6, which the secondary rail held: the rail is cleared, the
+// user is told so before the form shows it, and Cancel brings everything back.
+TEST_F(Configuracion, ACylinderChangeThatClearsTheSecondaryRailSaysSoAndCancelRestoresIt)
+{
+    engine(4, kWheel60m2, 4, 0x44);
+    TFConfiguracion* f = show();
+    auto pick = [](ui::ComboBox* box, const std::vector<TOutputSequence>& runs, const std::string& text) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (runs[i].text == text) {
+                box->SetItemIndex(int(i) + 1);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(pick(f->CB_IGNITION_SEQUENCES, f->IgnitionSequences, "GC1, GC2, GC3, GC4"));
+    ASSERT_TRUE(pick(f->CB_INJECTION_SEQUENCES, f->InjectionSequences, "GB1, GB2, GB3, GB4"));
+    ASSERT_TRUE(pick(f->CB_INJECTION_SEQUENCES_2, f->InjectionSequences2, "GB5, GB6, GC5, GC6"));
+    ASSERT_TRUE(settle());
+    const int words[] = {6, 9, 10, 19, 20};
+    int16_t stored[5];
+    for (int k = 0; k < 5; ++k)
+        stored[k] = deviceVcnf(words[k]);
+    ASSERT_EQ(uint16_t(stored[1]), 0x44u);
+    f->Config->TakeSnapshot(); // what a download of these values leaves
+    ASSERT_TRUE(dialogs->shown.empty());
+
+    f->CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(5);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text.toStdString(),
+              "El cambio de la cantidad de cilindros dejó sin salidas a estas funciones, que se desactivaron:\n\n"
+              " - Inyectores de la Rampa Secundaria\n\nRevise sus salidas antes de Aceptar; Cancelar recupera los "
+              "ajustes anteriores.");
+    EXPECT_EQ(dialogs->shown[0].type, ui::mtWarning);
+    EXPECT_TRUE(f->RB_VCNF_INJECTOR2_QTY[0]->Checked()) << "the form shows the rail off";
+    EXPECT_EQ(vcnf(9), 0x04u);
+    EXPECT_EQ(vcnf(10), 6u);
+
+    f->SBCancelar->Click();
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_TRUE(settle());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(deviceVcnf(words[k]), stored[k]) << "word " << words[k];
+    EXPECT_EQ(dialogs->unscripted, 0);
+}
+
 TEST_F(Configuracion, InjectorCountsOfferedAreDivisorsOfTheCylinders)
 {
     const std::pair<int, std::vector<int>> cases[] = {

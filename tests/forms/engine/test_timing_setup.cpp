@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
 #include "components/GEdit.h"
 #include "forms/engine/Uconfiguracionencendido.h"
 #include "forms/engine/Uconfiguracionencendidoporpresets.h"
@@ -145,6 +149,61 @@ TEST_F(TimingSetup, ADistributorLeavesTheOffsetDisabledAndBlank)
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->SS_VCNF_IGNITION_OFFSET_ANGLE->Enabled());
     EXPECT_EQ(f->GE_VCNF_IGNITION_OFFSET_ANGLE->Text(), " ");
+    f->SBAceptar->Click();
+}
+
+// Keys move the offset as the mouse does: each key let go is one change, limited while
+// the engine turns; a key held down repeats and is let go once.
+TEST_F(TimingSetup, TheOffsetMovedByKeysReachesTheUnitWithinTheRunningLimit)
+{
+    struct Case {
+        Qt::Key key;
+        int presses;
+        bool held; // one press repeated by holding the key, then one release
+        uint16_t rpm;
+        int stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, 1, false, 3000, -55, "-5.50"},     {Qt::Key_Home, 1, false, 3000, -105, "-10.50"},
+        {Qt::Key_Right, 40, false, 3000, -40, "-4.00"},  {Qt::Key_Right, 40, true, 3000, -55, "-5.50"},
+        {Qt::Key_PageDown, 3, false, 3000, -83, "-8.30"}, {Qt::Key_Up, 2, false, 3000, -78, "-7.80"},
+        {Qt::Key_End, 1, false, 0, 800, "80.00"},
+    };
+    storeVcnf(11, int16_t((uint16_t(imageVcnf[11]) & ~0x7F) | 36));
+    Timing* f = openTiming();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(activate(f));
+    ui::Slider* sl = f->SS_VCNF_IGNITION_OFFSET_ANGLE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " x" << c.presses << (c.held ? " held" : ""));
+        storeVcnf(71, -80);
+        setLive(0, 8, c.rpm);
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetStationSystemVar(0, 8) == c.rpm; }));
+        mainTicks(2);
+        ASSERT_EQ(sl->Value(), -80);
+        // A click on the handle takes the focus and leaves the value where it is.
+        QTest::mouseClick(sl, Qt::LeftButton, {}, sliderHandleCentre(sl));
+        ASSERT_EQ(QApplication::focusWidget(), sl);
+        ASSERT_EQ(sl->Value(), -80);
+        QWidget* focused = QApplication::focusWidget();
+        if (c.held) {
+            QTest::keyPress(focused, c.key);
+            for (int i = 1; i < c.presses; ++i) {
+                QKeyEvent repeat(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(focused, &repeat);
+            }
+            QTest::keyRelease(focused, c.key);
+        } else {
+            for (int i = 0; i < c.presses; ++i)
+                QTest::keyClick(focused, c.key);
+        }
+        EXPECT_EQ(sl->Value(), c.stored);
+        EXPECT_EQ(f->GE_VCNF_IGNITION_OFFSET_ANGLE->Text().toStdString(), c.shown);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceVcnf(71), c.stored);
+    }
+    setLive(0, 8, 0);
     f->SBAceptar->Click();
 }
 

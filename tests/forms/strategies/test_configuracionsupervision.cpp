@@ -169,21 +169,6 @@ TEST_F(Supervision, LimitSlidersKeepTwoStepsAndTheirEndsSwitchOff)
     EXPECT_EQ(text(s.GE_hysteresis), "0.00");
 }
 
-// Where a handle stands on the screen.
-QPoint handleCentre(ui::Slider* sl)
-{
-    QStyleOptionSlider o;
-    o.initFrom(sl);
-    o.orientation = sl->orientation();
-    o.minimum = sl->minimum();
-    o.maximum = sl->maximum();
-    o.sliderPosition = o.sliderValue = sl->value();
-    o.singleStep = sl->singleStep();
-    o.pageStep = sl->pageStep();
-    o.subControls = QStyle::SC_SliderHandle;
-    return sl->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, sl).center();
-}
-
 // A change of variable leaves both limits on at their sliders' ends; a key toward that
 // end, or letting go of the handle there, switches the limit off as moving there does.
 TEST_F(Supervision, AtItsEndALimitIsSwitchedOffByTheKeyOrTheMouse)
@@ -217,7 +202,7 @@ TEST_F(Supervision, AtItsEndALimitIsSwitchedOffByTheKeyOrTheMouse)
             ASSERT_EQ(QApplication::focusWidget(), sl);
             QTest::keyClick(QApplication::focusWidget(), c.key);
         } else {
-            const QPoint at = handleCentre(sl);
+            const QPoint at = sliderHandleCentre(sl);
             QTest::mousePress(sl, Qt::LeftButton, {}, at);
             QTest::mouseRelease(sl, Qt::LeftButton, {}, at);
         }
