@@ -726,7 +726,7 @@ void LoggerT::ParseLine(std::string_view line)
     if (!AcceptedFieldCount(count))
         return;
     // Every accepted line is a sample; it is filled where it is kept, from a copy of the
-    // empty sample made once (making one per line costs a twentieth of the read).
+    // empty sample made once (making one for each line costs a few per cent of the read).
     static const vk::register_t kEmpty = emptyRegister();
     vk::register_t& sample = samples.emplace_back(kEmpty);
     for (int t = 0; t < 7; ++t) {
