@@ -8,7 +8,7 @@
 // every wait over 100 ms and when it began after the click.  Beside them, in the same
 // run and on the same file, the container's own read (LoggerT::LoadFromFile without a
 // main loop), round by round before or after the program's, and the program's time
-// over it.
+// over it: medians of the rounds.
 #include "bench/ViewerBench.h"
 
 #include <QElapsedTimer>
@@ -104,6 +104,14 @@ QString minimalLineFile(const QString& folder)
     return ok ? path : QString();
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // The viewer empty, its memory given back, so that a read starts where a fresh viewer does.
 void emptyViewer(TFRegistros& f)
 {
@@ -141,7 +149,7 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
     });
     double peak = 0, before = 0;
     long paints = 0;
-    double programMs = 0, containerMs = 0;
+    std::vector<double> programMs, containerMs;
     size_t aloneSamples = 0, samples = 0;
     double heldMiB = 0;
     int round = 0;
@@ -149,7 +157,7 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
         LoggerT alone;
         const auto start = std::chrono::steady_clock::now();
         const bool read = alone.LoadFromFile(file);
-        containerMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        containerMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         aloneSamples = alone.samples.size();
         if (!read || alone.GetRecordingCount() == 0)
             state.SkipWithError("the container alone did not read the file");
@@ -183,7 +191,8 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
             state.SkipWithError("the plot did not paint the recording");
             return;
         }
-        programMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - programStart).count();
+        programMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - programStart).count());
         state.PauseTiming();
         tick.stop();
         peak = statusMiB("VmHWM") - before;
@@ -206,15 +215,19 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
         ++round;
         state.ResumeTiming();
     }
-    const double rounds = double(state.iterations());
+    // Medians: a round whose memory came slowly moves them little.  The ratio is the
+    // median of the rounds' own ratios, each of two reads side by side.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(programMs.size(), containerMs.size()); ++i)
+        ratios.push_back(containerMs[i] > 0 ? programMs[i] / containerMs[i] : 0.0);
     state.counters["samples"] = double(samples);
     state.counters["held_MiB"] = heldMiB;
     state.counters["peak_MiB"] = peak;
     state.counters["peak_per_held"] = peak / heldMiB;
     state.counters["longest_wait_ms"] = double(longestWait);
-    state.counters["program_ms"] = programMs / rounds;
-    state.counters["container_ms"] = containerMs / rounds;
-    state.counters["program_per_container"] = containerMs > 0 ? programMs / containerMs : 0.0;
+    state.counters["program_ms"] = median(programMs);
+    state.counters["container_ms"] = median(containerMs);
+    state.counters["program_per_container"] = median(ratios);
     state.SetLabel("waits over 100 ms, per round:" + longWaits);
     formbench::reportPaints(state, paints, formbench::Paints::Required, "the plot");
     emptyViewer(f);
