@@ -256,6 +256,15 @@ bool downloadStation(TFMain& w, int station, const std::function<void(int)>& pro
     return done;
 }
 
+// A unit that cannot be read gives the image its defaults instead; they are nobody's
+// edit, so nothing of them needs keeping later.
+void takeDefaults(TFMain& w, int station, const std::function<void()>& restore)
+{
+    keepUnsavedChanges(w);
+    restore();
+    keepAsConfirmed(w, station);
+}
+
 // Called on a station's on-line tick once its changes of this tick went out.
 void noteConfirmedImage(TFMain& w, int station)
 {
@@ -401,7 +410,7 @@ bool TFMain::EcuConnectionSequence()
         Message.MessageDlg2("Imposible leer la configuracipn del sistema:\nLa misma se encuentra bloqueada para su "
                             "lectura.",
                             "Lectura de Configuracion Bloqueada", ui::mtWarning, ui::mbOK);
-        Configuration::RestoreEcuDefaultsKeepModel();
+        takeDefaults(*this, 0, [] { Configuration::RestoreEcuDefaultsKeepModel(); });
     } else {
         StatusComm->SetCaption("Obteniendo Configuración   0 %");
         ShowProgress(kYellow, 0);
@@ -547,7 +556,7 @@ bool TFMain::EtcConnectionSequence()
         Message.MessageDlg2("Imposible leer la configuracipn del ETC RAN-180:\nLa misma se encuentra bloqueada para "
                             "su lectura.",
                             "Lectura de Configuracion Bloqueada", ui::mtWarning, ui::mbOK);
-        Configuration::RestoreEtcDefaults();
+        takeDefaults(*this, 2, [] { Configuration::RestoreEtcDefaults(); });
     } else {
         StatusComm->SetCaption("Obteniendo Conf. ETC");
         ShowProgress(kYellow, 0);

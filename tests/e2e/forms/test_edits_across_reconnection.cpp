@@ -208,7 +208,9 @@ struct PullCase {
     Pull pull;
     bool firstDownloadFails;
     // The last download read the value the edit puts back; the unit took another since.
-    bool putsBackWhatWasRead;
+    bool putsBackWhatWasRead = false;
+    // Plugged locked against reading: the image takes the defaults.
+    bool comesBackReadLocked = false;
 };
 
 class CutOffEdits : public EditsAcrossReconnection, public ::testing::WithParamInterface<PullCase> {};
@@ -249,11 +251,16 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
     auto unitValue = [&] { return map ? int(deviceMapCell(0, 2, 3)) : int(deviceVcnf(5)); };
     auto imageValue = [&] { return map ? int(imageMaps[0][2 * 16 + 3]) : int(imageVcnf[5]); };
     if (c.putsBackWhatWasRead) {
-        // A download reads the whole image (the throttle module's will do)...
+        // A download reads the whole image (the throttle module's will do)...  The
+        // cable goes once the status line has done with the last save, as a person
+        // would wait: pulled during it, the loss is reported for every unit.
+        ASSERT_TRUE(runUntil([] { return savingTextCount == 0 && uploadTextHold == 0; }, 10000));
         ASSERT_TRUE(unplugStation(2));
         ASSERT_TRUE(plugStation(2));
         // ...then the unit takes another value, sent and read back.
         editAndOk(+1);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(settle());
         ASSERT_EQ(unitValue(), map ? 105 : 2123);
     }
@@ -299,7 +306,18 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
         stopWatching();
         run(500);
     }
-    ASSERT_TRUE(plugStation(0));
+    if (c.comesBackReadLocked) {
+        sim->lock(0, 4321, 2);
+        sim->plugStation(0);
+        ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+        ASSERT_NE(imageValue(), edited) << "the defaults did not replace the edit";
+        // Unlocked, it is read again.
+        sim->unlock(0);
+        ASSERT_TRUE(runUntil(
+            [&] { return stationImageValid0 && main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+    } else {
+        ASSERT_TRUE(plugStation(0));
+    }
     ASSERT_TRUE(settle());
 
     // Kept somewhere the user knows of, or on the unit.
@@ -327,6 +345,7 @@ const PullCase kPullCases[] = {
     {"RightAfterOkThenAFailedDownload", Pull::RightAfterOk, true, false},
     {"RightAfterOkOnAValueTheLastDownloadRead", Pull::RightAfterOk, false, true},
     {"DuringTheMapWriteOfAValueTheLastDownloadRead", Pull::DuringMapWrite, false, true},
+    {"RightAfterOkThenPluggedLockedAgainstReading", Pull::RightAfterOk, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EditsAcrossReconnection, CutOffEdits, ::testing::ValuesIn(kPullCases),
