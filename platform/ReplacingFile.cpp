@@ -81,6 +81,7 @@ void removeStaleTemporaryFiles(const std::string& folder)
 } // namespace
 
 int (*replacingFileFlush)(int fd) = ::fsync;
+ssize_t (*replacingFileWrite)(int fd, const void* bytes, size_t n) = ::write;
 
 ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
 {
@@ -150,7 +151,7 @@ void clearDirect(int fd)
 int writeAll(int fd, const char* p, size_t left, bool& direct)
 {
     while (left) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = replacingFileWrite(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EINVAL && direct) {
