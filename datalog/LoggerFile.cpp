@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -27,6 +29,7 @@
 #include <QFile>
 
 #include "datalog/Logger.h"
+#include "platform/LargePages.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
@@ -271,17 +274,25 @@ void LoggerT::WriteBlankValues(std::string& out) const
 
 namespace {
 
-// A buffer that lines are formatted straight into, grown when a line might not fit.
+// A buffer that lines are formatted straight into, grown when a line might not fit.  It
+// starts at `initial` bytes, in large pages: a short save otherwise spent most of its
+// time on the page faults of its fresh buffers.
 struct LineBuffer {
-    std::unique_ptr<char[]> bytes;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> bytes;
     size_t capacity = 0, used = 0;
     // Room for n more bytes at the end.
-    char* room(size_t n)
+    char* room(size_t n, size_t initial)
     {
         if (capacity - used < n) {
-            const size_t grown = std::max(2 * capacity, used + n);
-            std::unique_ptr<char[]> larger(new char[grown]);
-            std::memcpy(larger.get(), bytes.get(), used);
+            const size_t grown = std::max({2 * capacity, used + n, initial});
+            std::unique_ptr<char, Free> larger(platform::allocateInHugePages(grown));
+            if (!larger)
+                throw std::bad_alloc();
+            if (used)
+                std::memcpy(larger.get(), bytes.get(), used);
             bytes = std::move(larger);
             capacity = grown;
         }
@@ -316,6 +327,7 @@ bool formatInOrder(size_t blocks, unsigned threads, Format&& format, Write&& wri
     std::condition_variable changed;
     size_t next = 0, written = 0;
     bool stop = false;
+    std::exception_ptr failure;  // of a thread's formatting, passed on to the caller
     auto work = [&] {
         for (;;) {
             size_t b;
@@ -329,7 +341,17 @@ bool formatInOrder(size_t blocks, unsigned threads, Format&& format, Write&& wri
             }
             Slot& slot = ring[b % depth];
             slot.buffer.used = 0;
-            format(b, slot.buffer);
+            try {
+                format(b, slot.buffer);
+            } catch (...) {
+                {
+                    std::lock_guard lock(m);
+                    failure = std::current_exception();
+                    stop = true;
+                }
+                changed.notify_all();
+                return;
+            }
             {
                 std::lock_guard lock(m);
                 slot.block = b;
@@ -348,17 +370,20 @@ bool formatInOrder(size_t blocks, unsigned threads, Format&& format, Write&& wri
     bool ok = true;
     for (size_t b = 0; b < blocks && ok; ++b) {
         Slot& slot = ring[b % depth];
-        bool ready;
+        bool ready, failed;
         {
             std::unique_lock lock(m);
             if (pool.empty() && next == b) {
                 ++next;
                 ready = false;
             } else {
-                changed.wait(lock, [&] { return slot.block == b; });
+                changed.wait(lock, [&] { return slot.block == b || failure; });
                 ready = true;
             }
+            failed = failure != nullptr;
         }
+        if (failed)
+            break;
         if (!ready) {
             slot.buffer.used = 0;
             format(b, slot.buffer);
@@ -373,6 +398,8 @@ bool formatInOrder(size_t blocks, unsigned threads, Format&& format, Write&& wri
     }
     for (std::thread& t : pool)
         t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return ok;
 }
 
@@ -402,7 +429,7 @@ int LoggerT::WriteFile()
         const size_t end = std::min(samples.size(), (block + 1) * kBlockSamples);
         for (size_t i = block * kBlockSamples; i < end; ++i) {
             const vk::register_t& s = samples[i];
-            char* p = out.room(kMaxLine);
+            char* p = out.room(kMaxLine, kBlockSamples * 512);
             char* const begin = p;
             if (s.type != -1 && s.timeStamp != 0)
                 p = PutMarkerAndDate(p, s);
@@ -573,21 +600,6 @@ private:
     std::chrono::steady_clock::time_point next_;
 };
 
-// Asks for large pages for memory about to be filled: a datalog of a million samples
-// otherwise takes over a hundred thousand page faults.
-void adviseHugePages(void* data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (data && end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data, (void)bytes;
-#endif
-}
-
 } // namespace
 
 bool LoggerT::AcceptedFieldCount(int fields)
@@ -653,7 +665,7 @@ int LoggerT::ReadFile()
         std::vector<vk::register_t>().swap(samples);
     // (A file that grew between the passes still reads whole; its samples then move.)
     samples.reserve(count);
-    adviseHugePages(samples.data(), samples.capacity() * sizeof(vk::register_t));
+    platform::adviseHugePages(samples.data(), samples.capacity() * sizeof(vk::register_t));
     // The clock is read only every few lines: a line takes microseconds.
     constexpr int kLinesPerClock = 64;
     int counter = 0;

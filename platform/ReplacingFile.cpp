@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,7 +21,8 @@ namespace {
 constexpr char kPrefix[] = ".vkran-";
 constexpr char kSuffix[] = ".tmp";
 
-// Pieces written straight to the disk: aligned as direct writes must be, and large.
+// Pieces written straight to the disk: aligned as direct writes must be (a large page
+// is), and large.
 constexpr size_t kDirectAlign = 4096;
 constexpr size_t kStageBytes = size_t{4} << 20;
 
@@ -207,7 +210,7 @@ bool ReplacingFile::writeStaged(bool last)
         if (!waitInFlight())
             return false;
         if (!spare_)
-            spare_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+            spare_.reset(allocateInHugePages(kStageBytes));
         if (!spare_) {
             if (!writeOut(stage_.get(), staged_))
                 return false;
@@ -243,7 +246,7 @@ bool ReplacingFile::write(std::string_view bytes)
     if (fd_ < 0)
         fail(EBADF);
     if (direct_ && ok_ && !stage_) {
-        stage_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+        stage_.reset(allocateInHugePages(kStageBytes));
         if (!stage_)
             endDirect();
     }
