@@ -698,6 +698,7 @@ TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
 TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
 {
     const std::string fifo = tempPath("pipe.csv");
+    std::remove(fifo.c_str());  // one left by an earlier run
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
@@ -735,6 +736,7 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
     struct stat st{};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    std::remove(fifo.c_str());
     EXPECT_FALSE(std::filesystem::exists(tempPath("full.csv")));
 
     LoggerT missing;
