@@ -1539,10 +1539,11 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     return std::isfinite(d->sx) && std::isfinite(d->sy) && d->sx > 0;
 }
 
-// Dense series that show the same records, at densities where their points are read
-// (one by one, or where a join may stand out past a column's extent), have the y values
-// of their window read together, record by record: records far apart in memory then
-// cost one visit for all of them, not one for each.
+// Dense series that show the same records have them read together, record by record:
+// records far apart in memory then cost one visit for all of them, not one for each.
+// At densities where their points are read (one by one, or where a join may stand out
+// past a column's extent), the y values of their window are gathered; where columns take
+// their extents from blocks, the blocks of all of them are brought up to date together.
 void TGGraficoBase::gatherShared(TRect rect) {
     for (Gathered& g : gathered_) g.series = nullptr;
     if (EscalaLogaritmica || EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return;
@@ -1552,6 +1553,7 @@ void TGGraficoBase::gatherShared(TRect rect) {
         const TGSerieBase* series;
         SeriesPoints points;
         int from, to;
+        bool gather, blocks, grouped;
     };
     std::vector<Member> members;
     for (const TGSerieBase* s : series_) {
@@ -1562,19 +1564,29 @@ void TGGraficoBase::gatherShared(TRect rect) {
         const SeriesPoints p = s->BulkPoints();
         if (!p.index || !p.xAscending || p.count != n) continue;
         const auto [from, to] = candidates(*s, start, n, Ws);
-        if (to - from > Ws && to - from < kExactRun * Ws) members.push_back({s, p, from, to});
+        const bool gather = to - from > Ws && to - from < kExactRun * Ws, blocks = to - from >= kExtentRun * Ws;
+        if (gather || blocks) members.push_back({s, p, from, to, gather, blocks, false});
     }
     size_t used = 0;
+    std::vector<BlockExtents::Member> extents;
     for (size_t a = 0; a < members.size(); ++a) {
-        if (!members[a].series) continue;
+        if (members[a].grouped) continue;
         std::vector<Member*> group{&members[a]};
         for (size_t b = a + 1; b < members.size(); ++b)
-            if (members[b].series && members[b].points.index == members[a].points.index &&
+            if (!members[b].grouped && members[b].points.index == members[a].points.index &&
                 members[b].points.x == members[a].points.x && members[b].points.yStride == members[a].points.yStride &&
                 members[b].points.first == members[a].points.first)
                 group.push_back(&members[b]);
+        for (Member* m : group) m->grouped = true;
+        extents.clear();
+        for (const Member* m : group) {
+            SeriesPoints p;
+            if (BlockExtents* e = m->blocks ? m->series->ExtentsToUpdate(&p) : nullptr) extents.push_back({e, p});
+        }
+        if (extents.size() > 1) BlockExtents::UpdateTogether(extents.data(), extents.size());
+        std::erase_if(group, [](const Member* m) { return !m->gather; });
         if (group.size() < 2) continue;
-        int lo = members[a].points.count, hi = 0;
+        int lo = group[0]->points.count, hi = 0;
         for (Member* m : group) {
             lo = std::min(lo, std::max(0, m->from - 1));
             hi = std::max(hi, std::min(m->points.count, m->to + 1));
@@ -1592,7 +1604,6 @@ void TGGraficoBase::gatherShared(TRect rect) {
             g.points.yScale = 1.0;
             g.points.first = lo;
             g.points.count = hi;
-            m->series = nullptr;
         }
         // The record of point k is found once for all of them; records are far apart, so
         // each is asked for well before it is read.

@@ -80,12 +80,19 @@ SeriesPoints TGPlotXYData::BulkPoints() const {
     return p;
 }
 
-const BlockExtents* TGPlotXYData::Extents() const {
-    const SeriesPoints p = BulkPoints();
-    if (p.count != CantidadPuntos) return nullptr;
-    extents_.Update(p, extentsVersion_ != version_);
+BlockExtents* TGPlotXYData::ExtentsToUpdate(SeriesPoints* points) const {
+    *points = BulkPoints();
+    if (points->count != CantidadPuntos) return nullptr;
+    if (extentsVersion_ != version_) extents_.Clear();
     extentsVersion_ = version_;
     return &extents_;
+}
+
+const BlockExtents* TGPlotXYData::Extents() const {
+    SeriesPoints p;
+    BlockExtents* e = ExtentsToUpdate(&p);
+    if (e) e->Update(p, false);
+    return e;
 }
 
 void TGPlotXYData::ShowRecords(std::shared_ptr<const TGPlotXYRecords> records, size_t yOffset, double yScale) {

@@ -52,6 +52,7 @@ public:
     TPunto LeerPunto(int i) const override;
     SeriesPoints BulkPoints() const override;
     const BlockExtents* Extents() const override;
+    BlockExtents* ExtentsToUpdate(SeriesPoints* points) const override;
     void SetBitsMode(bool on);
     bool BitsModeActive() const override { return BitsMode; }
     // Copies the settings and the points (not RadioMarca, Opacidad, the label format
