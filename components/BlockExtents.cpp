@@ -62,7 +62,6 @@ int BlockExtents::begin(const SeriesPoints& points) {
     // of its block are found anew when next asked for.
     const int firstNew = std::max(0, from - 1) >> kFirstShift;
     turns_.resize(size_t(std::min(firstNew, int(turns_.size()))));
-    turns_.resize(size_t(blocks), kUnknown);
     return from >> kFirstShift;
 }
 
@@ -123,6 +122,8 @@ void BlockExtents::UpdateTogether(Member* members, size_t count) {
 }
 
 const BlockExtents::Turns& BlockExtents::TurnsOf(int block) const {
+    // Most builds are never asked: the room is made when first asked for.
+    if (size_t(block) >= turns_.size()) turns_.resize(levels_[0].size(), kUnknown);
     Turns& kept = turns_[size_t(block)];
     if (kept.slope == kept.slope) return kept;
     const SeriesPoints& points = points_;

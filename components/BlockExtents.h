@@ -62,7 +62,7 @@ private:
 
     std::vector<std::vector<Extent>> levels_;
     SeriesPoints points_{};
-    mutable std::vector<Turns> turns_;  // a NaN slope until found
+    mutable std::vector<Turns> turns_;  // a NaN slope until found; none past its end
     std::vector<int32_t> nanBefore_;  // first-level blocks holding a NaN, before each one
     int count_ = 0;
 };

@@ -925,16 +925,15 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
     };
     // The turns at points from .. to - 1, each with the points either side.
     auto turns = [&](int from, int end) {
-        double by = yAt(from - 1), ay = yAt(from);
+        // Pixels, each point's found once; a point without a value maps to NaN, and a
+        // turn next to one compares false.
+        double by = denseY(d, yAt(from - 1)), ay = denseY(d, yAt(from));
         double bx = from > 0 ? d.left + (d.pts.X(from - 1) - d.x0) * d.sx : 0;
         double ax = d.left + (d.pts.X(from) - d.x0) * d.sx;
         for (int k = from + 1; k <= end && k < d.pts.count; ++k) {
             d.pts.Prefetch(k + 16);
-            const double cy = yAt(k), cx = d.left + (d.pts.X(k) - d.x0) * d.sx;
-            if (by == by && ay == ay && cy == cy) {
-                const double pb = denseY(d, by), pa = denseY(d, ay), pc = denseY(d, cy);
-                if ((pa - pb) * (pc - pa) < 0) turn(bx, pb, ax, pa, cx, pc);
-            }
+            const double cy = denseY(d, yAt(k)), cx = d.left + (d.pts.X(k) - d.x0) * d.sx;
+            if ((ay - by) * (cy - ay) < 0) turn(bx, by, ax, ay, cx, cy);
             bx = ax, by = ay, ax = cx, ay = cy;
         }
     };
@@ -1591,7 +1590,12 @@ void TGGraficoBase::gatherShared(TRect rect) {
             lo = std::min(lo, std::max(0, m->from - 1));
             hi = std::max(hi, std::min(m->points.count, m->to + 1));
         }
-        const size_t first = used;
+        struct Lane {
+            const char* y;
+            double scale;
+            double* out;
+        };
+        std::vector<Lane> lanes;
         for (Member* m : group) {
             if (gathered_.size() <= used) gathered_.emplace_back();
             Gathered& g = gathered_[used++];
@@ -1604,20 +1608,24 @@ void TGGraficoBase::gatherShared(TRect rect) {
             g.points.yScale = 1.0;
             g.points.first = lo;
             g.points.count = hi;
+            lanes.push_back({m->points.y, m->points.yScale, g.y.data()});
         }
         // The record of point k is found once for all of them; records are far apart, so
-        // each is asked for well before it is read.
+        // each is asked for well before it is read: every line of it that holds one of
+        // their values, once.
         const SeriesPoints& lead = group[0]->points;
+        const char* low = lanes[0].y;
+        const char* high = low;
+        for (const Lane& l : lanes) low = std::min(low, l.y), high = std::max(high, l.y);
+        const size_t span = size_t(high - low) + sizeof(double);
         for (int k = lo; k < hi; ++k) {
             const size_t at = size_t(lead.index[k] - lead.first) * lead.yStride;
             if (k + kGatherAhead < hi) {
-                const size_t ahead = size_t(lead.index[k + kGatherAhead] - lead.first) * lead.yStride;
-                for (const Member* m : group) __builtin_prefetch(m->points.y + ahead);
+                const char* ahead = low + size_t(lead.index[k + kGatherAhead] - lead.first) * lead.yStride;
+                for (size_t line = 0; line < span; line += 64) __builtin_prefetch(ahead + line);
+                __builtin_prefetch(ahead + span - 1);
             }
-            for (size_t i = 0; i < group.size(); ++i) {
-                const SeriesPoints& q = group[i]->points;
-                gathered_[first + i].y[size_t(k - lo)] = *reinterpret_cast<const double*>(q.y + at) * q.yScale;
-            }
+            for (const Lane& l : lanes) l.out[k - lo] = *reinterpret_cast<const double*>(l.y + at) * l.scale;
         }
     }
 }

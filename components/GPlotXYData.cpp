@@ -9,13 +9,6 @@ void TGPlotXYRecords::Reserve(size_t n) {
     x_.reserve(n);
 }
 
-void TGPlotXYRecords::Add(int32_t record, double x) {
-    ascending_ = ascending_ && (x_.empty() ? x == x : x >= x_.back());
-    index_.push_back(record);
-    x_.push_back(x);
-    highest_ = std::max(highest_, record);
-}
-
 const char* TGPlotXYRecords::Records() const {
     size_t count = 0;
     const char* base = records_ ? records_(&count) : nullptr;
