@@ -1630,6 +1630,18 @@ void TGGraficoBase::gatherShared(TRect rect) {
     }
 }
 
+void TGGraficoBase::PrepareExtents(int count) {
+    std::vector<BlockExtents::Member> members;
+    for (const TGSerieBase* s : series_) {
+        SeriesPoints p;
+        BlockExtents* e = s->Habilitada && !s->BitsModeActive() ? s->ExtentsToUpdate(&p) : nullptr;
+        if (!e || e->Count() >= std::min(count, p.count)) continue;
+        p.count = std::min(count, p.count);
+        members.push_back({e, p});
+    }
+    if (!members.empty()) BlockExtents::UpdateTogether(members.data(), members.size());
+}
+
 const SeriesPoints* TGGraficoBase::gathered(const TGSerieBase& s) const {
     for (const Gathered& g : gathered_)
         if (g.series == &s) return &g.points;
