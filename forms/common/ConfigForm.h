@@ -30,6 +30,7 @@
 
 #include "config/Configuration.h"
 #include "config/Fields.h"
+#include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/Scale.h"
 #include "ui/Controls.h"
@@ -150,6 +151,16 @@ struct Binding {
     Binding& Choices(std::vector<int> values)
     {
         choices = std::move(values);
+        return *this;
+    }
+    // An output chooser: item 0 none (stored 0), item k the k-th run offered, stored as
+    // its first output + 1.  The runs offered change with the claims, so a form gives
+    // them again whenever it fills the list.
+    Binding& Runs(const std::vector<TOutputSequence>& runs)
+    {
+        choices.assign(1, 0);
+        for (const TOutputSequence& r : runs)
+            choices.push_back(r.first + 1);
         return *this;
     }
     Binding& OnOff(int on, int off = 0)

@@ -98,10 +98,6 @@ public:
     void SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject* sender);
     void CB_ValidacionChange(QObject* sender);
     void CB_CMPChange(QObject* sender);
-    void RB_CkpIsOnCMPClick(QObject* sender);
-    void CB_IGNITION_SEQUENCESChange(QObject* sender);
-    void CB_INJECTION_SEQUENCESChange(QObject* sender);
-    void CB_INJECTION_SEQUENCES_2Change(QObject* sender);
     void RBEnableAFRClick(QObject* sender);
 
     // ---- what the device reports about itself
@@ -134,6 +130,8 @@ private:
     forms::Binding* fuel1_ = nullptr;
     forms::Binding* fuel2_ = nullptr;
     forms::Binding* coilDriver_ = nullptr;
+    forms::Binding* ckpOnCam_ = nullptr;
+    forms::Binding *ignitionRun_ = nullptr, *rail1Run_ = nullptr, *rail2Run_ = nullptr;
     forms::Binding* displacement_ = nullptr;
     forms::Binding* twinAngle_ = nullptr;
     forms::Binding* firing_[8] = {};
