@@ -329,7 +329,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                 }
                 c->SetItemIndex(index);
             } else {
-                c->SetChecked(count == b.onValue);
+                c->SetChecked(b.switches ? count > b.offCeiling : count == b.onValue);
             }
         },
         b.control);
@@ -356,6 +356,9 @@ void ConfigForm::WriteBinding(const Binding& b)
                     skip = true;
                 else
                     count = b.choices.empty() ? index : b.choices[size_t(index)];
+            } else if (b.switches) {
+                const int now = b.field.Get(*Config);
+                count = !c->Checked() ? b.offValue : now > b.offCeiling ? now : b.field.defaultValue;
             } else {
                 count = c->Checked() ? b.onValue : b.offValue;
             }

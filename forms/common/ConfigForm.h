@@ -124,6 +124,9 @@ struct Binding {
     fields::NamedField field;
     std::vector<int> choices; // item k stands for choices[k]; empty: item k is k
     int onValue = 1, offValue = 0;
+    // A check box that switches a setting held by a value of its own (Switch).
+    bool switches = false;
+    int offCeiling = 0;
     TspSkinGEdit* display = nullptr; // shows the stored value in display units
     bool displayAsInt = true;
     // Runs after a write (dependent controls, derived captions).
@@ -167,6 +170,15 @@ struct Binding {
     {
         onValue = on;
         offValue = off;
+        return *this;
+    }
+    // A check box that switches its field on and off: it shows on while the field holds
+    // more than `ceiling`; off writes `offValue`, on writes the field's default unless the
+    // field already holds more than `ceiling`.
+    Binding& Switch(int ceiling)
+    {
+        switches = true;
+        offCeiling = ceiling;
         return *this;
     }
     // `asInt` false: a double with the display's own format.

@@ -129,7 +129,8 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     // Checked means the extra pulse is on: the bit holds 0.
     extraPulse_ = &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, PumpNoExtraPulse).OnOff(0, 1);
 
-    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+    // Switching on writes the default intensity; the form loads the box itself.
+    Bind(CB_ENABLE, fields::PumpIntensity).Switch(0).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode).ReloadAfter();
     SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->OnChange = [this](QObject* s) {
         SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(s);
@@ -318,17 +319,6 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
 }
 
 // ---- register handlers
-
-void TFConfiguracionInyeccionBombaDePique::CB_ENABLEClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    if (!CB_ENABLE->Checked())
-        fields::PumpIntensity.Set(*Config, 0);
-    else if (fields::PumpIntensity.Get(*Config) <= 0)
-        fields::PumpIntensity.SetDefault(*Config);
-    LoadControls();
-}
 
 // Switching the mode converts nothing: the stored values read in the new unit.
 // The slider runs the other way round: further right keeps the pump on longer.

@@ -71,8 +71,6 @@ public:
     void WritePumpRecord(accel_pump_config_t& rec);
 
     void LoadControls() override;
-
-    void CB_ENABLEClick(QObject* sender);
     void SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject* sender);
     // Record fields: one handler per field, the interlocks of the two speeds included.
     void SS_rpmLimitLowChange(ui::Slider* slider);

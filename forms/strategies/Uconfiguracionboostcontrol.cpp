@@ -385,9 +385,7 @@ void TFConfiguracionBoostControl::FillOutputChoices()
     };
     fill(pressureOutputChoices, kOutputBoost1, CB_BOOSTCONTROL_output1);
     fill(reliefOutputChoices, kOutputBoost2, CB_BOOSTCONTROL_output2);
-    reliefOutput_->choices = {0};
-    for (const TOutputSequence& s : reliefOutputChoices)
-        reliefOutput_->choices.push_back(s.first + 1);
+    reliefOutput_->Runs(reliefOutputChoices);
 }
 
 namespace {
