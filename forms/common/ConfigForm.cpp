@@ -366,6 +366,12 @@ void ConfigForm::WriteBinding(const Binding& b)
         b.control);
     if (skip)
         return;
+    // The value is taken before asking: a reload while the question is open must not
+    // change it.
+    if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) && !AskYesNo(b.askText, b.askCaption)) {
+        LoadBinding(b);
+        return;
+    }
     b.field.Set(*Config, b.clampCount(count));
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still

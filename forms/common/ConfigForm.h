@@ -133,6 +133,8 @@ struct Binding {
     std::function<void()> after;
     bool reloadAfter = false;
     RefusedEdit refused = RefusedEdit::PutBack;
+    // Asked (Yes / No) before a change is written; empty: never.
+    QString askText, askCaption;
 
     Binding& Scale(double m, double d = 1)
     {
@@ -196,6 +198,13 @@ struct Binding {
     Binding& ReloadAfter(bool on = true)
     {
         reloadAfter = on;
+        return *this;
+    }
+    // A change is written only when the user answers Yes; No puts the control back.
+    Binding& Ask(const QString& text, const QString& caption)
+    {
+        askText = text;
+        askCaption = caption;
         return *this;
     }
     Binding& OnRefused(RefusedEdit r)

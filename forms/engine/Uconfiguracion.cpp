@@ -289,11 +289,9 @@ void TFConfiguracion::buildControls()
 
     // ---- the handlers of the rules beyond one field
     CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
-    SG_VCNF_MAP_RANGE_RPM->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_RPMChange(s); };
     SG_VCNF_MAP_RANGE_LOAD->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_LOADChange(s); };
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
     RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->OnChange = [this](QObject* s) { SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(s); };
     CB_Validacion->OnChange = [this](QObject* s) { CB_ValidacionChange(s); };
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
     auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
@@ -339,6 +337,13 @@ void TFConfiguracion::bindFields()
     // The form loads these itself (their states follow the trigger and the claims), so a
     // refused edit reloads it.
     constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
+    // Its field follows the firmware (LoadTriggerControls).
+    rpmRange_ = &Bind(SG_VCNF_MAP_RANGE_RPM, MapRpmRange)
+                     .Ask(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")
+                     .OnRefused(reload);
+    tdcTooth_ = &Bind(SS_VCNF_CKP_SENSOR_TEETH_POSITION, TriggerTdcTooth).OnRefused(reload).After([this] {
+        LoadTriggerControls();
+    });
     ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
     // A run chosen claims its outputs, which changes what the other lists offer.
     auto afterRun = [this] {
@@ -437,7 +442,7 @@ void TFConfiguracion::LoadControls()
 void TFConfiguracion::LoadEngineBasics()
 {
     Loading = true;
-    SG_VCNF_MAP_RANGE_RPM->SetItemIndex(fields::MapRpmRange.Get(*Config));
+    LoadBinding(*rpmRange_);
     const int cyl = fields::EngineCylinders.Get(*Config);
     CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
     LoadBinding(*displacement_);
@@ -481,6 +486,8 @@ void TFConfiguracion::LoadTriggerControls()
     Loading = true;
     using namespace fields;
     const int fw = firmware();
+    // Firmware before the validation turns keeps the tooth in the whole word.
+    tdcTooth_->field = fw < kFirmwareValidation ? TriggerTdcToothWhole : TriggerTdcTooth;
     const int code = TriggerValidation.Get(*Config);
     if (fw < kFirmwareValidation) {
         CB_Validacion->SetItemIndex(-1);
@@ -767,21 +774,6 @@ void TFConfiguracion::tellClearedOutputs(const std::vector<int>& before)
                     QString::fromUtf8("Salidas desactivadas"), ui::mtWarning, ui::mbOK, 0);
 }
 
-void TFConfiguracion::SG_VCNF_MAP_RANGE_RPMChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    // Taken before asking: a reload while the question is open must not change it.
-    const int item = SG_VCNF_MAP_RANGE_RPM->ItemIndex();
-    if (item < 0 || item == fields::MapRpmRange.Get(*Config))
-        return;
-    if (!AskYesNo(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")) {
-        LoadEngineBasics();
-        return;
-    }
-    fields::MapRpmRange.Set(*Config, item);
-}
-
 void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
 {
     if (!EditAllowed())
@@ -832,18 +824,6 @@ void TFConfiguracion::RG_CKPEdgeClick(QObject*)
     const fields::NamedField& edge =
         fields::TriggerTeeth.Get(*Config) == 0 ? fields::TriggerDistributorEdge : fields::TriggerWheelEdge;
     edge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
-}
-
-void TFConfiguracion::SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int value = SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value();
-    if (firmware() < kFirmwareValidation)
-        fields::TriggerTdcToothWhole.Set(*Config, value);
-    else
-        fields::TriggerTdcTooth.Set(*Config, value);
-    LoadTriggerControls();
 }
 
 void TFConfiguracion::CB_ValidacionChange(QObject*)
