@@ -308,7 +308,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                     c->SetMinValue(int(std::lround(std::min(b.toDisplay(f.min), b.toDisplay(f.max)))));
                     c->SetMaxValue(int(std::lround(std::max(b.toDisplay(f.min), b.toDisplay(f.max)))));
                 }
-                c->SetValue(int(std::lround(b.toDisplay(count))));
+                c->SetValue(b.positionOf ? b.positionOf(count) : int(std::lround(b.toDisplay(count))));
             } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
                 if (f.limited) {
                     c->SetMinValue(std::min(b.toDisplay(f.min), b.toDisplay(f.max)));
@@ -320,7 +320,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                     c->SetMinValue(f.min);
                     c->SetMaxValue(f.max);
                 }
-                c->SetValue(count);
+                c->SetValue(b.positionOf ? b.positionOf(count) : count);
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
                 int index = count;
                 if (!b.choices.empty()) {
@@ -346,10 +346,12 @@ void ConfigForm::WriteBinding(const Binding& b)
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>) {
+            if constexpr (std::is_same_v<C, ui::SpinEdit>) {
+                count = b.countOf ? b.countOf(c->Value()) : b.toCount(double(c->Value()));
+            } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
                 count = b.toCount(double(c->Value()));
             } else if constexpr (std::is_same_v<C, ui::Slider>) {
-                count = c->Value();
+                count = b.countOf ? b.countOf(c->Value()) : c->Value();
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
                 const int index = c->ItemIndex();
                 if (index < 0 || (!b.choices.empty() && index >= int(b.choices.size())))

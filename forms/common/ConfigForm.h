@@ -133,6 +133,9 @@ struct Binding {
     std::function<void()> after;
     bool reloadAfter = false;
     RefusedEdit refused = RefusedEdit::PutBack;
+    // A slider's or spin edit's position by a rule of the form's own (Through).
+    int (*positionOf)(int count) = nullptr;
+    int (*countOf)(int position) = nullptr;
     // Asked (Yes / No) before a change is written; empty: never.
     QString askText, askCaption;
 
@@ -198,6 +201,14 @@ struct Binding {
     Binding& ReloadAfter(bool on = true)
     {
         reloadAfter = on;
+        return *this;
+    }
+    // A slider or whole-number spin edit whose position stands for a stored count by a
+    // rule of its own (a slider that runs the other way, a position that means "off").
+    Binding& Through(int (*position)(int count), int (*count)(int position))
+    {
+        positionOf = position;
+        countOf = count;
         return *this;
     }
     // A change is written only when the user answers Yes; No puts the control back.
