@@ -70,12 +70,13 @@ std::string writesSent(const sim::Simulator& s)
     return sent;
 }
 
-// Radio items squeezed below the width their text needs (they overlap their neighbour).
+// Radio items squeezed below the width their text needs (they overlap their neighbour)
+// or below the height of a line of text (its top and bottom are cut).
 std::string squeezedRadioItems(const ui::Form& f)
 {
     std::string squeezed;
     for (const QRadioButton* b : f.findChildren<QRadioButton*>())
-        if (b->isVisible() && b->width() < b->sizeHint().width())
+        if (b->isVisible() && (b->width() < b->sizeHint().width() || b->height() < b->fontMetrics().height()))
             squeezed += "\"" + b->text().toStdString() + "\" in " + b->parentWidget()->objectName().toStdString() + "; ";
     return squeezed;
 }
