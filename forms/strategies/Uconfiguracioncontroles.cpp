@@ -303,7 +303,7 @@ void TFConfiguracionControles::LoadLaunchControl()
     SS_LAUNCH_powerReduction->SetEnabled(true);
     SS_LAUNCH_powerReduction->SetValue(l.powerReduction);
     showInt(GE_LAUNCH_powerReduction, l.powerReduction);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit, false);
+    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit);
 
     gradual->SetMinValue(limit);
     gradual->SetMaxValue(cut);
@@ -428,10 +428,8 @@ void TFConfiguracionControles::showTractionOff()
     }
     for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
                             GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
-                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction}) {
-        d->setEnabled(false);
+                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction})
         showBlank(d);
-    }
     RG_TRACTION_advanceMode->SetEnabled(false);
     RG_TRACTION_advanceMode->SetItemIndex(3);
 }
@@ -494,10 +492,6 @@ void TFConfiguracionControles::LoadTractionControl()
                           SS_TRACTION_accelerationTime, SS_TRACTION_advanceLimit, SS_TRACTION_fuelCompensation,
                           SS_TRACTION_powerReduction, SS_TRACTION_boostReduction})
         s->SetEnabled(true);
-    for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
-                            GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
-                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction})
-        d->setEnabled(true);
     RG_TRACTION_advanceMode->SetEnabled(true);
     SS_TRACTION_fuelCompensation->SetValue(c.fuelCompensation);
     showDouble(GE_TRACTION_fuelCompensation, c.fuelCompensation * 0.5);
@@ -506,7 +500,7 @@ void TFConfiguracionControles::LoadTractionControl()
     SS_TRACTION_boostReduction->SetValue(c.boostReduction);
     showInt(GE_TRACTION_boostReduction, c.boostReduction);
     RG_TRACTION_advanceMode->SetItemIndex(c.advanceMode);
-    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit, true);
+    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit);
 
     const bool first = selectedGear == 0;
     // Gear 0's four seconds in half seconds, the other gears' six in seconds.
