@@ -109,13 +109,12 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SS_TRACTION_rpmStart->SetCompanions({caption, GE_TRACTION_rpmStart});
     GC_TRACTION = new TGGraficoXYBMP(t);
     GC_TRACTION->setObjectName("GC_TRACTION");
-    // Wide enough for a label every half second.
-    GC_TRACTION->SetBounds(146, 4, 217, 132);
-    caption = forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20, true);
+    GC_TRACTION->SetBounds(146, 4, 212, 132);
+    caption = forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 212, 20, true);
     SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
     GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
     SS_TRACTION_accelerationTime->SetCompanions({caption, GE_TRACTION_accelerationTime});
-    caption = forms::label(t, "Velocidad Final [RPM]", 364, 2, 58, 58, true);
+    caption = forms::label(t, "Velocidad Final [RPM]", 361, 2, 58, 58, true);
     SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
     SS_TRACTION_rpmEnd->SetCompanions({caption, GE_TRACTION_rpmEnd});
