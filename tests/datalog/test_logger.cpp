@@ -698,6 +698,7 @@ TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
 TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
 {
     const std::string fifo = tempPath("pipe.csv");
+    std::remove(fifo.c_str());  // an earlier repetition's
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
@@ -735,6 +736,7 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
     struct stat st{};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    std::remove(fifo.c_str());
     EXPECT_FALSE(std::filesystem::exists(tempPath("full.csv")));
 
     LoggerT missing;
@@ -880,6 +882,9 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
         }
         lines.push_back(valueLine(67, one) + "7");
     }
+    // Thousands of separators before a sample's own: no sample, however they are counted.
+    for (int i = 0; i < 50; ++i)
+        lines.push_back(std::string(4096, ';') + valueLine(24, one));
     const std::string path = tempPath("lines.csv");
     {
         std::ofstream out(path, std::ios::binary);
