@@ -553,7 +553,11 @@ void TGGraficoBase::ImprimirGrilla(TCanvas* c, TRect rect, bool mono, double s1,
                 const double endPos = L + step * NX;
                 double pos = L;
                 int i = 0;
-                const int extra = (NX > 30) + (NX > 20) + (NX > 10);
+                int extra = (NX > 30) + (NX > 20) + (NX > 10);
+                // A narrow chart labels fewer divisions, evenly, so no two labels touch.
+                int widest = endW;
+                walkRange(x0, x1, NX, [&](double v) { widest = std::max(widest, c->TextWidth(labelX(v))); });
+                while (extra + 1 < NX && step * (extra + 1) < widest + gap / 2) ++extra;
                 while (i < NX) {
                     const QString text = labelX((x1 - x0) / NX * i + x0);
                     const int w = c->TextWidth(text);

@@ -179,21 +179,28 @@ void TiPlot::paintEvent(QPaintEvent*)
     p.setPen(QPen(toQColor(skin.Resolve(dataView_.GridLineColor())), 1, Qt::DotLine));
     const QColor labels = toQColor(skin.Resolve(yAxis_.LabelsFontColor()));
     const double yi = yAxis_.DesiredIncrement();
-    // Labels no closer than a text line: every n-th tick when the ticks crowd.
-    const int yEvery = std::max(1, int(std::ceil((fm.height() + 2) / (area.height() * yi / ys))));
+    // Labels no closer than a text line: every n-th tick when the ticks crowd, and the
+    // top end always, so both ends of the scale read.
+    const int line = fm.height() + 2;
+    const int yEvery = std::max(1, int(std::ceil(line / (area.height() * yi / ys))));
+    auto yLabel = [&](double y, int yy) {
+        p.setPen(labels);
+        p.drawText(QRect(fm.height(), yy - fm.height() / 2, left - fm.height() - 4, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, number(y, yi));
+    };
+    const double yTop = y0 + ys;
+    const int topY = int(std::lround(py(yTop)));
     for (int k = 0; k <= 200; ++k) {
         const double y = std::ceil(y0 / yi - 1e-9) * yi + k * yi;
-        if (y > y0 + ys + 1e-9)
+        if (y > yTop + 1e-9)
             break;
         const int yy = int(std::lround(py(y)));
         p.setPen(QPen(toQColor(skin.Resolve(dataView_.GridLineColor())), 1, Qt::DotLine));
         p.drawLine(area.left(), yy, area.right(), yy);
-        if (k % yEvery != 0)
-            continue;
-        p.setPen(labels);
-        p.drawText(QRect(fm.height(), yy - fm.height() / 2, left - fm.height() - 4, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, number(y, yi));
+        if (k % yEvery == 0 && yy - topY >= line)
+            yLabel(y, yy);
     }
+    yLabel(yTop, topY);
     const double xi = xAxis_.DesiredIncrement();
     const QColor xLabels = toQColor(skin.Resolve(xAxis_.LabelsFontColor()));
     for (int k = 0; k <= 200; ++k) {

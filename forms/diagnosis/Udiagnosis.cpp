@@ -232,7 +232,7 @@ TFDiagnosis::TFDiagnosis() : ConfigForm("FDiagnosis", kSettings)
                                "GE_VCID2_IAC_POSITION_TEMPERATURE", "GE_VCID2_IAC_POSITION_STARTING"};
     for (int i = 0; i < 4; ++i) {
         label(SP_IAC, iacCaptions[i], 4, 24 + 26 * i, 60);
-        *iac[i] = display(SP_IAC, iacNames[i], 64, 24 + 26 * i, 45, 1, true);
+        *iac[i] = display(SP_IAC, iacNames[i], 66, 24 + 26 * i, 43, 1, true);
     }
 
     spSkinPanel9 = panel(this, "spSkinPanel9", kNarrow, 138, 113, 370, "Sensor de Fase");

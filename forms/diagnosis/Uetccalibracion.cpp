@@ -79,7 +79,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     GB_INJECTOR_GROUP_1 = forms::groupBox(this, "GB_INJECTOR_GROUP_1", "Calibracion del Pedal", 4, 4, 412, 292);
     QWidget* p = GB_INJECTOR_GROUP_1;
     forms::label(p, "Tensión en Pista 1 [V]", 10, 24, 130, kRowH);
-    SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 140, 24, 172, 5000);
+    SG_EVID2_V_PEDAL_1 = bar(p, "SG_EVID2_V_PEDAL_1", 148, 24, 164, 5000);
     GE_EVID2_V_PEDAL_1 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_1", 320, 24, 80, kRowH, kVolts);
     forms::label(p, "Tensión Pista 1 Liberado [V]", 10, 50, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED =
@@ -88,7 +88,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE =
         forms::valueDisplay(p, "GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE", 320, 76, 80, kRowH, kVolts);
     forms::label(p, "Tensión en Pista 2 [V]", 10, 112, 130, kRowH);
-    SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 140, 112, 172, 5000);
+    SG_EVID2_V_PEDAL_2 = bar(p, "SG_EVID2_V_PEDAL_2", 148, 112, 164, 5000);
     GE_EVID2_V_PEDAL_2 = forms::valueDisplay(p, "GE_EVID2_V_PEDAL_2", 320, 112, 80, kRowH, kVolts);
     forms::label(p, "Tensión Pista 2 Liberado [V]", 10, 138, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED =
@@ -120,7 +120,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     spSkinButton5 = forms::button(t, "spSkinButton5", "Iniciar Proceso de Calibración", 100, 114, 212, 28);
     spSkinButton5->OnClick = [this](QObject* s) { spSkinButton5Click(s); };
     forms::label(t, "Tensión en Pista 1 [V]", 10, 146, 130, kRowH);
-    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 140, 146, 172, 5000);
+    SG_EVID2_V_TPS_1 = bar(t, "SG_EVID2_V_TPS_1", 148, 146, 164, 5000);
     GE_EVID2_V_TPS_1 = forms::valueDisplay(t, "GE_EVID2_V_TPS_1", 320, 146, 80, kRowH, kVolts);
     forms::label(t, "Tensión Pista 1 Liberado [V]", 10, 169, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED =
@@ -129,7 +129,7 @@ TFETCCalibracion::TFETCCalibracion() : ConfigForm("FETCCalibracion", kSettings)
     GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE =
         forms::valueDisplay(t, "GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE", 320, 192, 80, kRowH, kVolts);
     forms::label(t, "Tensión en Pista 2 [V]", 10, 215, 130, kRowH);
-    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 140, 215, 172, 5000);
+    SG_EVID2_V_TPS_2 = bar(t, "SG_EVID2_V_TPS_2", 148, 215, 164, 5000);
     GE_EVID2_V_TPS_2 = forms::valueDisplay(t, "GE_EVID2_V_TPS_2", 320, 215, 80, kRowH, kVolts);
     forms::label(t, "Tensión Pista 2 Liberado [V]", 10, 238, 220, kRowH);
     GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED =

@@ -70,7 +70,7 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     RG_CKPEdge = new ui::RadioGroup(GB_SENSORES, QString::fromUtf8("Flanco detección CKP"), {"Negativo", "Positivo"});
     RG_CKPEdge->setObjectName("RG_CKPEdge");
     RG_CKPEdge->SetColumns(2);
-    RG_CKPEdge->SetBounds(8, 66, 260, 54);
+    RG_CKPEdge->SetBounds(8, 64, 260, 58);
     forms::label(GB_SENSORES, QString::fromUtf8("Sensor Activación Aire Acondicionado"), 8, 122, 226, 22);
     CB_ECNF_ACCESORY_INPUT = new ui::ComboBox(GB_SENSORES, {"No conectado", "Activo Bajo", "Activo Alto"});
     CB_ECNF_ACCESORY_INPUT->setObjectName("CB_ECNF_ACCESORY_INPUT");

@@ -158,7 +158,7 @@ TFETCDiagnosis::TFETCDiagnosis() : ConfigForm("FETCDiagnosis", frameSettings())
         QWidget* p = k < 6 ? spSkinPanel4 : spSkinPanel2;
         const int y = 40 + 26 * (k < 6 ? k : k - 6);
         forms::label(p, QString::fromUtf8(r.caption), 8, y, 161, kRowH);
-        ui::TiThermometer* bar = forms::thermometer(p, QString("SG_%1").arg(r.name), 170, y + 5, 72, 12, r.min, r.max);
+        ui::TiThermometer* bar = forms::thermometer(p, QString("SG_%1").arg(r.name), 174, y + 5, 68, 12, r.min, r.max);
         bar->SetPosition(r.min);
         bar->SetTickMajorCount(0);
         bar->SetTickMinorCount(0);

@@ -94,7 +94,7 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->SetBounds(646, 84, 90, 24);
     LL_ECNF_MIN_POSITION_ACCESORY =
         forms::label(GB_IDLE, "LL_ECNF_MIN_POSITION_ACCESORY",
-                     QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 372, 84, 292, 24);
+                     QString::fromUtf8("Posición TPS Minima con Aire Acondicionado [%]"), 366, 84, 292, 24);
     SS_ECNF_MIN_POSITION_ACCESORY = new ui::FloatSpinEdit(GB_IDLE, 0, 10.0, 2.0, 1);
     SS_ECNF_MIN_POSITION_ACCESORY->setObjectName("SS_ECNF_MIN_POSITION_ACCESORY");
     SS_ECNF_MIN_POSITION_ACCESORY->SetIncrement(0.1);

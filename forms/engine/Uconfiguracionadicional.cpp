@@ -167,11 +167,11 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     CG_vumeterSingle = new ui::RadioGroup(gbLights, QString::fromUtf8("Modo del vúmetro de Leds"),
                                           {"Simple (1 solo led)", "LLeno"});
     CG_vumeterSingle->setObjectName("CG_vumeterSingle");
-    CG_vumeterSingle->SetBounds(10, 170, 200, 72);
+    CG_vumeterSingle->SetBounds(10, 166, 200, 80);
     CG_shiftBlinks =
         new ui::RadioGroup(gbLights, "Comportamiendo del Shift Light", {QString::fromUtf8("Parpadeo Rápido"), "Encenido Fijo"});
     CG_shiftBlinks->setObjectName("CG_shiftBlinks");
-    CG_shiftBlinks->SetBounds(218, 170, 208, 72);
+    CG_shiftBlinks->SetBounds(218, 166, 208, 80);
 
     CreateButtons(btOk | btCancel, 0, 0);
     SBAceptar->SetBounds(8, 536, 136, 28);

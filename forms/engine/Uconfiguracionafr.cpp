@@ -45,7 +45,7 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
         LL_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->setObjectName(QString("LL_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
         auto* cb = new ui::ComboBox(GB_VCNF_LAMBDA_FEEDBACK_INJECTORS);
         cb->setObjectName(QString("CB_VCNF_LAMBDA_FEEDBACK_INJECTORS_%1").arg(k + 1));
-        cb->SetBounds(left + 62, top, 140, 24);
+        cb->SetBounds(left + 64, top, 140, 24);
         CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k] = cb;
     }
 

@@ -85,10 +85,8 @@ void TFConfiguracionEncedidoAvanzada::LoadControls()
 {
     LoadBindings();
     const int cylinders = fields::EngineCylinders.Get(*Config);
-    for (int k = 0; k < kCylinders; ++k) {
+    for (int k = 0; k < kCylinders; ++k)
         SS_OFFSET[k]->SetEnabled(cylinders >= k + 1);
-        GE_OFFSET[k]->setEnabled(cylinders >= k + 1);
-    }
 }
 
 // The cylinder offsets keep their values.

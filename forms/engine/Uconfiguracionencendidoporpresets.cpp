@@ -163,10 +163,8 @@ void TFConfiguracionEncendidoPorPresets::LoadControls()
     const bool enabled = b[1] && b[2] && b[3] && b[4] && b[5];
     RB_EnablePresets->SetChecked(enabled);
     for (int i = 0; i < kBytes; ++i) {
-        if (i < kCutLow) {
+        if (i < kCutLow)
             sliders_[i]->SetEnabled(enabled);
-            displays_[i]->setEnabled(enabled);
-        }
         if (enabled) {
             sliders_[i]->SetValue(b[i]);
             showByte(i, b[i]);

@@ -90,7 +90,7 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
 
     GB_IDLE = new ui::GroupBox(this, "Control del Ralenti");
     GB_IDLE->SetBounds(330, 2, 432, 222);
-    const int colNo = 190, colAc = 310;
+    const int colNo = 196, colAc = 314;
     // The column heading is switched with the air-conditioned column it tops.
     ui::Label* heading = forms::label(GB_IDLE, "No   Aire Acondicionado    Si", colNo, 20, 220, 24);
     caption = forms::label(GB_IDLE, "RPM Objetivo", 10, 44, 180, 24);

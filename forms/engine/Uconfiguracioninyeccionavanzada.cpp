@@ -306,9 +306,7 @@ void TFConfiguracionInyeccionAvanzada::LabelInjectorColumns(int r1, int r2)
             LL_PERCENTAGE[i]->SetCaption(unusedLabel(k));
         }
         SS_VCNF_INJECTION_OFFSET[i]->SetEnabled(used);
-        GE_VCNF_INJECTION_OFFSET[i]->setEnabled(used);
         SS_PERCENTAGE[i]->SetEnabled(used);
-        GE_PERCENTAGE[i]->setEnabled(used);
     }
 }
 

@@ -20,23 +20,19 @@ bool advanceRange(int mode, AdvanceRange& range)
     }
 }
 
-void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value, bool displayFollows)
+void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value)
 {
     AdvanceRange r;
     if (!advanceRange(mode, r)) {
         slider->SetValue(value);
         slider->SetEnabled(false);
         showBlank(display);
-        if (displayFollows)
-            display->setEnabled(false);
         return;
     }
     slider->setRange(r.min, r.max);
     slider->SetValue(value);
     slider->SetEnabled(true);
     showDouble(display, value * 0.5);
-    if (displayFollows)
-        display->setEnabled(true);
 }
 
 void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees)

@@ -39,8 +39,8 @@ bool advanceRange(int mode, AdvanceRange& range);
 // A slider pair by the mode: in modes 0-2 the slider gets the range and then the raw
 // value (range first, or the old range would clamp the value on its way in) and the
 // display shows value x 0.5; in "Ninguno" the slider keeps its range and is disabled and
-// the display shows a blank.  `displayFollows` also enables or disables the display.
-void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value, bool displayFollows);
+// the display, the slider's companion, greys out with it and shows a blank.
+void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value);
 // The same rule on a spin edit in degrees: "Ninguno" disables it with empty text.
 void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees);
 

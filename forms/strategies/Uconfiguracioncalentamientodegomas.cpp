@@ -174,10 +174,8 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
         CB_BURNOUT_inputSelector->SetItemIndex(0);
         for (ui::Control* c : editors)
             c->SetEnabled(false);
-        for (TspSkinGEdit* d : displays) {
-            d->setEnabled(false);
+        for (TspSkinGEdit* d : displays)
             showEmpty(d);
-        }
         for (ui::Slider* s : {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
                               SS_BURNOUT_rpmEnd})
             s->SetValue(0);
@@ -192,8 +190,6 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     const int a = get12(w, kStart), e = get12(w, kEnd);
     for (ui::Control* c : editors)
         c->SetEnabled(true);
-    for (TspSkinGEdit* d : {GE_BURNOUT_rpmStart, GE_BURNOUT_fuelCompensation, GE_BURNOUT_rpmEnd})
-        d->setEnabled(true);
     RG_BURNOUT_advanceMode->SetEnabled(true);
     SS_BURNOUT_rpmStart->SetValue(a);
     showInt(GE_BURNOUT_rpmStart, a * 10);
@@ -211,7 +207,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
         CB_BURNOUT_outputMode->SetItemIndex(item);
     const int mode = int(get(w, kMode));
     RG_BURNOUT_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance), true);
+    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance));
     loadGradual(SS_burnoutControlRPMGradualInterventionLimit, GE_burnoutControlRPMGradualInterventionLimit,
                 &rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit, a * 10, e * 10);
     Loading = false;
@@ -251,7 +247,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
     showInt(GE_LAUNCH_rpmCut, c * 10);
     const int mode = int(get(w, kLaunchMode));
     RG_LAUNCH_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance), false);
+    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance));
     loadGradual(SS_launchInBurnoutControlRPMGradualInterventionLimit,
                 GE_launchInBurnoutControlRPMGradualInterventionLimit,
                 &rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit, l * 10, c * 10);

@@ -107,13 +107,12 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SS_TRACTION_rpmStart->SetCompanions({caption, GE_TRACTION_rpmStart});
     GC_TRACTION = new TGGraficoXYBMP(t);
     GC_TRACTION->setObjectName("GC_TRACTION");
-    // Wide enough for a label every half second.
-    GC_TRACTION->SetBounds(146, 4, 217, 132);
-    caption = forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 217, 20, true);
+    GC_TRACTION->SetBounds(146, 4, 212, 132);
+    caption = forms::label(t, "Tiempo de Aceleración [s]", 146, 140, 212, 20, true);
     SS_TRACTION_accelerationTime = slider(t, "SS_TRACTION_accelerationTime", 146, 164, 151, 22, 1, 250, 1, 100);
     GE_TRACTION_accelerationTime = display(t, "GE_TRACTION_accelerationTime", 301, 164, 62, 6, 2);
     SS_TRACTION_accelerationTime->SetCompanions({caption, GE_TRACTION_accelerationTime});
-    caption = forms::label(t, "Velocidad Final [RPM]", 364, 2, 58, 58, true);
+    caption = forms::label(t, "Velocidad Final [RPM]", 361, 2, 58, 58, true);
     SS_TRACTION_rpmEnd = slider(t, "SS_TRACTION_rpmEnd", 378, 60, 22, 84, 50, 1200, 5, 1000, true);
     GE_TRACTION_rpmEnd = display(t, "GE_TRACTION_rpmEnd", 366, 164, 48, 6, 0);
     SS_TRACTION_rpmEnd->SetCompanions({caption, GE_TRACTION_rpmEnd});
@@ -305,7 +304,7 @@ void TFConfiguracionControles::LoadLaunchControl()
     SS_LAUNCH_powerReduction->SetEnabled(true);
     SS_LAUNCH_powerReduction->SetValue(l.powerReduction);
     showInt(GE_LAUNCH_powerReduction, l.powerReduction);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit, false);
+    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit);
 
     gradual->SetMinValue(limit);
     gradual->SetMaxValue(cut);
@@ -430,10 +429,8 @@ void TFConfiguracionControles::showTractionOff()
     }
     for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
                             GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
-                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction}) {
-        d->setEnabled(false);
+                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction})
         showBlank(d);
-    }
     RG_TRACTION_advanceMode->SetEnabled(false);
     RG_TRACTION_advanceMode->SetItemIndex(3);
 }
@@ -495,10 +492,6 @@ void TFConfiguracionControles::LoadTractionControl()
                           SS_TRACTION_accelerationTime, SS_TRACTION_advanceLimit, SS_TRACTION_fuelCompensation,
                           SS_TRACTION_powerReduction, SS_TRACTION_boostReduction})
         s->SetEnabled(true);
-    for (TspSkinGEdit* d : {GE_TRACTION_startingTime, GE_TRACTION_rpmStart, GE_TRACTION_rpmEnd,
-                            GE_TRACTION_accelerationTime, GE_TRACTION_advanceLimit, GE_TRACTION_fuelCompensation,
-                            GE_TRACTION_powerReduction, GE_TRACTION_boostReduction})
-        d->setEnabled(true);
     RG_TRACTION_advanceMode->SetEnabled(true);
     SS_TRACTION_fuelCompensation->SetValue(c.fuelCompensation);
     showDouble(GE_TRACTION_fuelCompensation, c.fuelCompensation * 0.5);
@@ -507,7 +500,7 @@ void TFConfiguracionControles::LoadTractionControl()
     SS_TRACTION_boostReduction->SetValue(c.boostReduction);
     showInt(GE_TRACTION_boostReduction, c.boostReduction);
     RG_TRACTION_advanceMode->SetItemIndex(c.advanceMode);
-    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit, true);
+    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit);
 
     const bool first = selectedGear == 0;
     // Gear 0's four seconds in half seconds, the other gears' six in seconds.

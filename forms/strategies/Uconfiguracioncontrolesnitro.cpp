@@ -241,7 +241,7 @@ void TFConfiguracionControlesNitro::LoadControls()
     const int fuel = fields::NitroFuelCompensation.Get(*Config);
     SS_NITRO_fuelCompensation->SetValue(fuel);
     showDouble(GE_NITRO_fuelCompensation, fuel * 0.5);
-    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, fields::NitroAdvance.Get(*Config), false);
+    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, fields::NitroAdvance.Get(*Config));
     CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
     for (QWidget* w : spinEdits())
         w->setEnabled(r.nitro_output != 0);

@@ -182,7 +182,6 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
             showBlank(e);
         for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
             s->SetEnabled(false);
-        GE_PS_freeRPMDelta->setEnabled(false);
         for (int n = 0; n < kGears; ++n)
             for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{
                      SE_duration[n], SE_filter_time[n], SE_powerReduction[n], SE_fuelCompensation[n],
@@ -219,7 +218,6 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
     showInt(GE_POWERSHIFT_lower_limit_rpm, lower * 200);
     for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
         s->SetEnabled(true);
-    GE_PS_freeRPMDelta->setEnabled(true);
     const int free = PowerShiftFreeRpmDrop.Get(*Config);
     showInt(GE_PS_freeRPMDelta, free * 40);
     SS_PS_freeRPMDelta->SetValue(free);

@@ -358,7 +358,6 @@ void TFConfiguracionSeguridad::showUnsupervised(const Protection& p)
     p.rpmCut->SetValue(0);
     p.rpmCut->SetEnabled(false);
     showText(p.rpmCutDisplay, kBlank);
-    p.rpmCutDisplay->setEnabled(false);
     p.output->SetEnabled(false);
 }
 
@@ -366,7 +365,6 @@ void TFConfiguracionSeguridad::showCutAndOutput(Guard g)
 {
     const Protection p = protection(g);
     const int code = row(g).rpmCutField->Get(*Config);
-    p.rpmCutDisplay->setEnabled(true);
     showText(p.rpmCutDisplay, rpmCutText(code));
     p.rpmCut->SetEnabled(true);
     p.rpmCut->SetValue(code);
@@ -390,12 +388,10 @@ void TFConfiguracionSeguridad::LoadOilProtection()
         SS_SAFETY_OIL_rpmSupervision->SetValue(0);
         SS_SAFETY_OIL_rpmSupervision->SetEnabled(false);
         showText(GE_SAFETY_OIL_rpmSupervision, kBlank);
-        GE_SAFETY_OIL_rpmSupervision->setEnabled(false);
     } else {
         showInt(GE_SAFETY_OIL_lowerLimit, limit);
         SS_SAFETY_OIL_rpmSupervision->SetValue(from);
         SS_SAFETY_OIL_rpmSupervision->SetEnabled(true);
-        GE_SAFETY_OIL_rpmSupervision->setEnabled(true);
         if (from == 0)
             showText(GE_SAFETY_OIL_rpmSupervision, "Siempre");
         else

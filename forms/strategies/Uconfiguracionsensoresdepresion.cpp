@@ -89,7 +89,7 @@ const SensorText kSensors[SensorCount] = {
      livewords::Id::ExhaustPressureVolts},
 };
 
-constexpr int kGroupW = 650, kGroupH = 112;
+constexpr int kGroupW = 650, kGroupH = 128;
 
 } // namespace
 
@@ -114,7 +114,7 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
                                        {QStringLiteral("[%] Porcentaje"), QStringLiteral("[PSI - lb/in]"),
                                         QStringLiteral("[BAR]")});
         g.RG_unit->setObjectName("RG_" + part + "_unit");
-        g.RG_unit->SetBounds(8, 20, 160, 84);
+        g.RG_unit->SetBounds(8, 20, 160, 100);
 
         g.L_SU_NONE =
             forms::label(g.GB, "L_" + part + "_SU_NONE", QStringLiteral("Rango del Sensor [%]"), 180, 24, 210, 22);

@@ -156,7 +156,7 @@ TFConfiguracionSupervision::TFConfiguracionSupervision() : ConfigForm("FConfigur
         };
         int y = 72;
         for (const Row& r : rows) {
-            r.label = forms::label(g, r.caption, 8, y, 112, 28, true);
+            r.label = forms::label(g, r.caption, 8, y, 106, 28, true);
             const QByteArray sliderName = QString("SS_Supervision%1_%2").arg(n, r.field).toUtf8();
             const QByteArray displayName = QString("GE_Supervision%1_%2").arg(n, r.field).toUtf8();
             r.slider = slider(g, sliderName.constData(), 120, y + 2, 128, 22, 0, 16000, r.step, 0);

@@ -121,6 +121,26 @@ TEST_F(Render, HorizontalLabelsThinOutAndFollowTheScale) {
     }
 }
 
+// A chart as narrow as the traction one: 0..4 in halves on 150 pixels.
+TEST_F(Render, NarrowChartsLabelEvenlyWithoutTouchingLabels) {
+    TGGraficoXYBMP g;
+    g.SetHabilitado(0, true);
+    g.SetEjes(1, 4);
+    g.SetEjeXDivisiones(8);
+    g.SetFormat(ffFixed);
+    g.SetDigits(1);
+    g.SetPrecision(4);
+    g.SetBounds(0, 0, 150, 300);
+    g.Imprimir(&canvas, Rect(0, 0, 150, 300), false, 1.0, 1.0);
+    std::vector<FixedCanvas::Text> xs;
+    for (const auto& t : canvas.texts)
+        if (t.y == 300 - 28 + 7) xs.push_back(t);
+    std::vector<std::string> texts;
+    for (const auto& t : xs) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "1.0", "2.0", "3.0", "4.0"}));
+    for (size_t i = 1; i < xs.size(); ++i) EXPECT_GT(xs[i].x, xs[i - 1].x + xs[i - 1].w) << xs[i].text;
+}
+
 TEST_F(Render, TpsLabelsKeepBothEndsAndNeverOverlap) {
     TGGraficoXYBMP g;
     g.SetHabilitado(0, true);

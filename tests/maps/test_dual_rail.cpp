@@ -148,6 +148,52 @@ TEST_F(DualRail, TheRail2ControlsShowOnlyWithTwoRails)
     f->SBAceptar->Click();
 }
 
+// Columns of ink left of the plot, between its top and bottom edges: runs of inked
+// pixel columns apart by more than a glyph's own gaps.  The live ball, which may stand
+// on the plot's left edge, is put away for the picture.
+static int labelColumnsLeftOfPlot(TGGraficoXYBMP& chart)
+{
+    const bool ball = chart.BallEnabled;
+    chart.BallEnabled = false;
+    const QImage img = chart.grab().toImage();
+    chart.BallEnabled = ball;
+    const QRgb paper = img.pixel(1, img.height() / 2);
+    const int top = chart.MargenSuperiorReal, bottom = img.height() - chart.MargenInferiorReal;
+    const int right = chart.MargenIzquierdoReal - 2;  // short of the plot's frame
+    int columns = 0, blank = 1000;
+    for (int x = 0; x < right; ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = img.pixel(x, y) != paper;
+        if (ink && blank > 4)
+            ++columns;
+        blank = ink ? 0 : blank + 1;
+    }
+    return columns;
+}
+
+TEST_F(DualRail, TheLoadChartLabelsItsSharedScaleOnce)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        bool two;
+    };
+    const Case cases[] = {{"time, one rail", 1, false}, {"time, two rails", 1, true}, {"percent, two rails", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFuelMode(c.mode);
+        twoRails(c.two);
+        Dual* f = openDual();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->GC_MAP->Serie01->Habilitada, c.two);
+        EXPECT_EQ(labelColumnsLeftOfPlot(*f->GC_MAP), 1);
+        EXPECT_EQ(labelColumnsLeftOfPlot(*f->GC_RPM), 1);
+        f->SBAceptar->Click();
+        ASSERT_TRUE(settle());
+    }
+}
+
 TEST_F(DualRail, BothRailsOnOneChart)
 {
     storeFuelMode(1);

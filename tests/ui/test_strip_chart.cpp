@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "platform/MainLoop.h"
 #include "ui/StripChart.h"
 #include "UiTestApp.h"
@@ -78,3 +80,31 @@ TEST_F(StripChart, ClearedPlotStartsItsWindowAtTheAxisMinimum)
 }
 
 } // namespace
+
+// Scales whose span is no whole number of label steps, as the oscilloscope's MAP and TPS
+// channels: the top end is labelled, like the bottom one.
+TEST_F(StripChart, BothEndsOfTheVerticalScaleAreLabelled)
+{
+    struct Case {
+        double min, span, step;
+    } cases[] = {{-1, 5, 1}, {0, 110, 20}, {0.5, 1, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min);
+        plot->GetYAxis(0)->SetMinSpan(c.min, c.span);
+        plot->GetYAxis(0)->SetDesiredIncrement(c.step);
+        const QImage img = plot->grab().toImage();
+        const QFontMetrics fm(plot->font());
+        const int left = fm.horizontalAdvance(QStringLiteral("-00000")) + fm.height() + 6;
+        const int top = fm.height() / 2 + 2, bottom = img.height() - 2 * fm.height() - 8;
+        const QRgb paper = img.pixel(left - 2, img.height() / 2);
+        auto inked = [&](int row) {
+            for (int y = row - fm.height() / 2; y <= row + fm.height() / 2; ++y)
+                for (int x = fm.height(); x < left - 4; ++x)
+                    if (y >= 0 && y < img.height() && img.pixel(x, y) != paper)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(top)) << "top";
+        EXPECT_TRUE(inked(bottom)) << "bottom";
+    }
+}

@@ -70,12 +70,13 @@ std::string writesSent(const sim::Simulator& s)
     return sent;
 }
 
-// Radio items squeezed below the width their text needs (they overlap their neighbour).
+// Radio items squeezed below the width their text needs (they overlap their neighbour)
+// or below the height of a line of text (its top and bottom are cut).
 std::string squeezedRadioItems(const ui::Form& f)
 {
     std::string squeezed;
     for (const QRadioButton* b : f.findChildren<QRadioButton*>())
-        if (b->isVisible() && b->width() < b->sizeHint().width())
+        if (b->isVisible() && (b->width() < b->sizeHint().width() || b->height() < b->fontMetrics().height()))
             squeezed += "\"" + b->text().toStdString() + "\" in " + b->parentWidget()->objectName().toStdString() + "; ";
     return squeezed;
 }
@@ -142,7 +143,8 @@ QRect textRect(const QLabel& l, bool& cut)
 }
 
 // Label texts cut by their own width or drawn over a neighbour (another label's text or
-// any other control).
+// any other control, or closer to a control than a small gap).
+constexpr int kCaptionGap = 2;
 std::string overlappingLabels(const ui::Form& f)
 {
     const std::vector<QWidget*> shown = shownControls(f);
@@ -158,7 +160,8 @@ std::string overlappingLabels(const ui::Form& f)
         for (const QWidget* other : shown) {
             if (other == w || other->parentWidget() != w->parentWidget())
                 continue;
-            QRect area = other->geometry();
+            // A control a caption runs up to reads as part of it: keep a gap.
+            QRect area = other->geometry().adjusted(-kCaptionGap, 0, kCaptionGap, 0);
             if (auto* ol = qobject_cast<const QLabel*>(other)) {
                 if (ol->text().trimmed().isEmpty())
                     continue;
