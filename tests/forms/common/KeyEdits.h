@@ -165,6 +165,8 @@ protected:
         sim->unlock(0);
         sim->unlock(2);
         EXPECT_TRUE(runUntil([] { return editAllowedStation0 && editAllowedStation2; }, 5000));
+        // What the unlock sends, before the next test restores its start values.
+        EXPECT_TRUE(settle());
         if (FConfigKeyInput)
             FConfigKeyInput->OnShow = nullptr;
         FormFixture::TearDown();
