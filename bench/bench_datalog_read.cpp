@@ -4,7 +4,11 @@
 // channel, 20 a second (50,000 s), as the program writes them; and 200 MB of the
 // shortest lines a file may hold (24 fields).  Beside each time: the samples read, what
 // the container then holds, the peak memory of the process during the read over what
-// it held before, their ratio, and the longest the main loop waited meanwhile.
+// it held before, their ratio, and the longest the main loop waited in any round, with
+// every wait over 100 ms and when it began after the click.  Beside them, in the same
+// run and on the same file, the container's own read (LoggerT::LoadFromFile without a
+// main loop), round by round before or after the program's, and the program's time
+// over it: medians of the rounds.
 #include "bench/ViewerBench.h"
 
 #include <QElapsedTimer>
@@ -14,9 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +104,14 @@ QString minimalLineFile(const QString& folder)
     return ok ? path : QString();
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // The viewer empty, its memory given back, so that a read starts where a fresh viewer does.
 void emptyViewer(TFRegistros& f)
 {
@@ -124,17 +138,41 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
     // How long the main loop goes without running a timer while the file is read.
     QTimer tick;
     tick.setInterval(5);
-    QElapsedTimer sinceTick;
+    QElapsedTimer sinceTick, sinceClick;
     qint64 longestWait = 0;
+    std::string longWaits;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestWait = std::max(longestWait, sinceTick.restart());
+        const qint64 wait = sinceTick.restart();
+        longestWait = std::max(longestWait, wait);
+        if (wait > 100)
+            longWaits += " " + std::to_string(wait) + "ms@+" + std::to_string(sinceClick.elapsed() - wait);
     });
     double peak = 0, before = 0;
     long paints = 0;
+    std::vector<double> programMs, containerMs;
+    size_t aloneSamples = 0, samples = 0;
+    double heldMiB = 0;
+    int round = 0;
+    auto readAlone = [&] {
+        LoggerT alone;
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = alone.LoadFromFile(file);
+        containerMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        aloneSamples = alone.samples.size();
+        if (!read || alone.GetRecordingCount() == 0)
+            state.SkipWithError("the container alone did not read the file");
+        return read && alone.GetRecordingCount() > 0;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         emptyViewer(f);
         w->drain();
+        // The container alone, before the program's read in one round and after it in the
+        // next: the first read of a round takes memory the machine has not lent before,
+        // which costs more.
+        const bool aloneFirst = round % 2 == 0;
+        if (aloneFirst && !readAlone())
+            return;
         before = statusMiB("VmRSS");
         if (!resetPeak()) {
             state.SkipWithError("the peak memory cannot be reset");
@@ -142,15 +180,19 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
         }
         w->dialogs->chooseFile(file);
         const long paintsBefore = w->plotPaints.count();
-        longestWait = 0;
+        longWaits += " |";
         sinceTick.start();
+        sinceClick.start();
         tick.start();
         state.ResumeTiming();
+        const auto programStart = std::chrono::steady_clock::now();
         f.SB_LOG_LOAD->Click();
         if (!w->runUntil([&] { return w->plotPaints.count() > paintsBefore; }, 60000)) {
             state.SkipWithError("the plot did not paint the recording");
             return;
         }
+        programMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - programStart).count());
         state.PauseTiming();
         tick.stop();
         peak = statusMiB("VmHWM") - before;
@@ -159,13 +201,34 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
             state.SkipWithError("the file was not read");
             return;
         }
+        samples = f.Logger.samples.size();
+        heldMiB = containerMiB(f.Logger);
+        if (!aloneFirst) {
+            emptyViewer(f);
+            if (!readAlone())
+                return;
+        }
+        if (samples != aloneSamples) {
+            state.SkipWithError("the container alone read other samples");
+            return;
+        }
+        ++round;
         state.ResumeTiming();
     }
-    state.counters["samples"] = double(f.Logger.samples.size());
-    state.counters["held_MiB"] = containerMiB(f.Logger);
+    // Medians: a round whose memory came slowly moves them little.  The ratio is the
+    // median of the rounds' own ratios, each of two reads side by side.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(programMs.size(), containerMs.size()); ++i)
+        ratios.push_back(containerMs[i] > 0 ? programMs[i] / containerMs[i] : 0.0);
+    state.counters["samples"] = double(samples);
+    state.counters["held_MiB"] = heldMiB;
     state.counters["peak_MiB"] = peak;
-    state.counters["peak_per_held"] = peak / containerMiB(f.Logger);
+    state.counters["peak_per_held"] = peak / heldMiB;
     state.counters["longest_wait_ms"] = double(longestWait);
+    state.counters["program_ms"] = median(programMs);
+    state.counters["container_ms"] = median(containerMs);
+    state.counters["program_per_container"] = median(ratios);
+    state.SetLabel("waits over 100 ms, per round:" + longWaits);
     formbench::reportPaints(state, paints, formbench::Paints::Required, "the plot");
     emptyViewer(f);
 }
@@ -173,7 +236,8 @@ void readFile(benchmark::State& state, QString (*make)(const QString&))
 void BM_ReadMillionSamples(benchmark::State& state) { readFile(state, millionSampleFile); }
 void BM_ReadMinimalLines200MB(benchmark::State& state) { readFile(state, minimalLineFile); }
 
-BENCHMARK(BM_ReadMillionSamples)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadMinimalLines200MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+// An even count of rounds, so that each read comes first as often.
+BENCHMARK(BM_ReadMillionSamples)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ReadMinimalLines200MB)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -360,20 +361,25 @@ bool forEachLine(std::FILE* file, std::vector<char>& buffer, Line&& line, Block&
 }
 
 // The fields of a line as LoggerT::ParseLine cuts them: one per ";", and the text after
-// the last one when it is not empty.
+// the last one when it is not empty.  Sixteen bytes are compared at a time, each lane
+// counting its hits (up to 255 before they are summed): the count costs a fraction of
+// reading the file.
 int countFields(std::string_view line)
 {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     const char* p = line.data();
     const char* const end = p + line.size();
     int count = 0;
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        const uint64_t x = word ^ 0x3B3B3B3B3B3B3B3Bull;
-        const uint64_t hits = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
-        // The hits summed into the top byte: without a popcount instruction in the
-        // baseline, __builtin_popcountll is a library call.
-        count += int(((hits >> 7) * 0x0101010101010101ull) >> 56);
+    while (end - p >= 16) {
+        Bytes hits = {};
+        const char* const stop = p + std::min<std::ptrdiff_t>((end - p) / 16, 255) * 16;
+        for (; p < stop; p += 16) {
+            Bytes bytes;
+            std::memcpy(&bytes, p, 16);
+            hits -= reinterpret_cast<Bytes>(bytes == ';');
+        }
+        for (int i = 0; i < 16; ++i)
+            count += hits[i];
     }
     for (; p < end; ++p)
         count += *p == ';';
@@ -719,8 +725,10 @@ void LoggerT::ParseLine(std::string_view line)
     }
     if (!AcceptedFieldCount(count))
         return;
-    // Every accepted line is a sample; it is filled where it is kept.
-    vk::register_t& sample = samples.emplace_back(emptyRegister());
+    // Every accepted line is a sample; it is filled where it is kept, from a copy of the
+    // empty sample made once (making one for each line costs a few per cent of the read).
+    static const vk::register_t kEmpty = emptyRegister();
+    vk::register_t& sample = samples.emplace_back(kEmpty);
     for (int t = 0; t < 7; ++t) {
         if (fields[0] == kMarkers[t]) {
             sample.type = static_cast<int16_t>(t);

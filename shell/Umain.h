@@ -238,9 +238,12 @@ public:
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
-    // The image as the last recovery file or the last complete download holds it (the
-    // parts a settings file holds): unsaved values equal to it need no new file.
+    // The image (the parts a settings file holds) as the last recovery file since the
+    // last complete download holds it, and as the units last confirmed it: a value
+    // equal to the first is kept already, one that differs from the second was never
+    // confirmed and would be lost by a download.
     std::string ImageInRecoveryFile;
+    std::string ImageAsConfirmed;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
     QPointer<ui::TiThermometer> progressBar_;  // found once: every tick asks for it

@@ -1,6 +1,7 @@
 // The connection machines of the engine unit (station 0) and the throttle module
 // (station 2), the upload display that runs before them on every Timer1 tick, and the
 // access codes that open a locked device for writing.
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -178,26 +179,53 @@ std::string imageBytes(bool saved = false)
     return out;
 }
 
-// Every unsaved value of the image is already in the last recovery file: a download
-// that stopped half-way replaced some of them by the device's, never added any.
-bool unsavedChangesKept(const std::string& kept)
+// The engine unit's parts come first in imageBytes(), the throttle module's after them.
+constexpr size_t kEnginePartBytes = sizeof imageVcnf + sizeof imageVcnf2 + sizeof imageMaps;
+
+bool anyPending(const int32_t* p, size_t n) { return std::any_of(p, p + n, [](int32_t v) { return v != 0; }); }
+
+bool stationPending(int station)
+{
+    if (station == 0)
+        return anyPending(pendingVcnf, kBank1Words) || anyPending(pendingVcnf2, kBank2Words) ||
+               anyPending(&pendingMaps[0][0], size_t(kEngineMapCount) * kMapCells);
+    return anyPending(pendingEcnf, kBank1Words) || anyPending(pendingEcnf2, kBank2Words) ||
+           anyPending(pendingEtcMap, kMapCells);
+}
+
+// The station's parts of the image are what the unit holds: read by a complete download,
+// or every change sent and read back.
+void keepAsConfirmed(TFMain& w, int station)
+{
+    const std::string now = imageBytes();
+    std::string& confirmed = w.ImageAsConfirmed;
+    if (confirmed.size() != now.size())
+        confirmed = now;
+    const size_t from = station == 0 ? 0 : kEnginePartBytes;
+    const size_t to = station == 0 ? kEnginePartBytes : now.size();
+    confirmed.replace(from, to - from, now, from, to - from);
+}
+
+// Values a download would lose that no recovery file holds yet: unsaved ones, and ones
+// the unit never confirmed (an edit whose sending the link cut off may equal the saved
+// value, when the unit took another since).
+bool valuesAtRisk(const TFMain& w)
 {
     const std::string now = imageBytes();
     const std::string saved = imageBytes(true);
-    if (kept.size() != now.size())
-        return false;
+    const std::string& confirmed = w.ImageAsConfirmed.size() == now.size() ? w.ImageAsConfirmed : now;
+    const std::string& kept = w.ImageInRecoveryFile;
     for (size_t i = 0; i < now.size(); ++i)
-        if (now[i] != saved[i] && now[i] != kept[i])
-            return false;
-    return true;
+        if ((now[i] != saved[i] || now[i] != confirmed[i]) && (kept.size() != now.size() || now[i] != kept[i]))
+            return true;
+    return false;
 }
 
-// A download is about to replace the image: unsaved edits go to a recovery file first,
-// once for each set of them.  Edits whose sending the link cut off are among them: the
-// unit never confirmed them, and the download would put the unit's values in their place.
+// The image is about to be replaced by a unit's: values it would lose go to a recovery
+// file first, once for each set of them.
 void keepUnsavedChanges(TFMain& w)
 {
-    if (!isImageModified() || unsavedChangesKept(w.ImageInRecoveryFile))
+    if (!valuesAtRisk(w))
         return;
     const QString path = w.SaveRecoveryFile();
     if (!path.isEmpty())
@@ -219,11 +247,30 @@ bool downloadStation(TFMain& w, int station, const std::function<void(int)>& pro
     const bool done = GetCompleteSystemConfigurationFromTarget(*w.Config, w.Comm, station, progress);
     // Only a complete download makes the image the unit's; after a failed one the edits
     // the unit never confirmed are still the user's.
-    if (done)
-        w.ImageInRecoveryFile = imageBytes();
+    if (done) {
+        keepAsConfirmed(w, station);
+        w.ImageInRecoveryFile.clear();
+    }
     if (takeReadRefused())
         w.Message.MessageDlg2(kReadRefusedText, w.TitleText, ui::mtWarning, ui::mbOK);
     return done;
+}
+
+// A unit that cannot be read gives the image its defaults instead; they are nobody's
+// edit, so nothing of them needs keeping later.
+void takeDefaults(TFMain& w, int station, const std::function<void()>& restore)
+{
+    keepUnsavedChanges(w);
+    restore();
+    keepAsConfirmed(w, station);
+}
+
+// Called on a station's on-line tick once its changes of this tick went out.
+void noteConfirmedImage(TFMain& w, int station)
+{
+    const bool valid = station == 0 ? stationImageValid0 : stationImageValid2;
+    if (valid && !stationPending(station))
+        keepAsConfirmed(w, station);
 }
 
 } // namespace
@@ -363,7 +410,7 @@ bool TFMain::EcuConnectionSequence()
         Message.MessageDlg2("Imposible leer la configuracipn del sistema:\nLa misma se encuentra bloqueada para su "
                             "lectura.",
                             "Lectura de Configuracion Bloqueada", ui::mtWarning, ui::mbOK);
-        Configuration::RestoreEcuDefaultsKeepModel();
+        takeDefaults(*this, 0, [] { Configuration::RestoreEcuDefaultsKeepModel(); });
     } else {
         StatusComm->SetCaption("Obteniendo Configuración   0 %");
         ShowProgress(kYellow, 0);
@@ -415,6 +462,7 @@ void TFMain::EcuOnLineTick()
     if (OnUpdateDatalogGauge)
         OnUpdateDatalogGauge();
     syncStation(Comm, 0, Timer1.Interval());
+    noteConfirmedImage(*this, 0);
     if (takeEditRefused()) {
         AskEcuKey = AskEtcKey = AskGbxKey = 1;
         notifyConfigurations();
@@ -508,7 +556,7 @@ bool TFMain::EtcConnectionSequence()
         Message.MessageDlg2("Imposible leer la configuracipn del ETC RAN-180:\nLa misma se encuentra bloqueada para "
                             "su lectura.",
                             "Lectura de Configuracion Bloqueada", ui::mtWarning, ui::mbOK);
-        Configuration::RestoreEtcDefaults();
+        takeDefaults(*this, 2, [] { Configuration::RestoreEtcDefaults(); });
     } else {
         StatusComm->SetCaption("Obteniendo Conf. ETC");
         ShowProgress(kYellow, 0);
@@ -554,6 +602,7 @@ void TFMain::EtcOnLineTick()
         notifyConfigurations();
     }
     syncStation(Comm, 2, Timer1.Interval());
+    noteConfirmedImage(*this, 2);
     StationLinkState[2] = 2;
 }
 

@@ -480,15 +480,27 @@ void TFRegistros::ShowRecording(int r)
     // The main loop is served as often as while the file was read.
     QElapsedTimer sincePump;
     sincePump.start();
-    for (int j = 0; j < n; ++j) {
-        // Looked up again after every pump, which may have run anything.
-        const int index = Logger.SampleIndex(r, j);
-        const double seconds = index >= 0 ? Logger.samples[size_t(index)].seconds : 0.0;
-        if (seconds > 0) {
-            RecordingEnd = seconds;
-            shown->Add(index, seconds);
+    constexpr int kSamplesPerClock = 1024;
+    for (int j = 0; j < n; j += kSamplesPerClock) {
+        // Looked up again after every pump, which may have run anything: the samples of
+        // this stretch that the recording and the container still hold.
+        const int first = Logger.SampleIndex(r, j);
+        if (first < 0)
+            break;
+        const int64_t held = std::min<int64_t>(Logger.GetRecordingLength(r) - j, int64_t(Logger.samples.size()) - first);
+        const int count = int(std::min<int64_t>({int64_t(kSamplesPerClock), int64_t(n - j), held}));
+        const vk::register_t* sample = Logger.samples.data() + first;
+        for (int k = 0; k < count; ++k) {
+            // A sample spans several cache lines: later samples' times are fetched early.
+            if (k + 8 < count)
+                __builtin_prefetch(&sample[k + 8].seconds);
+            const double seconds = sample[k].seconds;
+            if (seconds > 0) {
+                RecordingEnd = seconds;
+                shown->Add(first + k, seconds);
+            }
         }
-        if (j % 1024 == 1023 && sincePump.elapsed() >= Logger.pumpIntervalMs) {
+        if (sincePump.elapsed() >= Logger.pumpIntervalMs) {
             pumpMessages();
             sincePump.restart();
         }

@@ -698,6 +698,7 @@ TEST(LoggerFile, DownloadRoundTripKeepsTypesStampsRecordingsAndSeconds)
 TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
 {
     const std::string fifo = tempPath("pipe.csv");
+    std::remove(fifo.c_str());  // an earlier repetition's
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
@@ -880,6 +881,9 @@ TEST(LoggerFile, ReadTakesTheSamplesMemoryOnceAndExactly)
         }
         lines.push_back(valueLine(67, one) + "7");
     }
+    // Thousands of separators before a sample's own: no sample, however they are counted.
+    for (int i = 0; i < 50; ++i)
+        lines.push_back(std::string(4096, ';') + valueLine(24, one));
     const std::string path = tempPath("lines.csv");
     {
         std::ofstream out(path, std::ios::binary);

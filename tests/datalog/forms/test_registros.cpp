@@ -994,7 +994,9 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
     f->ShowRecording(1);
     EXPECT_TRUE(posted);
     EXPECT_EQ(series(0)->CantidadPuntos, 2500);
-    EXPECT_DOUBLE_EQ(series(0)->LeerPunto(0).y, 500);
+    // Every point its own sample, on either side of the pumps.
+    for (int k : {0, 1023, 1024, 1500, 2499})
+        EXPECT_DOUBLE_EQ(series(0)->LeerPunto(k).y, 500 + k) << "point " << k;
     EXPECT_FALSE(RecordingListBusy);
     f->Logger.pumpIntervalMs = interval;
 }

@@ -69,28 +69,24 @@ protected:
 
 // ---- an edit while the configuration is being read
 
-enum class Phase { Start, Middle, End };
 enum class Kind { BankWord, MapCell, RecordMember };
 
-struct ReadCase {
-    Kind kind;
-    Phase phase;
-};
-
+// Each kind is edited at the start, the middle and the end of one download: every edit
+// is refused as it is made, and the user is told once, when the download ends.
 TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo)
 {
-    const ReadCase cases[] = {
-        {Kind::BankWord, Phase::Start},     {Kind::BankWord, Phase::Middle},     {Kind::BankWord, Phase::End},
-        {Kind::MapCell, Phase::Start},      {Kind::MapCell, Phase::Middle},      {Kind::MapCell, Phase::End},
-        {Kind::RecordMember, Phase::Start}, {Kind::RecordMember, Phase::Middle}, {Kind::RecordMember, Phase::End},
+    struct Phase {
+        const char* name;
+        int from, to;  // the download's percentages it is edited within
     };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", phase " << int(c.phase));
+    const Phase phases[] = {{"start", 0, 20}, {"middle", 40, 60}, {"end", 90, 100}};
+    for (const Kind kind : {Kind::BankWord, Kind::MapCell, Kind::RecordMember}) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(kind));
         // What the unit holds, and how the user edits it.
         std::function<int()> image, device, shown;
         std::function<void()> edit;
         ui::Form* form = nullptr;
-        switch (c.kind) {
+        switch (kind) {
         case Kind::BankWord: {
             storeVcnf(5, 1998);
             main->MBBasicConfiguration->Click();
@@ -100,7 +96,16 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
             image = [] { return int(imageVcnf[5]); };
             device = [this] { return int(deviceVcnf(5)); };
             shown = [f] { return f->SS_VCNF_ENGINE_DISPLACEMENT->Value(); };
-            edit = [f] { typeIntoActive(f->SS_VCNF_ENGINE_DISPLACEMENT, "2123"); };
+            // Typed and left by Tab: Enter would also take the form's OK, and its menu
+            // stays shut until the download ends.
+            edit = [f] {
+                QWidget* box = f->SS_VCNF_ENGINE_DISPLACEMENT;
+                QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+                ASSERT_EQ(QApplication::focusWidget(), box);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, "2123");
+                QTest::keyClick(box, Qt::Key_Tab);
+            };
             break;
         }
         case Kind::MapCell: {
@@ -112,13 +117,14 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
             form = f;
-            ASSERT_TRUE(activate(f));
-            const QRect cell = f->SGMapeo->CellRect(3 + 1, 2 + 1);
-            QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, cell.center());
             image = [] { return int(imageMaps[0][2 * 16 + 3]); };
             device = [this] { return int(deviceMapCell(0, 2, 3)); };
             shown = image; // the grid draws the image's cells
-            edit = [f] { QTest::mouseClick(f->SBMapeoMas5, Qt::LeftButton); };
+            edit = [f] {
+                const QRect cell = f->SGMapeo->CellRect(3 + 1, 2 + 1);
+                QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, cell.center());
+                QTest::mouseClick(f->SBMapeoMas5, Qt::LeftButton);
+            };
             break;
         }
         case Kind::RecordMember: {
@@ -141,41 +147,52 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
 
         ASSERT_TRUE(unplugStation(0));
         dialogs->shown.clear();
-        const int from = c.phase == Phase::Start ? 0 : c.phase == Phase::Middle ? 40 : 90;
-        const int to = c.phase == Phase::Start ? 20 : c.phase == Phase::Middle ? 60 : 100;
-        bool edited = false, downloadEndedFirst = false, saidInStatus = false;
-        QStringList seen;
-        std::optional<int> shownRightAfter, imageRightAfter;
+        struct Seen {
+            bool edited = false, downloadEndedFirst = false;
+            std::optional<int> shownRightAfter, imageRightAfter;
+        } seen[3];
+        bool saidBeforeAnEdit = false, saidInStatus = false;
+        QStringList captions;
         watch([&] {
             const int p = downloadPercent();
-            if (seen.isEmpty() || seen.back() != main->StatusComm->Caption())
-                seen << main->StatusComm->Caption();
-            if (!edited && p >= from && p <= to) {
-                edited = true;
-                downloadEndedFirst = stationImageValid0;
+            const QString caption = main->StatusComm->Caption();
+            if (captions.isEmpty() || captions.back() != caption)
+                captions << caption;
+            const bool said = caption.contains("no se admiten cambios durante la lectura");
+            saidInStatus = saidInStatus || (said && seen[0].edited);
+            saidBeforeAnEdit = saidBeforeAnEdit || (said && !seen[0].edited);
+            for (int i = 0; i < 3; ++i) {
+                Seen& s = seen[i];
+                if (s.edited || p < phases[i].from || p > phases[i].to)
+                    continue;
+                s.edited = true;
+                s.downloadEndedFirst = stationImageValid0;
                 edit();
-                shownRightAfter = shown();
-                imageRightAfter = image();
+                s.shownRightAfter = shown();
+                s.imageRightAfter = image();
             }
-            if (edited && main->StatusComm->Caption().contains("no se admiten cambios durante la lectura"))
-                saidInStatus = true;
         });
         ASSERT_TRUE(plugStation(0));
         stopWatching();
-        ASSERT_TRUE(edited) << "the download never showed " << from << "-" << to << " %: "
-                            << seen.join(" | ").toStdString();
-        EXPECT_FALSE(downloadEndedFirst);
         ASSERT_TRUE(settle());
-        // Refused: the control showed the unit's value straight away, and the user was told.
-        EXPECT_EQ(imageRightAfter, before) << "the edit reached the image during the read";
-        EXPECT_EQ(shownRightAfter, before) << "the control kept a value the image does not hold";
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(phases[i].name);
+            ASSERT_TRUE(seen[i].edited) << "the download never showed " << phases[i].from << "-" << phases[i].to
+                                        << " %: " << captions.join(" | ").toStdString();
+            EXPECT_FALSE(seen[i].downloadEndedFirst);
+            // Refused: the control showed the unit's value straight away.
+            EXPECT_EQ(seen[i].imageRightAfter, before) << "the edit reached the image during the read";
+            EXPECT_EQ(seen[i].shownRightAfter, before) << "the control kept a value the image does not hold";
+        }
         EXPECT_EQ(device(), before);
         EXPECT_EQ(image(), before);
+        // And the user was told, in the status line while it read and once it had read.
         int told = 0;
         for (const auto& b : dialogs->shown)
             told += b.text == kReadRefusedText;
         EXPECT_EQ(told, 1);
         EXPECT_TRUE(saidInStatus) << "the status line said nothing of the refusal";
+        EXPECT_FALSE(saidBeforeAnEdit);
         if (auto* cf = dynamic_cast<forms::ConfigForm*>(form); cf && cf->isVisible())
             cf->SBCancelar->Click();
         ASSERT_TRUE(settle());
@@ -190,6 +207,10 @@ struct PullCase {
     const char* name;
     Pull pull;
     bool firstDownloadFails;
+    // The last download read the value the edit puts back; the unit took another since.
+    bool putsBackWhatWasRead = false;
+    // Plugged locked against reading: the image takes the defaults.
+    bool comesBackReadLocked = false;
 };
 
 class CutOffEdits : public EditsAcrossReconnection, public ::testing::WithParamInterface<PullCase> {};
@@ -197,36 +218,59 @@ class CutOffEdits : public EditsAcrossReconnection, public ::testing::WithParamI
 TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
 {
     const PullCase& c = GetParam();
-    const std::set<QString> filesBefore = recoveryFiles();
     const bool map = c.pull == Pull::DuringMapWrite;
-    int edited = 0;
     if (map) {
+        // The advance map as a table.
         storeVcnf(3, int16_t((uint16_t(imageVcnf[3]) & ~(3u << 9)) | (1u << 9)));
         storeMapCell(0, 2, 3, 100);
-        ASSERT_TRUE(settle());
-        clickMenu(main->MIAdvanceMap);
-        auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeo"));
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
-        ASSERT_TRUE(activate(f));
-        const QRect cell = f->SGMapeo->CellRect(3 + 1, 2 + 1);
-        QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, cell.center());
-        QTest::mouseClick(f->SBMapeoMas5, Qt::LeftButton);
-        edited = imageMaps[0][2 * 16 + 3];
-        ASSERT_NE(edited, 100);
-        QTest::mouseClick(f->SBAceptar, Qt::LeftButton);
     } else {
         storeVcnf(5, 1998);
-        ASSERT_TRUE(settle());
-        main->MBBasicConfiguration->Click();
-        auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(activate(f));
-        f->SS_VCNF_ENGINE_DISPLACEMENT->SetValue(2123);
-        edited = 2123;
-        QTest::mouseClick(f->SBAceptar, Qt::LeftButton);
     }
-    auto unitHolds = [&] { return map ? deviceMapCell(0, 2, 3) == edited : deviceVcnf(5) == edited; };
+    ASSERT_TRUE(settle());
+    // The edit, through the form, then OK.
+    auto editAndOk = [&](int step) {
+        if (map) {
+            clickMenu(main->MIAdvanceMap);
+            auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeo"));
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+            ASSERT_TRUE(activate(f));
+            const QRect cell = f->SGMapeo->CellRect(3 + 1, 2 + 1);
+            QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseClick(step > 0 ? f->SBMapeoMas5 : f->SBMapeoMenos5, Qt::LeftButton);
+            QTest::mouseClick(f->SBAceptar, Qt::LeftButton);
+        } else {
+            main->MBBasicConfiguration->Click();
+            auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(activate(f));
+            typeIntoActive(f->SS_VCNF_ENGINE_DISPLACEMENT, step > 0 ? "2123" : "1998");
+            QTest::mouseClick(f->SBAceptar, Qt::LeftButton);
+        }
+    };
+    auto unitValue = [&] { return map ? int(deviceMapCell(0, 2, 3)) : int(deviceVcnf(5)); };
+    auto imageValue = [&] { return map ? int(imageMaps[0][2 * 16 + 3]) : int(imageVcnf[5]); };
+    if (c.putsBackWhatWasRead) {
+        // A download reads the whole image (the throttle module's will do)...  The
+        // cable goes once the status line has done with the last save, as a person
+        // would wait: pulled during it, the loss is reported for every unit.
+        ASSERT_TRUE(runUntil([] { return savingTextCount == 0 && uploadTextHold == 0; }, 10000));
+        ASSERT_TRUE(unplugStation(2));
+        ASSERT_TRUE(plugStation(2));
+        // ...then the unit takes another value, sent and read back.
+        editAndOk(+1);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(unitValue(), map ? 105 : 2123);
+    }
+    const std::set<QString> filesBefore = recoveryFiles();
+    editAndOk(c.putsBackWhatWasRead ? -1 : +1);
+    if (HasFatalFailure())
+        return;
+    const int edited = imageValue();
+    ASSERT_EQ(edited, map ? (c.putsBackWhatWasRead ? 100 : 105) : (c.putsBackWhatWasRead ? 1998 : 2123));
+    auto unitHolds = [&] { return unitValue() == edited; };
     ASSERT_FALSE(unitHolds());
 
     // The cable goes: at once, or once the group's transfer has begun.
@@ -262,7 +306,18 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
         stopWatching();
         run(500);
     }
-    ASSERT_TRUE(plugStation(0));
+    if (c.comesBackReadLocked) {
+        sim->lock(0, 4321, 2);
+        sim->plugStation(0);
+        ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+        ASSERT_NE(imageValue(), edited) << "the defaults did not replace the edit";
+        // Unlocked, it is read again.
+        sim->unlock(0);
+        ASSERT_TRUE(runUntil(
+            [&] { return stationImageValid0 && main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+    } else {
+        ASSERT_TRUE(plugStation(0));
+    }
     ASSERT_TRUE(settle());
 
     // Kept somewhere the user knows of, or on the unit.
@@ -282,15 +337,19 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
 }
 
 const PullCase kPullCases[] = {
-    {"DuringTheBankWriteThenADownload", Pull::DuringBankWrite, false},
-    {"DuringTheBankWriteThenAFailedDownload", Pull::DuringBankWrite, true},
-    {"DuringTheMapWriteThenADownload", Pull::DuringMapWrite, false},
-    {"DuringTheMapWriteThenAFailedDownload", Pull::DuringMapWrite, true},
-    {"RightAfterOkThenADownload", Pull::RightAfterOk, false},
-    {"RightAfterOkThenAFailedDownload", Pull::RightAfterOk, true},
+    {"DuringTheBankWriteThenADownload", Pull::DuringBankWrite, false, false},
+    {"DuringTheBankWriteThenAFailedDownload", Pull::DuringBankWrite, true, false},
+    {"DuringTheMapWriteThenADownload", Pull::DuringMapWrite, false, false},
+    {"DuringTheMapWriteThenAFailedDownload", Pull::DuringMapWrite, true, false},
+    {"RightAfterOkThenADownload", Pull::RightAfterOk, false, false},
+    {"RightAfterOkThenAFailedDownload", Pull::RightAfterOk, true, false},
+    {"RightAfterOkOnAValueTheLastDownloadRead", Pull::RightAfterOk, false, true},
+    {"DuringTheMapWriteOfAValueTheLastDownloadRead", Pull::DuringMapWrite, false, true},
+    {"RightAfterOkThenPluggedLockedAgainstReading", Pull::RightAfterOk, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EditsAcrossReconnection, CutOffEdits, ::testing::ValuesIn(kPullCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
