@@ -12,6 +12,10 @@
 # windows are shown and its dialogs answered as on a desktop.  With a PID instead of a
 # program it measures that running process once, as it stands (one started by xshow,
 # for instance).
+#
+# With REST_PROFILE=<folder>, each window is also sampled by perf (call graphs of every
+# thread) into <folder>/<n>.data, to see what the time at rest goes to; the sampling
+# costs a little CPU of its own, so figures are taken without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-build/shell/velkoran}
@@ -21,20 +25,28 @@ settle=${3:-20}
 snapshot() {
   for t in /proc/"$pid"/task/*; do
     local name voluntary involuntary ticks
-    name=$(tr ' ' _ <"$t/comm")
-    voluntary=$(awk '/^voluntary_ctxt/ {print $2}' "$t/status")
-    involuntary=$(awk '/^nonvoluntary_ctxt/ {print $2}' "$t/status")
-    ticks=$(sed 's/.*) //' "$t/stat" | awk '{print $12 + $13}')
+    # A thread that ends while it is read is left out.
+    name=$(tr ' ' _ <"$t/comm" 2>/dev/null) || continue
+    voluntary=$(awk '/^voluntary_ctxt/ {print $2}' "$t/status" 2>/dev/null) || continue
+    involuntary=$(awk '/^nonvoluntary_ctxt/ {print $2}' "$t/status" 2>/dev/null) || continue
+    ticks=$(sed 's/.*) //' "$t/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
     echo "${t##*/} $name $voluntary $involuntary $ticks"
   done | sort
 }
 
 # One window of `seconds`, printed under the state's name.
+windows=0
 measure() {
   local before after start end
+  windows=$((windows + 1))
   before=$(snapshot)
   start=$(date +%s.%N)
-  sleep "$seconds"
+  if [ -n "${REST_PROFILE:-}" ]; then
+    mkdir -p "$REST_PROFILE"
+    perf record -q -F 499 -g -p "$pid" -o "$REST_PROFILE/$windows.data" -- sleep "$seconds" >/dev/null 2>&1
+  else
+    sleep "$seconds"
+  fi
   after=$(snapshot)
   end=$(date +%s.%N)
   echo "== $1"

@@ -43,39 +43,47 @@ void BlockExtents::Clear() {
 }
 
 void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
+    if (rebuild) Clear();
+    Member m{this, points};
+    UpdateTogether(&m, 1);
+}
+
+int BlockExtents::begin(const SeriesPoints& points) {
     const int n = std::max(0, points.count);
-    if (rebuild || n < count_) Clear();
+    if (n < count_) Clear();
     points_ = points;
-    if (n == count_) return;
+    if (n == count_) return -1;
     const int from = count_;
     if (levels_.empty()) levels_.emplace_back();
-
-    std::vector<Extent>& first = levels_[0];
     const int blocks = (n + (1 << kFirstShift) - 1) >> kFirstShift;
-    first.resize(size_t(blocks));
+    levels_[0].resize(size_t(blocks));
     nanBefore_.resize(size_t(blocks) + 1);
     // Whether the last point before turns back is known only by the next one: the turns
     // of its block are found anew when next asked for.
     const int firstNew = std::max(0, from - 1) >> kFirstShift;
     turns_.resize(size_t(std::min(firstNew, int(turns_.size()))));
-    turns_.resize(size_t(blocks), kUnknown);
-    for (int b = from >> kFirstShift; b < blocks; ++b) {
-        const int begin = b << kFirstShift, end = std::min(n, (b + 1) << kFirstShift);
-        Extent e{kInf, -kInf, begin, begin};
-        bool nan = false;
-        for (int k = begin; k < end; ++k) {
-            const double y = points.Y(k);
-            if (y != y) {
-                nan = true;
-                continue;
-            }
-            if (y < e.lo) e.lo = y, e.lowest = k;
-            if (y > e.hi) e.hi = y, e.highest = k;
-        }
-        first[size_t(b)] = e;
-        nanBefore_[size_t(b) + 1] = nanBefore_[size_t(b)] + (nan ? 1 : 0);
-    }
+    return from >> kFirstShift;
+}
 
+void BlockExtents::measure(int b) {
+    const SeriesPoints& points = points_;
+    const int begin = b << kFirstShift, end = std::min(points.count, (b + 1) << kFirstShift);
+    Extent e{kInf, -kInf, begin, begin};
+    bool nan = false;
+    for (int k = begin; k < end; ++k) {
+        const double y = points.Y(k);
+        if (y != y) {
+            nan = true;
+            continue;
+        }
+        if (y < e.lo) e.lo = y, e.lowest = k;
+        if (y > e.hi) e.hi = y, e.highest = k;
+    }
+    levels_[0][size_t(b)] = e;
+    nanBefore_[size_t(b) + 1] = nanBefore_[size_t(b)] + (nan ? 1 : 0);
+}
+
+void BlockExtents::finish(int fromBlock) {
     // Each level above combines four blocks of the one below, up to a level of one block.
     for (size_t level = 1; levels_[level - 1].size() > 1; ++level) {
         if (levels_.size() <= level) levels_.emplace_back();
@@ -83,17 +91,39 @@ void BlockExtents::Update(const SeriesPoints& points, bool rebuild) {
         std::vector<Extent>& here = levels_[level];
         const size_t count = (below.size() + 3) >> kLevelShift;
         here.resize(count);
-        for (size_t b = size_t(from) >> (kFirstShift + kLevelShift * int(level)); b < count; ++b) {
+        for (size_t b = size_t(fromBlock) >> (kLevelShift * int(level)); b < count; ++b) {
             Extent e = below[b << kLevelShift];
             for (size_t k = (b << kLevelShift) + 1; k < std::min(below.size(), (b + 1) << kLevelShift); ++k)
                 widen(e, below[k]);
             here[b] = e;
         }
     }
-    count_ = n;
+    count_ = points_.count;
+}
+
+void BlockExtents::UpdateTogether(Member* members, size_t count) {
+    // Block by block, every series in turn: the records of a block are fetched from
+    // memory for the first series and found at hand by the others.
+    std::vector<int> from(count);
+    int first = std::numeric_limits<int>::max(), last = 0;
+    for (size_t m = 0; m < count; ++m) {
+        from[m] = members[m].extents->begin(members[m].points);
+        if (from[m] < 0) continue;
+        first = std::min(first, from[m]);
+        last = std::max(last, int(members[m].extents->levels_[0].size()));
+    }
+    for (int b = first; b < last; ++b)
+        for (size_t m = 0; m < count; ++m) {
+            BlockExtents& e = *members[m].extents;
+            if (from[m] >= 0 && b >= from[m] && b < int(e.levels_[0].size())) e.measure(b);
+        }
+    for (size_t m = 0; m < count; ++m)
+        if (from[m] >= 0) members[m].extents->finish(from[m]);
 }
 
 const BlockExtents::Turns& BlockExtents::TurnsOf(int block) const {
+    // Most builds are never asked: the room is made when first asked for.
+    if (size_t(block) >= turns_.size()) turns_.resize(levels_[0].size(), kUnknown);
     Turns& kept = turns_[size_t(block)];
     if (kept.slope == kept.slope) return kept;
     const SeriesPoints& points = points_;

@@ -21,6 +21,13 @@ public:
     // Brings the extents up to the points: with `rebuild` every block is made anew,
     // otherwise the points were only appended since the last update.
     void Update(const SeriesPoints& points, bool rebuild);
+    // Several brought up to their points, as Update does without `rebuild`, in one read:
+    // for series that show the same records, each record is fetched once for them all.
+    struct Member {
+        BlockExtents* extents;
+        SeriesPoints points;
+    };
+    static void UpdateTogether(Member* members, size_t count);
     void Clear();
     int Count() const { return count_; }
     int Levels() const { return int(levels_.size()); }
@@ -48,9 +55,14 @@ public:
     const Extent& Block(int block) const { return levels_[0][size_t(block)]; }
 
 private:
+    // The first first-level block to measure, -1 when the extents stand.
+    int begin(const SeriesPoints& points);
+    void measure(int block);
+    void finish(int fromBlock);
+
     std::vector<std::vector<Extent>> levels_;
     SeriesPoints points_{};
-    mutable std::vector<Turns> turns_;  // a NaN slope until found
+    mutable std::vector<Turns> turns_;  // a NaN slope until found; none past its end
     std::vector<int32_t> nanBefore_;  // first-level blocks holding a NaN, before each one
     int count_ = 0;
 };

@@ -925,16 +925,15 @@ bool columnExtent(const DenseMapping& d, int j, int to, double X, double Y, bool
     };
     // The turns at points from .. to - 1, each with the points either side.
     auto turns = [&](int from, int end) {
-        double by = yAt(from - 1), ay = yAt(from);
+        // Pixels, each point's found once; a point without a value maps to NaN, and a
+        // turn next to one compares false.
+        double by = denseY(d, yAt(from - 1)), ay = denseY(d, yAt(from));
         double bx = from > 0 ? d.left + (d.pts.X(from - 1) - d.x0) * d.sx : 0;
         double ax = d.left + (d.pts.X(from) - d.x0) * d.sx;
         for (int k = from + 1; k <= end && k < d.pts.count; ++k) {
             d.pts.Prefetch(k + 16);
-            const double cy = yAt(k), cx = d.left + (d.pts.X(k) - d.x0) * d.sx;
-            if (by == by && ay == ay && cy == cy) {
-                const double pb = denseY(d, by), pa = denseY(d, ay), pc = denseY(d, cy);
-                if ((pa - pb) * (pc - pa) < 0) turn(bx, pb, ax, pa, cx, pc);
-            }
+            const double cy = denseY(d, yAt(k)), cx = d.left + (d.pts.X(k) - d.x0) * d.sx;
+            if ((ay - by) * (cy - ay) < 0) turn(bx, by, ax, ay, cx, cy);
             bx = ax, by = ay, ax = cx, ay = cy;
         }
     };
@@ -1539,10 +1538,11 @@ bool TGGraficoBase::denseMapping(const TGSerieBase& s, TRect rect, double Ws, do
     return std::isfinite(d->sx) && std::isfinite(d->sy) && d->sx > 0;
 }
 
-// Dense series that show the same records, at densities where their points are read
-// (one by one, or where a join may stand out past a column's extent), have the y values
-// of their window read together, record by record: records far apart in memory then
-// cost one visit for all of them, not one for each.
+// Dense series that show the same records have them read together, record by record:
+// records far apart in memory then cost one visit for all of them, not one for each.
+// At densities where their points are read (one by one, or where a join may stand out
+// past a column's extent), the y values of their window are gathered; where columns take
+// their extents from blocks, the blocks of all of them are brought up to date together.
 void TGGraficoBase::gatherShared(TRect rect) {
     for (Gathered& g : gathered_) g.series = nullptr;
     if (EscalaLogaritmica || EscalaLogaritmicaTPS || !(EjeXFin > EjeXOrigen)) return;
@@ -1552,6 +1552,7 @@ void TGGraficoBase::gatherShared(TRect rect) {
         const TGSerieBase* series;
         SeriesPoints points;
         int from, to;
+        bool gather, blocks, grouped;
     };
     std::vector<Member> members;
     for (const TGSerieBase* s : series_) {
@@ -1562,24 +1563,39 @@ void TGGraficoBase::gatherShared(TRect rect) {
         const SeriesPoints p = s->BulkPoints();
         if (!p.index || !p.xAscending || p.count != n) continue;
         const auto [from, to] = candidates(*s, start, n, Ws);
-        if (to - from > Ws && to - from < kExactRun * Ws) members.push_back({s, p, from, to});
+        const bool gather = to - from > Ws && to - from < kExactRun * Ws, blocks = to - from >= kExtentRun * Ws;
+        if (gather || blocks) members.push_back({s, p, from, to, gather, blocks, false});
     }
     size_t used = 0;
+    std::vector<BlockExtents::Member> extents;
     for (size_t a = 0; a < members.size(); ++a) {
-        if (!members[a].series) continue;
+        if (members[a].grouped) continue;
         std::vector<Member*> group{&members[a]};
         for (size_t b = a + 1; b < members.size(); ++b)
-            if (members[b].series && members[b].points.index == members[a].points.index &&
+            if (!members[b].grouped && members[b].points.index == members[a].points.index &&
                 members[b].points.x == members[a].points.x && members[b].points.yStride == members[a].points.yStride &&
                 members[b].points.first == members[a].points.first)
                 group.push_back(&members[b]);
+        for (Member* m : group) m->grouped = true;
+        extents.clear();
+        for (const Member* m : group) {
+            SeriesPoints p;
+            if (BlockExtents* e = m->blocks ? m->series->ExtentsToUpdate(&p) : nullptr) extents.push_back({e, p});
+        }
+        if (extents.size() > 1) BlockExtents::UpdateTogether(extents.data(), extents.size());
+        std::erase_if(group, [](const Member* m) { return !m->gather; });
         if (group.size() < 2) continue;
-        int lo = members[a].points.count, hi = 0;
+        int lo = group[0]->points.count, hi = 0;
         for (Member* m : group) {
             lo = std::min(lo, std::max(0, m->from - 1));
             hi = std::max(hi, std::min(m->points.count, m->to + 1));
         }
-        const size_t first = used;
+        struct Lane {
+            const char* y;
+            double scale;
+            double* out;
+        };
+        std::vector<Lane> lanes;
         for (Member* m : group) {
             if (gathered_.size() <= used) gathered_.emplace_back();
             Gathered& g = gathered_[used++];
@@ -1592,23 +1608,38 @@ void TGGraficoBase::gatherShared(TRect rect) {
             g.points.yScale = 1.0;
             g.points.first = lo;
             g.points.count = hi;
-            m->series = nullptr;
+            lanes.push_back({m->points.y, m->points.yScale, g.y.data()});
         }
         // The record of point k is found once for all of them; records are far apart, so
-        // each is asked for well before it is read.
+        // each is asked for well before it is read: every line of it that holds one of
+        // their values, once.
         const SeriesPoints& lead = group[0]->points;
+        const char* low = lanes[0].y;
+        const char* high = low;
+        for (const Lane& l : lanes) low = std::min(low, l.y), high = std::max(high, l.y);
+        const size_t span = size_t(high - low) + sizeof(double);
         for (int k = lo; k < hi; ++k) {
             const size_t at = size_t(lead.index[k] - lead.first) * lead.yStride;
             if (k + kGatherAhead < hi) {
-                const size_t ahead = size_t(lead.index[k + kGatherAhead] - lead.first) * lead.yStride;
-                for (const Member* m : group) __builtin_prefetch(m->points.y + ahead);
+                const char* ahead = low + size_t(lead.index[k + kGatherAhead] - lead.first) * lead.yStride;
+                for (size_t line = 0; line < span; line += 64) __builtin_prefetch(ahead + line);
+                __builtin_prefetch(ahead + span - 1);
             }
-            for (size_t i = 0; i < group.size(); ++i) {
-                const SeriesPoints& q = group[i]->points;
-                gathered_[first + i].y[size_t(k - lo)] = *reinterpret_cast<const double*>(q.y + at) * q.yScale;
-            }
+            for (const Lane& l : lanes) l.out[k - lo] = *reinterpret_cast<const double*>(l.y + at) * l.scale;
         }
     }
+}
+
+void TGGraficoBase::PrepareExtents(int count) {
+    std::vector<BlockExtents::Member> members;
+    for (const TGSerieBase* s : series_) {
+        SeriesPoints p;
+        BlockExtents* e = s->Habilitada && !s->BitsModeActive() ? s->ExtentsToUpdate(&p) : nullptr;
+        if (!e || e->Count() >= std::min(count, p.count)) continue;
+        p.count = std::min(count, p.count);
+        members.push_back({e, p});
+    }
+    if (!members.empty()) BlockExtents::UpdateTogether(members.data(), members.size());
 }
 
 const SeriesPoints* TGGraficoBase::gathered(const TGSerieBase& s) const {

@@ -61,6 +61,11 @@ public:
     virtual void CambioEnSerie(TObject* sender);
     virtual void DibujarPuntosNuevos(TObject* sender);
 
+    // Brings the block extents of the shown series up to their first `count` points, all
+    // in one read: a caller that is about to show a very long series builds them a part
+    // at a time between turns of its loop, instead of in one first paint.
+    void PrepareExtents(int count);
+
     // Pixel (relative to the control) to value coordinates; false outside the plot.
     bool ObtenerPuntoClick(int X, int Y, TPunto* p) const;
 

@@ -9,13 +9,6 @@ void TGPlotXYRecords::Reserve(size_t n) {
     x_.reserve(n);
 }
 
-void TGPlotXYRecords::Add(int32_t record, double x) {
-    ascending_ = ascending_ && (x_.empty() ? x == x : x >= x_.back());
-    index_.push_back(record);
-    x_.push_back(x);
-    highest_ = std::max(highest_, record);
-}
-
 const char* TGPlotXYRecords::Records() const {
     size_t count = 0;
     const char* base = records_ ? records_(&count) : nullptr;
@@ -80,12 +73,19 @@ SeriesPoints TGPlotXYData::BulkPoints() const {
     return p;
 }
 
-const BlockExtents* TGPlotXYData::Extents() const {
-    const SeriesPoints p = BulkPoints();
-    if (p.count != CantidadPuntos) return nullptr;
-    extents_.Update(p, extentsVersion_ != version_);
+BlockExtents* TGPlotXYData::ExtentsToUpdate(SeriesPoints* points) const {
+    *points = BulkPoints();
+    if (points->count != CantidadPuntos) return nullptr;
+    if (extentsVersion_ != version_) extents_.Clear();
     extentsVersion_ = version_;
     return &extents_;
+}
+
+const BlockExtents* TGPlotXYData::Extents() const {
+    SeriesPoints p;
+    BlockExtents* e = ExtentsToUpdate(&p);
+    if (e) e->Update(p, false);
+    return e;
 }
 
 void TGPlotXYData::ShowRecords(std::shared_ptr<const TGPlotXYRecords> records, size_t yOffset, double yScale) {

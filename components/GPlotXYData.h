@@ -6,6 +6,7 @@
 #include "components/BlockExtents.h"
 #include "components/GSerie.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,7 +23,14 @@ public:
     TGPlotXYRecords(Access records, size_t stride) : records_(std::move(records)), stride_(stride) {}
 
     void Reserve(size_t n);
-    void Add(int32_t record, double x);
+    // Called for every sample of a long log: kept where the caller's loop can have it.
+    void Add(int32_t record, double x)
+    {
+        ascending_ = ascending_ && (x_.empty() ? x == x : x >= x_.back());
+        index_.push_back(record);
+        x_.push_back(x);
+        highest_ = std::max(highest_, record);
+    }
     int Count() const { return int(x_.size()); }
     double X(int k) const { return x_[size_t(k)]; }
     bool XAscending() const { return ascending_; }
@@ -52,6 +60,7 @@ public:
     TPunto LeerPunto(int i) const override;
     SeriesPoints BulkPoints() const override;
     const BlockExtents* Extents() const override;
+    BlockExtents* ExtentsToUpdate(SeriesPoints* points) const override;
     void SetBitsMode(bool on);
     bool BitsModeActive() const override { return BitsMode; }
     // Copies the settings and the points (not RadioMarca, Opacidad, the label format

@@ -57,6 +57,10 @@ public:
     virtual SeriesPoints BulkPoints() const = 0;
     // The extents of blocks of the points as they stand, for a series that keeps them.
     virtual const BlockExtents* Extents() const { return nullptr; }
+    // Those extents and the points they are to be brought up to, for bringing them up
+    // with those of other series in one read (BlockExtents::UpdateTogether); null when
+    // the series keeps none.
+    virtual BlockExtents* ExtentsToUpdate(SeriesPoints*) const { return nullptr; }
     virtual void LimpiarSerie();
     virtual bool BitsModeActive() const { return false; }
 

@@ -92,6 +92,32 @@ void TGVumetro::AjustarPropiedadesLed(TCanvas* canvas, int i) {
     canvas->Brush()->SetColor(brush);
 }
 
+void TGVumetro::DibujarLed(TCanvas* canvas, int left, int top, int right, int bottom, int corner) {
+    const TColor brush = canvas->Brush()->Color(), pen = canvas->Pen()->Color();
+    const int w = right - left, h = bottom - top, border = canvas->Pen()->Width();
+    auto same = [&](const LedTile& t) {
+        return t.brush == brush && t.pen == pen && t.width == w && t.height == h && t.corner == corner &&
+               t.border == border;
+    };
+    auto it = std::find_if(tiles_.begin(), tiles_.end(), same);
+    // A margin past the outline's own rectangle: a wide pen reaches beyond it.
+    const int margin = border + 1;
+    if (it == tiles_.end()) {
+        if (tiles_.size() >= 32) tiles_.clear();  // the meter's shape changed
+        auto tile = std::make_unique<TCanvas>();
+        tile->SetSize(w + 2 * margin, h + 2 * margin);
+        tile->Pen()->SetStyle(psSolid);
+        tile->Pen()->SetWidth(border);
+        tile->Pen()->SetColor(pen);
+        tile->Brush()->SetStyle(bsSolid);
+        tile->Brush()->SetColor(brush);
+        tile->RoundRect(margin, margin, margin + w, margin + h, corner, corner);
+        tiles_.push_back({brush, pen, w, h, corner, border, std::move(tile)});
+        it = tiles_.end() - 1;
+    }
+    canvas->DrawOver(left - margin, top - margin, *it->tile);
+}
+
 void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double, double f, bool onlyChanged) {
     CanvasToolsSaver saved(canvas);
     const int n = CalcularCantidadLeds();
@@ -112,14 +138,18 @@ void TGVumetro::ImprimirContenido(TCanvas* canvas, TRect rect, bool mono, double
         canvas->Pen()->SetWidth(TruncToInt(LedBorderWidth * f));
         const int c = TruncToInt(LedCornerWidth * f);
         const int s = m + i * (W + S);
+        TRect led;
         if (!Vertical) {
-            canvas->RoundRect(TruncToInt(s * f + rect.Left), TruncToInt((S + B) * f + rect.Top),
-                              TruncToInt((s + W) * f + rect.Left), TruncToInt((Height() - S - B) * f + rect.Top), c, c);
+            led = Rect(TruncToInt(s * f + rect.Left), TruncToInt((S + B) * f + rect.Top),
+                       TruncToInt((s + W) * f + rect.Left), TruncToInt((Height() - S - B) * f + rect.Top));
         } else {
-            canvas->RoundRect(TruncToInt((S + B) * f + rect.Left), TruncToInt((Height() - s - W) * f + rect.Top),
-                              TruncToInt((Width() - S - B) * f + rect.Left), TruncToInt((Height() - s) * f + rect.Top), c,
-                              c);
+            led = Rect(TruncToInt((S + B) * f + rect.Left), TruncToInt((Height() - s - W) * f + rect.Top),
+                       TruncToInt((Width() - S - B) * f + rect.Left), TruncToInt((Height() - s) * f + rect.Top));
         }
+        if (own && led.Right > led.Left && led.Bottom > led.Top)
+            DibujarLed(canvas, led.Left, led.Top, led.Right, led.Bottom, c);
+        else
+            canvas->RoundRect(led.Left, led.Top, led.Right, led.Bottom, c, c);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "components/GBase.h"
 
+#include <memory>
 #include <vector>
 
 class TGVumetro : public TGBase {
@@ -54,5 +55,15 @@ private:
         TColor pen = clBlack;
     };
     bool LedSinCambio(int i, int n, TColor brush, TColor pen);
+    void DibujarLed(TCanvas* canvas, int left, int top, int right, int bottom, int corner);
     std::vector<LedDibujado> drawn_;
+    // An LED as RoundRect draws it, on a transparent tile: without antialiasing and with
+    // opaque colours, the tile drawn over the canvas gives the same pixels as stroking
+    // the rounded outline again, which was most of a meter's update.
+    struct LedTile {
+        TColor brush, pen;
+        int width, height, corner, border;
+        std::unique_ptr<TCanvas> tile;
+    };
+    std::vector<LedTile> tiles_;
 };

@@ -514,6 +514,28 @@ inline constexpr const NamedField* BoostRecordFields[] = {
     &BoostPidP,        &BoostPidI,   &BoostPidD, &BoostPidLimit, &BoostBurnoutDuty, &BoostWastegateInitialPressure,
     &BoostInitialPwm,  &BoostReliefOutput};
 
+// ---- valve timing: a record per channel (0 and 2 the first of the intake and exhaust
+// pairs, which hold the mode, window and constants of both)
+template <int Channel>
+constexpr RecordAccess vvtRecord()
+{
+    return {[](const Configuration& c, void* r) { c.GetVvtConfig(Channel, static_cast<vvt_config_t*>(r)); },
+            [](Configuration& c, const void* r) { c.SetVvtConfig(Channel, static_cast<const vvt_config_t*>(r)); },
+            int(sizeof(vvt_config_t))};
+}
+inline constexpr RecordAccess VvtRecord[4] = {vvtRecord<0>(), vvtRecord<1>(), vvtRecord<2>(), vvtRecord<3>()};
+// In steps of 2 %, bits 10-15 of the first word (after the output and the mode).
+constexpr NamedField vvtPwm(int ch) { return member(VvtRecord[ch], 0, 2).Bits(10, 6).Scale(2).Unit("%"); }
+constexpr NamedField vvtRpmMin(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_min).Scale(100).Unit("RPM"); }
+constexpr NamedField vvtRpmMax(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_max).Scale(100).Unit("RPM"); }
+constexpr NamedField vvtPidP(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, pid_p); }
+constexpr NamedField vvtPidI(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, pid_i); }
+constexpr NamedField vvtPidD(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, pid_d); }
+constexpr NamedField vvtCorrectionLimit(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, correction_limit); }
+// Cleared by every edit of the closed-loop constants.
+constexpr NamedField vvtReserved2(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved2); }
+constexpr NamedField vvtReserved4(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved4); }
+
 // ---- idle-air control
 // IAC_MODE_*.
 inline constexpr NamedField IacMode = RECORD_MEMBER(IacRecord, iac_config_t, mode).Range(0, 2).Default(IAC_MODE_DISABLED);

@@ -7,13 +7,19 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <functional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -24,6 +30,7 @@
 #include <QFile>
 
 #include "datalog/Logger.h"
+#include "platform/LargePages.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
@@ -266,6 +273,139 @@ void LoggerT::WriteBlankValues(std::string& out) const
     out.append(line, PutBlankValues(line));
 }
 
+namespace {
+
+// A buffer that lines are formatted straight into, grown when a line might not fit.  It
+// starts at `initial` bytes, in large pages: a short save otherwise spent most of its
+// time on the page faults of its fresh buffers.
+struct LineBuffer {
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> bytes;
+    size_t capacity = 0, used = 0;
+    // Room for n more bytes at the end.
+    char* room(size_t n, size_t initial)
+    {
+        if (capacity - used < n) {
+            const size_t grown = std::max({2 * capacity, used + n, initial});
+            std::unique_ptr<char, Free> larger(platform::allocateInHugePages(grown));
+            if (!larger)
+                throw std::bad_alloc();
+            if (used)
+                std::memcpy(larger.get(), bytes.get(), used);
+            bytes = std::move(larger);
+            capacity = grown;
+        }
+        return bytes.get() + used;
+    }
+};
+
+// Formats `blocks` blocks on up to `threads` threads and hands each to `write` in order,
+// so that the disk gets the file's bytes as they would come from one thread; stops at
+// the first write that fails.  A few blocks at most wait formatted at any time.
+template <class Format, class Write>
+bool formatInOrder(size_t blocks, unsigned threads, Format&& format, Write&& write)
+{
+    threads = static_cast<unsigned>(std::min<size_t>(threads, blocks > 1 ? blocks : 0));
+    if (threads == 0) {
+        LineBuffer buffer;
+        for (size_t b = 0; b < blocks; ++b) {
+            buffer.used = 0;
+            format(b, buffer);
+            if (!write(std::string_view(buffer.bytes.get(), buffer.used)))
+                return false;
+        }
+        return true;
+    }
+    struct Slot {
+        LineBuffer buffer;
+        size_t block = SIZE_MAX;  // the block it holds, once formatted
+    };
+    const size_t depth = 2 * size_t{threads};
+    std::vector<Slot> ring(depth);
+    std::mutex m;
+    std::condition_variable changed;
+    size_t next = 0, written = 0;
+    bool stop = false;
+    std::exception_ptr failure;  // of a thread's formatting, passed on to the caller
+    auto work = [&] {
+        for (;;) {
+            size_t b;
+            {
+                std::unique_lock lock(m);
+                // A block's slot is free once the block `depth` before it was written.
+                changed.wait(lock, [&] { return stop || next >= blocks || written + depth > next; });
+                if (stop || next >= blocks)
+                    return;
+                b = next++;
+            }
+            Slot& slot = ring[b % depth];
+            slot.buffer.used = 0;
+            try {
+                format(b, slot.buffer);
+            } catch (...) {
+                {
+                    std::lock_guard lock(m);
+                    failure = std::current_exception();
+                    stop = true;
+                }
+                changed.notify_all();
+                return;
+            }
+            {
+                std::lock_guard lock(m);
+                slot.block = b;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads, or none: the rest is formatted here
+        }
+    }
+    bool ok = true;
+    for (size_t b = 0; b < blocks && ok; ++b) {
+        Slot& slot = ring[b % depth];
+        bool ready, failed;
+        {
+            std::unique_lock lock(m);
+            if (pool.empty() && next == b) {
+                ++next;
+                ready = false;
+            } else {
+                changed.wait(lock, [&] { return slot.block == b || failure; });
+                ready = true;
+            }
+            failed = failure != nullptr;
+        }
+        if (failed)
+            break;
+        if (!ready) {
+            slot.buffer.used = 0;
+            format(b, slot.buffer);
+        }
+        ok = write(std::string_view(slot.buffer.bytes.get(), slot.buffer.used));
+        {
+            std::lock_guard lock(m);
+            ++written;
+            stop = !ok;
+        }
+        changed.notify_all();
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return ok;
+}
+
+} // namespace
+
 int LoggerT::WriteFile()
 {
     createMarks();
@@ -275,30 +415,36 @@ int LoggerT::WriteFile()
     lastError = file.error();
     if (!file.isOpen())
         return -1;
-    // One pass: the lines go into one buffer, written out in large pieces whenever it
-    // could not hold another line.
-    constexpr size_t kBufferBytes = size_t{4} << 20;
-    const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
-    char* const begin = buffer.get();
-    char* p = put(begin, kHeader);
-    p = put(p, "\r\n");
-    for (const vk::register_t& s : samples) {
-        if (size_t(p - begin) > kBufferBytes - kMaxLine) {
-            if (!file.write({begin, size_t(p - begin)})) {
-                lastError = file.error();
-                return -1;
-            }
-            p = begin;
-        }
-        if (s.type != -1 && s.timeStamp != 0)
-            p = PutMarkerAndDate(p, s);
-        else
-            p = put(p, kBlankMarkerAndDate);
-        p = registerIsEmpty(s) ? PutBlankValues(p) : PutValues(p, s);
-        p = put(p, "\r\n");
+    char header[sizeof kHeader + 2];
+    if (!file.write({header, size_t(put(put(header, kHeader), "\r\n") - header)})) {
+        lastError = file.error();
+        return -1;
     }
+    // The lines go straight into the blocks' buffers; formatting, not the disk, is what
+    // holds a save back, so blocks are formatted side by side.
+    constexpr size_t kBlockSamples = 2048;
+    constexpr unsigned kMostThreads = 4;
+    const size_t blocks = (samples.size() + kBlockSamples - 1) / kBlockSamples;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    auto format = [this](size_t block, LineBuffer& out) {
+        const size_t end = std::min(samples.size(), (block + 1) * kBlockSamples);
+        for (size_t i = block * kBlockSamples; i < end; ++i) {
+            const vk::register_t& s = samples[i];
+            char* p = out.room(kMaxLine, kBlockSamples * 512);
+            char* const begin = p;
+            if (s.type != -1 && s.timeStamp != 0)
+                p = PutMarkerAndDate(p, s);
+            else
+                p = put(p, kBlankMarkerAndDate);
+            p = registerIsEmpty(s) ? PutBlankValues(p) : PutValues(p, s);
+            p = put(p, "\r\n");
+            out.used += size_t(p - begin);
+        }
+    };
     // A full disk or a failed flush must not pass for a saved datalog.
-    const bool saved = file.write({begin, size_t(p - begin)}) && file.commit();
+    const bool saved =
+        formatInOrder(blocks, threads > 1 ? threads : 0, format, [&](std::string_view bytes) { return file.write(bytes); }) &&
+        file.commit();
     lastError = file.error();
     return saved ? 200 : -1;
 }
@@ -460,21 +606,6 @@ private:
     std::chrono::steady_clock::time_point next_;
 };
 
-// Asks for large pages for memory about to be filled: a datalog of a million samples
-// otherwise takes over a hundred thousand page faults.
-void adviseHugePages(void* data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (data && end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data, (void)bytes;
-#endif
-}
-
 } // namespace
 
 bool LoggerT::AcceptedFieldCount(int fields)
@@ -540,7 +671,7 @@ int LoggerT::ReadFile()
         std::vector<vk::register_t>().swap(samples);
     // (A file that grew between the passes still reads whole; its samples then move.)
     samples.reserve(count);
-    adviseHugePages(samples.data(), samples.capacity() * sizeof(vk::register_t));
+    platform::adviseHugePages(samples.data(), samples.capacity() * sizeof(vk::register_t));
     // The clock is read only every few lines: a line takes microseconds.
     constexpr int kLinesPerClock = 64;
     int counter = 0;

@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,7 +21,8 @@ namespace {
 constexpr char kPrefix[] = ".vkran-";
 constexpr char kSuffix[] = ".tmp";
 
-// Pieces written straight to the disk: aligned as direct writes must be, and large.
+// Pieces written straight to the disk: aligned as direct writes must be (a large page
+// is), and large.
 constexpr size_t kDirectAlign = 4096;
 constexpr size_t kStageBytes = size_t{4} << 20;
 
@@ -81,6 +84,7 @@ void removeStaleTemporaryFiles(const std::string& folder)
 } // namespace
 
 int (*replacingFileFlush)(int fd) = ::fsync;
+ssize_t (*replacingFileWrite)(int fd, const void* bytes, size_t n) = ::write;
 
 ReplacingFile::ReplacingFile(const std::string& path) : path_(path)
 {
@@ -150,7 +154,7 @@ void clearDirect(int fd)
 int writeAll(int fd, const char* p, size_t left, bool& direct)
 {
     while (left) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = replacingFileWrite(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EINVAL && direct) {
@@ -206,7 +210,7 @@ bool ReplacingFile::writeStaged(bool last)
         if (!waitInFlight())
             return false;
         if (!spare_)
-            spare_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+            spare_.reset(allocateInHugePages(kStageBytes));
         if (!spare_) {
             if (!writeOut(stage_.get(), staged_))
                 return false;
@@ -242,7 +246,7 @@ bool ReplacingFile::write(std::string_view bytes)
     if (fd_ < 0)
         fail(EBADF);
     if (direct_ && ok_ && !stage_) {
-        stage_.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, kStageBytes)));
+        stage_.reset(allocateInHugePages(kStageBytes));
         if (!stage_)
             endDirect();
     }

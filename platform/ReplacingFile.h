@@ -17,12 +17,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
 // The flush of a committed file to the disk (fsync); replaceable, so that a flush that
 // fails can be tried.
 extern int (*replacingFileFlush)(int fd);
+// The write of a piece of the file (write(2)); replaceable, so that a failure of one piece
+// among others that succeed can be tried.
+extern ssize_t (*replacingFileWrite)(int fd, const void* bytes, size_t n);
 
 class ReplacingFile {
 public:

@@ -344,6 +344,12 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void TCanvas::DrawOver(int x, int y, TCanvas& source) {
+    const QImage& src = source.Image();
+    if (src.isNull() || image_.isNull()) return;
+    if (QPainter* p = painter()) p->drawImage(QPoint(x, y), src);
+}
+
 TColor TCanvas::Pixel(int x, int y) {
     Flush();
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return -1;

@@ -54,6 +54,8 @@ public:
     // Copies pixels: a transparent bitmap leaves its key colour out.
     void Draw(int x, int y, TBitmap& bitmap);
     void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
+    // Draws the source's pixels over these, leaving these where the source is transparent.
+    void DrawOver(int x, int y, TCanvas& source);
 
     TColor Pixel(int x, int y);  // -1 outside
     void SetPixel(int x, int y, TColor c);

@@ -514,6 +514,17 @@ void TFRegistros::ShowRecording(int r)
         Plot->GetPlotXYData(c)->ShowRecords(shown, offsetof(vk::register_t, channel) + size_t(c) * sizeof(double),
                                             factor);
     }
+    // The blocks the plot reads to draw a long log are built here a part at a time, the
+    // loop served between, rather than all in its first paint.
+    constexpr int kExtentsPart = 1 << 16;
+    for (int done = 0; done < shown->Count();) {
+        done = std::min(shown->Count(), done + kExtentsPart);
+        Plot->PrepareExtents(done);
+        if (sincePump.elapsed() >= Logger.pumpIntervalMs) {
+            pumpMessages();
+            sincePump.restart();
+        }
+    }
     // The time box reaches the recording's end, so it shows every sample's time.
     SE_TiempoEnMarca->SetMaxValue(std::max(1000.0, std::ceil(RecordingEnd)));
     FitRecording();

@@ -319,7 +319,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                     c->SetMinValue(int(std::lround(std::min(b.toDisplay(f.min), b.toDisplay(f.max)))));
                     c->SetMaxValue(int(std::lround(std::max(b.toDisplay(f.min), b.toDisplay(f.max)))));
                 }
-                c->SetValue(int(std::lround(b.toDisplay(count))));
+                c->SetValue(b.positionOf ? b.positionOf(count) : int(std::lround(b.toDisplay(count))));
             } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
                 if (f.limited) {
                     c->SetMinValue(std::min(b.toDisplay(f.min), b.toDisplay(f.max)));
@@ -331,7 +331,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                     c->SetMinValue(f.min);
                     c->SetMaxValue(f.max);
                 }
-                c->SetValue(count);
+                c->SetValue(b.positionOf ? b.positionOf(count) : count);
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
                 int index = count;
                 if (!b.choices.empty()) {
@@ -340,7 +340,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                 }
                 c->SetItemIndex(index);
             } else {
-                c->SetChecked(count == b.onValue);
+                c->SetChecked(b.switches ? count > b.offCeiling : count == b.onValue);
             }
         },
         b.control);
@@ -357,16 +357,21 @@ void ConfigForm::WriteBinding(const Binding& b)
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>) {
+            if constexpr (std::is_same_v<C, ui::SpinEdit>) {
+                count = b.countOf ? b.countOf(c->Value()) : b.toCount(double(c->Value()));
+            } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
                 count = b.toCount(double(c->Value()));
             } else if constexpr (std::is_same_v<C, ui::Slider>) {
-                count = c->Value();
+                count = b.countOf ? b.countOf(c->Value()) : c->Value();
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
                 const int index = c->ItemIndex();
                 if (index < 0 || (!b.choices.empty() && index >= int(b.choices.size())))
                     skip = true;
                 else
                     count = b.choices.empty() ? index : b.choices[size_t(index)];
+            } else if (b.switches) {
+                const int now = b.field.Get(*Config);
+                count = !c->Checked() ? b.offValue : now > b.offCeiling ? now : b.field.defaultValue;
             } else {
                 count = c->Checked() ? b.onValue : b.offValue;
             }
@@ -384,6 +389,12 @@ void ConfigForm::WriteShown(const Binding& b, double shown)
 
 void ConfigForm::store(const Binding& b, int count)
 {
+    // The value is taken before asking: a reload while the question is open must not
+    // change it.
+    if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) && !AskYesNo(b.askText, b.askCaption)) {
+        LoadBinding(b);
+        return;
+    }
     b.field.Set(*Config, b.clampCount(count));
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still

@@ -30,6 +30,7 @@
 
 #include "config/Configuration.h"
 #include "config/Fields.h"
+#include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
 #include "forms/common/Scale.h"
 #include "ui/Controls.h"
@@ -125,12 +126,20 @@ struct Binding {
     fields::NamedField field;
     std::vector<int> choices; // item k stands for choices[k]; empty: item k is k
     int onValue = 1, offValue = 0;
+    // A check box that switches a setting held by a value of its own (Switch).
+    bool switches = false;
+    int offCeiling = 0;
     TspSkinGEdit* display = nullptr; // shows the stored value in display units
     bool displayAsInt = true;
     // Runs after a write (dependent controls, derived captions).
     std::function<void()> after;
     bool reloadAfter = false;
     RefusedEdit refused = RefusedEdit::PutBack;
+    // A slider's or spin edit's position by a rule of the form's own (Through).
+    int (*positionOf)(int count) = nullptr;
+    int (*countOf)(int position) = nullptr;
+    // Asked (Yes / No) before a change is written; empty: never.
+    QString askText, askCaption;
 
     Binding& Scale(double m, double d = 1)
     {
@@ -154,10 +163,29 @@ struct Binding {
         choices = std::move(values);
         return *this;
     }
+    // An output chooser: item 0 none (stored 0), item k the k-th run offered, stored as
+    // its first output + 1.  The runs offered change with the claims, so a form gives
+    // them again whenever it fills the list.
+    Binding& Runs(const std::vector<TOutputSequence>& runs)
+    {
+        choices.assign(1, 0);
+        for (const TOutputSequence& r : runs)
+            choices.push_back(r.first + 1);
+        return *this;
+    }
     Binding& OnOff(int on, int off = 0)
     {
         onValue = on;
         offValue = off;
+        return *this;
+    }
+    // A check box that switches its field on and off: it shows on while the field holds
+    // more than `ceiling`; off writes `offValue`, on writes the field's default unless the
+    // field already holds more than `ceiling`.
+    Binding& Switch(int ceiling)
+    {
+        switches = true;
+        offCeiling = ceiling;
         return *this;
     }
     // `asInt` false: a double with the display's own format.
@@ -175,6 +203,21 @@ struct Binding {
     Binding& ReloadAfter(bool on = true)
     {
         reloadAfter = on;
+        return *this;
+    }
+    // A slider or whole-number spin edit whose position stands for a stored count by a
+    // rule of its own (a slider that runs the other way, a position that means "off").
+    Binding& Through(int (*position)(int count), int (*count)(int position))
+    {
+        positionOf = position;
+        countOf = count;
+        return *this;
+    }
+    // A change is written only when the user answers Yes; No puts the control back.
+    Binding& Ask(const QString& text, const QString& caption)
+    {
+        askText = text;
+        askCaption = caption;
         return *this;
     }
     Binding& OnRefused(RefusedEdit r)

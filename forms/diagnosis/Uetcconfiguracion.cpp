@@ -129,7 +129,7 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     Bind(CB_ECNF_ACCESORY_INPUT, fields::EtcAccessoryInput).ReloadAfter();
     Bind(SS_ECNF_TPS_VELOCITY, fields::EtcTpsVelocity);
     CB_RPMRefernce->OnChange = [this](QObject* o) { CB_RPMRefernceChange(o); };
-    RG_CKPEdge->OnClick = [this](QObject* o) { RG_CKPEdgeClick(o); };
+    Bind(RG_CKPEdge, fields::EtcCkpEdge).OnRefused(forms::RefusedEdit::ReloadForm);
 
     CreateButtons(btAll, 0, 0);
     SBAceptar->SetBounds(4, 406, 120, 28);
@@ -193,8 +193,6 @@ void TFETCConfiguracion::LoadRpmReference()
     CB_RPMRefernce->SetItemIndex(i);
     RG_CKPEdge->setVisible(true);
     RG_CKPEdge->SetEnabled(i != 0);
-    if (i != 0)
-        RG_CKPEdge->SetItemIndex(fields::EtcCkpEdge.Get(*Config));
     Loading = was;
 }
 
@@ -210,13 +208,6 @@ void TFETCConfiguracion::CB_RPMRefernceChange(QObject*)
                                   {fields::EtcRpmCount, r.countCode},
                                   {fields::EtcRpmMode, r.modeBits}});
     LoadControls();
-}
-
-void TFETCConfiguracion::RG_CKPEdgeClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::EtcCkpEdge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
 }
 
 // The throttle and idle loops' gains and the idle registers go back too; the opening

@@ -43,7 +43,6 @@ public:
     void SkinChanged() override;
 
     void CB_RPMRefernceChange(QObject* sender);
-    void RG_CKPEdgeClick(QObject* sender);
 
 private:
     void colourBar();

@@ -289,14 +289,11 @@ void TFConfiguracion::buildControls()
 
     // ---- the handlers of the rules beyond one field
     CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
-    SG_VCNF_MAP_RANGE_RPM->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_RPMChange(s); };
     SG_VCNF_MAP_RANGE_LOAD->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_LOADChange(s); };
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
     RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
-    SS_VCNF_CKP_SENSOR_TEETH_POSITION->OnChange = [this](QObject* s) { SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(s); };
     CB_Validacion->OnChange = [this](QObject* s) { CB_ValidacionChange(s); };
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
-    RB_CkpIsOnCMP->OnClick = [this](QObject* s) { RB_CkpIsOnCMPClick(s); };
     auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
         box->OnClick = [this, count](QObject*) {
             if (EditAllowed())
@@ -308,7 +305,6 @@ void TFConfiguracion::buildControls()
     mode(CB_IGNITIONMODE_SEQ, [this] { return fields::EngineCylinders.Get(*Config); });
     mode(CB_IGNITIONMODE_DIST, [] { return 1; });
     mode(CB_IGNITIONMODE_DIST_X2, [] { return 2; });
-    CB_IGNITION_SEQUENCES->OnChange = [this](QObject* s) { CB_IGNITION_SEQUENCESChange(s); };
     for (int n = 0; n <= 8; ++n) {
         RB_VCNF_INJECTOR_QTY[n]->OnClick = [this, n](QObject*) {
             if (EditAllowed())
@@ -319,8 +315,6 @@ void TFConfiguracion::buildControls()
                 ChangeInjectorCount2(n);
         };
     }
-    CB_INJECTION_SEQUENCES->OnChange = [this](QObject* s) { CB_INJECTION_SEQUENCESChange(s); };
-    CB_INJECTION_SEQUENCES_2->OnChange = [this](QObject* s) { CB_INJECTION_SEQUENCES_2Change(s); };
     RBEnableAFR->OnClick = [this](QObject* s) { RBEnableAFRClick(s); };
 }
 
@@ -340,6 +334,27 @@ void TFConfiguracion::bindFields()
     flow2_ = &Bind(SE_VCNF_INJECTOR_FLOW_2, Rail2InjectorFlow).After([this] { reloadRails(); });
     fuel1_ = &Bind(CB_VCNF_FUEL_DENSITY, Rail1FuelDensity).Choices({680, 789, 792}).After([this] { reloadRails(); });
     fuel2_ = &Bind(CB_VCNF_FUEL_DENSITY_2, Rail2FuelDensity).Choices({680, 789, 792}).After([this] { reloadRails(); });
+    // The form loads these itself (their states follow the trigger and the claims), so a
+    // refused edit reloads it.
+    constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
+    // Its field follows the firmware (LoadTriggerControls).
+    rpmRange_ = &Bind(SG_VCNF_MAP_RANGE_RPM, MapRpmRange)
+                     .Ask(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")
+                     .OnRefused(reload);
+    tdcTooth_ = &Bind(SS_VCNF_CKP_SENSOR_TEETH_POSITION, TriggerTdcTooth).OnRefused(reload).After([this] {
+        LoadTriggerControls();
+    });
+    ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
+    // A run chosen claims its outputs, which changes what the other lists offer.
+    auto afterRun = [this] {
+        rebuildOutputs();
+        LoadInjection();
+        LoadSecondaryRail();
+        LoadIgnition();
+    };
+    ignitionRun_ = &Bind(CB_IGNITION_SEQUENCES, IgnitionOutputs).OnRefused(reload).After(afterRun);
+    rail1Run_ = &Bind(CB_INJECTION_SEQUENCES, Rail1Outputs).OnRefused(reload).After(afterRun);
+    rail2Run_ = &Bind(CB_INJECTION_SEQUENCES_2, Rail2Outputs).OnRefused(reload).After(afterRun);
 }
 
 void TFConfiguracion::FillChoiceLists()
@@ -427,7 +442,7 @@ void TFConfiguracion::LoadControls()
 void TFConfiguracion::LoadEngineBasics()
 {
     Loading = true;
-    SG_VCNF_MAP_RANGE_RPM->SetItemIndex(fields::MapRpmRange.Get(*Config));
+    LoadBinding(*rpmRange_);
     const int cyl = fields::EngineCylinders.Get(*Config);
     CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
     LoadBinding(*displacement_);
@@ -471,6 +486,8 @@ void TFConfiguracion::LoadTriggerControls()
     Loading = true;
     using namespace fields;
     const int fw = firmware();
+    // Firmware before the validation turns keeps the tooth in the whole word.
+    tdcTooth_->field = fw < kFirmwareValidation ? TriggerTdcToothWhole : TriggerTdcTooth;
     const int code = TriggerValidation.Get(*Config);
     if (fw < kFirmwareValidation) {
         CB_Validacion->SetItemIndex(-1);
@@ -501,7 +518,7 @@ void TFConfiguracion::LoadTriggerControls()
         RB_CkpIsOnCMP->SetChecked(false);
     } else {
         RB_CkpIsOnCMP->SetEnabled(true);
-        RB_CkpIsOnCMP->SetChecked(field == 31);
+        LoadBinding(*ckpOnCam_);
     }
     CB_CMP->Clear();
     if (RB_CkpIsOnCMP->Checked()) {
@@ -541,6 +558,7 @@ void TFConfiguracion::FillIgnitionOutputList(int n)
     for (const TOutputSequence& s : IgnitionSequences)
         items << QString::fromStdString(s.text);
     CB_IGNITION_SEQUENCES->SetItems(items);
+    ignitionRun_->Runs(IgnitionSequences);
 }
 
 void TFConfiguracion::FillInjectionOutputList(int n)
@@ -552,6 +570,7 @@ void TFConfiguracion::FillInjectionOutputList(int n)
     for (const TOutputSequence& s : InjectionSequences)
         items << QString::fromStdString(s.text);
     CB_INJECTION_SEQUENCES->SetItems(items);
+    rail1Run_->Runs(InjectionSequences);
 }
 
 void TFConfiguracion::FillInjectionOutputList2(int n)
@@ -563,6 +582,7 @@ void TFConfiguracion::FillInjectionOutputList2(int n)
     for (const TOutputSequence& s : InjectionSequences2)
         items << QString::fromStdString(s.text);
     CB_INJECTION_SEQUENCES_2->SetItems(items);
+    rail2Run_->Runs(InjectionSequences2);
 }
 
 void TFConfiguracion::LoadIgnition()
@@ -754,21 +774,6 @@ void TFConfiguracion::tellClearedOutputs(const std::vector<int>& before)
                     QString::fromUtf8("Salidas desactivadas"), ui::mtWarning, ui::mbOK, 0);
 }
 
-void TFConfiguracion::SG_VCNF_MAP_RANGE_RPMChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    // Taken before asking: a reload while the question is open must not change it.
-    const int item = SG_VCNF_MAP_RANGE_RPM->ItemIndex();
-    if (item < 0 || item == fields::MapRpmRange.Get(*Config))
-        return;
-    if (!AskYesNo(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")) {
-        LoadEngineBasics();
-        return;
-    }
-    fields::MapRpmRange.Set(*Config, item);
-}
-
 void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
 {
     if (!EditAllowed())
@@ -821,18 +826,6 @@ void TFConfiguracion::RG_CKPEdgeClick(QObject*)
     edge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
 }
 
-void TFConfiguracion::SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int value = SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value();
-    if (firmware() < kFirmwareValidation)
-        fields::TriggerTdcToothWhole.Set(*Config, value);
-    else
-        fields::TriggerTdcTooth.Set(*Config, value);
-    LoadTriggerControls();
-}
-
 void TFConfiguracion::CB_ValidacionChange(QObject*)
 {
     if (!EditAllowed() || firmware() < kFirmwareValidation)
@@ -866,14 +859,6 @@ void TFConfiguracion::CB_CMPChange(QObject*)
     LoadTriggerControls();
 }
 
-void TFConfiguracion::RB_CkpIsOnCMPClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::TriggerPhase.Set(*Config, RB_CkpIsOnCMP->Checked() ? 31 : 0);
-    LoadTriggerControls();
-}
-
 // ---- ignition
 
 void TFConfiguracion::ChangeCoilCount(int n)
@@ -891,20 +876,6 @@ void TFConfiguracion::ChangeCoilCount(int n)
     LoadIgnition();
     LoadInjection();
     LoadSecondaryRail();
-}
-
-void TFConfiguracion::CB_IGNITION_SEQUENCESChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int item = CB_IGNITION_SEQUENCES->ItemIndex();
-    if (item < 0 || item > int(IgnitionSequences.size()))
-        return;
-    fields::IgnitionOutputs.Set(*Config, item == 0 ? 0 : IgnitionSequences[size_t(item - 1)].first + 1);
-    rebuildOutputs();
-    LoadInjection();
-    LoadSecondaryRail();
-    LoadIgnition();
 }
 
 // ---- injection
@@ -940,34 +911,6 @@ void TFConfiguracion::ChangeInjectorCount2(int n)
         fields::Rail2Injectors.Set(*Config, n);
         rebuildOutputs();
     }
-    LoadInjection();
-    LoadSecondaryRail();
-    LoadIgnition();
-}
-
-void TFConfiguracion::CB_INJECTION_SEQUENCESChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int item = CB_INJECTION_SEQUENCES->ItemIndex();
-    if (item < 0 || item > int(InjectionSequences.size()))
-        return;
-    fields::Rail1Outputs.Set(*Config, item == 0 ? 0 : InjectionSequences[size_t(item - 1)].first + 1);
-    rebuildOutputs();
-    LoadInjection();
-    LoadSecondaryRail();
-    LoadIgnition();
-}
-
-void TFConfiguracion::CB_INJECTION_SEQUENCES_2Change(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int item = CB_INJECTION_SEQUENCES_2->ItemIndex();
-    if (item < 0 || item > int(InjectionSequences2.size()))
-        return;
-    fields::Rail2Outputs.Set(*Config, item == 0 ? 0 : InjectionSequences2[size_t(item - 1)].first + 1);
-    rebuildOutputs();
     LoadInjection();
     LoadSecondaryRail();
     LoadIgnition();

@@ -91,17 +91,11 @@ public:
 
     // ---- handlers of the rules beyond one field
     void B_VCNF_ENGINE_CYLINDERSChange(QObject* sender);
-    void SG_VCNF_MAP_RANGE_RPMChange(QObject* sender);
     void SG_VCNF_MAP_RANGE_LOADChange(QObject* sender);
     void CB_RPMRefernceChange(QObject* sender);
     void RG_CKPEdgeClick(QObject* sender);
-    void SS_VCNF_CKP_SENSOR_TEETH_POSITIONChange(QObject* sender);
     void CB_ValidacionChange(QObject* sender);
     void CB_CMPChange(QObject* sender);
-    void RB_CkpIsOnCMPClick(QObject* sender);
-    void CB_IGNITION_SEQUENCESChange(QObject* sender);
-    void CB_INJECTION_SEQUENCESChange(QObject* sender);
-    void CB_INJECTION_SEQUENCES_2Change(QObject* sender);
     void RBEnableAFRClick(QObject* sender);
 
     // ---- what the device reports about itself
@@ -134,6 +128,8 @@ private:
     forms::Binding* fuel1_ = nullptr;
     forms::Binding* fuel2_ = nullptr;
     forms::Binding* coilDriver_ = nullptr;
+    forms::Binding *ckpOnCam_ = nullptr, *tdcTooth_ = nullptr, *rpmRange_ = nullptr;
+    forms::Binding *ignitionRun_ = nullptr, *rail1Run_ = nullptr, *rail2Run_ = nullptr;
     forms::Binding* displacement_ = nullptr;
     forms::Binding* twinAngle_ = nullptr;
     forms::Binding* firing_[8] = {};

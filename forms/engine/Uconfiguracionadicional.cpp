@@ -188,7 +188,7 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     auto on = [this](void (TFConfiguracionAdicional::*h)(QObject*)) {
         return [this, h](QObject* s) { (this->*h)(s); };
     };
-    CB_VCNF_TACHOMETER_LOW->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange);
+    tachometerOutput_ = &Bind(CB_VCNF_TACHOMETER_LOW, fields::TachometerOutput).OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(CB_VCNF_TACHOMETER_HIGH, fields::TachometerPulses);
     Bind(SGTipoSonda1, fields::LambdaProbeType[0]);
     Bind(SGTipoSonda2, fields::LambdaProbeType[1]);
@@ -288,9 +288,11 @@ void TFConfiguracionAdicional::LoadControls()
 {
     Loading = true;
     fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
-    // Read after the claim pass, which clears a word whose output is gone.
-    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, fields::TachometerOutput.Get(*Config)));
+    tachometerOutput_->Runs(TachometerSequences);
     LoadBindings();
+    // Read after the claim pass, which clears a word whose output is gone; an output not
+    // offered shows none.
+    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, fields::TachometerOutput.Get(*Config)));
 
     const auto map = int16_t(fields::MapSensorRange.Get(*Config));
     SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
@@ -424,13 +426,6 @@ void TFConfiguracionAdicional::FormActivate(QObject* sender)
 }
 
 // ---- change handlers
-
-void TFConfiguracionAdicional::CB_VCNF_TACHOMETER_LOWChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::TachometerOutput.Set(*Config, outputOfItem(TachometerSequences, CB_VCNF_TACHOMETER_LOW->ItemIndex()));
-}
 
 void TFConfiguracionAdicional::temperatureChange(ui::ComboBox* box, const fields::NamedField& sensor)
 {

@@ -69,7 +69,6 @@ public:
     void LoadControls() override;
 
     void FormActivate(QObject* sender) override;
-    void CB_VCNF_TACHOMETER_LOWChange(QObject* sender);
     void CB_VCNF_TSTGChange(QObject* sender);
     void CB_VCNF_TSTAChange(QObject* sender);
     void CB_VCNF_MAPRANGEChange(QObject* sender);
@@ -98,6 +97,7 @@ public:
     static int MapRangeItem(int16_t word);
 
 private:
+    forms::Binding* tachometerOutput_ = nullptr;
     struct Fan {
         int k; // 0 or 1
         ui::ComboBox* output;

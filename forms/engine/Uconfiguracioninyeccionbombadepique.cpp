@@ -129,11 +129,16 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     // Checked means the extra pulse is on: the bit holds 0.
     extraPulse_ = &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, PumpNoExtraPulse).OnOff(0, 1);
 
-    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+    // Switching on writes the default intensity; the form loads the box itself.
+    Bind(CB_ENABLE, fields::PumpIntensity).Switch(0).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode).ReloadAfter();
-    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->OnChange = [this](QObject* s) {
-        SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(s);
-    };
+    // Switching the mode converts nothing: the stored values read in the new unit.  The
+    // slider runs the other way round: further right keeps the pump on longer.
+    permanence_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION, fields::PumpPermanence)
+                       .Through([](int count) { return kPermanenceTop - count; },
+                                [](int position) { return kPermanenceTop - position; })
+                       .OnRefused(forms::RefusedEdit::ReloadForm)
+                       .After([this] { showPermanence(); });
     for (ui::Slider* s : {SS_PER_rpmLimitLow, SS_TIM_rpmLimitLow})
         s->OnChange = [this, s](QObject*) { SS_rpmLimitLowChange(s); };
     for (ui::Slider* s : {SS_PER_rpmLimitHigh, SS_TIM_rpmLimitHigh})
@@ -275,9 +280,8 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
     // Modes 2 and 3 are never written here; they show as the last item.
     RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetItemIndex(std::min(mode, 1));
 
-    const int word3 = fields::PumpPermanence.Get(*Config);
-    SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetValue(kPermanenceTop - word3);
-    GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
+    LoadBinding(*permanence_);
+    showPermanence();
     LoadBinding(*delta_);
     LoadBinding(*extraPulse_);
     if (mode == 0) {
@@ -319,24 +323,9 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
 
 // ---- register handlers
 
-void TFConfiguracionInyeccionBombaDePique::CB_ENABLEClick(QObject*)
+// The permanence in steps of the slider, 1 the shortest.
+void TFConfiguracionInyeccionBombaDePique::showPermanence()
 {
-    if (!EditAllowed())
-        return;
-    if (!CB_ENABLE->Checked())
-        fields::PumpIntensity.Set(*Config, 0);
-    else if (fields::PumpIntensity.Get(*Config) <= 0)
-        fields::PumpIntensity.SetDefault(*Config);
-    LoadControls();
-}
-
-// Switching the mode converts nothing: the stored values read in the new unit.
-// The slider runs the other way round: further right keeps the pump on longer.
-void TFConfiguracionInyeccionBombaDePique::SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::PumpPermanence.Set(*Config, kPermanenceTop - SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->Value());
     const int word3 = fields::PumpPermanence.Get(*Config);
     GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
 }

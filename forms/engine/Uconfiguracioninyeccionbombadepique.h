@@ -71,9 +71,7 @@ public:
     void WritePumpRecord(accel_pump_config_t& rec);
 
     void LoadControls() override;
-
-    void CB_ENABLEClick(QObject* sender);
-    void SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACIONChange(QObject* sender);
+    void showPermanence();
     // Record fields: one handler per field, the interlocks of the two speeds included.
     void SS_rpmLimitLowChange(ui::Slider* slider);
     void SS_rpmLimitHighChange(ui::Slider* slider);
@@ -91,4 +89,5 @@ private:
     const forms::Binding* delta_ = nullptr;
     const forms::Binding* reference_ = nullptr;
     const forms::Binding* extraPulse_ = nullptr;
+    const forms::Binding* permanence_ = nullptr;
 };

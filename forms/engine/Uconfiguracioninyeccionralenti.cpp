@@ -82,8 +82,13 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
 
     SS_VCNF2_IDLE_RPM_LIMIT_LOW->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(s); };
     SS_VCNF2_IDLE_RPM_LIMIT_HIGH->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(s); };
-    SS_VCNF2_IDLE_INJECTION_TIME->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_INJECTION_TIMEChange(s); };
-    CB_ENABLE_TIN->OnClick = [this](QObject* s) { CB_ENABLE_TINClick(s); };
+    // Any time the slider gives (1000 or more) switches the fixed time on; the check box
+    // follows on the reload the register write brings.  Switching it on writes the default.
+    constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
+    injectionTime_ = &Bind(SS_VCNF2_IDLE_INJECTION_TIME, fields::IdleInjectionTime)
+                          .Show(GE_VCNF2_IDLE_INJECTION_TIME, false)
+                          .OnRefused(reload);
+    Bind(CB_ENABLE_TIN, fields::IdleInjectionTime).Switch(kInjectionOffCeiling).ReloadAfter().OnRefused(reload);
     CB_ENABLE_ADV->OnClick = [this](QObject* s) { CB_ENABLE_ADVClick(s); };
     SS_rpmTarget->OnChange = [this](QObject* s) { SS_rpmTargetChange(s); };
     SS_lowerAdvanceLimit->OnChange = [this](QObject* s) { SS_lowerAdvanceLimitChange(s); };
@@ -197,8 +202,7 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
         CB_ENABLE_TIN->SetChecked(false);
     } else {
         CB_ENABLE_TIN->SetChecked(true);
-        SS_VCNF2_IDLE_INJECTION_TIME->SetValue(time);
-        GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(time * 0.001));
+        LoadBinding(*injectionTime_);
     }
 
     const int low = fields::IdleRpmLow.Get(*Config), high = fields::IdleRpmHigh.Get(*Config);
@@ -264,27 +268,6 @@ void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject
         GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(int(fields::IdleRpmLow.Get(*Config))));
         Loading = was;
     }
-}
-
-// Any time the slider gives (1000 or more) switches the fixed time on; the check box
-// follows on the reload the register write brings.
-void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_INJECTION_TIMEChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::IdleInjectionTime.Set(*Config, SS_VCNF2_IDLE_INJECTION_TIME->Value());
-    GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(fields::IdleInjectionTime.Get(*Config) * 0.001));
-}
-
-void TFConfiguracionInyeccionRalenti::CB_ENABLE_TINClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    if (!CB_ENABLE_TIN->Checked())
-        fields::IdleInjectionTime.Set(*Config, 0);
-    else if (fields::IdleInjectionTime.Get(*Config) <= kInjectionOffCeiling)
-        fields::IdleInjectionTime.SetDefault(*Config);
-    LoadControls();
 }
 
 void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)

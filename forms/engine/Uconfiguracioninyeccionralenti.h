@@ -66,10 +66,11 @@ public:
 
     void SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(QObject* sender);
     void SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject* sender);
-    void SS_VCNF2_IDLE_INJECTION_TIMEChange(QObject* sender);
-    void CB_ENABLE_TINClick(QObject* sender);
     void CB_ENABLE_ADVClick(QObject* sender);
     void SS_rpmTargetChange(QObject* sender);
     void SS_lowerAdvanceLimitChange(QObject* sender);
     void SS_compensationSpeedChange(QObject* sender);
+
+private:
+    forms::Binding* injectionTime_ = nullptr;
 };

@@ -99,7 +99,8 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
     Bind(SE_traction_speed_sensor_2, FilterTractionSpeed2);
     Bind(SE_free_speed_sensor, FilterFreeSpeed);
     Bind(SE_additional_rpm_sensor, FilterAdditionalRpm);
-    SS_VCNF2_CMP_FILTER->OnChange = [this](QObject* s) { SS_VCNF2_CMP_FILTERChange(s); };
+    // 0 shown: the filter off, stored 255.
+    Bind(SS_VCNF2_CMP_FILTER, FilterCam).Through(filtros::camFilterShown, filtros::camFilterStored);
 
     // OK, "Valores por Defecto", "Descartar Cambios" and Cancel along the bottom.
     CreateButtons(btOk, 10, 264, 96, 28);
@@ -107,14 +108,6 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
     CreateButtons(btRestore, 488, 264, 140, 28);
     CreateButtons(btCancel, 740 - 10 - 96, 264, 96, 28);
     FormCreate();
-}
-
-void TFConfiguracionAvanzadaFiltros::LoadControls()
-{
-    LoadBindings();
-    Loading = true;
-    SS_VCNF2_CMP_FILTER->SetValue(filtros::camFilterShown(fields::FilterCam.Get(*Config)));
-    Loading = false;
 }
 
 void TFConfiguracionAvanzadaFiltros::WriteDefaults()
@@ -127,13 +120,6 @@ void TFConfiguracionAvanzadaFiltros::WriteDefaults()
     r.coolant = 100; // 500 ms
     r.lambda = 50;   // 100 ms
     Config->SetInputFilters(&r);
-}
-
-void TFConfiguracionAvanzadaFiltros::SS_VCNF2_CMP_FILTERChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::FilterCam.Set(*Config, filtros::camFilterStored(SS_VCNF2_CMP_FILTER->Value()));
 }
 
 static const FormRegistration registration("FConfiguracionAvanzadaFiltros", &FConfiguracionAvanzadaFiltros,

@@ -31,10 +31,7 @@ public:
     ui::SpinEdit* SE_traction_speed_sensor_2;
     ui::SpinEdit* SE_free_speed_sensor;
     ui::SpinEdit* SE_additional_rpm_sensor;
-
-    void LoadControls() override;
     void WriteDefaults() override;
-    void SS_VCNF2_CMP_FILTERChange(QObject* sender);
 };
 
 // FConfiguracionAvanzadaFiltros: forms/common/Forms.h.

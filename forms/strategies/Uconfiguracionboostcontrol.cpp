@@ -198,7 +198,6 @@ void TFConfiguracionBoostControl::buildSettings()
     };
     using T = TFConfiguracionBoostControl;
     change(CB_BOOSTCONTROL_output1, &T::CB_BOOSTCONTROL_output1Change);
-    change(CB_BOOSTCONTROL_output2, &T::CB_BOOSTCONTROL_output2Change);
     // The form loads these itself (their states follow the control type), so a refused
     // edit reloads it.
     auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding& {
@@ -219,19 +218,12 @@ void TFConfiguracionBoostControl::buildSettings()
     // Their units follow the loop (LoadSettings).
     dutyBindings_ = {&bind(SE_LAUNCH, fields::BoostLaunchDuty), &bind(SE_pwm_burnout, fields::BoostBurnoutLaunchDuty),
                      &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty)};
-    // Shown only in closed loop, where the form loads it.
-    change(SE_wastegate_initial_pressure, &T::SE_wastegate_initial_pressureChange);
     for (forms::Binding* b : dutyBindings_)
         b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte);
-    SE_RPM_MIN->OnUpClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
-    SE_RPM_MIN->OnDownClick = [this](QObject* s) { SE_RPM_MINConfirm(s); };
-    SE_RPM_MIN->OnExit = [this](QObject* s) { SE_RPM_MINConfirm(s); };
-    SE_RPM_MIN->OnKeyDown = [this](QObject* s, int& key, ui::ShiftState) {
-        if (key == ui::VK_RETURN || key == ui::VK_LINEFEED) {
-            SE_RPM_MIN->interpretText();
-            SE_RPM_MINConfirm(s);
-        }
-    };
+    // Both shown only in closed loop, where the form loads them; the relief output's
+    // choices follow the outputs free (FillOutputChoices).
+    wastegatePressure_ = &bind(SE_wastegate_initial_pressure, fields::BoostWastegateInitialPressure);
+    reliefOutput_ = &bind(CB_BOOSTCONTROL_output2, fields::BoostReliefOutput).ReloadAfter();
     click(CB_BCM_TIME_FROM_LAUNCH, &T::CB_BCM_TIME_FROM_LAUNCHClick);
     click(CB_BCM_TIME_FROM_GEAR_CHANGE, &T::CB_BCM_TIME_FROM_GEAR_CHANGEClick);
     click(CB_BCM_OPENLOOP, &T::CB_BCM_OPENLOOPClick);
@@ -393,6 +385,7 @@ void TFConfiguracionBoostControl::FillOutputChoices()
     };
     fill(pressureOutputChoices, kOutputBoost1, CB_BOOSTCONTROL_output1);
     fill(reliefOutputChoices, kOutputBoost2, CB_BOOSTCONTROL_output2);
+    reliefOutput_->Runs(reliefOutputChoices);
 }
 
 namespace {
@@ -480,7 +473,7 @@ void TFConfiguracionBoostControl::LoadSettings()
         CB_BOOSTCONTROL_output2->SetItemIndex(item);
         LSE_wastegate_initial_pressure->Show();
         SE_wastegate_initial_pressure->Show();
-        SE_wastegate_initial_pressure->SetValue(rec.wastegateInitialPressure * 0.05);
+        LoadBinding(*wastegatePressure_);
         for (ui::FloatSpinEdit* s : duties) {
             s->SetMinValue(0);
             s->SetIncrement(0.05);
@@ -550,33 +543,6 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
         BoostPressureOutput.Set(*Config, chosen);
     }
     LoadControls();
-}
-
-void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output2Change(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    int chosen = numberOf(reliefOutputChoices, CB_BOOSTCONTROL_output2->ItemIndex());
-    if (fields::BoostPressureOutput.Get(*Config) == 0 || !closedLoopUnits)
-        chosen = 0;
-    fields::BoostReliefOutput.Set(*Config, chosen);
-    LoadControls();
-}
-
-void TFConfiguracionBoostControl::SE_RPM_MINConfirm(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::BoostRpmMinimum.Set(*Config, fields::BoostRpmMinimum.Clamp(SE_RPM_MIN->Value() / 100));
-    LoadSettings();
-}
-
-void TFConfiguracionBoostControl::SE_wastegate_initial_pressureChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int count = fields::toStoredCount(SE_wastegate_initial_pressure->Value(), dutyScale(closedLoopUnits));
-    fields::BoostWastegateInitialPressure.Set(*Config, std::clamp(count, 0, kMaxDutyByte));
 }
 
 void TFConfiguracionBoostControl::setControlType(int type)

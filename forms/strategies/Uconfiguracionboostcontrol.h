@@ -101,6 +101,8 @@ public:
     bool closedLoopUnits = false;
     // The duty settings' bindings, whose units follow the loop.
     std::array<forms::Binding*, 3> dutyBindings_{};
+    forms::Binding* wastegatePressure_ = nullptr;
+    forms::Binding* reliefOutput_ = nullptr;
 
     // Time-curve editor state.
     int selectedCurve = 0;
@@ -125,9 +127,6 @@ public:
     void FillOutputChoices();
 
     void CB_BOOSTCONTROL_output1Change(QObject* sender);
-    void CB_BOOSTCONTROL_output2Change(QObject* sender);
-    void SE_RPM_MINConfirm(QObject* sender); // Enter, the arrows and leaving the edit
-    void SE_wastegate_initial_pressureChange(QObject* sender);
     void CB_BCM_TIME_FROM_LAUNCHClick(QObject* sender);
     void CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject* sender);
     void CB_BCM_OPENLOOPClick(QObject* sender);

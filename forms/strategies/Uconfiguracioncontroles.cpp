@@ -31,8 +31,6 @@ void tractionRamp(int gear, const traction_timing_config_t& t, TPunto points[3])
     points[2] = {0.1 + wait + ramp, e};
 }
 
-int topGearFor(int item) { return item == 0 ? 3 : item - 1; }
-
 } // namespace controles
 
 namespace {
@@ -177,7 +175,11 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
     on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
     on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);
-    click(RG_topGear, &TF::RG_topGearClick);
+    // Item 0 every gear (stored 3), then up to first, second and fifth.
+    topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
+                    .Choices({3, 0, 1, 2})
+                    .OnRefused(forms::RefusedEdit::ReloadForm)
+                    .After([this] { LoadTractionControl(); });
     on(TC_GRAFICAS, &TF::TC_GRAFICASChange);
     on(SS_TRACTION_startingTime, &TF::SS_TRACTION_startingTimeChange);
     on(SS_TRACTION_rpmStart, &TF::SS_TRACTION_rpmStartChange);
@@ -461,9 +463,8 @@ void TFConfiguracionControles::LoadTractionControl()
         RG_topGear->SetItemIndex(-1);
     } else {
         RG_topGear->SetEnabled(true);
-        static constexpr int items[] = {1, 2, 3, 0};
         static constexpr int counts[] = {1, 2, 5, 0};
-        RG_topGear->SetItemIndex(items[topGear]);
+        LoadBinding(*topGear_);
         wanted = counts[topGear];
     }
     // "Deshabilitado" leaves the tabs as they are.
@@ -611,15 +612,6 @@ void TFConfiguracionControles::SS_TRACTION_boostReductionChange(QObject*)
 {
     const int v = SS_TRACTION_boostReduction->Value();
     editCorrections([v](traction_correction_config_t& c) { c.boostReduction = uint8_t(v); });
-}
-
-void TFConfiguracionControles::RG_topGearClick(QObject*)
-{
-    const int item = RG_topGear->ItemIndex();
-    if (!EditAllowed() || item < 0)
-        return;
-    fields::TractionTopGear.Set(*Config, controles::topGearFor(item));
-    LoadTractionControl();
 }
 
 void TFConfiguracionControles::TC_GRAFICASChange(QObject*)

@@ -19,8 +19,6 @@ constexpr int kGears = 5;
 int tractionRpmMaximum(int vcnf23);
 // The three points of a gear's speed ramp (x in s, y in RPM).
 void tractionRamp(int gear, const traction_timing_config_t& t, TPunto points[3]);
-// The gears with traction control for item `item` of "RG_topGear".
-int topGearFor(int item);
 
 } // namespace controles
 
@@ -100,8 +98,6 @@ public:
     void CB_AFTERLAUNCHCONTROL_outputChange(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject* sender);
-
-    void RG_topGearClick(QObject* sender);
     void TC_GRAFICASChange(QObject* sender);
     void SS_TRACTION_startingTimeChange(QObject* sender);
     void SS_TRACTION_rpmStartChange(QObject* sender);
@@ -117,6 +113,7 @@ protected:
     void InitControls() override;
 
 private:
+    forms::Binding* topGear_ = nullptr;
     void editLaunch(const std::function<void(launch_config_t&)>& change);
     void editTiming(const std::function<void(traction_timing_config_t&)>& change);
     void editCorrections(const std::function<void(traction_correction_config_t&)>& change);

@@ -144,11 +144,17 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     CreateButtons(btCancel, 770 - 8 - 96, 522, 96, 28);
 
     using TF = TFConfiguracionControlesPowerShiftNitro;
-    CB_POWERSHIFT_inputSelector->OnChange = [this](QObject* s) { CB_POWERSHIFT_inputSelectorChange(s); };
-    SS_POWERSHIFT_lower_limit_rpm->OnChange = [this](QObject* s) { SS_POWERSHIFT_lower_limit_rpmChange(s); };
-    SS_POWERSHIFT_duration->OnChange = [this](QObject* s) { SS_POWERSHIFT_durationChange(s); };
-    SS_PS_freeRPMDelta->OnChange = [this](QObject* s) { SS_PS_freeRPMDeltaChange(s); };
-    GB_InjectionMode->OnClick = [this](QObject* s) { GB_InjectionModeClick(s); };
+    // The form loads these itself (what is enabled follows the switch and the modes),
+    // and reloads after each write.
+    auto bind = [this](forms::BoundControl control, const fields::NamedField& field) -> forms::Binding& {
+        return Bind(control, field).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
+    };
+    bind(CB_POWERSHIFT_inputSelector, fields::PowerShiftOn);
+    bind(SS_POWERSHIFT_lower_limit_rpm, fields::PowerShiftFromRpm);
+    bind(SS_POWERSHIFT_duration, fields::PowerShiftDuration);
+    bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop);
+    // "Corte Inyección" first.
+    bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0});
     GB_advanceMode->OnClick = [this](QObject* s) { TF::GB_advanceModeClick(s); };
 
     FormCreate();
@@ -245,46 +251,12 @@ void TFConfiguracionControlesPowerShiftNitro::editWords(const std::function<void
     LoadControls();
 }
 
-void TFConfiguracionControlesPowerShiftNitro::CB_POWERSHIFT_inputSelectorChange(QObject*)
-{
-    const int item = CB_POWERSHIFT_inputSelector->ItemIndex();
-    if (item < 0)
-        return;
-    editWords([this, item] { fields::PowerShiftOn.Set(*Config, item); });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_lower_limit_rpmChange(QObject*)
-{
-    const int v = SS_POWERSHIFT_lower_limit_rpm->Value();
-    editWords([this, v] { fields::PowerShiftFromRpm.Set(*Config, v); });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SS_POWERSHIFT_durationChange(QObject*)
-{
-    const int v = SS_POWERSHIFT_duration->Value();
-    editWords([this, v] { fields::PowerShiftDuration.Set(*Config, v); });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::GB_InjectionModeClick(QObject*)
-{
-    const int item = GB_InjectionMode->ItemIndex();
-    if (item < 0)
-        return;
-    editWords([this, item] { fields::PowerShiftInjectionCut.Set(*Config, item == 0 ? 1 : 0); });
-}
-
 void TFConfiguracionControlesPowerShiftNitro::GB_advanceModeClick(QObject*)
 {
     const int item = GB_advanceMode->ItemIndex();
     if (item < 0)
         return;
     editWords([this, item] { setAdvanceItem(*Config, item); });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SS_PS_freeRPMDeltaChange(QObject*)
-{
-    const int v = SS_PS_freeRPMDelta->Value();
-    editWords([this, v] { fields::PowerShiftFreeRpmDrop.Set(*Config, v); });
 }
 
 // ---- per-gear handlers

@@ -45,12 +45,6 @@ public:
     ui::FloatSpinEdit* SE_advanceLimit[powershift::kGears];
 
     void LoadControls() override;
-
-    void CB_POWERSHIFT_inputSelectorChange(QObject* sender);
-    void SS_POWERSHIFT_lower_limit_rpmChange(QObject* sender);
-    void SS_POWERSHIFT_durationChange(QObject* sender);
-    void SS_PS_freeRPMDeltaChange(QObject* sender);
-    void GB_InjectionModeClick(QObject* sender);
     void GB_advanceModeClick(QObject* sender);
     // The 35 per-gear handlers, one per field, with the gear index n = gear - 1.
     void SE_durationChange(int n);

@@ -26,8 +26,6 @@ CurveRows curveRows(int channel)
     return {2, 15, 5, 8};
 }
 
-int pwmCount(int percent) { return int(std::trunc(percent * 0.5)) & 0x3F; }
-
 bool isThrottleLoad(int loadType) { return loadType == 0 || loadType == 8; }
 
 } // namespace vvt
@@ -274,14 +272,26 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
-    change(SS_rpm_min, &T::SS_rpm_minChange);
-    change(SS_rpm_max, &T::SS_rpm_maxChange);
-    change(SS_pwm_in_fixed_mode, &T::SS_pwm_in_fixed_modeChange);
-    change(SS_pid_p, &T::SS_pid_pChange);
-    change(SS_pid_i, &T::SS_pid_iChange);
-    change(SS_pid_d, &T::SS_pid_dChange);
-    change(SS_correction_limit, &T::SS_correction_limitChange);
-    change(SS_pwm_initial, &T::SS_pwm_initialChange);
+    // The tab's first channel holds these; each write goes on to the second channel, and
+    // the closed-loop constants clear the record's reserved bytes.  The form loads them
+    // itself (their states follow the mode), so a refused edit reloads it.
+    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved) {
+        forms::Binding& b = Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm);
+        b.After([this, clearsReserved] {
+            if (clearsReserved)
+                fields::setTogether(*Config, {{fields::vvtReserved2(channel), 0}, {fields::vvtReserved4(channel), 0}});
+            Config->PropagateVvtConfig(channel);
+        });
+        channelBindings_.push_back({&b, field});
+    };
+    bind(SS_rpm_min, fields::vvtRpmMin, false);
+    bind(SS_rpm_max, fields::vvtRpmMax, false);
+    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false);
+    bind(SS_pid_p, fields::vvtPidP, true);
+    bind(SS_pid_i, fields::vvtPidI, true);
+    bind(SS_pid_d, fields::vvtPidD, true);
+    bind(SS_correction_limit, fields::vvtCorrectionLimit, true);
+    bind(SS_pwm_initial, fields::vvtPwm, true);
     click(RB_LOG, &T::RB_LOGClick);
 
     FormCreate();
@@ -294,6 +304,12 @@ void TFConfiguracionVVT::FormActivate(QObject* sender)
 }
 
 // ---- records
+
+void TFConfiguracionVVT::bindChannel()
+{
+    for (const ChannelBinding& c : channelBindings_)
+        c.binding->field = c.field(channel);
+}
 
 vvt_config_t TFConfiguracionVVT::record(int ch) const
 {
@@ -642,6 +658,7 @@ void TFConfiguracionVVT::ResetEditors()
     TCVVT->SetTabIndex(0);
     Loading = was;
     channel = 0;
+    bindChannel();
     ClearLiveValues();
     curves_->resetEditing();
 }
@@ -674,6 +691,7 @@ void TFConfiguracionVVT::TCVVTChange(QObject*)
     if (Loading)
         return;
     channel = TCVVT->TabIndex() == 0 ? 0 : 2;
+    bindChannel();
     curves_->resetEditing();
     LoadAll();
     curves_->shadeAll();
@@ -753,80 +771,6 @@ void TFConfiguracionVVT::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject*)
 {
     if (EditAllowed())
         setMode(channel == 0 ? VVT_MODE_CLOSED_LOOP_INTAKE : VVT_MODE_CLOSED_LOOP_EXHAUST);
-}
-
-void TFConfiguracionVVT::SS_rpm_minChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_rpm_min->Value() / 100;
-    editFirst([v](vvt_config_t& a) { a.rpm_min = uint8_t(v); }, false);
-}
-
-void TFConfiguracionVVT::SS_rpm_maxChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_rpm_max->Value() / 100;
-    editFirst([v](vvt_config_t& a) { a.rpm_max = uint8_t(v); }, false);
-}
-
-void TFConfiguracionVVT::SS_pwm_in_fixed_modeChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = pwmCount(SS_pwm_in_fixed_mode->Value());
-    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); }, false);
-}
-
-namespace {
-
-void clearReserved(vvt_config_t& a)
-{
-    a.reserved2 = 0;
-    a.reserved4 = 0;
-}
-
-} // namespace
-
-void TFConfiguracionVVT::SS_pid_pChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_pid_p->Value();
-    editFirst([v](vvt_config_t& a) { a.pid_p = uint8_t(v); clearReserved(a); }, false);
-}
-
-void TFConfiguracionVVT::SS_pid_iChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_pid_i->Value();
-    editFirst([v](vvt_config_t& a) { a.pid_i = uint8_t(v); clearReserved(a); }, false);
-}
-
-void TFConfiguracionVVT::SS_pid_dChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_pid_d->Value();
-    editFirst([v](vvt_config_t& a) { a.pid_d = uint8_t(v); clearReserved(a); }, false);
-}
-
-void TFConfiguracionVVT::SS_correction_limitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_correction_limit->Value();
-    editFirst([v](vvt_config_t& a) { a.correction_limit = uint8_t(v); clearReserved(a); }, false);
-}
-
-void TFConfiguracionVVT::SS_pwm_initialChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = pwmCount(SS_pwm_initial->Value());
-    editFirst([v](vvt_config_t& a) { a.pwm = uint16_t(v); clearReserved(a); }, false);
 }
 
 void TFConfiguracionVVT::RB_LOGClick(QObject*)

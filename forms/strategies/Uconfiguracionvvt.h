@@ -30,8 +30,6 @@ struct CurveRows {
 };
 CurveRows curveRows(int channel);
 
-// The PWM fields store 2 % per count in six bits.
-int pwmCount(int percent);
 // Load types 0 and 8 chart throttle position, every other type manifold pressure.
 bool isThrottleLoad(int loadType);
 
@@ -122,17 +120,16 @@ public:
     void RB_VVT_MODE_FIXEDClick(QObject* sender);
     void RB_VVT_MODE_RPMClick(QObject* sender);
     void RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject* sender);
-    void SS_rpm_minChange(QObject* sender);
-    void SS_rpm_maxChange(QObject* sender);
-    void SS_pwm_in_fixed_modeChange(QObject* sender);
-    void SS_pid_pChange(QObject* sender);
-    void SS_pid_iChange(QObject* sender);
-    void SS_pid_dChange(QObject* sender);
-    void SS_correction_limitChange(QObject* sender);
-    void SS_pwm_initialChange(QObject* sender);
     void RB_LOGClick(QObject* sender);
 
 private:
+    // The first channel's settings, one field each; their fields follow the tab.
+    struct ChannelBinding {
+        forms::Binding* binding;
+        fields::NamedField (*field)(int channel);
+    };
+    std::vector<ChannelBinding> channelBindings_;
+    void bindChannel();
     vvt_config_t record(int ch) const;
     // First channel: change, write, copy its shared fields to the second.
     void editFirst(const std::function<void(vvt_config_t&)>& change, bool reload);

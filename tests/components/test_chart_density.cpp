@@ -214,7 +214,9 @@ TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
     std::vector<Sample> samples;
     for (int i = 0; i < 40000; ++i)
         samples.push_back({0, i * 0.25, {5 + 4 * std::sin(i * 0.003), 1 + 8 * noise(i), (i / 700) % 2 ? 7.0 : 3.0}});
-    auto draw = [&](bool cairo, bool inPlace, double x0, double x1) {
+    // In place, the blocks also built beforehand a part at a time, as a viewer of a long
+    // log has them built.
+    auto draw = [&](bool cairo, bool inPlace, double x0, double x1, bool inParts = false) {
         TGPlotXY p;
         p.SetBounds(0, 0, 400, 300);
         p.SetHabilitado(7, cairo);
@@ -243,6 +245,7 @@ TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
             }
         }
         p.Unlock();
+        for (int part = 1000; inParts && part < int(samples.size()); part += 7777) p.PrepareExtents(part);
         TCanvas canvas;
         canvas.SetSize(400, 300);
         p.Imprimir(&canvas, Rect(0, 0, 400, 300), false, 1.0, 1.0);
@@ -252,7 +255,9 @@ TEST_F(Density, SeriesOfOneContainerDrawAsOwnedSeriesDo) {
         for (const auto& [x0, x1] : std::vector<std::pair<double, double>>{
                  {0, 10000}, {1000, 2000}, {1000, 3000}, {4000, 4300}, {2500, 2510}}) {
             SCOPED_TRACE(std::to_string(x1 - x0) + (cairo ? " cairo" : " canvas"));
-            EXPECT_EQ(draw(cairo, true, x0, x1), draw(cairo, false, x0, x1));
+            const QImage owned = draw(cairo, false, x0, x1);
+            EXPECT_EQ(draw(cairo, true, x0, x1), owned);
+            EXPECT_EQ(draw(cairo, true, x0, x1, true), owned);
         }
 }
 

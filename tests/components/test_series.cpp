@@ -294,7 +294,7 @@ TEST(TGPlotXYData, FirstPointAfterATime) {
     EXPECT_EQ(empty.FirstPointAfter(0), -1);
 }
 
-TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltAndAsGrown) {
+TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltGrownAndBroughtUpTogether) {
     // A wave with a NaN now and then; the extents of every range of whole blocks, at
     // every level, against the points themselves, built at once and grown point by point.
     std::vector<TPunto> pts;
@@ -323,8 +323,15 @@ TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltAndAsGrown) {
         byBlocks.TurnsOf(n / BlockExtents::BlockSize(0) - 1);
     }
     byBlocks.Update(viewOf(3000), false);
+    // Brought up together, one from nothing and one from part of the way.
+    BlockExtents together, partner;
+    partner.Update(viewOf(1000), false);
+    partner.TurnsOf(999 / BlockExtents::BlockSize(0));
+    BlockExtents::Member members[] = {{&together, viewOf(3000)}, {&partner, viewOf(3000)}};
+    BlockExtents::UpdateTogether(members, 2);
     ASSERT_GE(whole.Levels(), 3);
-    for (const BlockExtents* e : {&whole, &grown, &byBlocks})
+    const BlockExtents* const built[] = {&whole, &grown, &byBlocks, &together, &partner};
+    for (const BlockExtents* e : built)
         for (int level = 0; level < e->Levels(); ++level) {
             const int size = BlockExtents::BlockSize(level);
             for (int a = 0; a < 3000; a += 97)
@@ -352,7 +359,7 @@ TEST(BlockExtents, RangesAndTurnsMatchTheirBlocksAsBuiltAndAsGrown) {
     // flatter or nearer than the points have it, by no more than the float it is kept in.
     const int size0 = BlockExtents::BlockSize(0);
     auto near = [](double got, double want) { return got == want || std::fabs(got - want) <= 1e-6 * std::fabs(want); };
-    for (const BlockExtents* e : {&whole, &grown, &byBlocks})
+    for (const BlockExtents* e : built)
         for (int block = 0; block * size0 < 3000; ++block) {
             double slope = INFINITY, lowSide = INFINITY, highSide = -INFINITY, step = 0;
             for (int k = std::max(1, block * size0); k < std::min(2999, (block + 1) * size0); ++k) {

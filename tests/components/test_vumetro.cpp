@@ -127,3 +127,49 @@ TEST(TGVumetro, MovesShowWhatAFreshMeterShows) {
         EXPECT_EQ(differing, 0) << "single " << c.single << " centred " << c.centred;
     }
 }
+
+// A meter draws its LEDs from tiles kept per colour and shape: whatever the shape (wide
+// pens, round or square corners, either direction, a frame with round corners around
+// them), the meter looks exactly as the LEDs' outlines stroked one by one.
+TEST(TGVumetro, LedsFromTilesLookAsTheirOutlinesStroked) {
+    ensureQtApp();
+    struct Case {
+        const char* name;
+        bool vertical, centred, single;
+        int width, height, led, gap, border, corner, frameCorner;
+    } cases[] = {
+        {"the main window's meter", false, false, true, 306, 20, 12, 2, 2, 5, 0},
+        {"a wide pen, square corners", false, false, false, 200, 24, 9, 3, 4, 0, 0},
+        {"a hairline pen, round corners", false, true, false, 151, 17, 5, 1, 0, 7, 0},
+        {"vertical, odd sizes", true, false, false, 19, 203, 7, 2, 3, 4, 0},
+        {"inside a frame with round corners", false, false, false, 180, 26, 10, 2, 2, 6, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGVumetro v;
+        v.CornerWidth = c.frameCorner;  // before any paint: its corners stay as first drawn
+        v.SetBounds(0, 0, c.width, c.height);
+        v.AjustarBool(3, c.vertical);
+        v.AjustarBool(0, c.centred);
+        v.AjustarBool(1, c.single);
+        v.AjustarPropiedad(23, c.led);
+        v.AjustarPropiedad(24, c.gap);
+        v.AjustarPropiedad(25, c.border);
+        v.AjustarPropiedad(26, c.corner);
+        ASSERT_GT(v.CalcularCantidadLeds(), 2);
+        v.Paint();
+        for (int position : {0, 35, 80, 100, 60}) {
+            v.AjustarPropiedad(22, position);
+            TCanvas stroked;
+            stroked.SetSize(c.width, c.height);
+            v.Imprimir(&stroked, Rect(0, 0, c.width, c.height), false, 1.0, 1.0);
+            const QImage& a = v.Canvas()->Image();
+            const QImage& b = stroked.Image();
+            int differing = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    differing += a.pixel(x, y) != b.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "at position " << position;
+        }
+    }
+}

@@ -736,6 +736,7 @@ TEST(LoggerFile, FailedWritesAreReportedAndMarksStillRebuilt)
     struct stat st{};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    std::remove(fifo.c_str());
     EXPECT_FALSE(std::filesystem::exists(tempPath("full.csv")));
 
     LoggerT missing;

@@ -310,6 +310,74 @@ TEST(ReplacingFile, AFailedFlushReportsFailureAndLeavesTheTargetUntouched)
     }
 }
 
+namespace {
+// Writes of replacing files that fail with EIO at exactly one call, counted from 1 (0
+// none), while every other call writes as usual; counts the calls.
+struct OneFailingWrite {
+    static inline std::atomic<int> calls{0}, failing{0};
+    explicit OneFailingWrite(int at)
+    {
+        calls = 0;
+        failing = at;
+        platform::replacingFileWrite = [](int fd, const void* p, size_t n) -> ssize_t {
+            if (++calls == failing) {
+                errno = EIO;
+                return -1;
+            }
+            return ::write(fd, p, n);
+        };
+    }
+    ~OneFailingWrite() { platform::replacingFileWrite = ::write; }
+};
+} // namespace
+
+// A piece that did not reach the file is no saved file, though every piece after it was
+// written: whichever write fails, the first piece handed to the disk while the next
+// fills, one in the middle or the tail, the save fails with the target untouched.
+TEST(ReplacingFile, OneLostPieceAmongWrittenOnesFailsTheSave)
+{
+    const std::string bytes((size_t{13} << 20) + 4097, 'p');
+    auto save = [&](const std::filesystem::path& target, int& error) {
+        platform::ReplacingFile file(target.string());
+        if (!file.isOpen())
+            return false;
+        // In the pieces a datalog save hands over.
+        for (size_t at = 0; at < bytes.size(); at += size_t{1} << 20)
+            (void)file.write(std::string_view(bytes).substr(at, size_t{1} << 20));
+        const bool committed = file.commit();
+        error = file.error();
+        return committed;
+    };
+    int writes = 0;
+    {
+        OwnFolder folder;
+        ASSERT_FALSE(folder.path().empty());
+        OneFailingWrite counting(0);
+        int error = 0;
+        ASSERT_TRUE(save(folder.path() / "target.csv", error));
+        writes = OneFailingWrite::calls;
+        EXPECT_TRUE(contentOf(folder.path() / "target.csv") == bytes);
+    }
+    ASSERT_GE(writes, 4) << "the file goes out in several pieces";
+    for (int failing = 1; failing <= writes; ++failing) {
+        SCOPED_TRACE("write " + std::to_string(failing) + " of " + std::to_string(writes) + " fails");
+        OwnFolder folder;
+        ASSERT_FALSE(folder.path().empty());
+        const std::filesystem::path target = folder.path() / "target.csv";
+        std::ofstream(target) << "the previous file";
+        int error = 0;
+        bool saved = true;
+        {
+            OneFailingWrite failingWrite(failing);
+            saved = save(target, error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(contentOf(target), "the previous file");
+        EXPECT_EQ(folder.names(), std::set<std::string>{"target.csv"}) << "no temporary file stays";
+    }
+}
+
 // A temporary file whose process runs as another user cannot be told from one of a
 // running save (the process cannot be signalled): it is kept.
 TEST(ReplacingFile, AnotherUsersTemporaryFileIsKept)

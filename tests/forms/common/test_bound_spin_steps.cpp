@@ -58,6 +58,10 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             SCOPED_TRACE(f->objectName().toStdString() + "." + w->objectName().toStdString());
             ASSERT_FALSE(single) << "a range of one value";
             enableChain(w, f);
+            // A box the form left blank (its setting unused) does not step from nothing:
+            // it shows the stored value first, as switching the setting on would.
+            if (static_cast<QAbstractSpinBox*>(w)->text().isEmpty())
+                f->LoadBinding(b);
             const Qt::Key first = top ? Qt::Key_Down : Qt::Key_Up;
             const Qt::Key second = top ? Qt::Key_Up : Qt::Key_Down;
             const int start = b.field.Get(*f->Config);

@@ -9,6 +9,7 @@
 #include "config/RecordTypes.h"
 #include "forms/engine/Uconfiguracion.h"
 #include "forms/engine/Uconfiguracionadicional.h"
+#include "forms/strategies/Uconfiguracionboostcontrol.h"
 #include "forms/strategies/Uconfiguracioncontrolesnitro.h"
 
 namespace {
@@ -18,6 +19,19 @@ protected:
     int filterByte(int offset) const { return sim->map(0, 5)[size_t(5 * 16 + offset)]; }
     int highByte(int16_t word) const { return uint16_t(word) >> 8; }
     int lowByte(int16_t word) const { return uint16_t(word) & 0xFF; }
+    // The boost record, slot 2 row 11.
+    static constexpr int kBurnoutDuty = 8, kWastegatePressure = 9;
+    int boostByte(int offset) const { return deviceMapCell(2, 11, offset); }
+    // Boost control on the first output it is offered, in control type `type`.
+    void boostOn(int type)
+    {
+        auto* f = dynamic_cast<TFConfiguracionBoostControl*>(formInstance("FConfiguracionBoostControl"));
+        ASSERT_NE(f, nullptr);
+        f->FillOutputChoices();
+        ASSERT_FALSE(f->pressureOutputChoices.empty());
+        storeVcnf2(40, int16_t(100 | (f->pressureOutputChoices[0].first + 1) << 10));
+        storeVcnf2(41, int16_t(type));
+    }
 };
 
 struct Case {
@@ -27,6 +41,7 @@ struct Case {
     double shown;
     std::function<int()> stored; // what the device holds
     int wantStored;
+    std::function<void()> before = nullptr; // the setting the box needs, stored first
 };
 
 TEST_F(StoredValueShown, ABoxShowsTheRoundedValueItStoredOnceEntered)
@@ -36,6 +51,8 @@ TEST_F(StoredValueShown, ABoxShowsTheRoundedValueItStoredOnceEntered)
     storeVcnf(77, 542);
     // A PID term, so the closed loop's limits take typing.
     storeVcnf(53, 200);
+    auto openLoop = [this] { boostOn(0); };
+    auto closedLoop = [this] { boostOn(2); };
     const Case cases[] = {
         {"FConfiguracionInyeccionCutoff", "Limite Superior [RPM]", "6250", 6200,
          [this] { return highByte(deviceVcnf(59)); }, 62},
@@ -50,9 +67,21 @@ TEST_F(StoredValueShown, ABoxShowsTheRoundedValueItStoredOnceEntered)
          [this] { return highByte(deviceVcnf(39)); }, 25},
         {"FConfiguracionAFR", "SE_VCNF2_AFRLOOP_LIMITS_HI_RPM", "6480", 6400,
          [this] { return highByte(deviceVcnf2(49)); }, 64},
+        // Boost control in open loop: duties in 0.5 %.
+        {"FConfiguracionBoostControl", "SE_LAUNCH", "37.3", 37, [this] { return highByte(deviceVcnf2(41)); }, 74,
+         openLoop},
+        {"FConfiguracionBoostControl", "SE_pwm_burnout_active", "12.4", 12,
+         [this] { return boostByte(kBurnoutDuty); }, 24, openLoop},
+        // In closed loop on boost pressure: duties and the wastegate's pressure in 0.05 bar.
+        {"FConfiguracionBoostControl", "SE_pwm_burnout", "1.23", 1.2, [this] { return lowByte(deviceVcnf2(48)); }, 24,
+         closedLoop},
+        {"FConfiguracionBoostControl", "SE_wastegate_initial_pressure", "0.37", 0.35,
+         [this] { return boostByte(kWastegatePressure); }, 7, closedLoop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.global) + " " + c.box);
+        if (c.before)
+            c.before();
         auto* f = open<forms::ConfigForm>(c.global);
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));

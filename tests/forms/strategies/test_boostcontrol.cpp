@@ -274,9 +274,7 @@ TEST_F(BoostForm, WholeNumberSettingsAndTheirConfirmPaths)
     f->SE_PID_LIMIT->SetValue(35);
     EXPECT_EQ(record().pidCorrectionLimit, 350);
 
-    f->SE_RPM_MIN->SetValue(9950);
-    int k = ui::VK_RETURN;
-    f->SE_RPM_MIN->OnKeyDown(f->SE_RPM_MIN, k, 0);
+    typeInto(f->SE_RPM_MIN, "9950");
     EXPECT_EQ(main->Config->GetVcnf2(43) & 0xFF, 99);
     EXPECT_EQ(f->SE_RPM_MIN->Value(), 9900);
     ASSERT_TRUE(settle());
