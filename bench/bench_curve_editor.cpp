@@ -45,8 +45,8 @@ void drain() { programLoop().waitWhilePumping([] { return false; }, 0); }
 struct CurveForm {
     ui::Form form{QStringLiteral("FBenchCurves")};
     Configuration config;
-    bool loading = false;
-    forms::CurveEditor editor{form, config, loading};
+    // Every edit allowed: the benchmark measures the drawing.
+    forms::CurveEditor editor{form, config, [] { return true; }};
     TGGraficoXYBMP* charts[3];
     formbench::PaintCounter chartPaints;
     bool exposed = false;

@@ -136,7 +136,6 @@ bool usesAfr() { return Host && Host->Options && Host->Options->GetUsaAFR(); }
 
 void applySimpleRules(forms::CurveSpec& s)
 {
-    s.guarded = true;
     s.stepInCounts = true;
     s.bandEnablesInterpolate = false;
     s.liveLookup = forms::CurveLiveLookup::Interpolate256;

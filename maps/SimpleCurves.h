@@ -64,7 +64,7 @@ double loadBallThresholdX(const SimpleAxes& a);
 forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width, int height, int chartLeft,
                                   int chartWidth, const forms::CurveChartLook& look);
 
-// The rules every simple-mode curve follows: edits guarded, arrows in stored counts,
+// The rules every simple-mode curve follows: arrows in stored counts,
 // "Interpolar" not tied to the band, the live ball on the drawn points.
 void applySimpleRules(forms::CurveSpec& spec);
 

@@ -189,7 +189,7 @@ TFMapeo::TFMapeo(const QString& globalName)
     g.meanTakesFocus = [this] { return formActive_; };
     g.cellFormat = [this](const forms::GridCellState& s, ui::CellFormat& f) { SGMapeoGetCellFormat(s, f); };
     g.resetLiveOnReload = true;
-    editor_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_MAPEO, std::move(g));
+    editor_ = std::make_unique<forms::GridEditor>(*this, *SGMapeo, SE_MAPEO, std::move(g));
 
     OnDeactivate = [this](QObject* s) { FormDeactivate(s); };
 

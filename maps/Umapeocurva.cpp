@@ -92,7 +92,7 @@ TFMapeoCurva::TFMapeoCurva(const QString& globalName)
     SB_MODE->setObjectName("SB_MODE");
     SB_MODE->OnClick = [this](QObject* s) { SB_MODEClick(s); };
 
-    curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    curves_ = std::make_unique<forms::CurveEditor>(*this);
     forms::CurveSpec r = rpm.spec();
     r.axis = axes_.rpm;
     r.reloadAxis = [this](forms::CurveAxis& a) { return reloadRpmAxis(a); };

@@ -151,10 +151,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
 
     const int row = 26 + kChartHeight + 8;
     SE_RALENTI = forms::floatSpinEdit(SK_VS_MAP, "SE_RALENTI", 4, row + 3, 80, 26, 0, 20, 0.1, 2);
-    SE_RALENTI->OnUpClick = [this](QObject* s) { SE_RALENTIUpButtonClick(s); };
-    SE_RALENTI->OnDownClick = [this](QObject* s) { SE_RALENTIDownButtonClick(s); };
-    SE_RALENTI->OnKeyDown = [this](QObject* s, int& key, ui::ShiftState sh) { SE_RALENTIEditKeyDown(s, key, sh); };
-    SE_RALENTI->EnterOnExit = true;
+    idleTime_ = &Bind(SE_RALENTI, fields::IdleInjectionTime).After([this] { showIdlePoint(); });
 
     SE_VS_MAP_RAIL_1->SetBounds(92, row + 3, 84, 26);
     LL_VS_MAP_RAIL_1 = forms::label(SK_VS_MAP, "Rampa Principal", 180, row + 6, 105, 20);
@@ -189,7 +186,7 @@ TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualF
     SB_MODE->OnClick = [this](QObject* s) { SB_MODEClick(s); };
 
     // ---- the curves
-    curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    curves_ = std::make_unique<forms::CurveEditor>(*this);
     forms::CurveSpec r = rpm.spec();
     r.axis = axes_.rpm;
     r.reloadAxis = [this](forms::CurveAxis& a) { return reloadRpmAxis(a); };
@@ -435,10 +432,13 @@ void TFMapeoCurvaVEDual::ShowRail2Controls()
 
 void TFMapeoCurvaVEDual::LoadIdleTime()
 {
-    const bool was = Loading;
-    Loading = true;
+    LoadBinding(*idleTime_);
+    showIdlePoint();
+}
+
+void TFMapeoCurvaVEDual::showIdlePoint()
+{
     const double t = int16_t(fields::IdleInjectionTime.Get(*Config)) * 0.001;
-    SE_RALENTI->SetValue(t);
     // Kept inside the chart.
     const double y = t <= 0.5 ? 0.5 : t >= 19.7 ? 19.7 : t;
     TGSerie& s = *GC_RALENTI->Serie00;
@@ -452,7 +452,6 @@ void TFMapeoCurvaVEDual::LoadIdleTime()
     s.SetHabilitacion(5, true);
     GC_RALENTI->BallSetPosition(TPunto{1.0, y});
     GC_RALENTI->Unlock();
-    Loading = was;
 }
 
 // ---- write-back
@@ -621,34 +620,6 @@ void TFMapeoCurvaVEDual::SE_VS_MAP_RAILEditKeyDown(Curve rail, int& key)
 
 // ---- idle injection time
 
-void TFMapeoCurvaVEDual::writeIdleTime(double ms)
-{
-    fields::IdleInjectionTime.Set(*Config, forms::toStoredCount(ms, 0.001));
-    LoadIdleTime();
-}
-
-void TFMapeoCurvaVEDual::SE_RALENTIUpButtonClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    writeIdleTime(SE_RALENTI->Value());
-}
-
-void TFMapeoCurvaVEDual::SE_RALENTIDownButtonClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    writeIdleTime(SE_RALENTI->Value());
-}
-
-void TFMapeoCurvaVEDual::SE_RALENTIEditKeyDown(QObject*, int& key, ui::ShiftState)
-{
-    if (key != kKeyEnter && key != kKeyLineFeed)
-        return;
-    SE_RALENTI->interpretText();
-    writeIdleTime(SE_RALENTI->Value());
-}
-
 int TFMapeoCurvaVEDual::idleHitTest(double x, double y) const
 {
     const TGSerie& s = *GC_RALENTI->Serie00;
@@ -672,7 +643,7 @@ void TFMapeoCurvaVEDual::GC_RALENTIMouseMove(int X, int Y)
     if (idleDragged_ == -1)
         idleHovered_ = idleHitTest(p.x, p.y);
     else if (idleHovered_ == 0)
-        writeIdleTime(p.y);
+        WriteShown(*idleTime_, p.y); // in whole microseconds, finer than the box shows
 }
 
 void TFMapeoCurvaVEDual::GC_RALENTIMouseDown()

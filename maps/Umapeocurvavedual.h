@@ -59,9 +59,6 @@ public:
     void GC_MAPClick();
     void UD_MAP_PREV_NEXTChange(QObject* sender);
     void SE_VS_MAP_RAILEditKeyDown(Curve rail, int& key);
-    void SE_RALENTIUpButtonClick(QObject* sender);
-    void SE_RALENTIDownButtonClick(QObject* sender);
-    void SE_RALENTIEditKeyDown(QObject* sender, int& key, ui::ShiftState shift);
     void GC_RALENTIMouseMove(int X, int Y);
     void GC_RALENTIMouseDown();
     void GC_RALENTIMouseUp();
@@ -109,7 +106,7 @@ private:
     bool reloadRail1Axis(forms::CurveAxis& axis);
     bool reloadRail2Axis(forms::CurveAxis& axis);
     void writeRail(int slot, Curve rail);
-    void writeIdleTime(double ms);
+    void showIdlePoint();
     int idleHitTest(double x, double y) const;
     bool firstSelected(Curve c, int& first, int& last) const;
     void layOut(bool twoRails);
@@ -128,4 +125,5 @@ private:
     int idleHovered_ = -1, idleDragged_ = -1;
     TPunto idlePointer_;
     std::unique_ptr<forms::CurveEditor> curves_;
+    const forms::Binding* idleTime_ = nullptr;
 };

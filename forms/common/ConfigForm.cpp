@@ -14,6 +14,10 @@
 
 namespace forms {
 
+LoadingScope::LoadingScope(ConfigForm& form) : form_(form), was_(form.Loading) { form.Loading = true; }
+
+LoadingScope::~LoadingScope() { form_.Loading = was_; }
+
 // ---- ConfigForm
 
 ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
@@ -58,6 +62,10 @@ void ConfigForm::FormActivate(QObject*)
     // A caption close must not repeat the last OK or Cancel of an earlier showing.
     if (!IsModal())
         SetModalResult(ui::mrNone);
+    if (Settings.hideLiveOnActivation) {
+        HideLiveValues();
+        liveShown_[0] = liveShown_[1] = false;
+    }
     ResetEditors();
     switch (Settings.activation) {
     case ActivationOnLine::Keep: break;
@@ -231,8 +239,11 @@ bool ConfigForm::editAllowed(const Binding* b)
         return false;
     if (!Config->EditRefused())
         return true;
+    ++hooksRun_.refusals;
     // The control that asked would otherwise keep a value the image does not hold; some
-    // forms skip refreshes while they are active, so waiting for one is not enough.
+    // forms skip refreshes while they are active, so waiting for one is not enough.  What
+    // the reload sets writes nothing back.
+    LoadingScope loading(*this);
     if (b && b->refused == RefusedEdit::PutBack)
         LoadBinding(*b);
     else
@@ -366,8 +377,18 @@ void ConfigForm::WriteBinding(const Binding& b)
             }
         },
         b.control);
-    if (skip)
-        return;
+    if (!skip)
+        store(b, count);
+}
+
+void ConfigForm::WriteShown(const Binding& b, double shown)
+{
+    if (editAllowed(&b))
+        store(b, b.toCount(shown));
+}
+
+void ConfigForm::store(const Binding& b, int count)
+{
     // The value is taken before asking: a reload while the question is open must not
     // change it.
     if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) && !AskYesNo(b.askText, b.askCaption)) {

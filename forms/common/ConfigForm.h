@@ -97,6 +97,8 @@ struct FrameSettings {
     bool keyPreview = false;
     // Any close (the caption's included) stops the timer.
     bool closeStopsTimer = false;
+    // Activation blanks the live values first; the first on-line tick shows them again.
+    bool hideLiveOnActivation = false;
     // Cancel and "Descartar Cambios" return to what the form showed when it opened:
     // the map editors hand a map to each other in another layout, written through the
     // edit context of the editor that closes.
@@ -231,6 +233,22 @@ struct Binding {
 
 // ---- the frame
 
+class ConfigForm;
+
+// The form counts as loading for the scope: what its code then sets on the controls
+// writes nothing back.
+class LoadingScope {
+public:
+    explicit LoadingScope(ConfigForm& form);
+    ~LoadingScope();
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    ConfigForm& form_;
+    bool was_;
+};
+
 class ConfigForm : public ui::Form {
     Q_OBJECT
 public:
@@ -286,8 +304,11 @@ public:
     struct HookRuns {
         int activations = 0;
         int ticks = 0;
+        int refusals = 0; // edits the guard refused while the device or a read held them
     };
     const HookRuns& HooksRun() const { return hooksRun_; }
+    // Live values shown by the poll and not hidden since.
+    bool LiveValuesShown() const { return liveShown_[0] || liveShown_[1]; }
 
     // ---- the frame's handlers
     // Ends the derived constructor: InitControls, then the skin's colours.
@@ -299,9 +320,10 @@ public:
     void spDynamicSkinForm1ChangeSkinData(QObject* sender);
 
     // ---- services for the forms' own handlers
-    // The one edit guard every handler that writes asks first: false while loading; false
-    // too when the device refuses edits, and then the form's controls are put back to
-    // what the image holds at once.
+    // The one edit guard every handler that writes asks first, the shared editors
+    // included: false while loading; false too when the device refuses edits or the
+    // station's configuration is being read, and then the form's controls are put back
+    // to what the image holds at once.
     bool EditAllowed();
     // A Yes/No warning through the host's message box; true for Yes.
     bool AskYesNo(const QString& text, const QString& caption);
@@ -322,6 +344,9 @@ public:
     // The bound control's value written back (edit guard first), then the control
     // loaded from what the image took.
     void WriteBinding(const Binding& b);
+    // A value in display units its control cannot hold itself (a drag on a chart, finer
+    // than the box's decimals) written as an edit of the bound control would be.
+    void WriteShown(const Binding& b, double shown);
 
     // ---- buttons and skin
     enum ButtonSet : unsigned { btOk = 1, btCancel = 2, btRestore = 4, btDefaults = 8, btAll = 15 };
@@ -336,6 +361,8 @@ public:
 private:
     // The guard; a refused edit of `b` does what its binding says, any other reloads the form.
     bool editAllowed(const Binding* b);
+    // The count into the image, then the control and what follows the write.
+    void store(const Binding& b, int count);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/Register.h"
+#include "forms/common/ConfigForm.h"
 #include "forms/common/Scale.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
@@ -59,8 +60,13 @@ CurveStorage CurveStorage::etcMapRow(int row, bool isSigned)
     return s;
 }
 
-CurveEditor::CurveEditor(ui::Form& form, Configuration& config, const bool& loading)
-    : form_(form), config_(config), loading_(loading)
+CurveEditor::CurveEditor(ui::Form& form, Configuration& config, std::function<bool()> editAllowed)
+    : form_(form), config_(config), editAllowed_(std::move(editAllowed))
+{
+}
+
+CurveEditor::CurveEditor(ConfigForm& form)
+    : CurveEditor(form, *form.Config, [&form] { return form.EditAllowed(); })
 {
 }
 
@@ -212,10 +218,7 @@ double CurveEditor::clamp(const Curve& k, double v) const
     return v;
 }
 
-bool CurveEditor::guardRefuses(const Curve& k) const
-{
-    return k.spec.guarded && (loading_ || config_.EditRefused());
-}
+bool CurveEditor::guardRefuses() const { return !editAllowed_(); }
 
 void CurveEditor::deselect(int c) { curves_[size_t(c)]->selected.fill(false); }
 
@@ -348,7 +351,7 @@ void CurveEditor::drag(int c)
     Curve& k = *curves_[size_t(c)];
     if (k.hovered < 0 || k.hovered >= kCurvePoints)
         return;
-    if (guardRefuses(k))
+    if (guardRefuses())
         return;
     const double dy = k.pointer.y - k.press.y;
     int first, last;
@@ -477,7 +480,7 @@ void CurveEditor::selectorChange(int c)
 void CurveEditor::spinStep(int c, int direction)
 {
     Curve& k = *curves_[size_t(c)];
-    if (guardRefuses(k) || !k.spec.spin)
+    if (guardRefuses() || !k.spec.spin)
         return;
     double d = k.spec.spin->Increment();
     if (k.spec.stepInCounts)
@@ -499,7 +502,7 @@ void CurveEditor::spinKey(int c, int& key)
         if (sel && sel->Position() < k.spec.selectorEnd)
             sel->SetPosition(sel->Position() + 1);
     } else if (key == kKeyEnter || key == kKeyLineFeed) {
-        if (!k.spec.spin || guardRefuses(k))
+        if (!k.spec.spin || guardRefuses())
             return;
         k.spec.spin->interpretText();
         setSelection(c, k.spec.spin->Value());
@@ -510,7 +513,7 @@ void CurveEditor::interpolateClick(int c)
 {
     Curve& k = *curves_[size_t(c)];
     int first, last;
-    if (!range(k, first, last) || first == last)
+    if (!range(k, first, last) || first == last || guardRefuses())
         return;
     auto& p = k.points;
     const double x0 = p[size_t(first)].x, y0 = p[size_t(first)].y;

@@ -8,7 +8,7 @@
 // roles and placeBall()/showBalls()/hideBalls() from its live routine.
 //
 // In a form (the editor needs the form's Configuration, so it is made once that exists):
-//   curves = std::make_unique<CurveEditor>(*this, *Config, Loading);
+//   curves = std::make_unique<CurveEditor>(*this);
 //   CurveSpec s;  s.chart = GC_VBAT;  s.selector = UD_VBAT;  s.spin = SE_VBAT;  s.interpolate = BT_VBAT;
 //   s.axis = ...;  s.storage = CurveStorage::mapRow(2, 2, true);  s.lo = -25;  s.hi = 25;  ...
 //   curves->add(s);
@@ -41,6 +41,8 @@ class Button;
 } // namespace ui
 
 namespace forms {
+
+class ConfigForm;
 
 constexpr int kCurvePoints = 16;
 using CurveCounts = std::array<int, kCurvePoints>;
@@ -122,8 +124,6 @@ struct CurveSpec {
     int selectorEnd = 16;
     // A selector position past 15 also refreshes the mean and the band.
     bool refreshPast15 = false;
-    // Drag, arrows and Enter do nothing while the form loads or the edit guard refuses.
-    bool guarded = false;
     // The arrows step by the spin edit's increment in stored counts (x mul / div).
     bool stepInCounts = false;
     // The mean follows a drag (else the click that ends it shows it).
@@ -142,8 +142,10 @@ struct CurveSpec {
 
 class CurveEditor {
 public:
-    // `loading` is the form's Loading flag; the editor reads it for guarded curves.
-    CurveEditor(ui::Form& form, Configuration& config, const bool& loading);
+    // `editAllowed` is the form's edit guard, asked before every edit of a curve.
+    CurveEditor(ui::Form& form, Configuration& config, std::function<bool()> editAllowed);
+    // On a frame form: its edit context and its one edit guard.
+    explicit CurveEditor(ConfigForm& form);
     CurveEditor(const CurveEditor&) = delete;
     CurveEditor& operator=(const CurveEditor&) = delete;
 
@@ -223,7 +225,8 @@ private:
 
     bool range(const Curve& k, int& first, int& last) const;
     double clamp(const Curve& k, double v) const;
-    bool guardRefuses(const Curve& k) const;
+    // The form's edit guard: drag, arrows, Enter and "Interpolar" ask it first.
+    bool guardRefuses() const;
     static TGSerie* serieOf(const Curve& k);
     void drag(int c);
     double lookup(const Curve& k, int16_t raw) const;
@@ -232,7 +235,7 @@ private:
 
     ui::Form& form_;
     Configuration& config_;
-    const bool& loading_;
+    std::function<bool()> editAllowed_;
     // Stable addresses: the series and the bound events point into each curve.
     std::vector<std::unique_ptr<Curve>> curves_;
     bool ballsShown_ = false;

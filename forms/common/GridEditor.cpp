@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "config/NamedFields.h"
+#include "forms/common/ConfigForm.h"
 #include "ui/Form.h"
 #include "ui/Skin.h"
 
@@ -77,15 +78,20 @@ GridAdapter mapSlotCells(Configuration& config, int slot, bool signedCells)
     return a;
 }
 
-GridEditor::GridEditor(Configuration& config, const bool& loading, ui::Grid& grid, ui::FloatSpinEdit* valueBox,
-                       GridEditorSettings settings)
-    : config_(config), loading_(loading), grid_(grid), box_(valueBox), gridAlive_(&grid), boxAlive_(valueBox),
+GridEditor::GridEditor(Configuration& config, std::function<bool()> editAllowed, ui::Grid& grid,
+                       ui::FloatSpinEdit* valueBox, GridEditorSettings settings)
+    : config_(config), editAllowed_(std::move(editAllowed)), grid_(grid), box_(valueBox), gridAlive_(&grid), boxAlive_(valueBox),
       settings_(std::move(settings)), working_(settings_.rows, settings_.cols)
 {
     initLoadAxis(mapAxes_, 1);
     initRpmAxis(mapAxes_, 2);
     bindGrid();
     bindBox();
+}
+
+GridEditor::GridEditor(ConfigForm& form, ui::Grid& grid, ui::FloatSpinEdit* valueBox, GridEditorSettings settings)
+    : GridEditor(*form.Config, [&form] { return form.EditAllowed(); }, grid, valueBox, std::move(settings))
+{
 }
 
 GridEditor::~GridEditor()
@@ -121,6 +127,8 @@ void GridEditor::bindBox()
         if (key != ui::VK_RETURN && key != ui::VK_LINEFEED)
             return;
         key = 0;
+        if (!editAllowed_())
+            return;
         box_->interpretText();
         SetSelectedCells(box_->Value());
     };
@@ -209,7 +217,7 @@ bool GridEditor::IsCellSelected(int row, int col) const { return grid_.Selection
 
 void GridEditor::Step(double n)
 {
-    if (settings_.readOnly || filling_ || loading_ || config_.EditRefused())
+    if (settings_.readOnly || filling_ || !editAllowed_())
         return;
     const int rows = settings_.rows, cols = settings_.cols;
     GridTable delta(rows, cols);

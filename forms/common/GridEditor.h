@@ -27,6 +27,8 @@
 
 namespace forms {
 
+class ConfigForm;
+
 // How a live value is placed on an axis of breakpoints.
 struct LiveAxisRule {
     // A value exactly on the midpoint of two breakpoints belongs to the upper one;
@@ -151,10 +153,12 @@ struct GridEditorSettings {
 
 class GridEditor {
 public:
-    // `loading` is the form's Loading flag: steps do nothing while it is set.
+    // `editAllowed` is the form's edit guard, asked before a step and a typed value.
     // `valueBox` may be null (read-only tables).
-    GridEditor(Configuration& config, const bool& loading, ui::Grid& grid, ui::FloatSpinEdit* valueBox,
-               GridEditorSettings settings);
+    GridEditor(Configuration& config, std::function<bool()> editAllowed, ui::Grid& grid,
+               ui::FloatSpinEdit* valueBox, GridEditorSettings settings);
+    // On a frame form: its edit context and its one edit guard.
+    GridEditor(ConfigForm& form, ui::Grid& grid, ui::FloatSpinEdit* valueBox, GridEditorSettings settings);
     // The grid and the box outlive the editor or are gone; it unbinds what is left.
     ~GridEditor();
     GridEditor(const GridEditor&) = delete;
@@ -172,10 +176,11 @@ public:
 
     // Adds n working units to the selected cells (spread to their neighbours when the
     // setting says so), keeps every cell within the limits, stores, shows.  Nothing
-    // while loading, while the editor fills the grid, when edits are refused, or read-only.
+    // while the editor fills the grid, when the edit guard refuses, or read-only.
     void Step(double n);
     // Gives the selected cells the shown value v, within the limits; stores, shows.
-    // Like the image's setters it does not ask the edit guard; read-only refuses.
+    // Like the image's setters it does not ask the edit guard (the value box's Enter
+    // does); read-only refuses.
     void SetSelectedCells(double shown);
     void ShowSelectionMean();
 
@@ -220,7 +225,7 @@ private:
     void formatCell(int col, int row, ui::CellFormat& format);
 
     Configuration& config_;
-    const bool& loading_;
+    std::function<bool()> editAllowed_;
     ui::Grid& grid_;
     ui::FloatSpinEdit* box_;
     QPointer<ui::Grid> gridAlive_;

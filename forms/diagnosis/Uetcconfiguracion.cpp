@@ -108,7 +108,7 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     GE_EVID_TPS_POSITION = forms::valueDisplay(GB_TPS, "GE_EVID_TPS_POSITION", 556, 20, 90, 22,
                                                {.digits = 1, .align = Qt::AlignLeft | Qt::AlignVCenter});
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     forms::CurveSpec s = p.spec();
     s.axis = pedalAxis();
     s.storage = pedalStorage();

@@ -114,7 +114,7 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     SS_ECNF_MIN_POSITION_STARTING_TIME->SetBounds(656, 16, 70, 24);
     (new ui::Label(bottom, "[s]"))->SetBounds(730, 16, 28, 24);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     Curves->add(spec(start, kStartRow, 25.0, 100, 1.0));
     Curves->add(spec(running, kRunningRow, 20.0, 20, 0.1));
 

@@ -19,7 +19,9 @@ forms::FrameSettings frameSettings()
 {
     return {.station = forms::FrameStation::Etc,
             .closing = forms::ClosingStyle::Direct,
-            .activation = forms::ActivationOnLine::Clear};
+            .activation = forms::ActivationOnLine::Clear,
+            // The first on-line tick behind the handshake shows the live values.
+            .hideLiveOnActivation = true};
 }
 
 using livewords::Id;
@@ -187,35 +189,22 @@ void TFETCDiagnosis::ApplySkinColors()
     }
 }
 
-void TFETCDiagnosis::FormActivate(QObject* sender)
-{
-    Comm = ConfigForm::Comm();
-    HideLiveValues();
-    // The first on-line tick behind the handshake shows the live values.
-    ConfigForm::FormActivate(sender);
-}
-
-void TFETCDiagnosis::HideLiveValues()
-{
-    ShowNotConnected();
-    LiveShown = false;
-}
 
 void TFETCDiagnosis::ShowLiveValues()
 {
-    LiveShown = true;
-    if (!Comm)
+    FormLink* comm = Comm();
+    if (!comm)
         return;
     for (int k : kRefreshOrder) {
         const RowInfo& r = kRowInfo[k];
-        Rows[k].bar->SetPosition(r.barRaw ? Comm->liveRaw(r.live) : Comm->liveValue(r.live));
-        Rows[k].display->SetVariable(r.scaled ? TGVar(Comm->liveValue(r.live)) : TGVar(Comm->liveRaw(r.live)));
+        Rows[k].bar->SetPosition(r.barRaw ? comm->liveRaw(r.live) : comm->liveValue(r.live));
+        Rows[k].display->SetVariable(r.scaled ? TGVar(comm->liveValue(r.live)) : TGVar(comm->liveRaw(r.live)));
     }
     for (int k = 0; k < kSecond; ++k) {
         const SecondInfo& s = kSecondInfo[k];
-        SecondBlock[k]->SetVariable(s.scaled ? TGVar(Comm->liveValue(s.live)) : TGVar(Comm->liveRaw(s.live)));
+        SecondBlock[k]->SetVariable(s.scaled ? TGVar(comm->liveValue(s.live)) : TGVar(comm->liveRaw(s.live)));
     }
-    L_EVID_ETC_STATE->SetCaption(etcDiagnosisStateText(Comm->liveRaw(Id::EtcState), Comm->liveRaw(Id::EtcError)));
+    L_EVID_ETC_STATE->SetCaption(etcDiagnosisStateText(comm->liveRaw(Id::EtcState), comm->liveRaw(Id::EtcError)));
 }
 
 void TFETCDiagnosis::ShowNotConnected()

@@ -19,8 +19,6 @@ class TFETCDiagnosis : public forms::ConfigForm {
 public:
     TFETCDiagnosis();
 
-    FormLink* Comm = nullptr;
-    bool LiveShown = false;
 
     static constexpr int kRows = 14;
     static constexpr int kSecond = 8;
@@ -34,9 +32,8 @@ public:
     ui::Label* L_EVID_ETC_STATE = nullptr;
     ui::Panel *spSkinPanel1 = nullptr, *spSkinPanel2 = nullptr, *spSkinPanel3 = nullptr, *spSkinPanel4 = nullptr;
 
-    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
-    void HideLiveValues() override;
+    void HideLiveValues() override { ShowNotConnected(); }
     void ShowNotConnected();
     void ApplySkinColors();
 };

@@ -100,7 +100,7 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     SS_ECNF_MIN_POSITION_ACCESORY->SetIncrement(0.1);
     SS_ECNF_MIN_POSITION_ACCESORY->SetBounds(664, 84, 72, 24);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     forms::CurveSpec s = p.spec();
     s.axis = rpmAxis();
     s.storage = forms::CurveStorage::etcMapRow(kRow, false);

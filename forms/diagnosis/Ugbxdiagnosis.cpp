@@ -25,7 +25,9 @@ forms::FrameSettings frameSettings()
 {
     return {.station = forms::FrameStation::Gbx,
             .closing = forms::ClosingStyle::Direct,
-            .activation = forms::ActivationOnLine::Clear};
+            .activation = forms::ActivationOnLine::Clear,
+            // The first on-line tick behind the handshake shows the live values.
+            .hideLiveOnActivation = true};
 }
 
 QString selectorText(int word)
@@ -176,7 +178,7 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     // ---- commands
     auto guarded = [this](std::function<void()> f) {
         return [this, f](QObject*) {
-            if (!Comm || gbxSettingBoxes)
+            if (!Comm() || gbxSettingBoxes)
                 return;
             f();
         };
@@ -225,19 +227,6 @@ void TFGBXDiagnosis::SkinChanged()
 
 // ---- lifecycle
 
-void TFGBXDiagnosis::FormActivate(QObject* sender)
-{
-    Comm = ConfigForm::Comm();
-    HideLiveValues();
-    // The first on-line tick behind the handshake shows the live values.
-    ConfigForm::FormActivate(sender);
-}
-
-void TFGBXDiagnosis::HideLiveValues()
-{
-    ShowNotConnected();
-    LiveShown = false;
-}
 
 void TFGBXDiagnosis::ShowNotConnected()
 {
@@ -260,11 +249,11 @@ void TFGBXDiagnosis::ShowNotConnected()
 
 void TFGBXDiagnosis::ShowLiveValues()
 {
-    LiveShown = true;
-    if (!Comm)
+    FormLink* comm = Comm();
+    if (!comm)
         return;
     using livewords::Id;
-    auto raw = [this](Id id) { return Comm->liveRaw(id); };
+    auto raw = [comm](Id id) { return comm->liveRaw(id); };
 
     // The boxes show what the controller reports on every refresh, so a clicked box
     // shows the controller's answer, not the click.
@@ -303,7 +292,7 @@ void TFGBXDiagnosis::ShowLiveValues()
         show(CB_GEAR[n - 1], gear == n);
     gbxSettingBoxes = false;
 
-    auto scaled = [this](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(Comm->liveValue(id))); };
+    auto scaled = [comm](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(comm->liveValue(id))); };
     auto whole = [&raw](TspSkinGEdit* d, Id id) { d->SetVariable(TGVar(raw(id))); };
     scaled(GE_EVID2_V_TPS_MOTOR_POWER, Id::GbxSupplyVolts);
     scaled(GE_EVID2_I_TPS_MOTOR_POWER, Id::GbxSupplyCurrent);
@@ -336,10 +325,11 @@ void TFGBXDiagnosis::ShowLiveValues()
 
 void TFGBXDiagnosis::send(const uint8_t* command, int times)
 {
-    if (!Comm)
+    FormLink* comm = Comm();
+    if (!comm)
         return;
     for (int i = 0; i < times; ++i)
-        Comm->SendNew(kStation, command);
+        comm->SendNew(kStation, command);
 }
 
 void TFGBXDiagnosis::sendSelector(uint8_t state, uint8_t gear)
@@ -350,7 +340,7 @@ void TFGBXDiagnosis::sendSelector(uint8_t state, uint8_t gear)
 
 void TFGBXDiagnosis::SendGear(int gear)
 {
-    if (!Comm || gbxSettingBoxes)
+    if (!Comm() || gbxSettingBoxes)
         return;
     const uint8_t c[kStationCommandBytes] = {kGbxTest, 6, uint8_t(gear), 0, 0, 0, 0, 0};
     send(c, 2);
@@ -358,7 +348,7 @@ void TFGBXDiagnosis::SendGear(int gear)
 
 void TFGBXDiagnosis::SendOutputs()
 {
-    if (!Comm || gbxSettingBoxes)
+    if (!Comm() || gbxSettingBoxes)
         return;
     const uint8_t a = uint8_t((CB_POS->Checked() ? 1 : 0) | (CB_PRS->Checked() ? 2 : 0) | (CB_WK->Checked() ? 4 : 0) |
                               (CB_EC->Checked() ? 8 : 0) | (CB_EE->Checked() ? 16 : 0) | (CB_FB->Checked() ? 32 : 0));

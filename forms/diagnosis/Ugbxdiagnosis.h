@@ -25,8 +25,6 @@ class TFGBXDiagnosis : public forms::ConfigForm {
 public:
     TFGBXDiagnosis();
 
-    FormLink* Comm = nullptr;
-    bool LiveShown = false;
 
     ui::Label* L_EVID_ETC_STATE = nullptr;
     ui::Label* L_GVID_SHIFT_STATE = nullptr;
@@ -71,9 +69,8 @@ public:
     ui::Button* spSkinButton2 = nullptr; // "<<<<"
     ui::Button* spSkinButton3 = nullptr; // ">>>>"
 
-    void FormActivate(QObject* sender) override;
     void ShowLiveValues() override;
-    void HideLiveValues() override;
+    void HideLiveValues() override { ShowNotConnected(); }
     // The skin sets the two large captions' size.
     void SkinChanged() override;
     void ShowNotConnected();

@@ -108,7 +108,7 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     g.maxValue = 127;
     g.readOnly = true;
     g.cellFormat = [this](const forms::GridCellState& s, ui::CellFormat& f) { SGMapeoGetCellFormat(s, f); };
-    grid_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, nullptr, std::move(g));
+    grid_ = std::make_unique<forms::GridEditor>(*this, *SGMapeo, nullptr, std::move(g));
 
     Bind(SE_afr_correction_update_time, fields::LearningUpdateTime);
     Bind(SE_afr_correction_allowed_percentage, fields::LearningAllowedCorrection);

@@ -75,7 +75,7 @@ TFConfiguracionEncendidoCompensaciones::TFConfiguracionEncendidoCompensaciones()
     air.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
              BT_AIRTEMPERATURECORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     Curves->add(degreeSpec(coolant, offsetof(advance_corrections_config_t, coolantCorrection)));
     Curves->add(degreeSpec(air, offsetof(advance_corrections_config_t, airCorrection)));
 

@@ -93,7 +93,7 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
                BT_AIRTEMPERATURECORRECTION);
     vbat.into(SP_VBAT, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     auto curve = [this](const forms::CurvePanel& p, int row, double spinLimit, double ballY) {
         forms::CurveSpec s = p.spec();
         s.storage = forms::CurveStorage::mapRow(kSlot, row, true);

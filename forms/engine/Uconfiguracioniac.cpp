@@ -130,7 +130,7 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     running.into(SP_COOLANT, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
                  SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     Curves->add(restCurve(cranking, offsetof(iac_config_t, crankingCurve), 250, 100, 1));
     Curves->add(restCurve(running, offsetof(iac_config_t, runningCurve), 200, 20, 0.1));
 

@@ -82,7 +82,7 @@ TFConfiguracionInyeccionAdicional::TFConfiguracionInyeccionAdicional()
              BT_AIRTEMPERATURECORRECTION);
     vbat.into(SP_VBAT, GC_VBATCORRECTION, UD_VBATCORRECTION, SE_VBATCORRECTION, BT_VBATCORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
 
     forms::CurveSpec v = percentSpec(vbat, kVbatRow, 25);
     for (int i = 0; i < forms::kCurvePoints; ++i) {

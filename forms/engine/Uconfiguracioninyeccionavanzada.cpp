@@ -385,7 +385,7 @@ void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDERClick(int rail)
     const int chosen = group->ItemIndex();
     const int stored = fields::RailInjectionPulses[rail].Get(*Config);
     // No selection is what a load shows for a stored 3 or an unused rail 2.
-    if (chosen < 0 || chosen == stored)
+    if (chosen < 0 || chosen == stored || !EditAllowed())
         return;
     if (AskYesNo(kRail2Question, "Modificar la configuración de los inyectores")) {
         fields::RailInjectionPulses[rail].Set(*Config, chosen);

@@ -98,7 +98,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     p.into(spSkinPanel1, GC_COOLANTTEMPERATURECORRECTION, UD_COOLANTTEMPERATURECORRECTION,
            SE_COOLANTTEMPERATURECORRECTION, BT_COOLANTTEMPERATURECORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     forms::CurveSpec s = p.spec();
     s.axis = mapAxis();
     s.reloadAxis = [this](forms::CurveAxis& axis) {

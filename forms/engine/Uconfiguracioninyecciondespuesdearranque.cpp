@@ -11,7 +11,6 @@ const FormRegistration registration("FConfiguracionInyeccionDespuesDeArranque",
 constexpr int kCells = 4;
 constexpr double kLimit = 50;
 constexpr int kCellWidth = 70;
-constexpr int kKeyEnter = 13, kKeyLineFeed = 10;
 
 forms::FrameSettings frameSettings() { return {.refreshWhileActive = forms::RefreshWhileActive::Defer}; }
 
@@ -82,18 +81,8 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     g.minValue = -kLimit;
     g.maxValue = kLimit;
     g.boxStep = 1;
-    Editor = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_CORRECTION, std::move(g));
+    Editor = std::make_unique<forms::GridEditor>(*this, *SGMapeo, SE_CORRECTION, std::move(g));
 
-    // The box's arrows and Enter go through the refusal reload first.
-    SE_CORRECTION->OnUpClick = [this](QObject*) { StepSelectedCells(1); };
-    SE_CORRECTION->OnDownClick = [this](QObject*) { StepSelectedCells(-1); };
-    const auto boxKey = SE_CORRECTION->OnKeyDown;
-    SE_CORRECTION->OnKeyDown = [this, boxKey](QObject* s, int& key, ui::ShiftState shift) {
-        if ((key == kKeyEnter || key == kKeyLineFeed) && !Loading && !EditAllowed())
-            return;
-        if (boxKey)
-            boxKey(s, key, shift);
-    };
 
     CreateButtons(btAll, 0, 254);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -142,12 +131,8 @@ void TFConfiguracionInyeccionDespuesDeArranque::WriteDefaults()
     Config->SetAfterStartConfig(&rec);
 }
 
-void TFConfiguracionInyeccionDespuesDeArranque::StepSelectedCells(double n)
-{
-    if (!EditAllowed())
-        return;
-    Editor->Step(n);
-}
+// The editor asks the edit guard.
+void TFConfiguracionInyeccionDespuesDeArranque::StepSelectedCells(double n) { Editor->Step(n); }
 
 void TFConfiguracionInyeccionDespuesDeArranque::SetSelectedCells(double value)
 {

@@ -92,11 +92,17 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     air.into(SP_AIR, GC_AIRTEMPERATURECORRECTION, UD_AIRTEMPERATURECORRECTION, SE_AIRTEMPERATURECORRECTION,
              BT_AIRTEMPERATURECORRECTION);
 
-    Curves = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    Curves = std::make_unique<forms::CurveEditor>(*this);
     Curves->add(msSpec(air, kInjectionRow));
     Curves->add(msSpec(coolant, kFirstPulseRow));
 
-    CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
+    // Off is a speed of 0, on the default speed; the box shows on from kSpeedOnFloor, so a
+    // refused click reloads the whole form.
+    Bind(CB_ENABLE, fields::CrankingRpmLimit)
+        .OnOff(fields::CrankingRpmLimit.defaultValue, 0)
+        .OnRefused(forms::RefusedEdit::ReloadForm)
+        .After([this] { clearSelections(); })
+        .ReloadAfter();
     Bind(SS_VCNF_CRANKING_RPM_LIMIT, fields::CrankingRpmLimit)
         .Show(GE_VCNF_CRANKING_RPM_LIMIT)
         .After([this] { clearSelections(); })
@@ -177,15 +183,6 @@ void TFConfiguracionEnArranque::LoadControls()
     Curves->load(cFirstPulse);
     LiveShown = false;
     Loading = was;
-}
-
-void TFConfiguracionEnArranque::CB_ENABLEClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::CrankingRpmLimit.Set(*Config, CB_ENABLE->Checked() ? fields::CrankingRpmLimit.defaultValue : 0);
-    clearSelections();
-    LoadControls();
 }
 
 void TFConfiguracionEnArranque::SS_advance_at_crankingChange(QObject*)

@@ -46,7 +46,6 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void CB_ENABLEClick(QObject* sender);
     void SS_advance_at_crankingChange(QObject* sender);
     void CB_advance_at_crankingClick(QObject* sender);
 

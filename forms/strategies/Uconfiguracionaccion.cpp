@@ -155,7 +155,7 @@ void TFConfiguracionAccion::BuildBindings()
     using TF = TFConfiguracionAccion;
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];
-        a.busy = true;
+        forms::LoadingScope loading(*this);
         a.valueScale = 1.0;
         for (QWidget* w : std::initializer_list<QWidget*>{a.group, a.operation, a.type, a.target, a.valueDisplay,
                                                           a.valueSlider, a.valueLed, a.valueOutput})
@@ -195,7 +195,6 @@ void TFConfiguracionAccion::BuildBindings()
         a.valueSlider->OnChange = [this](QObject* o) { TF::SS_Action_valueChange(o); };
         a.valueLed->OnClick = [this](QObject* o) { RG_Action_valueLedClick(o); };
         a.valueOutput->OnClick = [this](QObject* o) { RG_Action_valueOutputClick(o); };
-        a.busy = false;
     }
 }
 
@@ -226,18 +225,16 @@ void TFConfiguracionAccion::LoadControls()
 void TFConfiguracionAccion::LoadAction(int k)
 {
     TActionSettingUI& a = actions[k];
-    a.busy = true;
+    forms::LoadingScope loading(*this);
     a.operation->SetItemIndex(a.action.operation);
     if (a.type->ItemIndex() != a.action.type)
         a.type->SetItemIndex(a.action.type);
     LoadTargetChoices(k);
-    a.busy = true;
     a.ranges[0].selected = a.action.supervisionA;
     a.ranges[1].selected = a.action.supervisionB;
     a.ranges[2].selected = a.action.supervisionC;
     for (int r = 0; r < 3; ++r)
         LoadRange(k, r);
-    a.busy = false;
 }
 
 namespace {
@@ -253,7 +250,7 @@ void showChoices(ui::RadioGroup* group)
 void TFConfiguracionAccion::LoadTargetChoices(int k)
 {
     TActionSettingUI& a = actions[k];
-    a.busy = true;
+    forms::LoadingScope loading(*this);
     a.target->SetItemIndex(-1);
     a.target->SetItems({});
     const int type = a.action.type;
@@ -315,7 +312,7 @@ void TFConfiguracionAccion::LoadTargetChoices(int k)
 void TFConfiguracionAccion::LoadValueScale(int k)
 {
     TActionSettingUI& a = actions[k];
-    a.busy = true;
+    forms::LoadingScope loading(*this);
     const action_target_t* row = nullptr;
     for (const action_target_t& t : actionTargets)
         if (t.code == a.action.target) {
@@ -410,16 +407,15 @@ void TFConfiguracionAccion::ShowLiveValues()
 
 void TFConfiguracionAccion::SetRangeSupervision(int k, int r, int item)
 {
-    if (!editable(k) || item < 0 || item > 3)
+    if (!EditAllowed() || item < 0 || item > 3)
         return;
     action_config_t& act = actions[k].action;
     const uint16_t v = uint16_t(item & 0xF);
     (r == 0 ? void(act.supervisionA = v) : r == 1 ? void(act.supervisionB = v) : void(act.supervisionC = v));
     write(k);
     actions[k].ranges[r].selected = item;
-    actions[k].busy = true;
+    forms::LoadingScope loading(*this);
     LoadRange(k, r);
-    actions[k].busy = false;
 }
 
 void TFConfiguracionAccion::CB_Action_signalRangeChange(QObject* sender)
@@ -433,7 +429,7 @@ void TFConfiguracionAccion::RG_Action_operationClick(QObject* sender)
 {
     const int k = accion::actionOf(helpContext(sender));
     const int item = actions[k].operation->ItemIndex();
-    if (!editable(k) || (item != 0 && item != 1))
+    if (!EditAllowed() || (item != 0 && item != 1))
         return;
     actions[k].action.operation = uint16_t(item);
     write(k);
@@ -443,12 +439,11 @@ void TFConfiguracionAccion::RG_Action_typeClick(QObject* sender)
 {
     const int k = accion::actionOf(helpContext(sender));
     const int item = actions[k].type->ItemIndex();
-    if (!editable(k) || item < 0 || item >= kActionTypes)
+    if (!EditAllowed() || item < 0 || item >= kActionTypes)
         return;
     actions[k].action.type = uint16_t(item);
     write(k);
     LoadTargetChoices(k);
-    actions[k].busy = false;
 }
 
 void TFConfiguracionAccion::RG_Action_targetClick(QObject* sender)
@@ -456,7 +451,7 @@ void TFConfiguracionAccion::RG_Action_targetClick(QObject* sender)
     const int k = accion::actionOf(helpContext(sender));
     TActionSettingUI& a = actions[k];
     const int i = a.target->ItemIndex();
-    if (!editable(k))
+    if (!EditAllowed())
         return;
     const int type = a.action.type;
     int target;
@@ -474,15 +469,13 @@ void TFConfiguracionAccion::RG_Action_targetClick(QObject* sender)
     }
     a.action.target = uint16_t(target & 0xFFF);
     write(k);
-    if (type >= 3 && type <= 5) {
+    if (type >= 3 && type <= 5)
         LoadValueScale(k);
-        a.busy = false;
-    }
 }
 
 void TFConfiguracionAccion::SetValue(int k, int value)
 {
-    if (!editable(k))
+    if (!EditAllowed())
         return;
     actions[k].action.value = uint16_t(value);
     showDouble(actions[k].valueDisplay, actions[k].action.value * actions[k].valueScale);

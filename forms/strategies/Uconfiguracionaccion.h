@@ -57,7 +57,6 @@ struct TSignalRangeUI {
 };
 
 struct TActionSettingUI {
-    bool busy = true;
     action_config_t action{};
     double valueScale = 1.0;
     ui::GroupBox* group = nullptr;
@@ -106,7 +105,6 @@ protected:
     void ResetEditors() override;
 
 private:
-    bool editable(int k) const { return !actions[k].busy && !Config->EditRefused(); }
     void write(int k) { Config->SetAction(k, &actions[k].action); }
 };
 

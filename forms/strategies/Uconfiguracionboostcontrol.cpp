@@ -112,7 +112,7 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
     g.maxValue = 100;
     g.boxStep = 1;
     g.meanTakesFocus = [this] { return IsActive() && SP_MAP_VS_RPM_TABLE->isVisible(); };
-    table_ = std::make_unique<forms::GridEditor>(*Config, Loading, *SGMapeo, SE_CORRECTION, std::move(g));
+    table_ = std::make_unique<forms::GridEditor>(*this, *SGMapeo, SE_CORRECTION, std::move(g));
 
     SBMapeoMas5->OnClick = [this](QObject*) { table_->Step(5); };
     SBMapeoMas1->OnClick = [this](QObject*) { table_->Step(1); };

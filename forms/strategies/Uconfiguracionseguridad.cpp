@@ -297,13 +297,18 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
         const ProtectionRow& r = row(g);
         auto load = [this, &r] { (this->*r.load)(); };
-        Bind(this->*r.limit, *r.limitField).After(load);
-        Bind(this->*r.rpmCut, *r.rpmCutField).After(load);
+        // A limit off shows at its end, not as stored: a refused edit reloads the form.
+        Bind(this->*r.limit, *r.limitField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
+        Bind(this->*r.rpmCut, *r.rpmCutField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
     }
-    Bind(SS_SAFETY_OIL_rpmSupervision, fields::SafetyOilFromRpm).After([this] { LoadOilProtection(); });
-    Bind(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm).After([this] { LoadLambdaProtection(); });
-    Bind(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps).After([this] { LoadLambdaProtection(); });
-    Bind(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap).After([this] { LoadLambdaProtection(); });
+    Bind(SS_SAFETY_OIL_rpmSupervision, fields::SafetyOilFromRpm).After([this] { LoadOilProtection(); })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm).After([this] { LoadLambdaProtection(); })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps).After([this] { LoadLambdaProtection(); })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap).After([this] { LoadLambdaProtection(); })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(spSkinComboBox1, fields::SafetyCutType);
 
     auto on = [this](auto* control, void (TFConfiguracionSeguridad::*handler)(QObject*)) {

@@ -133,7 +133,9 @@ forms::FrameSettings settings()
             // Cancel reverts in the close, by the modal result the buttons leave.
             .closing = forms::ClosingStyle::ModalResult,
             .hideLive = forms::HideLive::Once,
-            .activation = forms::ActivationOnLine::Keep};
+            .activation = forms::ActivationOnLine::Keep,
+            // Every activation starts with blank live values.
+            .hideLiveOnActivation = true};
 }
 
 constexpr int kGroupW = 337, kGroupH = 142;
@@ -233,11 +235,9 @@ void TFConfiguracionSensores::SetupInputs()
     const ui::SkinColorSet& colors = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
     for (int i = 0; i < kInputs; ++i) {
         {
-            // Filling the list moves its shown item; the input counts as loading.
-            TSensorSettingUI& in = inputs[i];
-            in.loading = true;
+            // Filling the list moves its shown item.
+            forms::LoadingScope loading(*this);
             CB_Sensor_type[i]->SetItems(names);
-            in.loading = false;
         }
         TSensorSettingUI& in = inputs[i];
         in.word = 0;
@@ -274,9 +274,10 @@ void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
         return;
     TSensorSettingUI& in = inputs[index];
     in.word = word;
-    in.loading = true;
-    in.typeCombo->SetItemIndex(functionOf(word));
-    in.loading = false;
+    {
+        forms::LoadingScope loading(*this);
+        in.typeCombo->SetItemIndex(functionOf(word));
+    }
     UpdateInputControls(index);
 }
 
@@ -303,17 +304,15 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     if (index < 0 || index >= kInputs)
         return;
     TSensorSettingUI& in = inputs[index];
-    in.loading = true;
+    forms::LoadingScope loading(*this);
 
     const bool full = fullPinOut();
     if (index == 4)
         in.groupBox->SetCaption(full ? kInput5Full : kInput5Other);
     if (index == 5 || index == 7) {
         in.groupBox->SetVisible(full);
-        if (!full) {
-            in.loading = false;
+        if (!full)
             return;
-        }
     }
     if (index == 0) {
         // The engine set-up's phase signal holds input 1 whatever its word says.
@@ -392,7 +391,6 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     }
     showParameter(in.minLabel, in.minSlider, in.minDisplay, minShown);
     showParameter(in.maxLabel, in.maxSlider, in.maxDisplay, maxShown);
-    in.loading = false;
 }
 
 void TFConfiguracionSensores::CB_Sensor_typeChange(int index)
@@ -422,7 +420,7 @@ void TFConfiguracionSensores::SetInputFunction(int index, int code)
     if (index < 0 || index >= kInputs || code < 0 || code >= kFunctions)
         return;
     TSensorSettingUI& in = inputs[index];
-    if (in.loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     in.word = withFunction(in.word, code);
     Config->SetGeneralInput(index, in.word);
@@ -434,7 +432,7 @@ void TFConfiguracionSensores::SetInputLow(int index, int position)
     if (index < 0 || index >= kInputs)
         return;
     TSensorSettingUI& in = inputs[index];
-    if (in.loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     in.word = withMinPosition(in.word, position);
     Config->SetGeneralInput(index, in.word);
@@ -446,7 +444,7 @@ void TFConfiguracionSensores::SetInputHigh(int index, int position)
     if (index < 0 || index >= kInputs)
         return;
     TSensorSettingUI& in = inputs[index];
-    if (in.loading || Config->EditRefused())
+    if (!EditAllowed())
         return;
     in.word = withMaxPosition(in.word, position);
     Config->SetGeneralInput(index, in.word);

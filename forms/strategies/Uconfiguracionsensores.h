@@ -39,7 +39,6 @@ uint32_t liveColour(int code);
 
 // One input's controls and the form's copy of its word.
 struct TSensorSettingUI {
-    bool loading = false;
     uint16_t word = 0;
     ui::GroupBox* groupBox = nullptr;
     ui::ComboBox* typeCombo = nullptr;
@@ -78,8 +77,6 @@ public:
     void LoadControls() override { LoadInputs(); }
     void ShowLiveValues() override;
     void HideLiveValues() override { ClearLiveValues(); }
-    // Every activation starts with blank live values.
-    void ResetEditors() override { ClearLiveValues(); }
 
     void SetupInputs();
     void LoadInputs();

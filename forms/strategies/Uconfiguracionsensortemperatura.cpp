@@ -221,7 +221,7 @@ void TFConfiguracionSensorTemperaturaA::LoadCurve()
 
 void TFConfiguracionSensorTemperaturaA::SG_T_VS_VSetEditText(int col, int row, const QString& text)
 {
-    if (Config->EditRefused())
+    if (!EditAllowed())
         return;
     if (row < 1 || row > 7)
         return;

@@ -196,7 +196,7 @@ void TFConfiguracionSupervision::SetupControls()
         s.setting = {};
         s.setting.loLimit = kOff;
         s.setting.hiLimit = kOff;
-        s.loading = true;
+        forms::LoadingScope loading(*this);
         for (QWidget* w : std::initializer_list<QWidget*>{s.CB_varId, s.SS_loLimit, s.SS_hiLimit, s.SS_hysteresis,
                                                           s.SS_timeDebounceOut, s.SS_timeDebounceIn})
             w->setProperty("HelpContext", k);
@@ -217,7 +217,6 @@ void TFConfiguracionSupervision::SetupControls()
         for (const supervision_variable_t& row : supervisionVariables)
             s.CB_varId->AddItem(QString::fromStdString(row.name + " " + row.unit));
         s.CB_varId->SetItemIndex(0);
-        s.loading = false;
     }
     using TF = TFConfiguracionSupervision;
     for (TSupervisionSettingUI& s : settings) {
@@ -313,7 +312,7 @@ void TFConfiguracionSupervision::ApplyVariable(int k, int index)
     TSupervisionSettingUI& s = settings[k];
     const supervision_variable_t& row = supervisionVariables[index];
     const int maximum = supervisionRowMaximum(row, *Config);
-    s.loading = true;
+    forms::LoadingScope loading(*this);
     s.CB_varId->SetItemIndex(index);
     EnableSlider(s.SS_hiLimit, row.min, maximum);
     EnableSlider(s.SS_loLimit, row.min, maximum);
@@ -325,7 +324,6 @@ void TFConfiguracionSupervision::ApplyVariable(int k, int index)
     s.SG_Sensor->SetPositionMax(double(uint32_t(maximum)) * row.scale);
     s.SG_Sensor->SetTickMajorCount(row.divisions);
     s.SG_Sensor->SetTickLabelPrecision(row.decimals);
-    s.loading = false;
     ShowSetting(k);
 }
 
@@ -335,7 +333,7 @@ void TFConfiguracionSupervision::ShowSetting(int k)
         return;
     TSupervisionSettingUI& s = settings[k];
     const supervision_variable_t& row = supervisionVariables[supervisionVariableIndex(int(s.setting.varId))];
-    s.loading = true;
+    forms::LoadingScope loading(*this);
     if (s.setting.hiLimit == kOff) {
         s.SS_hiLimit->SetValue(s.SS_hiLimit->MaxValue());
         showText(s.GE_hiLimit, L"DES");
@@ -361,7 +359,6 @@ void TFConfiguracionSupervision::ShowSetting(int k)
     showDouble(s.GE_timeDebounceOut, int(s.setting.timeDebounceOut) * 0.1);
     s.SS_timeDebounceIn->SetValue(int(s.setting.timeDebounceIn));
     showDouble(s.GE_timeDebounceIn, int(s.setting.timeDebounceIn) * 0.1);
-    s.loading = false;
 }
 
 void TFConfiguracionSupervision::ShowNotInUse(int k)
@@ -369,21 +366,17 @@ void TFConfiguracionSupervision::ShowNotInUse(int k)
     if (k < 0 || k > 2)
         return;
     TSupervisionSettingUI& s = settings[k];
-    s.loading = true;
+    forms::LoadingScope loading(*this);
     s.CB_varId->SetItemIndex(0);
     for (TspSkinGEdit* d : {s.GE_hiLimit, s.GE_loLimit, s.GE_hysteresis, s.GE_timeDebounceOut, s.GE_timeDebounceIn})
         showText(d, L"");
     for (ui::Slider* sl : {s.SS_hiLimit, s.SS_hysteresis, s.SS_loLimit, s.SS_timeDebounceIn, s.SS_timeDebounceOut})
         DisableSlider(sl);
-    s.loading = false;
 }
 
 // ---- edits
 
-bool TFConfiguracionSupervision::editable(int k) const
-{
-    return k >= 0 && k <= 2 && !settings[k].loading && !Config->EditRefused();
-}
+bool TFConfiguracionSupervision::editable(int k) { return k >= 0 && k <= 2 && EditAllowed(); }
 
 void TFConfiguracionSupervision::ChangeVariable(int k, int index)
 {

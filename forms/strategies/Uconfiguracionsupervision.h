@@ -31,7 +31,6 @@ int lampOfState(int state);
 
 // One supervision's working copy and controls.
 struct TSupervisionSettingUI {
-    bool loading = false;
     supervision_config_t setting{};
     ui::GroupBox* GB_Supervision = nullptr;
     ui::Label* LL_varId = nullptr;
@@ -105,7 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool editable(int k) const;
+    bool editable(int k);
     // A limit slider sent to the end it already stands at (a key toward it, or let go
     // there): that end's rule, the limit off.
     void limitAtItsEnd(int k, ui::Slider* slider);

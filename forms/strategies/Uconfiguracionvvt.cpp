@@ -207,7 +207,7 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
         c->SetBallRadius(5);
     }
 
-    curves_ = std::make_unique<forms::CurveEditor>(*this, *Config, Loading);
+    curves_ = std::make_unique<forms::CurveEditor>(*this);
     // The editor keeps half a unit per count; the percent modes store whole units per
     // cell, so a cell there counts two of its steps.
     auto storage = [this](bool rpmCurve) {
@@ -244,9 +244,6 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     m.interpolate = BT_MAP;
     m.storage = storage(false);
     m.hitTest = forms::CurveHitTest::NearestX;
-    // The load curve asks the edit guard itself; the RPM curve's writes are refused by
-    // the image's setter.
-    m.guarded = true;
     m.meanDuringDrag = false;
     m.reloadAxis = [this](forms::CurveAxis& a) { return fillMapAxis(a); };
     curves_->add(r);

@@ -283,8 +283,7 @@ TEST_F(DualRail, IdleInjectionTime)
         f->SBAceptar->Click();
     }
     Dual* f = openDual();
-    f->SE_RALENTI->SetValue(1.25);
-    key(f->SE_RALENTI, 13);
+    typeInto(f->SE_RALENTI, "1.25");
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceVcnf2(8), 1250);
 

@@ -58,7 +58,8 @@ struct Rig {
     ui::Button* button;
     Configuration config;
     bool loading = false;
-    CurveEditor editor{form, config, loading};
+    // The frame's guard: nothing while loading or while the image refuses edits.
+    CurveEditor editor{form, config, [this] { return !loading && !config.EditRefused(); }};
 
     Rig()
     {
@@ -550,19 +551,19 @@ TEST_F(CurveEditorTest, EdgeCases)
              EXPECT_EQ(pendingEtcMap[5], 0);
          }},
         // Guards.
-        {"unguarded on a locked unit: the points move, the image refuses", nullptr, nullptr,
+        {"while the form loads: nothing moves, nothing is written", nullptr, nullptr,
          [](Rig& r) {
              r.selector->SetPosition(3);
-             editAllowedStation0 = false;
-             editRefusedFlag = false;
+             r.loading = true;
              r.enter(5);
+             r.spin->stepBy(1);
+             r.loading = false;
          },
          [](Rig& r) {
-             EXPECT_DOUBLE_EQ(r.y(3), 5.0);
-             EXPECT_EQ(cell(2, 2, 3), 0);
-             EXPECT_TRUE(editRefusedFlag);
+             EXPECT_DOUBLE_EQ(r.y(3), 0.0);
+             EXPECT_FALSE(pendingCell(2, 2, 3));
          }},
-        {"guarded on a locked unit: nothing moves", [](CurveSpec& s) { s.guarded = true; }, nullptr,
+        {"on a locked unit: nothing moves", nullptr, nullptr,
          [](Rig& r) {
              r.selector->SetPosition(3);
              editAllowedStation0 = false;

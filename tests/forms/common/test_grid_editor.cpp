@@ -97,7 +97,9 @@ protected:
     GridEditor& make(GridEditorSettings s, bool withBox = true)
     {
         editor.reset(); // unbinds the grid before the next editor binds it
-        editor = std::make_unique<GridEditor>(*cfg, loading, *grid, withBox ? box : nullptr, std::move(s));
+        // The frame's guard: nothing while loading or while the image refuses edits.
+        editor = std::make_unique<GridEditor>(
+            *cfg, [this] { return !loading && !cfg->EditRefused(); }, *grid, withBox ? box : nullptr, std::move(s));
         editor->Reload();
         grid->resize(static_cast<QWidget*>(grid)->sizeHint());
         return *editor;

@@ -53,7 +53,7 @@ TEST_F(EtcDiagnosis, WordsShowScaledWithTheirBars)
         ASSERT_TRUE(seen(c.word, uint16_t(c.value)));
     ASSERT_TRUE(seen(18, 4567, true) && seen(28, 12340, true) && seen(26, 41, true));
     mainTicks(2);
-    ASSERT_TRUE(f->LiveShown);
+    ASSERT_TRUE(f->LiveValuesShown());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(f->Rows[c.row].display->Text(), c.text);
@@ -113,12 +113,12 @@ TEST_F(EtcDiagnosis, LossBlanksOnceAndActivationWaitsForTheLink)
     EXPECT_EQ(f->Rows[1].display->Text(), " ");
     setLive(2, 24, uint16_t(300));
     ASSERT_TRUE(seen(24, 300));
-    ASSERT_TRUE(runUntil([&] { return f->LiveShown; }));
+    ASSERT_TRUE(runUntil([&] { return f->LiveValuesShown(); }));
     mainTicks(1);
     EXPECT_EQ(f->Rows[3].display->Text(), "30.0");
 
     ASSERT_TRUE(unplugStation(2));
-    ASSERT_TRUE(runUntil([&] { return !f->LiveShown; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !f->LiveValuesShown(); }, 10000));
     EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "No Conectado con el RAN-180");
     EXPECT_EQ(f->Rows[3].display->Text(), " ");
     EXPECT_DOUBLE_EQ(f->Rows[3].bar->Position(), -100);
@@ -128,7 +128,7 @@ TEST_F(EtcDiagnosis, LossBlanksOnceAndActivationWaitsForTheLink)
     mainTicks(3);
     EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "x");
     ASSERT_TRUE(plugStation(2));
-    ASSERT_TRUE(runUntil([&] { return f->LiveShown; }));
+    ASSERT_TRUE(runUntil([&] { return f->LiveValuesShown(); }));
     f->SBAceptar->Click();
 }
 

@@ -33,7 +33,7 @@ protected:
         clickMenu(main->MGBOX_Diagnosis);
         auto* f = dynamic_cast<Gbx*>(formInstance("FGBXDiagnosis"));
         if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->LiveShown; }, 8000)) << "the gearbox controller is not on line";
+            EXPECT_TRUE(runUntil([f] { return f->LiveValuesShown(); }, 8000)) << "the gearbox controller is not on line";
             sim->clearCommands(kStation);
         }
         return f;
@@ -112,7 +112,7 @@ TEST_F(GbxDiagnosis, LiveWordsSetCaptionsBoxesAndDisplaysWithoutSending)
 
     // Losing the controller blanks the displays once.
     sim->unplugStation(kStation);
-    EXPECT_TRUE(runUntil([f] { return !f->LiveShown; }, 8000));
+    EXPECT_TRUE(runUntil([f] { return !f->LiveValuesShown(); }, 8000));
     EXPECT_EQ(f->L_EVID_ETC_STATE->Caption(), "No Conectado con el RAN-190");
     EXPECT_EQ(f->GE_GA3->Text(), " ");
     f->SBAceptar->Click();
@@ -129,7 +129,7 @@ TEST_F(GbxDiagnosis, LosingTheControllerBlanksEveryLiveValue)
     ASSERT_EQ(f->L_Gear->Caption(), "3");
     ASSERT_EQ(f->GE_GVID_PWM_FA->Text(), "12.0");
     sim->unplugStation(kStation);
-    EXPECT_TRUE(runUntil([f] { return !f->LiveShown; }, 8000));
+    EXPECT_TRUE(runUntil([f] { return !f->LiveValuesShown(); }, 8000));
     std::string live;
     for (TspSkinGEdit* d : f->findChildren<TspSkinGEdit*>())
         if (d->isVisibleTo(f) && !d->Text().trimmed().isEmpty())
@@ -139,7 +139,7 @@ TEST_F(GbxDiagnosis, LosingTheControllerBlanksEveryLiveValue)
         EXPECT_EQ(l->Caption(), "--") << l->objectName().toStdString();
 
     sim->plugStation(kStation);
-    EXPECT_TRUE(runUntil([f] { return f->LiveShown; }, 8000));
+    EXPECT_TRUE(runUntil([f] { return f->LiveValuesShown(); }, 8000));
     run(120);
     EXPECT_EQ(f->L_Gear->Caption(), "3");
     EXPECT_EQ(f->L_Outputs->Caption(), "261");
