@@ -39,8 +39,14 @@ QStringList threadNames()
     }
     return names;
 }
-// Qt's own pool keeps idle workers for a while; they are not the program's threads.
-int threadCount() { return int(threadNames().size() - threadNames().count("Thread (pooled)")); }
+// Qt's own pool keeps idle workers for a while, and its system-proxy lookup starts one
+// thread the first time anything in the process asks for a proxy and keeps it to the
+// end; neither is the program's.
+int threadCount()
+{
+    const QStringList names = threadNames();
+    return int(names.size() - names.count("Thread (pooled)") - names.count("QLibProxyWrappe"));
+}
 
 using Program = ShellFixture;
 
