@@ -156,63 +156,106 @@ void BM_DashboardUpdateAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_DashboardUpdateAndPaint)->Unit(benchmark::kMillisecond);
 
-// The main window against simulated devices, with a settings store of its own.
-void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
-{
-    needApp();
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-    ProgramFolder = dir.filePath("program") + "/";
-    StartFolder = dir.filePath("start");
-    ProgramVersion = "1.4.47.0";
-    CommandLineText.clear();
-    configurationResetForTests();
-    platform::QtMainLoop loop;
-    platform::setMainLoop(&loop);
-    auto dialogs = std::make_unique<ui::ScriptedDialogs>();
-    auto sim = std::make_shared<sim::Simulator>();
-    seedSimulatedDevices(*sim);
-    sim->setLiveEngine(true);
-    sim->setPedalSweep(true);  // the load changes too, as under the program's simulation
-    TFMain::LinkFactory = [sim] {
-        return std::make_unique<TQxComm>(false,
-                                         std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
-    };
-    auto main = std::make_unique<TFMain>();
-    const bool onLine = loop.waitWhilePumping(
-        [&] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && main->Handshaking == 0; },
-        60000);
-    main->show();
-    if (!onLine) {
-        state.SkipWithError("the stations did not come on line");
-    } else if (!QTest::qWaitForWindowExposed(main.get(), 5000)) {
-        state.SkipWithError("the main window was not exposed");
-    } else {
-        // One tick every 66 ms, as the timer runs them: in between, the loop runs, paints
-        // what the last tick changed and the link thread polls the engine's moving values.
-        // Only the tick is timed; the paints it causes are counted.
-        formbench::PaintCounter paints;
+// The main window against simulated devices, with a settings store of its own, on line
+// with the engine unit and the throttle module and exposed; its own timer stopped, so
+// that the benchmark runs the ticks.
+struct MainWindowRig {
+    MainWindowRig()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        ProgramFolder = dir.filePath("program") + "/";
+        StartFolder = dir.filePath("start");
+        ProgramVersion = "1.4.47.0";
+        CommandLineText.clear();
+        configurationResetForTests();
+        platform::setMainLoop(&loop);
+        auto sim = std::make_shared<sim::Simulator>();
+        seedSimulatedDevices(*sim);
+        sim->setLiveEngine(true);
+        sim->setPedalSweep(true);  // the load changes too, as under the program's simulation
+        TFMain::LinkFactory = [sim] {
+            return std::make_unique<TQxComm>(false,
+                                             std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
+        };
+        main = std::make_unique<TFMain>();
+        const bool onLine = loop.waitWhilePumping(
+            [&] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && main->Handshaking == 0; },
+            60000);
+        main->show();
+        if (!onLine)
+            error = "the stations did not come on line";
+        else if (!QTest::qWaitForWindowExposed(main.get(), 5000))
+            error = "the main window was not exposed";
         paints.watch(main.get());
         main->Timer1.SetEnabled(false);
         loop.waitWhilePumping([] { return false; }, 66);
-        const long before = paints.count();
-        for (auto _ : state) {
-            state.PauseTiming();
-            loop.waitWhilePumping([] { return false; }, 66);
-            state.ResumeTiming();
-            main->Timer1Timer(nullptr);
-        }
-        loop.waitWhilePumping([] { return false; }, 66);
-        formbench::reportPaints(state, paints.count() - before, formbench::Paints::Required, "the main window");
     }
-    main.reset();
-    TFMain::LinkFactory = nullptr;
-    dialogs.reset();
-    platform::setMainLoop(nullptr);
-    configurationResetForTests();
+    ~MainWindowRig()
+    {
+        main.reset();
+        TFMain::LinkFactory = nullptr;
+        dialogs.reset();
+        platform::setMainLoop(nullptr);
+        configurationResetForTests();
+    }
+    // The loop runs for the rest of a tick of 66 ms, as between two ticks of the timer.
+    void betweenTicks() { loop.waitWhilePumping([] { return false; }, 66); }
+
+    bool app = (needApp(), true);  // before anything below
+    QTemporaryDir dir;
+    platform::QtMainLoop loop;
+    std::unique_ptr<ui::ScriptedDialogs> dialogs = std::make_unique<ui::ScriptedDialogs>();
+    std::unique_ptr<TFMain> main;
+    formbench::PaintCounter paints;
+    const char* error = nullptr;
+};
+
+// One tick every 66 ms, as the timer runs them: in between, the loop runs, paints what
+// the last tick changed and the link thread polls the engine's moving values.  Only the
+// tick is timed; the paints it causes are counted.
+void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
+{
+    MainWindowRig rig;
+    if (rig.error) {
+        state.SkipWithError(rig.error);
+        return;
+    }
+    const long before = rig.paints.count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.betweenTicks();
+        state.ResumeTiming();
+        rig.main->Timer1Timer(nullptr);
+    }
+    rig.betweenTicks();
+    formbench::reportPaints(state, rig.paints.count() - before, formbench::Paints::Required, "the main window");
 }
 BENCHMARK(BM_MainWindowTimer1TickBothStationsOnLine)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// The same ticks; timed is the repaint of what each tick changed, as the window system
+// asks for it.
+void BM_MainWindowRepaintAfterTick(benchmark::State& state)
+{
+    MainWindowRig rig;
+    if (rig.error) {
+        state.SkipWithError(rig.error);
+        return;
+    }
+    long paints = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.betweenTicks();
+        rig.main->Timer1Timer(nullptr);
+        const long before = rig.paints.count();
+        state.ResumeTiming();
+        QEvent repaint(QEvent::UpdateRequest);
+        QApplication::sendEvent(rig.main.get(), &repaint);
+        paints += rig.paints.count() - before;
+    }
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the main window");
+}
+BENCHMARK(BM_MainWindowRepaintAfterTick)->Unit(benchmark::kMicrosecond)->Iterations(120);
 
 } // namespace
