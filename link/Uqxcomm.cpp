@@ -1,6 +1,6 @@
 // The link thread: its loop, the transport calls, the poll cycle and every thread command.
-// Everything here but the constructor, the destructor, the timer and PostCommand runs on
-// the link thread.
+// Everything here but the constructor, the destructor and PostCommand runs on the link
+// thread.
 
 #include "link/Uqxcomm.h"
 
@@ -47,20 +47,13 @@ TQxComm::TQxComm(bool createSuspended, std::unique_ptr<usb::UsbDiscovery> discov
         discovery = std::make_unique<usb::UsbDiscovery>();
     bigBlockIn.assign(kBigBlockBytes, 0);
     bigBlockOut.assign(kBigBlockBytes, 0);
+    worker.tickEvery(kTimerIntervalMs, DCN_TIMERTICK, platform::mainLoop());
     ResetState();
-    timerLoop = &platform::mainLoop();
-    tickTimer = timerLoop->startTimer(kTimerIntervalMs, [this] { TimerTick(); });
     if (!createSuspended)
         Start();
 }
 
-TQxComm::~TQxComm()
-{
-    // The timer posts into the thread's queue: stop it first, then end the thread.
-    if (timerLoop)
-        timerLoop->stopTimer(tickTimer);
-    PostTerminate();
-}
+TQxComm::~TQxComm() { PostTerminate(); }
 
 void TQxComm::Start()
 {
@@ -116,26 +109,11 @@ bool TQxComm::Execute(int code)
     return true;
 }
 
-void TQxComm::TimerTick()
-{
-    PostCommand(DCN_TIMERTICK);
-    bool expired = false;
-    {
-        std::lock_guard guard(timeOutMutex);
-        if (timeOutTicks > 0 && --timeOutTicks == 0)
-            expired = true;
-    }
-    if (expired)
-        PostCommand(DCN_TIMEOUT);
-}
-
 void TQxComm::SetTimeOut(int ms)
 {
-    int ticks = ms / kTimerIntervalMs;
-    if (ticks < 1)
-        ticks = 1;
-    std::lock_guard guard(timeOutMutex);
-    timeOutTicks = ticks;
+    // Counted in ticks from now, on the clock rather than in ticks handled: a busy thread
+    // delays neither the countdown nor the ticks after it.
+    worker.setAlarm(ms / kTimerIntervalMs, DCN_TIMEOUT);
 }
 
 // ---------------------------------------------------------------------------------------

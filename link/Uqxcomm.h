@@ -4,8 +4,9 @@
 // controller; 255 the USB interface itself).
 //
 // Other threads never touch USB.  They post command codes to the link thread and wait for
-// a slot flag (or counter) that says the transfer finished.  A 35 ms timer on the main loop
-// posts the poll tick and runs the reconnect countdown.
+// a slot flag (or counter) that says the transfer finished.  The link thread keeps its own
+// 35 ms poll tick and the reconnect countdown, on the main loop's clock (so a test's loop
+// drives them) without waking the main thread.
 //
 // Shared state: the station slots' data (live values, banks, maps, mailbox, serial
 // number), the interface replies and the request fields are taken under `lockSection`;
@@ -220,7 +221,6 @@ protected:
 
     // ---- the thread's own steps
     bool Execute(int code);
-    void TimerTick();
     void SetTimeOut(int ms);
     void PollDevice(int code);
     void PollVars(int code);
@@ -270,10 +270,6 @@ protected:
 
     platform::WorkerThread worker;
     std::thread::id mainThreadId;
-    platform::MainLoop* timerLoop = nullptr;
-    platform::MainLoop::TimerId tickTimer = 0;
-    std::mutex timeOutMutex;
-    int timeOutTicks = 0;                 // under timeOutMutex
 
     std::atomic<int> threadState{EDisconnected};
     std::atomic<int> linkState{0};

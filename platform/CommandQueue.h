@@ -39,6 +39,29 @@ public:
         return take(lock);
     }
 
+    // Waits until a command arrives, `deadline` passes or wake() is called; empty unless
+    // a command came.
+    std::optional<T> waitUntil(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, deadline, [&] { return !items_.empty() || woken_; });
+        woken_ = false;
+        if (items_.empty())
+            return std::nullopt;
+        return take(lock);
+    }
+
+    // Ends the current or next waitUntil() without a command, so the waiter looks at its
+    // clock again.
+    void wake()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        ready_.notify_one();
+    }
+
     std::optional<T> tryTake()
     {
         std::unique_lock lock(mutex_);
@@ -70,6 +93,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<T> items_;
+    bool woken_ = false;
 };
 
 } // namespace platform

@@ -78,6 +78,11 @@ void ManualLoop::pumpPending()
 void ManualLoop::tick(int ms)
 {
     now_ += ms;
+    {
+        std::lock_guard lock(watchMutex_);
+        for (auto& [id, moved] : watchers_)
+            moved();
+    }
     if (realTime_)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -102,6 +107,20 @@ void ManualLoop::sleepMs(int ms)
 }
 
 int64_t ManualLoop::nowMs() { return now_; }
+
+int ManualLoop::watchClock(std::function<void()> moved)
+{
+    std::lock_guard lock(watchMutex_);
+    const int id = nextWatchId_++;
+    watchers_[id] = std::move(moved);
+    return id;
+}
+
+void ManualLoop::unwatchClock(int id)
+{
+    std::lock_guard lock(watchMutex_);
+    watchers_.erase(id);
+}
 
 void ManualLoop::advance(int ms)
 {

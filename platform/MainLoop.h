@@ -35,8 +35,19 @@ public:
     // Blocks the main thread without pumping.
     virtual void sleepMs(int ms) = 0;
 
-    // Monotonic milliseconds.
+    // Monotonic milliseconds; any thread may read them.
     virtual int64_t nowMs() = 0;
+
+    // For another thread keeping deadlines on this loop's clock.  A clock that runs in
+    // real time returns 0: a waiter may sleep until its deadline.  A clock moved by hand
+    // calls `moved` (on the thread moving it) after every step, so a waiter looks again,
+    // and returns the id to unwatch with.
+    virtual int watchClock(std::function<void()> moved)
+    {
+        (void)moved;
+        return 0;
+    }
+    virtual void unwatchClock(int id) { (void)id; }
 };
 
 // The loop the program runs on.  Until set, a ManualLoop in real-time mode.
@@ -57,6 +68,8 @@ public:
     bool waitWhilePumping(const std::function<bool()>& done, int timeoutMs) override;
     void sleepMs(int ms) override;
     int64_t nowMs() override;
+    int watchClock(std::function<void()> moved) override;
+    void unwatchClock(int id) override;
 
     // Moves the clock forward in 1 ms steps, firing timers as they fall due.
     void advance(int ms);
@@ -75,11 +88,15 @@ private:
     void tick(int ms);
 
     bool realTime_;
-    int64_t now_ = 0;
+    std::atomic<int64_t> now_{0};
     TimerId nextId_ = 1;
     std::map<TimerId, Timer> timers_;
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;
+    // Held while a watcher runs, so one unwatched is never called afterwards.
+    std::mutex watchMutex_;
+    int nextWatchId_ = 1;
+    std::map<int, std::function<void()>> watchers_;
 };
 
 } // namespace platform

@@ -1,5 +1,10 @@
 #include "platform/WorkerThread.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include "platform/MainLoop.h"
+
 namespace platform {
 
 WorkerThread::~WorkerThread()
@@ -7,25 +12,112 @@ WorkerThread::~WorkerThread()
     // An owner that forgot stop() must not leave a thread running into freed memory;
     // -1 is no thread's command code, so the handler is never called with it.
     if (thread_.joinable()) {
-        queue_.post(-1);
+        queue_.post(Posted{-1, std::numeric_limits<int64_t>::min()});
         thread_.join();
     }
+    if (watch_)
+        clock_->unwatchClock(watch_);
 }
+
+void WorkerThread::tickEvery(int intervalMs, int code, MainLoop& clock)
+{
+    clock_ = &clock;
+    intervalMs_ = std::max(1, intervalMs);
+    tickCode_ = code;
+    origin_ = clock.nowMs();
+    watch_ = clock.watchClock([this] { queue_.wake(); });
+}
+
+void WorkerThread::setAlarm(int ticks, int code)
+{
+    if (!clock_)
+        return;
+    const int64_t due = origin_ + (tickIndex(clock_->nowMs()) + std::max(1, ticks)) * intervalMs_;
+    {
+        std::lock_guard lock(alarmMutex_);
+        alarmDue_ = due;
+        alarmCode_ = code;
+    }
+    queue_.wake();
+}
+
+int64_t WorkerThread::clockNow() const { return clock_ ? clock_->nowMs() : 0; }
 
 void WorkerThread::start(Handler handler)
 {
     if (thread_.joinable())
         return;
     queue_.clear();
+    // Ticks start with the thread; an alarm that fell due before it is given at once.
+    if (clock_)
+        lastTick_ = tickIndex(clock_->nowMs());
     running_ = true;
     thread_ = std::thread([this, handler = std::move(handler)] {
-        for (;;) {
-            int code = queue_.wait();
-            if (code == -1 || !handler(code))
-                break;
-        }
+        run(handler);
         running_ = false;
     });
+}
+
+std::optional<WorkerThread::Posted> WorkerThread::waitFor(int64_t due)
+{
+    using namespace std::chrono;
+    // A clock moved by hand wakes the queue at every step; the bound only keeps the
+    // deadline representable.
+    const int64_t ms = watch_ ? int64_t(3600000) : std::clamp<int64_t>(due - clock_->nowMs(), 0, 3600000);
+    return queue_.waitUntil(steady_clock::now() + milliseconds(ms));
+}
+
+void WorkerThread::run(const Handler& handler)
+{
+    // A command taken from the queue waits here while clock events due before it run.
+    Posted held;
+    bool holding = false;
+    auto hold = [&](std::optional<Posted> p) {
+        if (p) {
+            held = *p;
+            holding = true;
+        }
+    };
+    for (;;) {
+        if (!holding)
+            hold(queue_.tryTake());
+        if (clock_) {
+            const int64_t now = clock_->nowMs();
+            const int64_t nextTick = origin_ + (lastTick_ + 1) * intervalMs_;
+            int64_t alarmDue;
+            int alarmCode;
+            {
+                std::lock_guard lock(alarmMutex_);
+                alarmDue = alarmDue_;
+                alarmCode = alarmCode_;
+            }
+            const int64_t due = std::min(nextTick, alarmDue);
+            if (due <= now && (!holding || due <= held.at)) {
+                int code;
+                if (nextTick <= alarmDue) {
+                    lastTick_ = tickIndex(now); // the periods missed meanwhile come as this one
+                    code = tickCode_;
+                } else {
+                    std::lock_guard lock(alarmMutex_);
+                    if (alarmDue_ == alarmDue) // not set again meanwhile
+                        alarmDue_ = kNever;
+                    code = alarmCode;
+                }
+                if (!handler(code))
+                    return;
+                continue;
+            }
+            if (!holding) {
+                hold(waitFor(due));
+                continue;
+            }
+        } else if (!holding) {
+            hold(queue_.wait());
+        }
+        holding = false;
+        if (held.code == -1 || !handler(held.code))
+            return;
+    }
 }
 
 void WorkerThread::stop(int terminateCode)
@@ -34,7 +126,7 @@ void WorkerThread::stop(int terminateCode)
         return;
     if (onThisThread()) // a handler asking its own thread to end
         return;
-    queue_.post(terminateCode);
+    post(terminateCode);
     thread_.join();
 }
 

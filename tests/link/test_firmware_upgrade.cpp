@@ -152,10 +152,10 @@ TEST_F(FirmwareUpgradeTest, EveryStationInBlockAndInRecordMode)
             TFirmwareUpgrade& t = thread(news[station]);
             EXPECT_EQ(t.GetAvailableVersion(), 0x825);
             ASSERT_TRUE(onLine(station));
-            // With its file read and no upgrade to run, the thread has no tick waking it:
-            // only the link's poll timer is left.
+            // With its file read and no upgrade to run, the thread has no tick waking it,
+            // and the link ticks on its own thread: no timer is left on the main loop.
             loop.advance(2 * TFirmwareUpgrade::kTimerIntervalMs);
-            EXPECT_EQ(loop.timerCount(), 1);
+            EXPECT_EQ(loop.timerCount(), 0);
             const int erasesBefore = loaders[station]->erases();
             ASSERT_TRUE(t.Start(station));
             EXPECT_FALSE(t.Start(station)) << "one start at a time";
@@ -169,7 +169,7 @@ TEST_F(FirmwareUpgradeTest, EveryStationInBlockAndInRecordMode)
             EXPECT_FALSE(sim->inBootLoader(station));
             EXPECT_TRUE(onLine(station)) << "back in its application";
             loop.advance(2 * TFirmwareUpgrade::kTimerIntervalMs);
-            EXPECT_EQ(loop.timerCount(), 1) << "the tick stops with the upgrade";
+            EXPECT_EQ(loop.timerCount(), 0) << "the tick stops with the upgrade";
             threads.clear();
         }
     }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "TestWatchdog.h"
@@ -94,6 +96,36 @@ protected:
     }
 
     bool onLine(int station) { return pumpUntil([&] { return comm->GetLinkState(station) == 2; }); }
+
+    // A new link on a clock that moves only by stepTick(), its thread started or not.
+    void startSteppedLink(bool suspended = false)
+    {
+        comm.reset();
+        loop.setRealTime(false);
+        comm = std::make_unique<ProbeComm>(
+            suspended, std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
+    }
+    // Moves the clock one tick on, then waits (without moving it) until the link thread has
+    // handled everything due by then: a tick posted behind the clock's comes after it.  So
+    // no tick of a stepped link is folded into another.
+    bool stepTick()
+    {
+        const uint64_t before = comm->GetTicksProcessed();
+        loop.advance(TQxComm::kTimerIntervalMs);
+        return settle(before + 1);
+    }
+    // `clockTicks`: the ticks handled once those due by now are.
+    bool settle(uint64_t clockTicks)
+    {
+        comm->PostCommand(DCN_TIMERTICK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (comm->GetTicksProcessed() < clockTicks + 1)
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
 
     // Until the station's live words show `value` at `index` of the second block.
     bool var2Shows(int station, int index, uint16_t value)

@@ -76,6 +76,43 @@ TEST_F(QxcommTest, StationInItsBootLoaderReadsStateThreeUntilItLeaves)
     EXPECT_TRUE(var2Shows(kStationEngine, kVar2Firmware, sim->systemVar2(0, kVar2Firmware)));
 }
 
+// The link's own clock keeps the reconnect countdown in ticks of the loop's clock: the
+// first look 100 ms after the start, then every 1000 ms while nothing is found.
+TEST_F(QxcommTest, ReconnectCountdownRunsInTicksOfTheLoopClock)
+{
+    struct Case {
+        int pluggedAfter; // ticks
+        int openedAfter;
+    };
+    const Case cases[] = {{0, 2}, {2, 30}, {29, 30}, {30, 58}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.pluggedAfter);
+        sim->unplugInterface();
+        startSteppedLink();
+        EXPECT_EQ(loop.timerCount(), 0) << "the main loop has no timer of the link's";
+        int step = 0;
+        for (; step < 70 && comm->GetThreadState() == EDisconnected; ++step) {
+            if (step == c.pluggedAfter)
+                sim->plugInterface();
+            ASSERT_TRUE(stepTick());
+        }
+        EXPECT_EQ(step, c.openedAfter);
+    }
+}
+
+// A link created suspended and started long after: the countdown that ran out before the
+// start still opens the interface, at once.
+TEST_F(QxcommTest, SuspendedLinkStartedLateOpensAtOnce)
+{
+    startSteppedLink(true);
+    loop.advance(1000);
+    comm->Start();
+    ASSERT_TRUE(settle(0));
+    EXPECT_NE(comm->GetThreadState(), EDisconnected);
+    loop.setRealTime(true);
+    EXPECT_TRUE(onLine(kStationEngine));
+}
+
 // A failing live-value read disconnects; an old interface is told to close first.
 TEST_F(QxcommTest, LossDisconnectsAndReconnects)
 {

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -119,6 +122,133 @@ TEST(WorkerThread, StopTwiceAndRestartAfterStop)
     worker.stop(0);
     EXPECT_FALSE(worker.running());
     EXPECT_EQ(seen.load(), 5);
+}
+
+// A worker keeping its clock on a loop moved by hand.  The handler notes the codes it
+// gets; a marker posted after the clock was moved comes after everything due by then, so
+// the test sees exactly what fell due without waiting for time to pass.
+class WorkerClock : public ::testing::Test {
+protected:
+    enum : int { kTick = 1, kAlarm = 2, kMarker = 3, kBusy = 4, kEnd = 5, kA = 10, kB = 11, kC = 12 };
+    static constexpr int kPeriod = 35;
+
+    void SetUp() override
+    {
+        worker.tickEvery(kPeriod, kTick, loop);
+        worker.start([this](int code) {
+            if (code == kEnd)
+                return false;
+            std::unique_lock lock(mutex);
+            if (code == kBusy) {
+                busy = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return !busy; });
+            }
+            got.push_back(code);
+            changed.notify_all();
+            return true;
+        });
+    }
+    void TearDown() override { worker.stop(kEnd); }
+
+    // What the handler got since the last call, once everything due by now was handled.
+    std::vector<int> settle()
+    {
+        worker.post(kMarker);
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return !got.empty() && got.back() == kMarker; }));
+        std::vector<int> taken(got.begin(), got.end() - (got.empty() ? 0 : 1));
+        got.clear();
+        return taken;
+    }
+    // Keeps the handler inside a command until release().
+    void hold()
+    {
+        worker.post(kBusy);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return busy; }));
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        busy = false;
+        changed.notify_all();
+    }
+
+    ManualLoop loop; // outlives the worker, which watches its clock
+    platform::WorkerThread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> got; // under mutex
+    bool busy = false;    // under mutex
+};
+
+TEST_F(WorkerClock, TicksFollowTheLoopClockAndABusySpellGivesOneTick)
+{
+    EXPECT_EQ(loop.timerCount(), 0) << "nothing runs on the main loop";
+    loop.advance(kPeriod - 1);
+    EXPECT_EQ(settle(), std::vector<int>{});
+    for (int i = 0; i < 3; ++i) {
+        loop.advance(i ? kPeriod : 1);
+        EXPECT_EQ(settle(), std::vector<int>{kTick}) << i;
+    }
+    hold();
+    loop.advance(10 * kPeriod);
+    release();
+    EXPECT_EQ(settle(), (std::vector<int>{kBusy, kTick})) << "ten periods missed come as one tick";
+    loop.advance(kPeriod);
+    EXPECT_EQ(settle(), std::vector<int>{kTick}) << "and the ticks keep their times";
+}
+
+TEST_F(WorkerClock, CommandsAndClockEventsComeInTheOrderTheyFellDue)
+{
+    hold();                 // at 0
+    loop.advance(10);
+    worker.post(kA);        // 10: before the tick
+    loop.advance(25);
+    worker.post(kB);        // 35: with the tick, after it, as a timer would have posted it
+    worker.setAlarm(2, kAlarm); // at 105
+    loop.advance(2 * kPeriod);
+    worker.post(kC);        // 105: the alarm first, the ticks at 70 and 105 folded into the one at 35
+    release();
+    EXPECT_EQ(settle(), (std::vector<int>{kBusy, kA, kTick, kB, kAlarm, kC}));
+}
+
+TEST_F(WorkerClock, AlarmComesOnceAtItsTickAndASecondReplacesIt)
+{
+    auto alarms = [&] {
+        const std::vector<int> seen = settle();
+        return std::count(seen.begin(), seen.end(), int(kAlarm));
+    };
+    struct Case {
+        int setAt;     // clock time of the first setAlarm
+        int ticks;     // ticks ahead
+        int replaceBy; // ticks of a second setAlarm right after, 0 none
+        int dueAt;     // when it is given
+    };
+    const Case cases[] = {
+        {0, 3, 0, 105},
+        {20, 3, 0, 105},  // counted from the next tick, as a timer's countdown
+        {35, 1, 0, 70},
+        {40, 0, 0, 70},   // at least the next tick
+        {0, 5, 2, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setAt);
+        loop.advance(int(4 * kPeriod - loop.nowMs() % (4 * kPeriod))); // onto a tick
+        settle();
+        const int64_t origin = loop.nowMs();
+        loop.advance(c.setAt);
+        worker.setAlarm(c.ticks, kAlarm);
+        if (c.replaceBy)
+            worker.setAlarm(c.replaceBy, kAlarm);
+        loop.advance(int(origin + c.dueAt - 1 - loop.nowMs()));
+        EXPECT_EQ(alarms(), 0);
+        loop.advance(1);
+        EXPECT_EQ(alarms(), 1);
+        loop.advance(6 * kPeriod);
+        EXPECT_EQ(alarms(), 0) << "given once";
+    }
 }
 
 TEST(CommandQueue, WaitForTimesOutAndKeepsOrder)
