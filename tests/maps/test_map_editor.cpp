@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include <QScreen>
+#include <QWindow>
+
 #include "config/Image.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "maps/Umapeo.h"
@@ -63,6 +66,23 @@ protected:
         setLive(0, 8, uint16_t(int16_t(a.colPoints[size_t(col)])));
         setLoad(int(a.rowPoints[size_t(row)]));
         return runUntil([&] { return f.cursorRow() == row && f.cursorCol() == col; });
+    }
+    // What the screen holds where the widget is, once the repaints asked for are done;
+    // unlike grab(), which paints the widget afresh, it keeps a part left unrepainted.
+    static QImage onScreen(QWidget& w)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QWidget* top = w.window();
+        const QPoint at = w.mapTo(top, QPoint());
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), w.width(), w.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static QImage painted(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    static QImage cellArea(const QImage& grid, TFMapeo& f, int row, int col)
+    {
+        return grid.copy(f.SGMapeo->CellRect(col + 1, row + 1));
     }
 };
 
@@ -425,6 +445,46 @@ TEST_F(MapEditor, CursorFindsTheOperatingPoint)
     main->Activate();
     EXPECT_FALSE(f->IsActive());
     EXPECT_TRUE(moveCursor(*f, 9, 2));
+    f->SBAceptar->Click();
+}
+
+// Only the cells that change are repainted: what the screen shows must still be what
+// the grid draws, at the cell the cursor left as at the one it reached.
+TEST_F(MapEditor, TheScreenFollowsTheCursorAndTheLambdaItRecords)
+{
+    TFMapeo* f = openMap("FMapeo");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->clearLambdaInfo();
+    select(*f, 0, 0);
+    setLive(0, 16, 950);
+    ASSERT_TRUE(moveCursor(*f, 4, 4));
+    ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(4, 4) == 6; }));
+    struct Step {
+        const char* what;
+        int row, col, lambda, index;
+    } steps[] = {
+        {"the cursor moves on", 10, 12, 950, 6},
+        {"the lambda changes under the cursor", 10, 12, 1400, 1},
+        {"the cursor moves into the next column", 10, 13, 1400, 1},
+        {"the cursor returns to a visited cell", 4, 4, 688, 9},
+    };
+    QImage before = onScreen(*f->SGMapeo);
+    ASSERT_TRUE(before == painted(*f->SGMapeo));
+    int fromRow = 4, fromCol = 4;
+    for (const Step& s : steps) {
+        setLive(0, 16, uint16_t(s.lambda));
+        ASSERT_TRUE(moveCursor(*f, s.row, s.col)) << s.what;
+        ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(s.row, s.col) == s.index; })) << s.what;
+        const QImage shown = onScreen(*f->SGMapeo);
+        EXPECT_TRUE(shown == painted(*f->SGMapeo)) << s.what << ": the screen is not what the grid draws";
+        EXPECT_FALSE(cellArea(shown, *f, s.row, s.col) == cellArea(before, *f, s.row, s.col)) << s.what << ": the cell reached";
+        if (fromRow != s.row || fromCol != s.col) {
+            EXPECT_FALSE(cellArea(shown, *f, fromRow, fromCol) == cellArea(before, *f, fromRow, fromCol)) << s.what << ": the cell left";
+        }
+        before = shown;
+        fromRow = s.row;
+        fromCol = s.col;
+    }
     f->SBAceptar->Click();
 }
 
