@@ -318,14 +318,14 @@ void Grid::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const SkinColorSet& skin = skinData().SkinColors;
-    const QRect dirty = event->rect();
+    const QRegion& dirty = event->region();
     p.fillRect(rect(), toQColor(skin.cBtnShadow));
     for (int r = 0; r < rows_; ++r) {
         for (int c = 0; c < cols_; ++c) {
             const QRect cell = CellRect(c, r);
             // A cell away from what is repainted is skipped; its centred text may reach
             // a neighbour, so a cell's width either side still counts.
-            if (!cell.adjusted(-cell.width(), 0, cell.width(), 0).intersects(dirty))
+            if (!dirty.intersects(cell.adjusted(-cell.width(), 0, cell.width(), 0)))
                 continue;
             const bool fixed = c < fixedCols_ || r < fixedRows_;
             CellFormat f;
