@@ -1,7 +1,7 @@
 // One dashboard update with every live value changing, alone and with the repaint
 // of the whole dashboard that follows it; and the main window's real 66 ms tick with the
 // engine unit and the throttle module on line through the link thread, on the program's
-// own Qt main loop.
+// own Qt main loop, and the repaint of what that tick changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,22 +10,14 @@
 #include <QImage>
 #include <QPainter>
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include "bench/FormBench.h"
 #include "config/Image.h"
-#include "forms/common/ProgramStrings.h"
-#include "link/Uqxcomm.h"
 #include "platform/qt/QtMainLoop.h"
 #include "protocol/Protocol.h"
-#include "protocol/UsbTransport.h"
 #include "shell/Dashboard.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "sim/Simulator.h"
-#include "sim/UsbSimulated.h"
-#include "ui/Dialogs.h"
 #include "ui/FloatFormat.h"
 
 namespace {
@@ -156,63 +148,80 @@ void BM_DashboardUpdateAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_DashboardUpdateAndPaint)->Unit(benchmark::kMillisecond);
 
-// The main window against simulated devices, with a settings store of its own.
-void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
-{
-    needApp();
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-    ProgramFolder = dir.filePath("program") + "/";
-    StartFolder = dir.filePath("start");
-    ProgramVersion = "1.4.47.0";
-    CommandLineText.clear();
-    configurationResetForTests();
-    platform::QtMainLoop loop;
-    platform::setMainLoop(&loop);
-    auto dialogs = std::make_unique<ui::ScriptedDialogs>();
-    auto sim = std::make_shared<sim::Simulator>();
-    seedSimulatedDevices(*sim);
-    sim->setLiveEngine(true);
-    sim->setPedalSweep(true);  // the load changes too, as under the program's simulation
-    TFMain::LinkFactory = [sim] {
-        return std::make_unique<TQxComm>(false,
-                                         std::make_unique<usb::UsbDiscovery>(usb::simulatedEnumerator(sim), nullptr));
-    };
-    auto main = std::make_unique<TFMain>();
-    const bool onLine = loop.waitWhilePumping(
-        [&] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && main->Handshaking == 0; },
-        60000);
-    main->show();
-    if (!onLine) {
-        state.SkipWithError("the stations did not come on line");
-    } else if (!QTest::qWaitForWindowExposed(main.get(), 5000)) {
-        state.SkipWithError("the main window was not exposed");
-    } else {
-        // One tick every 66 ms, as the timer runs them: in between, the loop runs, paints
-        // what the last tick changed and the link thread polls the engine's moving values.
-        // Only the tick is timed; the paints it causes are counted.
-        formbench::PaintCounter paints;
+// The main window against simulated devices, as the form benchmarks have it, the engine
+// running and its pedal sweeping as under the program's simulation, so that the load
+// changes too; exposed, and its own timer stopped, so that the benchmark runs the ticks.
+struct AppFirst {
+    AppFirst() { needApp(); }
+};
+struct MainWindowRig : AppFirst, formbench::World {
+    MainWindowRig()
+    {
+        formtest::worldSeed() = [](const std::shared_ptr<sim::Simulator>& s) {
+            seedSimulatedDevices(*s);
+            s->setLiveEngine(true);
+            s->setPedalSweep(true);
+        };
+        build();
+        if (!ready)
+            error = "the stations did not come on line";
+        else if (!expose(main.get()))
+            error = "the main window was not exposed";
         paints.watch(main.get());
         main->Timer1.SetEnabled(false);
-        loop.waitWhilePumping([] { return false; }, 66);
-        const long before = paints.count();
-        for (auto _ : state) {
-            state.PauseTiming();
-            loop.waitWhilePumping([] { return false; }, 66);
-            state.ResumeTiming();
-            main->Timer1Timer(nullptr);
-        }
-        loop.waitWhilePumping([] { return false; }, 66);
-        formbench::reportPaints(state, paints.count() - before, formbench::Paints::Required, "the main window");
+        betweenTicks();
     }
-    main.reset();
-    TFMain::LinkFactory = nullptr;
-    dialogs.reset();
-    platform::setMainLoop(nullptr);
-    configurationResetForTests();
+    // The loop runs for the rest of a tick of 66 ms, as between two ticks of the timer.
+    void betweenTicks() { loop.waitWhilePumping([] { return false; }, 66); }
+
+    formbench::PaintCounter paints;
+    const char* error = nullptr;
+};
+
+// One tick every 66 ms, as the timer runs them: in between, the loop runs, paints what
+// the last tick changed and the link thread polls the engine's moving values.  Only the
+// tick is timed; the paints it causes are counted.
+void BM_MainWindowTimer1TickBothStationsOnLine(benchmark::State& state)
+{
+    MainWindowRig rig;
+    if (rig.error) {
+        state.SkipWithError(rig.error);
+        return;
+    }
+    const long before = rig.paints.count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.betweenTicks();
+        state.ResumeTiming();
+        rig.main->Timer1Timer(nullptr);
+    }
+    rig.betweenTicks();
+    formbench::reportPaints(state, rig.paints.count() - before, formbench::Paints::Required, "the main window");
 }
 BENCHMARK(BM_MainWindowTimer1TickBothStationsOnLine)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// The same ticks; timed is the repaint of what each tick changed, as the window system
+// asks for it.
+void BM_MainWindowRepaintAfterTick(benchmark::State& state)
+{
+    MainWindowRig rig;
+    if (rig.error) {
+        state.SkipWithError(rig.error);
+        return;
+    }
+    long paints = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.betweenTicks();
+        rig.main->Timer1Timer(nullptr);
+        const long before = rig.paints.count();
+        state.ResumeTiming();
+        QEvent repaint(QEvent::UpdateRequest);
+        QApplication::sendEvent(rig.main.get(), &repaint);
+        paints += rig.paints.count() - before;
+    }
+    formbench::reportPaints(state, paints, formbench::Paints::Required, "the main window");
+}
+BENCHMARK(BM_MainWindowRepaintAfterTick)->Unit(benchmark::kMicrosecond)->Iterations(120);
 
 } // namespace

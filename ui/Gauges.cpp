@@ -490,12 +490,19 @@ void TiThermometer::paintEvent(QPaintEvent*)
     const QRect t = tubeRect();
     const int filled = FilledLength();
     paintedLength_ = filled;
-    if (filled > 0) {
-        const QRect f = orientation_ == Qt::Vertical ? QRect(t.left(), t.bottom() + 1 - filled, t.width(), filled)
-                                                     : QRect(t.left(), t.top(), filled, t.height());
-        p.fillRect(f, toQColor(IndicatorColor()));
+    if (filled <= 0)
+        return;
+    const QRect f = orientation_ == Qt::Vertical ? QRect(t.left(), t.bottom() + 1 - filled, t.width(), filled)
+                                                 : QRect(t.left(), t.top(), filled, t.height());
+    // The outline, in the face, stays over the indicator: only the inside is filled, which
+    // costs far less than stroking the outline again.  A tube too thin to have an inside
+    // is filled and outlined.
+    const QRect inside = t.adjusted(1, 1, -1, -1);
+    if (inside.width() > 0 && inside.height() > 0) {
+        p.fillRect(f & inside, toQColor(IndicatorColor()));
+        return;
     }
-    // The outline goes over the indicator.
+    p.fillRect(f, toQColor(IndicatorColor()));
     p.setPen(toQColor(TickMajorColor()));
     p.drawRect(t.adjusted(0, 0, -1, -1));
 }

@@ -277,6 +277,14 @@ Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
     return b;
 }
 
+void ConfigForm::KeepApart(Binding& low, Binding& high, int gap)
+{
+    low.apart = &high;
+    low.apartGap = gap;
+    high.apart = &low;
+    high.apartGap = -gap;
+}
+
 void ConfigForm::wire(Binding& b)
 {
     const Binding* bp = &b;
@@ -403,10 +411,23 @@ void ConfigForm::store(const Binding& b, int count)
         showOnDisplay(b, b.field.Get(*Config));
     else
         LoadBinding(b);
+    if (b.apart)
+        pushApart(b);
     if (b.after)
         b.after();
     if (b.reloadAfter)
         LoadControls();
+}
+
+void ConfigForm::pushApart(const Binding& b)
+{
+    const Binding& other = *b.apart;
+    const int kept = b.field.Get(*Config) + b.apartGap;
+    const int now = other.field.Get(*Config);
+    if (b.apartGap > 0 ? now >= kept : now <= kept)
+        return;
+    other.field.Set(*Config, kept);
+    LoadBinding(other);
 }
 
 bool ConfigForm::typing(const Binding& b)

@@ -7,8 +7,8 @@
 // The forms differ only in a few points of this machinery; each states them in its
 // `FrameSettings`.  Most controls show and edit one field; a form declares those in a
 // table (`Bind`, on the named fields of config/NamedFields.h) and the frame loads them
-// and writes them back, so only the handlers whose rules go beyond one field are
-// written by hand.
+// and writes them back (two of them kept a gap apart included: KeepApart), so only the
+// handlers whose rules go beyond that are written by hand.
 //
 // A form:
 //   class TFExample : public forms::ConfigForm {
@@ -140,6 +140,10 @@ struct Binding {
     int (*countOf)(int position) = nullptr;
     // Asked (Yes / No) before a change is written; empty: never.
     QString askText, askCaption;
+    // Another binding whose field stays at least `apartGap` above this one's (below for a
+    // negative gap); set by ConfigForm::KeepApart.
+    const Binding* apart = nullptr;
+    int apartGap = 0;
 
     Binding& Scale(double m, double d = 1)
     {
@@ -337,6 +341,10 @@ public:
     // `Loading`, written back through the edit guard.
     Binding& Bind(BoundControl control, const fields::NamedField& field);
     const std::deque<Binding>& Bindings() const { return bindings_; }
+    // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
+    // that comes closer moves the other to `gap` away, and its control shows it.  The
+    // gap wins over the other's limits.
+    void KeepApart(Binding& low, Binding& high, int gap);
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
@@ -363,6 +371,7 @@ private:
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
+    void pushApart(const Binding& b);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);

@@ -76,12 +76,14 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     SS_compensationSpeed =
         captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2, GE_compensationSpeed, 3, 1);
 
+    // The high limit stays 200 above the low one, whichever is moved.
+    auto& rpmLow = Bind(SS_VCNF2_IDLE_RPM_LIMIT_LOW, fields::IdleRpmLow).Show(GE_VCNF2_IDLE_RPM_LIMIT_LOW);
+    auto& rpmHigh = Bind(SS_VCNF2_IDLE_RPM_LIMIT_HIGH, fields::IdleRpmHigh).Show(GE_VCNF2_IDLE_RPM_LIMIT_HIGH);
+    KeepApart(rpmLow, rpmHigh, kRpmGap);
     // The MAP limit shows as gauge pressure in bar; both limits share word 11.
     Bind(SS_VCNF2_IDLE_MAP_LIMIT_HIGH, fields::IdleMapLimitHigh).Show(GE_VCNF2_IDLE_MAP_LIMIT_HIGH, false);
     Bind(SS_VCNF2_IDLE_TPS_LIMIT_HIGH, fields::IdleTpsLimitHigh).Show(GE_VCNF2_IDLE_TPS_LIMIT_HIGH);
 
-    SS_VCNF2_IDLE_RPM_LIMIT_LOW->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(s); };
-    SS_VCNF2_IDLE_RPM_LIMIT_HIGH->OnChange = [this](QObject* s) { SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(s); };
     // Any time the slider gives (1000 or more) switches the fixed time on; the check box
     // follows on the reload the register write brings.  Switching it on writes the default.
     constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
@@ -205,12 +207,6 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
         LoadBinding(*injectionTime_);
     }
 
-    const int low = fields::IdleRpmLow.Get(*Config), high = fields::IdleRpmHigh.Get(*Config);
-    SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(low);
-    GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
-    SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(high);
-    GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(high));
-
     idle_ignition_config_t rec;
     if (ReadIdleIgnition(rec) && rec.rpmTarget >= kTargetOnFloor) {
         CB_ENABLE_ADV->SetChecked(true);
@@ -235,40 +231,6 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
 }
 
 // ---- handlers
-
-void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::IdleRpmLow.Set(*Config, SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value());
-    const int low = fields::IdleRpmLow.Get(*Config);
-    GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(low));
-    if (fields::IdleRpmHigh.Get(*Config) < low + kRpmGap) {
-        fields::IdleRpmHigh.Set(*Config, low + kRpmGap);
-        const bool was = Loading;
-        Loading = true;
-        SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(fields::IdleRpmHigh.Get(*Config));
-        GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(int(fields::IdleRpmHigh.Get(*Config))));
-        Loading = was;
-    }
-}
-
-void TFConfiguracionInyeccionRalenti::SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    fields::IdleRpmHigh.Set(*Config, SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value());
-    const int high = fields::IdleRpmHigh.Get(*Config);
-    GE_VCNF2_IDLE_RPM_LIMIT_HIGH->SetVariable(TGVar(high));
-    if (fields::IdleRpmLow.Get(*Config) > high - kRpmGap) {
-        fields::IdleRpmLow.Set(*Config, high - kRpmGap);
-        const bool was = Loading;
-        Loading = true;
-        SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(fields::IdleRpmLow.Get(*Config));
-        GE_VCNF2_IDLE_RPM_LIMIT_LOW->SetVariable(TGVar(int(fields::IdleRpmLow.Get(*Config))));
-        Loading = was;
-    }
-}
 
 void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)
 {

@@ -64,8 +64,6 @@ public:
 
     void LoadControls() override;
 
-    void SS_VCNF2_IDLE_RPM_LIMIT_LOWChange(QObject* sender);
-    void SS_VCNF2_IDLE_RPM_LIMIT_HIGHChange(QObject* sender);
     void CB_ENABLE_ADVClick(QObject* sender);
     void SS_rpmTargetChange(QObject* sender);
     void SS_lowerAdvanceLimitChange(QObject* sender);

@@ -52,7 +52,8 @@ forms::FrameSettings frameSettings()
             .liveGate = forms::LiveGate::HandshakeClear,
             .refreshWhileActive = forms::RefreshWhileActive::Reload,
             .closing = forms::ClosingStyle::ModalResult,
-            .hideLive = forms::HideLive::Once};
+            .hideLive = forms::HideLive::Once,
+            .hideLiveOnActivation = true};
 }
 
 int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : 0; }
@@ -202,7 +203,6 @@ void TFConfiguracionAccion::ResetEditors()
 {
     if (Host)
         loadOutputAvailability(Host->StationInfo[0].Platform);
-    ClearLiveValues();
 }
 
 // ---- loading

@@ -111,7 +111,8 @@ forms::FrameSettings frameSettings()
             .liveGate = forms::LiveGate::HandshakeClear,
             .refreshWhileActive = forms::RefreshWhileActive::Reload,
             .closing = forms::ClosingStyle::ModalResult,
-            .hideLive = forms::HideLive::Once};
+            .hideLive = forms::HideLive::Once,
+            .hideLiveOnActivation = true};
 }
 
 void showText(TspSkinGEdit* d, const wchar_t* text) { d->SetVariable(text); }
@@ -248,7 +249,6 @@ void TFConfiguracionSupervision::ResetEditors()
             ui::dialogs().Message(QStringLiteral("No se puede cargar la imagen \"%1\".").arg(path),
                                   QStringLiteral("VELKORAN"), ui::mtError, ui::mbOK);
     }
-    ClearLiveValues();
 }
 
 // ---- loading

@@ -230,6 +230,9 @@ TEST_F(GaugeTest, ThermometerFillsFromTheMinimum)
         const QPoint dark = o == Qt::Vertical ? QPoint(8, 12) : QPoint(t.width() - 12, 8);
         EXPECT_EQ(QColor(img.pixel(lit)), QColor(255, 0, 0)) << int(o);
         EXPECT_EQ(QColor(img.pixel(dark)), QColor(255, 255, 255)) << int(o);
+        // The tube's outline, in the tick colour, also beside the indicator.
+        const QPoint edge = o == Qt::Vertical ? QPoint(4, lit.y()) : QPoint(lit.x(), 2);
+        EXPECT_EQ(QColor(img.pixel(edge)), QColor(0, 0, 0)) << int(o);
     }
 }
 

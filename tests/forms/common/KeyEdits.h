@@ -144,6 +144,27 @@ inline void chooseWhatToEdit(QWidget& form)
         }
 }
 
+// The tables edited in place by typing, of `form`.
+inline std::vector<ui::Grid*> typedTables(QWidget& form)
+{
+    std::vector<ui::Grid*> out;
+    for (ui::Grid* g : form.findChildren<ui::Grid*>())
+        if (g->Editing() && g->isVisible() && g->isEnabled())
+            out.push_back(g);
+    return out;
+}
+
+// A cell chosen with the mouse, `text` typed and Enter, each key to whatever holds the
+// focus (the first key opens the cell's editor).
+inline void typeIntoCell(ui::Grid& grid, int col, int row, const QString& text)
+{
+    const QPoint p = grid.CellRect(col, row).center();
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, p);
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
 } // namespace keyedits
 
 // Both units locked for real: the main window sees them refuse edits; a key prompt,

@@ -2,6 +2,8 @@
 // activation, the speed limits kept apart, the fixed injection time, and the idle
 // ignition record with its own check byte.
 
+#include <algorithm>
+
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
@@ -141,7 +143,9 @@ TEST_F(IdleForm, SpeedLimitsStayTwoHundredApart)
 }
 
 // Each slider moved by its arrow keys, 50 RPM a press, to where the other limit is just
-// inside the gap, just outside it, or exactly 200 away.
+// inside the gap, just outside it, or exactly 200 away; and to the slider's end, which
+// pushes the other limit past the end of its own slider (300-2000): that slider stays
+// at its end, its display shows the limit stored.
 TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
 {
     struct Case {
@@ -155,7 +159,10 @@ TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
         {600, 1500, true, 1300, 1300, 1500},
         {1000, 1500, false, 1100, 900, 1100},
         {1000, 1500, false, 1200, 1000, 1200},
+        {600, 1500, true, 2000, 2000, 2200},
+        {1000, 1500, false, 300, 100, 300},
     };
+    const auto onSlider = [](int rpm) { return std::clamp(rpm, 300, 2000); };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << "/" << c.high << (c.moveLow ? " low to " : " high to ") << c.to);
         storeVcnf2(9, c.low);
@@ -174,8 +181,8 @@ TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
 
         EXPECT_EQ(f->Config->GetVcnf2(9), c.lowAfter);
         EXPECT_EQ(f->Config->GetVcnf2(10), c.highAfter);
-        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), c.lowAfter);
-        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), c.highAfter);
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), onSlider(c.lowAfter));
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), onSlider(c.highAfter));
         EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_LOW->Text().toStdString(), std::to_string(c.lowAfter));
         EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text().toStdString(), std::to_string(c.highAfter));
         // The other limit is written only when it was pushed.
