@@ -1,8 +1,9 @@
 // The map table editor against the simulated engine unit, in the main window with
 // every form created, on the program's main loop with the form's window exposed: a +1
 // step with spreading on all 256 cells, from the button click to the repainted grid,
-// and a timer tick that moves the cursor to another cell, alone and with the grid's
-// repaint.  Each figure counts the grid paints its work caused.
+// and a timer tick that moves the cursor to another cell, alone, with the grid's whole
+// repaint and with the repaint it asks for.  Each figure counts the grid paints its
+// work caused.
 #include "bench/FormBench.h"
 #include "forms/common/GridEditor.h"
 #include "maps/Umapeo.h"
@@ -86,9 +87,11 @@ void BM_StepAllCellsToRepaintedGrid(benchmark::State& state)
 BENCHMARK(BM_StepAllCellsToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 // One tick of the form's timer after the live words moved the operating point to
-// another cell; withRepaint also paints the grid the tick marked for update.  Without
-// it, the paints the tick asked for come after the figure, and are counted.
-void tick(benchmark::State& state, bool withRepaint)
+// another cell.  Paint::Whole also paints the whole grid, Paint::Asked what the tick
+// asked to be repainted, as the window's next paint does; with Paint::None the paints
+// the tick asked for come after the figure, and are counted.
+enum class Paint { None, Whole, Asked };
+void tick(benchmark::State& state, Paint paint)
 {
     World* w = world();
     if (!w->ready) {
@@ -121,8 +124,10 @@ void tick(benchmark::State& state, bool withRepaint)
         const long before = w->gridPaints.count();
         state.ResumeTiming();
         f.Timer1Timer(&f);
-        if (withRepaint)
+        if (paint == Paint::Whole)
             f.SGMapeo->repaint();
+        else if (paint == Paint::Asked)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         state.PauseTiming();
         w->drain();
         paints += w->gridPaints.count() - before;
@@ -131,13 +136,15 @@ void tick(benchmark::State& state, bool withRepaint)
         state.ResumeTiming();
     }
     state.counters["moved_fraction"] = state.iterations() ? double(moved) / double(state.iterations()) : 0.0;
-    formbench::reportPaints(state, paints, withRepaint ? formbench::Paints::Required : formbench::Paints::Counted,
+    formbench::reportPaints(state, paints, paint == Paint::None ? formbench::Paints::Counted : formbench::Paints::Required,
                             "the grid");
 }
 
-void BM_TickMovingCursor(benchmark::State& state) { tick(state, false); }
-void BM_TickMovingCursorWithRepaint(benchmark::State& state) { tick(state, true); }
+void BM_TickMovingCursor(benchmark::State& state) { tick(state, Paint::None); }
+void BM_TickMovingCursorWithRepaint(benchmark::State& state) { tick(state, Paint::Whole); }
+void BM_TickMovingCursorToScreen(benchmark::State& state) { tick(state, Paint::Asked); }
 BENCHMARK(BM_TickMovingCursor)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_TickMovingCursorWithRepaint)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_TickMovingCursorToScreen)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

@@ -428,8 +428,6 @@ void TFMapeo::Timer1Timer(QObject*)
     // The cursor follows the engine before the download too, and while the form is inactive.
     if (cursorEnabled_)
         trackLiveCell();
-    if (repaintNeeded_)
-        editor_->Repaint();
 }
 
 void TFMapeo::trackLiveCell()
@@ -451,6 +449,8 @@ void TFMapeo::trackLiveCell()
     if (lambdaInfo_[row][col] != index) {
         lambdaInfo_[row][col] = uint8_t(index);
         repaintNeeded_ = true;
+        // The cursor's colour is this cell's record: nothing else changes.
+        editor_->RepaintCell(row, col);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "ui/Skin.h"
@@ -313,14 +314,19 @@ void Grid::keyPressEvent(QKeyEvent* event)
 
 QSize Grid::sizeHint() const { return QSize(colLeft(cols_), rowTop(rows_)); }
 
-void Grid::paintEvent(QPaintEvent*)
+void Grid::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const SkinColorSet& skin = skinData().SkinColors;
+    const QRegion& dirty = event->region();
     p.fillRect(rect(), toQColor(skin.cBtnShadow));
     for (int r = 0; r < rows_; ++r) {
         for (int c = 0; c < cols_; ++c) {
             const QRect cell = CellRect(c, r);
+            // A cell away from what is repainted is skipped; its centred text may reach
+            // a neighbour, so a cell's width either side still counts.
+            if (!dirty.intersects(cell.adjusted(-cell.width(), 0, cell.width(), 0)))
+                continue;
             const bool fixed = c < fixedCols_ || r < fixedRows_;
             CellFormat f;
             f.BackgroundColor = fixed ? skin.cBtnFace : selection_.contains(c, r) ? skin.cBtnShadow : skin.cWindow;

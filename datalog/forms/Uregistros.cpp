@@ -698,23 +698,29 @@ void TFRegistros::RefreshInterfaceInfo()
 {
     TspSkinGEdit* displays[] = {GETime, GERegisterQueue, GERegisterCap};
     if (InterfaceGate()) {
-        if (!GETime->isEnabled()) {
+        const bool enabling = !GETime->isEnabled();
+        if (enabling) {
             for (TspSkinGEdit* d : displays)
                 d->setEnabled(true);
             for (ui::Button* b : {SBSyncTime, SBDownload, SBClear})
                 b->SetEnabled(true);
         }
         FormLink* c = comm();
+        InterfaceShown now{};
+        now.time = c->GetTime();
+        c->GetRegisterStatus(now.status);
+        // Most ticks find the clock in the same second and the ring as it was.
+        if (!enabling && shownInterface_ && std::memcmp(&*shownInterface_, &now, sizeof now) == 0)
+            return;
+        shownInterface_ = now;
         // Shown in the PC's own time zone, as the user reads a clock.
-        const time_t t = time_t(c->GetTime());
+        const time_t t = time_t(now.time);
         struct tm parts {};
         localtime_r(&t, &parts);
         GETime->SetText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                                           parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec));
-        uint8_t status[kRegisterStatusBytes] = {};
-        c->GetRegisterStatus(status);
-        GERegisterCap->SetVariable(int(statusWord(status, 2)));
-        GERegisterQueue->SetVariable(int(recordsWaiting()));
+        GERegisterCap->SetVariable(int(statusWord(now.status, 2)));
+        GERegisterQueue->SetVariable(int(pendingRecords(now.status)));
     } else if (GETime->isEnabled()) {
         for (TspSkinGEdit* d : displays) {
             d->SetText(QString());
@@ -730,6 +736,11 @@ int32_t TFRegistros::recordsWaiting() const
     uint8_t status[kRegisterStatusBytes] = {};
     if (FormLink* c = comm())
         c->GetRegisterStatus(status);
+    return pendingRecords(status);
+}
+
+int32_t TFRegistros::pendingRecords(const uint8_t* status)
+{
     int32_t pending = statusWord(status, 3) - statusWord(status, 4);
     if (pending < 0)
         pending += statusWord(status, 2);

@@ -8,11 +8,13 @@
 // and axis tables, the window widths and the list-busy flag are shared by both.
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
 #include "components/GSerie.h"
 #include "datalog/Logger.h"
+#include "protocol/Protocol.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
@@ -170,6 +172,7 @@ private:
     void editRecording(bool (LoggerT::*edit)(int, double));
     // Records waiting in the interface's ring, by the status the link last read.
     int32_t recordsWaiting() const;
+    static int32_t pendingRecords(const uint8_t* status);
     // The save dialog and, for an existing file, the question whether to replace it;
     // false when the user turned back.
     bool chooseDownloadFile(QString& file);
@@ -177,4 +180,11 @@ private:
     // holds them or the user gives them up.
     void saveDownload(QString file, int32_t received);
     FormLink* comm() const;
+
+    // What the interface group last showed; the tick shows it again only when it changed.
+    struct InterfaceShown {
+        uint32_t time;
+        uint8_t status[kRegisterStatusBytes];
+    };
+    std::optional<InterfaceShown> shownInterface_;
 };

@@ -312,9 +312,11 @@ bool GridEditor::SetLiveCell(int row, int col)
 {
     if (row == liveRow_ && col == liveCol_)
         return false;
+    // Only the cells the cursor left and reached change.
+    RepaintCell(liveRow_, liveCol_);
     liveRow_ = row;
     liveCol_ = col;
-    Repaint();
+    RepaintCell(liveRow_, liveCol_);
     return true;
 }
 
@@ -327,6 +329,12 @@ bool GridEditor::ShowLiveCell(double colValue, double rowValue)
 }
 
 void GridEditor::Repaint() { grid_.update(); }
+
+void GridEditor::RepaintCell(int row, int col)
+{
+    if (row >= 0 && col >= 0)
+        grid_.update(grid_.CellRect(col + 1, row + 1));
+}
 
 void GridEditor::widenSelection(int x, int y)
 {

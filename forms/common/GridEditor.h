@@ -200,6 +200,8 @@ public:
     bool Dragging() const { return dragging_; }
     bool Filling() const { return filling_; }
     void Repaint();
+    // Repaints one data cell (nothing for -1: no cell).
+    void RepaintCell(int row, int col);
 
     ui::Grid& grid() { return grid_; }
     ui::FloatSpinEdit* valueBox() { return box_; }

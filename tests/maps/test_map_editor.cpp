@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include <QPaintEvent>
+#include <QRegion>
+
 #include "config/Image.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "maps/Umapeo.h"
@@ -63,6 +66,52 @@ protected:
         setLive(0, 8, uint16_t(int16_t(a.colPoints[size_t(col)])));
         setLoad(int(a.rowPoints[size_t(row)]));
         return runUntil([&] { return f.cursorRow() == row && f.cursorCol() == col; });
+    }
+    // A screen of the widget's own, as a window's backing store keeps it: it starts from
+    // the whole widget painted, then takes only the regions the window repaints, each
+    // painted as the widget paints such a region; unlike grab(), which paints the whole
+    // widget afresh, it keeps what was left unrepainted.
+    class Screen : public QObject {
+    public:
+        explicit Screen(QWidget& w) : w_(w), image_(fresh()) { w.installEventFilter(this); }
+        // The whole widget painted afresh, as grab() has it.
+        QImage fresh()
+        {
+            QImage image(w_.size(), QImage::Format_RGB32);
+            rendering_ = true;
+            w_.render(&image);
+            rendering_ = false;
+            return image;
+        }
+        // The picture once the repaints asked for are done.
+        const QImage& shown()
+        {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            rendering_ = true;
+            for (const QRect& r : asked_)
+                w_.render(&image_, r.topLeft(), QRegion(r));
+            rendering_ = false;
+            asked_ = QRegion();
+            return image_;
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && !rendering_)
+                asked_ += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+
+    private:
+        QWidget& w_;
+        bool rendering_ = false;
+        QImage image_;
+        QRegion asked_;
+    };
+    static QImage cellArea(const QImage& grid, TFMapeo& f, int row, int col)
+    {
+        return grid.copy(f.SGMapeo->CellRect(col + 1, row + 1));
     }
 };
 
@@ -425,6 +474,52 @@ TEST_F(MapEditor, CursorFindsTheOperatingPoint)
     main->Activate();
     EXPECT_FALSE(f->IsActive());
     EXPECT_TRUE(moveCursor(*f, 9, 2));
+    f->SBAceptar->Click();
+}
+
+// Only the cells that change are repainted: what the screen shows must still be what
+// the grid draws, at the cell the cursor left as at the one it reached.
+TEST_F(MapEditor, TheScreenFollowsTheCursorAndTheLambdaItRecords)
+{
+    TFMapeo* f = openMap("FMapeo");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    // The window paints only once it has taken the platform's word that it is shown.
+    ASSERT_TRUE(runUntil([&] {
+        QCoreApplication::processEvents();
+        return f->testAttribute(Qt::WA_Mapped);
+    }));
+    f->clearLambdaInfo();
+    select(*f, 0, 0);
+    setLive(0, 16, 950);
+    ASSERT_TRUE(moveCursor(*f, 4, 4));
+    ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(4, 4) == 6; }));
+    struct Step {
+        const char* what;
+        int row, col, lambda, index;
+    } steps[] = {
+        {"the cursor moves on", 10, 12, 950, 6},
+        {"the lambda changes under the cursor", 10, 12, 1400, 1},
+        {"the cursor moves into the next column", 10, 13, 1400, 1},
+        {"the cursor returns to a visited cell", 4, 4, 688, 9},
+    };
+    Screen screen(*f->SGMapeo);
+    QImage before = screen.shown();
+    ASSERT_TRUE(before == screen.fresh());
+    int fromRow = 4, fromCol = 4;
+    for (const Step& s : steps) {
+        setLive(0, 16, uint16_t(s.lambda));
+        ASSERT_TRUE(moveCursor(*f, s.row, s.col)) << s.what;
+        ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(s.row, s.col) == s.index; })) << s.what;
+        const QImage shown = screen.shown();
+        EXPECT_TRUE(shown == screen.fresh()) << s.what << ": the screen is not what the grid draws";
+        EXPECT_FALSE(cellArea(shown, *f, s.row, s.col) == cellArea(before, *f, s.row, s.col)) << s.what << ": the cell reached";
+        if (fromRow != s.row || fromCol != s.col) {
+            EXPECT_FALSE(cellArea(shown, *f, fromRow, fromCol) == cellArea(before, *f, fromRow, fromCol)) << s.what << ": the cell left";
+        }
+        before = shown;
+        fromRow = s.row;
+        fromCol = s.col;
+    }
     f->SBAceptar->Click();
 }
 
