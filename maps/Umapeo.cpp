@@ -408,7 +408,6 @@ void TFMapeo::Timer1Timer(QObject*)
         return;
     if (Config->TakeRefreshNeeded())
         reloadEditor();
-    repaintNeeded_ = false;
     FormLink* comm = Comm();
     liveLambda_ = comm ? comm->liveRaw(livewords::Id::Lambda1) : 0;
     const int state = LinkState(0);
@@ -439,8 +438,7 @@ void TFMapeo::trackLiveCell()
     const int loadType = fields::MapLoadType[0].Get(*Config);
     const int load =
         comm->liveRaw(loadType == 0 || loadType == 8 ? livewords::Id::ThrottlePosition : livewords::Id::ManifoldPressure);
-    if (editor_->ShowLiveCell(rpm, load))
-        repaintNeeded_ = true;
+    editor_->ShowLiveCell(rpm, load);
     liveLambda_ = std::clamp(liveLambda_, 600, 1400);
     const int index = maps::lambdaIndex(liveLambda_);
     const int row = editor_->LiveRow(), col = editor_->LiveCol();
@@ -448,7 +446,6 @@ void TFMapeo::trackLiveCell()
         return;
     if (lambdaInfo_[row][col] != index) {
         lambdaInfo_[row][col] = uint8_t(index);
-        repaintNeeded_ = true;
         // The cursor's colour is this cell's record: nothing else changes.
         editor_->RepaintCell(row, col);
     }

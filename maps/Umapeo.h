@@ -72,7 +72,6 @@ public:
     int cursorCol() const { return editor_->LiveCol(); }
     int liveLambda() const { return liveLambda_; }
     uint8_t lambdaInfo(int row, int col) const { return lambdaInfo_[row][col]; }
-    bool repaintNeeded() const { return repaintNeeded_; }
     bool timerWork() const { return timerWork_; }
     forms::GridEditor& editor() { return *editor_; }
 
@@ -92,7 +91,6 @@ private:
     bool cursorEnabled_ = true;
     int liveLambda_ = 0;
     uint8_t lambdaInfo_[16][16] = {};
-    bool repaintNeeded_ = false;
     bool timerWork_ = false;
     bool formActive_ = false;
     std::unique_ptr<forms::GridEditor> editor_;
