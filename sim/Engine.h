@@ -140,13 +140,14 @@ public:
     // Station commands that change what the engine unit or the throttle module report.
     void command(int station, const uint8_t* command);
 
+    // Everything that follows from the state at once; the same state settles the same.
+    void settle();
+
 private:
     double pedalAt(double t) const;
     void testCommand(const uint8_t* command);
     // The closed loop and the cams move on over `dt` seconds from what was last applied.
     void follow(double dt);
-
-    void settle();
 
     EngineState s_;
     // the slow parts of the state, before the small wobble of a real engine

@@ -1089,7 +1089,15 @@ void Simulator::animateLocked(int k)
     if (!liveEngine_ || (k != kStationEngine && k != kStationThrottle))
         return;
     Station& e = station(kStationEngine);
-    engine_.setSetup(EngineSetup::of(e.bank1, e.bank2, e.maps));
+    if (!setupSource_ || setupSource_->bank1 != e.bank1 || setupSource_->bank2 != e.bank2 ||
+        setupSource_->maps != e.maps) {
+        engine_.setSetup(EngineSetup::of(e.bank1, e.bank2, e.maps));
+        setupSource_ = SetupSource{e.bank1, e.bank2, e.maps};
+    } else {
+        // advanceTo moves its rates after it settles and takes no step within a millisecond;
+        // a second read in one showed the new rates only through setSetup's settle.
+        engine_.settle();
+    }
     engine_.setRunning(e.engineRunning);
     engine_.advanceTo(steadyMs());
     keepEtcEndStopsLocked();

@@ -284,6 +284,14 @@ private:
     std::vector<std::unique_ptr<Station>> stations_;
     bool liveEngine_ = false;
     Engine engine_;
+    // What engine_'s setup was built from: rebuilding it on every live read costs more than
+    // comparing, and many paths write into the station without telling anyone.
+    struct SetupSource {
+        Bank1 bank1{};
+        Bank2 bank2{};
+        std::vector<Map> maps;
+    };
+    std::optional<SetupSource> setupSource_;
     int etcCalibrationsKept_ = 0;
     DatalogWriter datalogWriter_;
     int64_t lastSampleMs_ = -1;  // the datalogger's last sample while recording, else -1

@@ -2,6 +2,7 @@
 // through the shared table of what each word means.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -115,6 +116,40 @@ TEST_F(LiveWords, WordsFollowTheConfigurationTheUnitRuns)
     sim->setConfiguration1(0, b);
     EXPECT_NEAR(livewords::entry(Id::GeneralInput1).raw(readStation(0).first[18]), shown(Id::Rpm), 60);
     EXPECT_EQ(shown(Id::GeneralInput2), 0);
+}
+
+// The running engine takes a configuration the host writes at the next live read, however
+// little of it changed.
+TEST_F(LiveWords, TheEngineRunsWhatTheHostWritesFromTheNextLiveRead)
+{
+    auto writeBankWord = [this](int index, int16_t v) {
+        std::vector<uint8_t> b = read(COMM_READ_CONFIGURATION_1, kConfiguration1Bytes);
+        putLe16(b.data() + 2 * index, uint16_t(v));
+        ASSERT_EQ(write(COMM_WRITE_CONFIGURATION_1, b), kConfiguration1Bytes);
+    };
+    auto fillAdvanceMap = [this](uint8_t cells) {
+        ASSERT_TRUE(command(kStationEngine, {NFH_SET_SYSTEM_MAP_NUMBER, 0}));
+        ASSERT_EQ(write(COMM_WRITE_MAP, std::vector<uint8_t>(kMapBytes, cells), true), kMapBytes);
+    };
+    const struct {
+        const char* name;
+        std::function<void(bool)> write;  // the configuration before (false) and after (true)
+        Id shows;
+        double grows;
+    } cases[] = {
+        {"dwell base (first bank word 70) 2500 to 3500 us", [&](bool after) { writeBankWord(70, after ? 3500 : 2500); },
+         Id::Dwell, 1.0},
+        {"advance map's cells 50 to 100 counts of 0.2 degrees", [&](bool after) { fillAdvanceMap(after ? 100 : 50); },
+         Id::Advance, 10.0},
+    };
+    sim->setLiveEngine(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write(false);
+        const double before = shown(c.shows);
+        c.write(true);
+        EXPECT_NEAR(shown(c.shows) - before, c.grows, 0.05);
+    }
 }
 
 TEST_F(LiveWords, StationCommandsShowInWhatTheStationsReport)
