@@ -155,12 +155,13 @@ struct AppFirst {
     AppFirst() { needApp(); }
 };
 struct MainWindowRig : AppFirst, formbench::World {
-    MainWindowRig()
+    // With the pedal still, the engine idles and its values wobble as the program at rest shows them.
+    explicit MainWindowRig(bool sweep = true)
     {
-        formtest::worldSeed() = [](const std::shared_ptr<sim::Simulator>& s) {
+        formtest::worldSeed() = [sweep](const std::shared_ptr<sim::Simulator>& s) {
             seedSimulatedDevices(*s);
             s->setLiveEngine(true);
-            s->setPedalSweep(true);
+            s->setPedalSweep(sweep);
         };
         build();
         if (!ready)
@@ -204,7 +205,7 @@ BENCHMARK(BM_MainWindowTimer1TickBothStationsOnLine)->Unit(benchmark::kMicroseco
 // asks for it.
 void BM_MainWindowRepaintAfterTick(benchmark::State& state)
 {
-    MainWindowRig rig;
+    MainWindowRig rig(state.range(0) == 0);
     if (rig.error) {
         state.SkipWithError(rig.error);
         return;
@@ -222,6 +223,6 @@ void BM_MainWindowRepaintAfterTick(benchmark::State& state)
     }
     formbench::reportPaints(state, paints, formbench::Paints::Required, "the main window");
 }
-BENCHMARK(BM_MainWindowRepaintAfterTick)->Unit(benchmark::kMicrosecond)->Iterations(120);
+BENCHMARK(BM_MainWindowRepaintAfterTick)->ArgName("idling")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(120);
 
 } // namespace

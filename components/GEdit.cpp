@@ -7,6 +7,8 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QImage>
+#include <QGlyphRun>
+#include <QHash>
 
 #include <algorithm>
 #include <bit>
@@ -180,6 +182,37 @@ int TGEditBase::lineHeight(const QFontMetrics& fm) {
     return fm.height();
 }
 
+namespace {
+// A live value at rest shows the same few hundred texts again and again: their glyphs and
+// places are kept, for all displays of one font, so a repaint only draws them.
+QHash<QString, TGEditBase::ShapedText>& shapedTexts() {
+    static QHash<QString, TGEditBase::ShapedText> kept;
+    return kept;
+}
+constexpr qsizetype kShapedTextsKept = 4096;
+}  // namespace
+
+const TGEditBase::ShapedText& TGEditBase::shapedText() {
+    if (font() != shapeFont_ || logicalDpiX() != shapeDpi_.width() || logicalDpiY() != shapeDpi_.height()) {
+        shapeFont_ = font();
+        shapeDpi_ = QSize(logicalDpiX(), logicalDpiY());
+        shapeKey_ = shapeFont_.key() + QChar(0x1f) + QString::number(shapeDpi_.width()) + QChar('x') +
+                    QString::number(shapeDpi_.height()) + QChar(0x1f);
+    }
+    const QString key = shapeKey_ + shown_;
+    QHash<QString, ShapedText>& kept = shapedTexts();
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    if (kept.size() >= kShapedTextsKept) kept.clear();
+    QTextLayout layout(shown_, font(), this);
+    QTextOption option;
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    layout.endLayout();
+    return *kept.insert(key, ShapedText{layout.glyphRuns(), l.naturalTextWidth(), l.ascent()});
+}
+
 // Laid out as the line edit lays out a line that is not being edited: its contents rect
 // less the margins, the line centred, the text aligned in it or, when too long, its end shown.
 void TGEditBase::paintEvent(QPaintEvent* e) {
@@ -215,14 +248,8 @@ void TGEditBase::paintEvent(QPaintEvent* e) {
         default: top = r.y() + (r.height() - height + 1) / 2; break;
     }
     const QRect line(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height);
-    QTextLayout layout(shown_, font(), this);
-    QTextOption option;
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    layout.endLayout();
-    const int natural = qRound(l.naturalTextWidth());
+    const ShapedText& shaped = shapedText();
+    const int natural = qRound(shaped.naturalWidth);
     const int used = natural + 1;
     int scroll = 0;
     if (used <= line.width()) {
@@ -235,7 +262,8 @@ void TGEditBase::paintEvent(QPaintEvent* e) {
         scroll = natural - line.width() + 1;  // the cursor at the end, as after setText
     }
     p.setPen(palette().text().color());
-    layout.draw(&p, QPointF(line.left() - scroll, line.top() - (qRound(l.ascent()) - fm.ascent())));
+    const QPointF at(line.left() - scroll, line.top() - (qRound(shaped.ascent) - fm.ascent()));
+    for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(at, run);
 }
 
 bool TGEditBase::reject(const TNotifyEvent& event) {

@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLineEdit>
 
@@ -64,6 +65,13 @@ public:
     bool CheqRango = false;
     bool EnRango = true;
 
+    // A text as laid out in the display's font: its glyphs, width and ascent.
+    struct ShapedText {
+        QList<QGlyphRun> runs;
+        qreal naturalWidth = 0;
+        qreal ascent = 0;
+    };
+
 protected:
     explicit TGEditBase(bool compareNarrow, QWidget* parent);
     void keyPressEvent(QKeyEvent* e) override;
@@ -99,6 +107,10 @@ private:
     std::array<int8_t, 256> inkInside_{};
     QString shown_;
     bool compareNarrow_;
+    const ShapedText& shapedText();
+    QFont shapeFont_;
+    QSize shapeDpi_;
+    QString shapeKey_;
     // The last number's text and what it was made from: a live value that stands still
     // is not formatted again.
     struct FloatText {

@@ -164,6 +164,7 @@ TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
     } cases[] = {
         {Qt::AlignCenter, 120, 22, "1631", true},
         {Qt::AlignCenter, 64, 12, "13.76", true},
+        {Qt::AlignCenter, 120, 22, "13.76", true},  // a text shaped before, in another size
         {Qt::AlignLeft | Qt::AlignVCenter, 68, 9, "-0.84", true},
         {Qt::AlignRight | Qt::AlignVCenter, 70, 11, "7.28", false},
         {Qt::AlignCenter, 68, 9, " ", true},
