@@ -140,7 +140,8 @@ TEST_F(GbxDiagnosis, LosingTheControllerBlanksEveryLiveValue)
 
     sim->plugStation(kStation);
     EXPECT_TRUE(runUntil([f] { return f->LiveValuesShown(); }, 8000));
-    run(120);
+    // The words come with the link's next read of the controller, later on a busy machine.
+    EXPECT_TRUE(runUntil([f] { return f->L_Gear->Caption() == "3"; }, 8000));
     EXPECT_EQ(f->L_Gear->Caption(), "3");
     EXPECT_EQ(f->L_Outputs->Caption(), "261");
     EXPECT_EQ(f->L_pos->Caption(), "2");
