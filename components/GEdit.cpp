@@ -9,12 +9,15 @@
 #include <QImage>
 #include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 // The 8-bit code page of the displays: Latin-1; characters it lacks become '?'.
@@ -190,7 +193,104 @@ QHash<QString, TGEditBase::ShapedText>& shapedTexts() {
     return kept;
 }
 constexpr qsizetype kShapedTextsKept = 4096;
+
+TGEditBase::ShapedText layOut(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    layout.endLayout();
+    return {layout.glyphRuns(), l.naturalTextWidth(), l.ascent()};
+}
+
+// Most live texts are new (an injection time, a clock), but made of a few characters:
+// digits, signs, separators.  Laid out alone, each Latin-1 character of a font is one
+// glyph; two laid out together are often just those two glyphs one after the other (no
+// kerning, ligature or fallback font between them).  A text whose every neighbouring pair
+// is of that kind is laid out by putting the glyphs side by side, with no shaping.
 }  // namespace
+
+class TGEditBase::GlyphRow {
+public:
+    bool compose(const QString& text, const QFont& font, QPaintDevice* device, TGEditBase::ShapedText& out) {
+        if (text.size() < 2) return false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c > 0xFF || !lone(c, font, device)) return false;
+            if (i > 0 && !pairs(text[i - 1].unicode(), c, font, device)) return false;
+        }
+        QList<quint32> indexes(text.size());
+        QList<QPointF> positions(text.size());
+        qreal x = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const Glyph& g = glyphs_[text[i].unicode()];
+            indexes[i] = g.index;
+            positions[i] = QPointF(x + g.offset.x(), g.offset.y());
+            x += g.advance;
+        }
+        QGlyphRun run;
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        out.runs = {run};
+        out.naturalWidth = x;
+        out.ascent = ascent_;
+        return true;
+    }
+
+private:
+    struct Glyph {
+        quint32 index = 0;
+        QPointF offset;
+        qreal advance = 0;
+        int8_t fits = -1;  // not yet laid out
+    };
+
+    bool lone(char16_t c, const QFont& font, QPaintDevice* device) {
+        Glyph& g = glyphs_[c];
+        if (g.fits >= 0) return g.fits;
+        g.fits = 0;
+        const TGEditBase::ShapedText s = layOut(QString(QChar(c)), font, device);
+        if (s.runs.size() != 1 || s.runs[0].glyphIndexes().size() != 1) return false;
+        const QGlyphRun& run = s.runs[0];
+        if (!hasRaw_) {
+            raw_ = run.rawFont();
+            ascent_ = s.ascent;
+            hasRaw_ = true;
+        } else if (!(run.rawFont() == raw_) || s.ascent != ascent_) {
+            return false;
+        }
+        g = Glyph{run.glyphIndexes()[0], run.positions()[0], s.naturalWidth, 1};
+        return true;
+    }
+
+    bool pairs(char16_t a, char16_t b, const QFont& font, QPaintDevice* device) {
+        if (pairs_.empty()) pairs_.assign(256 * 256, -1);
+        int8_t& fits = pairs_[a * 256 + b];
+        if (fits >= 0) return fits;
+        const Glyph &ga = glyphs_[a], &gb = glyphs_[b];
+        const TGEditBase::ShapedText s = layOut(QString(QChar(a)) + QChar(b), font, device);
+        fits = s.runs.size() == 1 && s.runs[0].rawFont() == raw_ && s.ascent == ascent_ &&
+               s.runs[0].glyphIndexes() == QList<quint32>{ga.index, gb.index} &&
+               s.runs[0].positions() == QList<QPointF>{ga.offset, QPointF(ga.advance + gb.offset.x(), gb.offset.y())} &&
+               s.naturalWidth == ga.advance + gb.advance;
+        return fits;
+    }
+
+    QRawFont raw_;
+    bool hasRaw_ = false;
+    qreal ascent_ = 0;
+    std::array<Glyph, 256> glyphs_;
+    std::vector<int8_t> pairs_;
+};
+
+// One row per font and screen resolution the displays use: a handful.
+TGEditBase::GlyphRow& TGEditBase::glyphRowFor(const QString& fontKey) {
+    static QHash<QString, GlyphRow> rows;
+    return rows[fontKey];
+}
 
 const TGEditBase::ShapedText& TGEditBase::shapedText() {
     if (font() != shapeFont_ || logicalDpiX() != shapeDpi_.width() || logicalDpiY() != shapeDpi_.height()) {
@@ -198,19 +298,14 @@ const TGEditBase::ShapedText& TGEditBase::shapedText() {
         shapeDpi_ = QSize(logicalDpiX(), logicalDpiY());
         shapeKey_ = shapeFont_.key() + QChar(0x1f) + QString::number(shapeDpi_.width()) + QChar('x') +
                     QString::number(shapeDpi_.height()) + QChar(0x1f);
+        glyphRow_ = &glyphRowFor(shapeKey_);
     }
+    if (glyphRow_->compose(shown_, shapeFont_, this, composed_)) return composed_;
     const QString key = shapeKey_ + shown_;
     QHash<QString, ShapedText>& kept = shapedTexts();
     if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     if (kept.size() >= kShapedTextsKept) kept.clear();
-    QTextLayout layout(shown_, font(), this);
-    QTextOption option;
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    layout.endLayout();
-    return *kept.insert(key, ShapedText{layout.glyphRuns(), l.naturalTextWidth(), l.ascent()});
+    return *kept.insert(key, layOut(shown_, font(), this));
 }
 
 // Laid out as the line edit lays out a line that is not being edited: its contents rect

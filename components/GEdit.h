@@ -111,6 +111,10 @@ private:
     QFont shapeFont_;
     QSize shapeDpi_;
     QString shapeKey_;
+    class GlyphRow;
+    static GlyphRow& glyphRowFor(const QString& fontKey);
+    GlyphRow* glyphRow_ = nullptr;
+    ShapedText composed_;
     // The last number's text and what it was made from: a live value that stands still
     // is not formatted again.
     struct FloatText {

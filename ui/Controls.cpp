@@ -620,6 +620,15 @@ void Panel::resizeEvent(QResizeEvent* event)
     label_->setGeometry(rect());
 }
 
+// The main window's dashboard is one panel: every live value repainted inside it would
+// draw its whole frame again, clipped away, when the frame lies only around the contents.
+void Panel::paintEvent(QPaintEvent* event)
+{
+    if (!event->region().intersects(QRegion(frameRect()).subtracted(QRegion(contentsRect()))))
+        return;
+    QFrame::paintEvent(event);
+}
+
 // ---- TabControl
 
 TabControl::TabControl(QWidget* parent, const QStringList& tabs)

@@ -168,6 +168,7 @@ TEST(GEditDisplay, DrawsAsTheLineEditItStandsFor) {
         {Qt::AlignLeft | Qt::AlignVCenter, 68, 9, "-0.84", true},
         {Qt::AlignRight | Qt::AlignVCenter, 70, 11, "7.28", false},
         {Qt::AlignCenter, 68, 9, " ", true},
+        {Qt::AlignLeft | Qt::AlignVCenter, 200, 12, "2026-12-17 01:38:03 AVATAR", true},  // kerned pairs
         {Qt::AlignLeft | Qt::AlignVCenter, 40, 12, "12345678901", true},  // longer than the box
         {Qt::AlignCenter, 40, 12, "12345678901", true},
         {Qt::AlignCenter, 90, 12, QString::fromUtf8("ÉÑ gj|"), true},  // ink past the digits'

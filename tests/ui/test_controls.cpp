@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -509,6 +510,43 @@ TEST_F(Controls, GroupBoxDrawsAsQtsOwnAfterEveryChange)
                 off += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
                        std::abs(qBlue(p) - qBlue(q)) > 2;
             }
+        EXPECT_EQ(off, 0);
+    }
+}
+
+// A live value inside the dashboard's panel repaints only its own place; what the panel
+// then draws there must be what a whole repaint leaves, inside the frame and across it.
+TEST_F(Controls, PanelRepaintedInPartsDrawsAsWhole)
+{
+    ui::Panel panel(nullptr);
+    QFrame plain;
+    plain.setFrameShape(QFrame::StyledPanel);
+    for (QFrame* f : {static_cast<QFrame*>(&panel), &plain})
+        f->resize(300, 160);
+    QImage whole(panel.size(), QImage::Format_ARGB32);
+    whole.fill(Qt::magenta);
+    plain.render(&whole);
+    const QRect inside = panel.contentsRect();
+    const struct {
+        const char* name;
+        QRect part;
+    } parts[] = {
+        {"inside", QRect(120, 60, 40, 20)},
+        {"touching the frame from inside", QRect(inside.topLeft(), QSize(30, 12))},
+        {"across the left edge", QRect(-5, 70, 20, 20)},
+        {"across the bottom right corner", QRect(280, 140, 30, 30)},
+        {"one line of the frame", QRect(100, inside.bottom() + 1, 60, 1)},
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        QImage painted(panel.size(), QImage::Format_ARGB32);
+        painted.fill(Qt::magenta);
+        const QRect r = p.part & panel.rect();
+        panel.render(&painted, r.topLeft(), QRegion(r));
+        int off = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                off += painted.pixel(x, y) != whole.pixel(x, y);
         EXPECT_EQ(off, 0);
     }
 }
