@@ -144,11 +144,25 @@ bool Simulator::sessionValid(uint64_t session) const
     return plugged_ && session != 0 && session == generation_;
 }
 
-void Simulator::log(TransferRecord record)
+// The log is a ring whose records, byte buffers and all, are used again: a link polling
+// many times a second allocates nothing for it once the ring is full.
+TransferRecord& Simulator::newRecord(TransferRecord::Kind kind)
 {
-    log_.push_back(std::move(record));
-    if (log_.size() > kLogLimit)
-        log_.pop_front();
+    if (log_.capacity() < kLogLimit)
+        log_.reserve(kLogLimit); // a held record must not move while the next is made
+    TransferRecord* rec;
+    if (log_.size() < kLogLimit) {
+        rec = &log_.emplace_back();
+    } else {
+        rec = &log_[logOldest_];
+        logOldest_ = (logOldest_ + 1) % kLogLimit;
+    }
+    std::vector<uint8_t> bytes = std::move(rec->data);
+    bytes.clear();
+    *rec = TransferRecord{};
+    rec->kind = kind;
+    rec->data = std::move(bytes);
+    return *rec;
 }
 
 std::optional<Fault> Simulator::takeFault(uint8_t opcode)
@@ -172,8 +186,7 @@ int Simulator::control(uint64_t session, uint8_t requestType, uint8_t request, u
                        uint16_t index, uint8_t* data, uint16_t length)
 {
     std::lock_guard g(mutex_);
-    TransferRecord rec;
-    rec.kind = TransferRecord::Kind::Control;
+    TransferRecord& rec = newRecord(TransferRecord::Kind::Control);
     rec.requestType = requestType;
     rec.request = request;
     rec.value = value;
@@ -181,7 +194,6 @@ int Simulator::control(uint64_t session, uint8_t requestType, uint8_t request, u
     rec.length = length;
     auto finish = [&](int r) {
         rec.result = r;
-        log(std::move(rec));
         return r;
     };
     if (!sessionValid(session))
@@ -422,14 +434,12 @@ void Simulator::completeOut()
 int Simulator::bulkRead(uint64_t session, uint8_t endpoint, uint8_t* buffer, int length)
 {
     std::lock_guard g(mutex_);
-    TransferRecord rec;
-    rec.kind = TransferRecord::Kind::BulkIn;
+    TransferRecord& rec = newRecord(TransferRecord::Kind::BulkIn);
     rec.endpoint = endpoint;
     rec.length = length;
     rec.request = phase_.opcode;
     auto finish = [&](int r) {
         rec.result = r;
-        log(std::move(rec));
         return r;
     };
     if (!sessionValid(session))
@@ -477,14 +487,12 @@ int Simulator::bulkRead(uint64_t session, uint8_t endpoint, uint8_t* buffer, int
 int Simulator::bulkWrite(uint64_t session, uint8_t endpoint, const uint8_t* buffer, int length)
 {
     std::lock_guard g(mutex_);
-    TransferRecord rec;
-    rec.kind = TransferRecord::Kind::BulkOut;
+    TransferRecord& rec = newRecord(TransferRecord::Kind::BulkOut);
     rec.endpoint = endpoint;
     rec.length = length;
     rec.request = phase_.opcode;
     auto finish = [&](int r) {
         rec.result = r;
-        log(std::move(rec));
         return r;
     };
     if (!sessionValid(session))
@@ -1210,13 +1218,16 @@ void Simulator::setNotReadyReplies(int replies)
 std::vector<TransferRecord> Simulator::transferLog() const
 {
     std::lock_guard g(mutex_);
-    return {log_.begin(), log_.end()};
+    std::vector<TransferRecord> oldestFirst(log_.begin() + std::ptrdiff_t(logOldest_), log_.end());
+    oldestFirst.insert(oldestFirst.end(), log_.begin(), log_.begin() + std::ptrdiff_t(logOldest_));
+    return oldestFirst;
 }
 
 void Simulator::clearTransferLog()
 {
     std::lock_guard g(mutex_);
     log_.clear();
+    logOldest_ = 0;
 }
 
 int Simulator::requestCount(uint8_t opcode) const

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -228,7 +227,7 @@ private:
     };
 
     bool sessionValid(uint64_t session) const;
-    void log(TransferRecord record);
+    TransferRecord& newRecord(TransferRecord::Kind kind);
     std::optional<Fault> takeFault(uint8_t opcode);
     bool beginRequest(uint8_t opcode, uint16_t value, uint32_t length);
     void beginIn(uint8_t opcode, int target, std::vector<uint8_t> data);
@@ -301,7 +300,8 @@ private:
         Fault fault;
     };
     std::vector<FaultEntry> faults_;
-    std::deque<TransferRecord> log_;
+    std::vector<TransferRecord> log_;
+    size_t logOldest_ = 0; // once the ring is full
 };
 
 // The process-wide simulator the program uses when VELKORAN_SIMULATE is set.

@@ -140,6 +140,32 @@ TEST_F(SimFaults, TransferLogShowsEveryTransferInOrder)
     EXPECT_EQ(sim->commands(kStationThrottle).back()[1], 1);
 }
 
+// The log keeps the newest transfers once full, oldest first, each with its own bytes
+// only, also where it takes the place of a longer one.
+TEST_F(SimFaults, TransferLogKeepsTheNewestWhenFull)
+{
+    constexpr int kKept = 20000;
+    sim->clearTransferLog();
+    write(COMM_WRITE_MAP, std::vector<uint8_t>(256, 1), true);
+    const size_t before = sim->transferLog().size();
+    ASSERT_GE(before, 2u);
+    for (int k = 0; k < kKept; ++k) {
+        auto ready = RequestBlock{COMM_QXCONNECT_READY, 0, 0}.bytes();
+        ASSERT_EQ(dev->controlTransfer(kRequestTypeVendorIn, COMM_QXCONNECT_READY, uint16_t(k), 0, ready.data(), 12,
+                                       100), 12);
+    }
+    // The write's transfers went first; the last queries took their places.
+    const auto log = sim->transferLog();
+    ASSERT_EQ(log.size(), size_t(kKept));
+    for (int i = 0; i < kKept; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(log[i].kind, sim::TransferRecord::Kind::Control);
+        ASSERT_EQ(log[i].value, uint16_t(i));
+        ASSERT_EQ(log[i].data.size(), 12u);
+        ASSERT_EQ(log[i].endpoint, 0);
+    }
+}
+
 // A boot loader that answers each command with the command's bytes 1-7 shifted, and
 // starts the application on NFH_BOOT_END.
 class EchoLoader : public sim::StationBootLoader {
