@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <bit>
 
 #include <cmath>
@@ -216,9 +217,13 @@ class TGEditBase::GlyphRow {
 public:
     bool compose(const QString& text, const QFont& font, QPaintDevice* device, TGEditBase::ShapedText& out) {
         if (text.size() < 2) return false;
+        // The font's own glyphs, not a fallback's, are the row's.
+        if (!hasRaw_ && !lone(u'0', font, device)) return false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
-            if (c > 0xFF || !lone(c, font, device)) return false;
+            // Controls (a tab's width depends on where it stands) and the soft hyphen are
+            // never put side by side.
+            if (c > 0xFF || c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || !lone(c, font, device)) return false;
             if (i > 0 && !pairs(text[i - 1].unicode(), c, font, device)) return false;
         }
         QList<quint32> indexes(text.size());
@@ -288,7 +293,7 @@ private:
 
 // One row per font and screen resolution the displays use: a handful.
 TGEditBase::GlyphRow& TGEditBase::glyphRowFor(const QString& fontKey) {
-    static QHash<QString, GlyphRow> rows;
+    static std::map<QString, GlyphRow> rows;  // displays keep pointers: a node map never moves them
     return rows[fontKey];
 }
 
