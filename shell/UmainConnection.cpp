@@ -2,7 +2,9 @@
 // (station 2), the upload display that runs before them on every Timer1 tick, and the
 // access codes that open a locked device for writing.
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -165,22 +167,34 @@ QString TFMain::SaveRecoveryFile()
 namespace {
 
 // The parts of the image that a settings file holds, as they are now or as last saved
-// (the same layout, so the two compare byte by byte).
+// (the same layout, so the two compare byte by byte): the engine unit's, then the throttle
+// module's.
+struct ImagePart {
+    const void* bytes;
+    size_t size;
+};
+std::array<ImagePart, 3> imageParts(int station, bool saved = false)
+{
+    if (station == 0)
+        return {{{saved ? savedVcnf : imageVcnf, sizeof imageVcnf},
+                 {saved ? savedVcnf2 : imageVcnf2, sizeof imageVcnf2},
+                 {saved ? savedMaps : imageMaps, sizeof imageMaps}}};
+    return {{{saved ? savedEcnf : imageEcnf, sizeof imageEcnf},
+             {saved ? savedEcnf2 : imageEcnf2, sizeof imageEcnf2},
+             {saved ? savedEtcMap : imageEtcMap, sizeof imageEtcMap}}};
+}
+
 std::string imageBytes(bool saved = false)
 {
     std::string out;
-    auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-    add(saved ? savedVcnf : imageVcnf, sizeof imageVcnf);
-    add(saved ? savedVcnf2 : imageVcnf2, sizeof imageVcnf2);
-    add(saved ? savedMaps : imageMaps, sizeof imageMaps);
-    add(saved ? savedEcnf : imageEcnf, sizeof imageEcnf);
-    add(saved ? savedEcnf2 : imageEcnf2, sizeof imageEcnf2);
-    add(saved ? savedEtcMap : imageEtcMap, sizeof imageEtcMap);
+    for (int station : {0, 2})
+        for (const ImagePart& part : imageParts(station, saved))
+            out.append(static_cast<const char*>(part.bytes), part.size);
     return out;
 }
 
-// The engine unit's parts come first in imageBytes(), the throttle module's after them.
 constexpr size_t kEnginePartBytes = sizeof imageVcnf + sizeof imageVcnf2 + sizeof imageMaps;
+constexpr size_t kImageBytes = kEnginePartBytes + sizeof imageEcnf + sizeof imageEcnf2 + sizeof imageEtcMap;
 
 bool anyPending(const int32_t* p, size_t n) { return std::any_of(p, p + n, [](int32_t v) { return v != 0; }); }
 
@@ -197,13 +211,17 @@ bool stationPending(int station)
 // or every change sent and read back.
 void keepAsConfirmed(TFMain& w, int station)
 {
-    const std::string now = imageBytes();
+    // Called on every on-line tick: the station's parts are copied in place.
     std::string& confirmed = w.ImageAsConfirmed;
-    if (confirmed.size() != now.size())
-        confirmed = now;
-    const size_t from = station == 0 ? 0 : kEnginePartBytes;
-    const size_t to = station == 0 ? kEnginePartBytes : now.size();
-    confirmed.replace(from, to - from, now, from, to - from);
+    if (confirmed.size() != kImageBytes) {
+        confirmed = imageBytes();
+        return;
+    }
+    char* to = confirmed.data() + (station == 0 ? 0 : kEnginePartBytes);
+    for (const ImagePart& part : imageParts(station)) {
+        std::memcpy(to, part.bytes, part.size);
+        to += part.size;
+    }
 }
 
 // Values a download would lose that no recovery file holds yet: unsaved ones, and ones

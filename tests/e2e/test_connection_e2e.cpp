@@ -246,6 +246,28 @@ TEST_F(Connection, UnsavedEditsGoToARecoveryFileBeforeADownloadReplacesThem)
     EXPECT_EQ(imageVcnf[6], edited);
 }
 
+// Nothing unsaved and all the units hold: pulled and plugged again while the throttle
+// module stays on line, the engine unit's download puts nothing at risk, and no recovery
+// file is written or announced.
+TEST_F(Connection, AUnitPluggedAgainWithNothingUnsavedNeedsNoRecoveryFile)
+{
+    start();
+    auto bothRead = [this] { return stationImageValid0 && stationImageValid2 && !main->Handshaking; };
+    ASSERT_TRUE(runUntil(bothRead, 30000));
+    run(1000);
+    ASSERT_FALSE(isImageModified());
+    sim->unplugStation(0);
+    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] < 2; }));
+    run(500);
+    sim->plugStation(0);
+    ASSERT_TRUE(runUntil(bothRead, 30000));
+    run(300);
+    for (const auto& b : dialogs->shown)
+        EXPECT_FALSE(b.text.startsWith("La configuración tenía cambios no guardados")) << b.text.toStdString();
+    EXPECT_FALSE(QDirIterator(dir.filePath("data"), {"Recuperacion-*"}, QDir::Files, QDirIterator::Subdirectories)
+                     .hasNext());
+}
+
 // Downloads that stop half-way (the engine unit pulled while its maps are read), then
 // one that completes.
 struct FailedDownloadCase {
