@@ -24,13 +24,15 @@ settle=${3:-20}
 
 snapshot() {
   for t in /proc/"$pid"/task/*; do
-    local name voluntary involuntary ticks
+    local name voluntary involuntary ns
     # A thread that ends while it is read is left out.
     name=$(tr ' ' _ <"$t/comm" 2>/dev/null) || continue
     voluntary=$(awk '/^voluntary_ctxt/ {print $2}' "$t/status" 2>/dev/null) || continue
     involuntary=$(awk '/^nonvoluntary_ctxt/ {print $2}' "$t/status" 2>/dev/null) || continue
-    ticks=$(sed 's/.*) //' "$t/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
-    echo "${t##*/} $name $voluntary $involuntary $ticks"
+    # Time on a CPU in nanoseconds, exact; the user and system ticks of stat are a
+    # sample at the clock's tick, off by a tenth or more for a thread this idle.
+    ns=$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null) || continue
+    echo "${t##*/} $name $voluntary $involuntary $ns"
   done | sort
 }
 
@@ -51,11 +53,11 @@ measure() {
   end=$(date +%s.%N)
   echo "== $1"
   join <(echo "$before") <(echo "$after") |
-    awk -v dt="$(echo "$end - $start" | bc)" -v hz="$(getconf CLK_TCK)" '
+    awk -v dt="$(echo "$end - $start" | bc)" '
       { v = $7 - $3; n = $8 - $4; c = $9 - $5; tv += v; tn += n; tc += c
-        printf "%-8s %-18s wakeups/s %7.1f (voluntary %7.1f)  cpu %5.2f %%\n", $1, $2, (v + n) / dt, v / dt, 100 * c / hz / dt }
+        printf "%-8s %-18s wakeups/s %7.1f (voluntary %7.1f)  cpu %5.2f %%\n", $1, $2, (v + n) / dt, v / dt, 100 * c / 1e9 / dt }
       END { printf "all threads: wakeups/s %.1f (voluntary %.1f), cpu %.2f %% of one core over %.0f s\n",
-                   (tv + tn) / dt, tv / dt, 100 * tc / hz / dt, dt }'
+                   (tv + tn) / dt, tv / dt, 100 * tc / 1e9 / dt, dt }'
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
