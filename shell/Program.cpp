@@ -153,6 +153,12 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
 
 int runProgram(int argc, char** argv)
 {
+    // At rest the windows repaint a few small places many times a second.  Through X's
+    // shared memory each such repaint first waits for the server to be done with the last
+    // one: a round trip that wakes two threads.  Sent with the request it costs less, and
+    // the process at rest takes a fifth less of a core.  A user's own setting stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty())
