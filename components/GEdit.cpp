@@ -206,13 +206,13 @@ TGEditBase::ShapedText layOut(const QString& text, const QFont& font, QPaintDevi
     return {layout.glyphRuns(), l.naturalTextWidth(), l.ascent()};
 }
 
+}  // namespace
+
 // Most live texts are new (an injection time, a clock), but made of a few characters:
 // digits, signs, separators.  Laid out alone, each Latin-1 character of a font is one
 // glyph; two laid out together are often just those two glyphs one after the other (no
 // kerning, ligature or fallback font between them).  A text whose every neighbouring pair
 // is of that kind is laid out by putting the glyphs side by side, with no shaping.
-}  // namespace
-
 class TGEditBase::GlyphRow {
 public:
     bool compose(const QString& text, const QFont& font, QPaintDevice* device, TGEditBase::ShapedText& out) {
