@@ -604,6 +604,9 @@ Panel::Panel(QWidget* parent, const QString& caption) : QFrame(parent), label_(n
     label_->setAlignment(Qt::AlignCenter);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->lower();
+    // The caption fills the panel: shown without a text it would still be painted under
+    // every control inside that repaints.
+    label_->setHidden(caption.isEmpty());
 }
 
 QString Panel::Caption() const { return label_->text(); }
@@ -612,6 +615,7 @@ void Panel::SetCaption(const QString& c)
 {
     if (label_->text() != c)
         label_->setText(c);
+    label_->setHidden(c.isEmpty());
 }
 
 void Panel::resizeEvent(QResizeEvent* event)

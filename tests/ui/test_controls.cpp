@@ -514,6 +514,21 @@ TEST_F(Controls, GroupBoxDrawsAsQtsOwnAfterEveryChange)
     }
 }
 
+// A panel made without a caption shows one given later, and loses it again with it.
+TEST_F(Controls, PanelShowsTheCaptionItIsGiven)
+{
+    ui::Panel panel(&form);
+    panel.resize(200, 60);
+    const QImage bare = panel.grab().toImage();
+    panel.SetCaption(QStringLiteral("Sin Conexión"));
+    EXPECT_NE(panel.grab().toImage(), bare);
+    panel.SetCaption(QString());
+    EXPECT_EQ(panel.grab().toImage(), bare);
+    ui::Panel captioned(&form, QStringLiteral("Sin Conexión"));
+    captioned.resize(200, 60);
+    EXPECT_NE(captioned.grab().toImage(), bare);
+}
+
 // A live value inside the dashboard's panel repaints only its own place; what the panel
 // then draws there must be what a whole repaint leaves, inside the frame and across it.
 TEST_F(Controls, PanelRepaintedInPartsDrawsAsWhole)
