@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -12,13 +14,62 @@
 
 namespace ui {
 
-Grid::Grid(QWidget* parent, int colCount, int rowCount) : QWidget(parent), cols_(0), rows_(0)
+namespace {
+
+struct PictureKey {
+    QString text;
+    uint32_t background, fontColor, light, dark;
+    bool bold, bevel;
+    int width, height;
+    qreal ratio;
+    QImage::Format format;
+    bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.background, k.fontColor, k.light, k.dark, k.bold, k.bevel, k.width, k.height,
+                      k.ratio, int(k.format));
+}
+
+void drawCell(QPainter& p, const QRect& cell, const CellFormat& f, const QString& text)
+{
+    p.fillRect(cell, toQColor(f.BackgroundColor));
+    if (f.Bevel) {
+        p.setPen(toQColor(f.BevelLight));
+        p.drawLine(cell.topLeft(), cell.topRight());
+        p.drawLine(cell.topLeft(), cell.bottomLeft());
+        p.setPen(toQColor(f.BevelDark));
+        p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        p.drawLine(cell.topRight(), cell.bottomRight());
+    }
+    QFont font = p.font();
+    font.setBold(f.Bold);
+    p.setFont(font);
+    p.setPen(toQColor(f.FontColor));
+    p.drawText(cell, Qt::AlignCenter, text);
+}
+
+// A map editor shows a few hundred cells; more pictures than that means values that
+// came and went.
+constexpr qsizetype kMaxPictures = 2048;
+
+} // namespace
+
+struct Grid::Pictures {
+    QHash<PictureKey, QImage> byLook;
+};
+
+Grid::Grid(QWidget* parent, int colCount, int rowCount)
+    : QWidget(parent), cols_(0), rows_(0), pictures_(std::make_unique<Pictures>())
 {
     attachControl();
     setFocusPolicy(Qt::StrongFocus);
     SetColCount(colCount);
     SetRowCount(rowCount);
 }
+
+Grid::~Grid() = default;
 
 void Grid::SetColCount(int n)
 {
@@ -320,12 +371,16 @@ void Grid::paintEvent(QPaintEvent* event)
     const SkinColorSet& skin = skinData().SkinColors;
     const QRegion& dirty = event->region();
     p.fillRect(rect(), toQColor(skin.cBtnShadow));
+    // A cell's picture is made in the format of what the painter draws on, so that laying
+    // it down copies exactly what drawing the cell there leaves.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format = target && target->devType() == QInternal::Image
+                                      ? static_cast<const QImage*>(target)->format()
+                                      : QImage::Format_ARGB32_Premultiplied;
     for (int r = 0; r < rows_; ++r) {
         for (int c = 0; c < cols_; ++c) {
             const QRect cell = CellRect(c, r);
-            // A cell away from what is repainted is skipped; its centred text may reach
-            // a neighbour, so a cell's width either side still counts.
-            if (!dirty.intersects(cell.adjusted(-cell.width(), 0, cell.width(), 0)))
+            if (!dirty.intersects(cell))
                 continue;
             const bool fixed = c < fixedCols_ || r < fixedRows_;
             CellFormat f;
@@ -336,22 +391,50 @@ void Grid::paintEvent(QPaintEvent* event)
             f.Bevel = fixed;
             if (OnCellFormat)
                 OnCellFormat(this, c, r, f);
-            p.fillRect(cell, toQColor(f.BackgroundColor));
-            if (f.Bevel) {
-                p.setPen(toQColor(f.BevelLight));
-                p.drawLine(cell.topLeft(), cell.topRight());
-                p.drawLine(cell.topLeft(), cell.bottomLeft());
-                p.setPen(toQColor(f.BevelDark));
-                p.drawLine(cell.bottomLeft(), cell.bottomRight());
-                p.drawLine(cell.topRight(), cell.bottomRight());
-            }
-            QFont font = p.font();
-            font.setBold(f.Bold);
-            p.setFont(font);
-            p.setPen(toQColor(f.FontColor));
-            p.drawText(cell, Qt::AlignCenter, Cell(c, r));
+            p.drawImage(cell.topLeft(), cellPicture(cell.size(), f, Cell(c, r), format));
         }
     }
+}
+
+// The cursor of a map editor moves over the same cells many times a second; laying out a
+// cell's text again each time was most of its repaint.
+const QImage& Grid::cellPicture(const QSize& size, const CellFormat& f, const QString& text, QImage::Format format)
+{
+    const qreal ratio = devicePixelRatioF();
+    const PictureKey key{text,
+                         f.BackgroundColor,
+                         f.FontColor,
+                         f.Bevel ? f.BevelLight : 0,
+                         f.Bevel ? f.BevelDark : 0,
+                         f.Bold,
+                         f.Bevel,
+                         size.width(),
+                         size.height(),
+                         ratio,
+                         format};
+    QHash<PictureKey, QImage>& pictures = pictures_->byLook;
+    if (auto it = pictures.constFind(key); it != pictures.constEnd())
+        return *it;
+    if (pictures.size() >= kMaxPictures)
+        pictures.clear();
+    QImage picture(size * ratio, format);
+    picture.setDevicePixelRatio(ratio);
+    // Points become pixels as on the widget's screen.
+    picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    {
+        QPainter p(&picture);
+        p.setFont(font());  // as a painter on the widget starts
+        drawCell(p, QRect(QPoint(0, 0), size), f, text);
+    }
+    return *pictures.insert(key, std::move(picture));
+}
+
+void Grid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        pictures_->byLook.clear();
+    QWidget::changeEvent(event);
 }
 
 } // namespace ui

@@ -6,8 +6,10 @@
 // the mouse on a press).
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include <QImage>
 #include <QWidget>
 
 #include "ui/Control.h"
@@ -35,6 +37,7 @@ class Grid : public QWidget, public Control {
     Q_OBJECT
 public:
     Grid(QWidget* parent, int colCount = 5, int rowCount = 5);
+    ~Grid() override;
     QWidget* widget() override { return this; }
 
     int ColCount() const { return cols_; }
@@ -94,6 +97,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -107,6 +111,8 @@ private:
     int rowTop(int row) const;
     void clampSelection();
     void cellUnder(QPoint p, int& col, int& row) const;
+    struct Pictures;
+    const QImage& cellPicture(const QSize& size, const CellFormat& f, const QString& text, QImage::Format format);
 
     int cols_, rows_;
     int fixedCols_ = 1, fixedRows_ = 1;
@@ -119,6 +125,7 @@ private:
     bool dragging_ = false;
     bool editing_ = false;
     QLineEdit* editor_ = nullptr;
+    std::unique_ptr<Pictures> pictures_;  // each cell as drawn, by what it shows
     int editCol_ = -1, editRow_ = -1;
     void endEdit(bool keep);
 };
