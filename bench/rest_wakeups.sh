@@ -8,6 +8,10 @@
 #
 #   bench/rest_wakeups.sh [program] [seconds a state] [settle seconds]
 #
+# The simulated engine sweeps its pedal every 12 s and the displays repaint more while it
+# moves: a window of a whole number of sweeps (the 60 s default, or 48) holds the same
+# share of them wherever it starts, one of 40 s does not.
+#
 # Runs the program on an X server of its own (Xvfb, driven with xdotool), so that its
 # windows are shown and its dialogs answered as on a desktop.  With a PID instead of a
 # program it measures that running process once, as it stands (one started by xshow,
