@@ -1,5 +1,7 @@
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ConfigFixture.h"
 #include "config/Crc.h"
@@ -281,6 +283,41 @@ TEST_F(ConfigTest, InvalidationDropsPendingButKeepsValues)
     EXPECT_EQ(syncPendingPercent[2], 0);
     EXPECT_FALSE(anyPending(pendingEcnf, kBank1Words));
     EXPECT_TRUE(isImageModified()); // recomputed: values still differ from saved
+}
+
+// The unsaved-changes check covers every group of the engine unit and the throttle module,
+// each alone and up to its last value; the gearbox controller's values have no saved copy.
+TEST_F(ConfigTest, AChangeInAnyOneGroupAloneIsUnsaved)
+{
+    struct Case {
+        std::string what;
+        std::function<void(Configuration&)> edit;
+        bool unsaved;
+    };
+    std::vector<Case> cases = {
+        {"engine unit, first bank", [](Configuration& c) { c.SetVcnf(79, 1); }, true},
+        {"engine unit, second bank", [](Configuration& c) { c.SetVcnf2(63, 1); }, true},
+        {"throttle module, first bank", [](Configuration& c) { c.SetEcnf(79, 1); }, true},
+        // The second bank has no form of its own: a settings file or a download writes it.
+        {"throttle module, second bank", [](Configuration&) { imageEcnf2[63] = 1; updateImageModified(); }, true},
+        {"throttle module, map", [](Configuration& c) { c.SetEtcMapCell(15, 15, 1); }, true},
+        {"gearbox controller", [](Configuration& c) { c.SetGcnf(79, 1); }, false},
+    };
+    for (int slot = 0; slot < 20; ++slot)
+        if (slot != 9)
+            cases.push_back({"engine unit, map slot " + std::to_string(slot),
+                             [slot](Configuration& c) { c.SetMapCell(slot, 15, 15, 1); }, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configurationResetForTests();
+        Configuration cfg;
+        ASSERT_FALSE(isImageModified());
+        c.edit(cfg);
+        EXPECT_EQ(isImageModified(), c.unsaved);
+        EXPECT_EQ(imageModified(), c.unsaved);
+        markImageSaved();
+        EXPECT_FALSE(imageModified());
+    }
 }
 
 TEST_F(ConfigTest, DestroyedContextLeavesTheList)

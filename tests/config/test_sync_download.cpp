@@ -131,20 +131,31 @@ TEST_F(Download, UnstableReadsFailAndLeaveTheImage)
     EXPECT_TRUE(sameMap(map, imageMaps[slotStorageIndex(4)]));
 }
 
+// The second bank is read from interface firmware 632 (2.78) on; below it the image keeps
+// its own (consistent) second bank, not the device's, and the progress still passes it.
 TEST_F(Download, InterfaceTooOldForTheSecondBankSkipsIt)
 {
-    // The image keeps its own (consistent) second bank, not the device's.
-    std::copy(defaultVcnf2, defaultVcnf2 + kBank2Words, imageVcnf2);
-    for (int i = 0; i < kBank2Words; ++i)
-        link.dev[0].bank2[i] = static_cast<int16_t>(i + 1);
-    int16_t bank2[kBank2Words];
-    std::memcpy(bank2, imageVcnf2, sizeof(bank2));
-    link.qxVersion = 631;
-    ASSERT_TRUE(download(0));
-    EXPECT_EQ(link.count("ReadConfiguration2"), 0);
-    EXPECT_EQ(std::memcmp(bank2, imageVcnf2, sizeof(bank2)), 0);
-    EXPECT_EQ(progress[2], 9);
-    EXPECT_TRUE(stationImageValid0);
+    struct {
+        int interfaceFirmware;
+        bool readsSecondBank;
+    } cases[] = {{631, false}, {632, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interfaceFirmware);
+        SetUp();
+        std::copy(defaultVcnf2, defaultVcnf2 + kBank2Words, imageVcnf2);
+        for (int i = 0; i < kBank2Words; ++i)
+            link.dev[0].bank2[i] = static_cast<int16_t>(i + 1);
+        int16_t bank2[kBank2Words];
+        std::memcpy(bank2, c.readsSecondBank ? link.dev[0].bank2 : imageVcnf2, sizeof(bank2));
+        link.qxVersion = c.interfaceFirmware;
+        ASSERT_TRUE(download(0));
+        EXPECT_EQ(link.count("ReadConfiguration2"), c.readsSecondBank ? 3 : 0);
+        EXPECT_EQ(std::memcmp(bank2, imageVcnf2, sizeof(bank2)), 0);
+        EXPECT_EQ(progress[2], 9);
+        EXPECT_TRUE(stationImageValid0);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(Download, ThrottleModuleDownloadSavesTheWholeImage)

@@ -164,6 +164,39 @@ TEST_F(MainWindow, CloseQuestionFollowsTheAnswers)
     syncPendingPercent[0] = 0;
 }
 
+// An unsaved change of any one group alone is asked about at closing and before another
+// file is opened; Cancel keeps the window and opens nothing.
+TEST_F(MainWindow, AnUnsavedChangeOfAnyGroupAloneIsAskedAbout)
+{
+    const QString saveQuestion = "Cambios en la configuración no guardados. ¿Desea Guardarlos?";
+    const struct {
+        const char* what;
+        void (*edit)(Configuration&);
+    } cases[] = {
+        {"the throttle module's map", [](Configuration& c) { c.SetEtcMapCell(15, 15, 1); }},
+        {"the throttle module's first bank", [](Configuration& c) { c.SetEcnf(79, 1); }},
+        {"the engine unit's second bank", [](Configuration& c) { c.SetVcnf2(63, 1); }},
+        {"the engine unit's last map slot", [](Configuration& c) { c.SetMapCell(19, 15, 15, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configurationResetForTests();
+        main = std::make_unique<TFMain>();
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        c.edit(*main->Config);
+        dialogs->answer(ui::mrCancel);
+        EXPECT_FALSE(main->Close());
+        dialogs->answer(ui::mrCancel);
+        main->Abrir1Click(nullptr);
+        std::vector<QString> texts;
+        for (const auto& s : dialogs->shown)
+            texts.push_back(s.text);
+        EXPECT_EQ(texts, (std::vector<QString>{saveQuestion, saveQuestion}));
+        EXPECT_TRUE(dialogs->fileRequests.empty()) << "no file is opened over the change";
+        EXPECT_EQ(dialogs->unscripted, 0);
+    }
+}
+
 TEST_F(MainWindow, EachDeferredWarningIsShownOnceWordForWord)
 {
     main->WarnInterfaceFirmware = main->WarnEcuFirmware = main->WarnEtcFirmware = main->WarnGbxFirmware =
