@@ -113,17 +113,32 @@ uint32_t Station::nextPerturbation(Block b)
     return ++readCounter;
 }
 
+namespace {
+
+constexpr uint32_t kBlankSerialNumber = 0xFFFFFFFFu;
+
+// A loader whose serial number was never written answers all ones for it, and all ones
+// for its check word too.
+void putBootAnswer(uint8_t* out, const uint8_t* answer, uint32_t serial)
+{
+    makeBootAnswer(out, answer, serial);
+    if (serial == kBlankSerialNumber)
+        putBe32(out + kBootAnswerCrcOffset, kBlankSerialNumber);
+}
+
+} // namespace
+
 void Station::replySystemVars(uint8_t* out)
 {
     std::memset(out, 0, kSystemVarsBytes);
     if (inBootLoader) {
         const Answer a = bootLoader->poll(bootAnswer);
-        makeBootAnswer(out, a.data(), serialNumber);
+        putBootAnswer(out, a.data(), serialNumber);
         return;
     }
     if (serialAnswersPending > 0) {
         --serialAnswersPending;
-        makeBootAnswer(out, kSerialNumberAnswer.data(), serialNumber);
+        putBootAnswer(out, kSerialNumberAnswer.data(), serialNumber);
         return;
     }
     auto v = vars;

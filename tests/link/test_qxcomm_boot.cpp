@@ -26,6 +26,32 @@ public:
 
 } // namespace
 
+// Which system-vars replies are boot answers: bytes 8-11 the serial W and 12-15 the check
+// word C, both big-endian; C must be W's CRC-32/MPEG-2, or W and C both all ones.
+TEST(BootAnswer, TheSerialAndCheckWordsDecide)
+{
+    const struct {
+        const char* what;
+        uint32_t serial, check;
+        bool boot;
+    } cases[] = {
+        {"serial and check word all ones", 0xFFFFFFFFu, 0xFFFFFFFFu, true},
+        {"a serial with its CRC-32/MPEG-2", 0x31323334u, 0xA695C4AAu, true},
+        {"another serial with its CRC-32/MPEG-2", 0x0001E240u, 0xB1C11D76u, true},
+        {"all-ones serial with another check word", 0xFFFFFFFFu, 0x12345678u, false},
+        {"all-ones check word with another serial", 0x31323334u, 0xFFFFFFFFu, false},
+        {"a serial with a wrong check word", 0x31323334u, 0xA695C4ABu, false},
+        {"live values", 0x03520000u, 0x00140055u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t reply[kSystemVarsBytes] = {};
+        putBe32(reply + 8, c.serial);
+        putBe32(reply + 12, c.check);
+        EXPECT_EQ(isBootAnswer(reply), c.boot);
+    }
+}
+
 class BootSideTest : public QxcommTest {
 protected:
     // Brings the engine unit into its (echoing) boot loader.

@@ -57,23 +57,28 @@ TEST_F(QxcommTest, InterfaceInItsBootLoaderShowsNoStation)
     EXPECT_EQ(sim->requestCount(COMM_READ_REGISTER_STATUS), 0);
 }
 
+// A station in its boot loader answers with its serial and its check word: the word's
+// CRC-32, or all ones in both where the serial was never written.
 TEST_F(QxcommTest, StationInItsBootLoaderReadsStateThreeUntilItLeaves)
 {
-    sim->setSerialNumber(kStationEngine, 0x4455);
-    sim->installBootLoader(kStationEngine, std::make_unique<EchoBootLoader>());
-    ASSERT_TRUE(onLine(kStationEngine));
-    ASSERT_TRUE(var2Shows(kStationEngine, kVar2SerialLow, 0x4455));
+    for (const uint32_t serial : {0x4455u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(serial);
+        sim->setSerialNumber(kStationEngine, serial);
+        sim->installBootLoader(kStationEngine, std::make_unique<EchoBootLoader>());
+        ASSERT_TRUE(onLine(kStationEngine));
+        ASSERT_TRUE(var2Shows(kStationEngine, kVar2SerialLow, uint16_t(serial)));
 
-    comm->SendNew(kStationEngine, makeBootStartCommand(NFH_BOOT_START, 0x4455));
-    ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 3; }));
-    EXPECT_EQ(comm->GetStationSystemVar2(kStationEngine, kVar2Firmware), 0) << "second block zeroed";
-    EXPECT_EQ(comm->GetActiveMap(kStationEngine), 9);
-    EXPECT_EQ(comm->GetActiveHost(kStationEngine), HOST_VELKORAN_TUNNING_TOOL);
-    EXPECT_EQ(comm->GetLinkState(kStationThrottle), 2);
+        comm->SendNew(kStationEngine, makeBootStartCommand(NFH_BOOT_START, serial));
+        ASSERT_TRUE(pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 3; }));
+        EXPECT_EQ(comm->GetStationSystemVar2(kStationEngine, kVar2Firmware), 0) << "second block zeroed";
+        EXPECT_EQ(comm->GetActiveMap(kStationEngine), 9);
+        EXPECT_EQ(comm->GetActiveHost(kStationEngine), HOST_VELKORAN_TUNNING_TOOL);
+        EXPECT_EQ(comm->GetLinkState(kStationThrottle), 2);
 
-    comm->SendNew(kStationEngine, makeBootEndCommand());
-    EXPECT_TRUE(onLine(kStationEngine));
-    EXPECT_TRUE(var2Shows(kStationEngine, kVar2Firmware, sim->systemVar2(0, kVar2Firmware)));
+        comm->SendNew(kStationEngine, makeBootEndCommand());
+        EXPECT_TRUE(onLine(kStationEngine));
+        EXPECT_TRUE(var2Shows(kStationEngine, kVar2Firmware, sim->systemVar2(0, kVar2Firmware)));
+    }
 }
 
 // The link's own clock keeps the reconnect countdown in ticks of the loop's clock: the
