@@ -53,6 +53,23 @@ TEST_F(StripChart, AnHourOfSamplesKeepsOnlyTheVisibleSpan)
     EXPECT_GE(repaints, 3600 * ui::TiPlot::kMaxFramesPerSecond / 2);
 }
 
+// Samples that never fall on the window's start: the trace must still reach the left
+// edge, so exactly one point left of the start is kept, and no older one.
+TEST_F(StripChart, OnePointLeftOfTheWindowIsKeptSoTheTraceReachesTheLeftEdge)
+{
+    for (const double period : {0.3, 0.7, 3.0}) {
+        SCOPED_TRACE(period);
+        plot->ClearAllData();
+        ui::TiPlotChannel* ch = plot->GetChannel(0);
+        for (int i = 1; i <= 200; ++i)
+            ch->AddXY(0.01 + i * period, i % 7);
+        const double start = plot->WindowStart();
+        ASSERT_GE(ch->Count(), 2);
+        EXPECT_LT(ch->X(0), start);
+        EXPECT_GT(ch->X(1), start);
+    }
+}
+
 TEST_F(StripChart, BurstOfChangesRepaintsOnceMoreAtTheNextFrame)
 {
     loop.advance(500); // the set-up's own repaints are done
