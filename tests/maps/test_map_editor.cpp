@@ -9,6 +9,7 @@
 
 #include <QPaintEvent>
 #include <QRegion>
+#include <QTest>
 
 #include "config/Image.h"
 #include "forms/common/Opcionesavanzadas.h"
@@ -209,6 +210,16 @@ TEST_F(MapEditor, StepsAndTypedValues)
          {{false, 1}}, {{10, 4, 4, -9, -9, "-0.45"}}},
         {"additional fuel: -0.35 ms stores -7", "FMapeoAVE", 1, false, {{10, 4, 4, 0}}, 4, 4, false,
          {{true, -0.35}}, {{10, 4, 4, -7, kNone, "-0.35"}}},
+        {"fuel time, 0.1 ms: a stored 50 shows 5.0", "FMapeoVE", 2, false, {{3, 4, 4, 50}}, 4, 4, false, {},
+         {{3, 4, 4, 50, 50, "5.0"}}},
+        {"fuel time, 0.1 ms: 12.3 ms stores 123", "FMapeoVE", 2, false, {{3, 4, 4, 0}}, 4, 4, false,
+         {{true, 12.3}}, {{3, 4, 4, 123, kNone, "12.3"}}},
+        {"fuel time, 0.1 ms: +5 on 248 stops at 250", "FMapeoVE", 2, false, {{3, 2, 2, 248}}, 2, 2, false,
+         {{false, 5}}, {{3, 2, 2, 250, 250, "25.0"}}},
+        {"fuel time, 0.1 ms: -1 on 1 gives 0", "FMapeoVE", 2, false, {{3, 2, 2, 1}}, 2, 2, false,
+         {{false, -1}}, {{3, 2, 2, 0, 0, "0.0"}}},
+        {"second rail, 0.1 ms: 12.3 ms stores 123", "FMapeoVE2", 2, false, {{4, 7, 7, 0}}, 7, 7, false,
+         {{true, 12.3}}, {{4, 7, 7, 123, kNone, "12.3"}}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -598,6 +609,35 @@ TEST_F(MapEditor, LambdaIsRecordedPerCellAndDrawn)
     EXPECT_EQ(f->lambdaInfo(4, 4), 0);
     EXPECT_EQ(format(*f, 4, 4).BackgroundColor, main->spSkinData1->SkinColors.cWindow);
     f->SBAceptar->Click();
+}
+
+// Fuel calibrated as injection time in 0.1 ms: what the table shows and what its value box
+// and step buttons allow, then a step clicked on a cell near the top.
+TEST_F(MapEditor, FuelTimeInTenthsOfAMillisecond)
+{
+    setFuelMode(2);
+    storeMapCell(3, 2, 2, 248);
+    TFMapeo* f = openMap("FMapeoVE");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Caption(), QString::fromUtf8("Tiempo de Inyección para la Rampa Principal"));
+    EXPECT_EQ(f->SBMapeoMas1->Caption(), "+ 0.1 ms");
+    EXPECT_EQ(f->SBMapeoMas5->Caption(), "+ 0.5 ms");
+    EXPECT_EQ(f->SBMapeoMenos1->Caption(), "- 0.1 ms");
+    EXPECT_EQ(f->SBMapeoMenos5->Caption(), "- 0.5 ms");
+    EXPECT_DOUBLE_EQ(f->SE_MAPEO->MinValue(), 0);
+    EXPECT_DOUBLE_EQ(f->SE_MAPEO->MaxValue(), 25.0);
+    EXPECT_EQ(f->SE_MAPEO->Decimals(), 1);
+    EXPECT_EQ(f->SGMapeo->Cell(3, 3), "24.8");
+
+    QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, f->SGMapeo->CellRect(3, 3).center());
+    QTest::mouseClick(f->SBMapeoMas5, Qt::LeftButton);
+    EXPECT_EQ(imageCell(3, 2, 2), 250);
+    EXPECT_EQ(f->SGMapeo->Cell(3, 3), "25.0");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(3, 2, 2), 250);
+    f->SBAceptar->Click();
+    setFuelMode(0);
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(MapEditor, FuelTableScreenshot)
