@@ -26,6 +26,7 @@
 #include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 #include "platform/WorkerThread.h"
+#include "tests/platform/LoopCases.h"
 
 using platform::ManualLoop;
 
@@ -51,20 +52,7 @@ TEST(ManualLoop, WaitTimesOutAndSleepDoesNotPump)
     EXPECT_EQ(loop.nowMs(), 75);
 }
 
-TEST(ManualLoop, TimerIsNotReenteredWhileItsHandlerPumps)
-{
-    ManualLoop loop;
-    int depth = 0, maxDepth = 0, calls = 0;
-    loop.startTimer(5, [&] {
-        ++calls;
-        maxDepth = std::max(maxDepth, ++depth);
-        loop.waitWhilePumping([] { return false; }, 20);
-        --depth;
-    });
-    loop.advance(40);
-    EXPECT_GE(calls, 2);
-    EXPECT_EQ(maxDepth, 1);
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Manual, MainLoopCases, ManualLoop);
 
 TEST(ManualLoop, HandlerMayStopItsOwnTimerAndPostedTasksRunOnPump)
 {
@@ -212,6 +200,18 @@ TEST_F(WorkerClock, CommandsAndClockEventsComeInTheOrderTheyFellDue)
     worker.post(kC);        // 105: the alarm first, the ticks at 70 and 105 folded into the one at 35
     release();
     EXPECT_EQ(settle(), (std::vector<int>{kBusy, kA, kTick, kB, kAlarm, kC}));
+}
+
+// The link's timer handler posts its tick before the time-out that the same tick brings.
+TEST_F(WorkerClock, AnAlarmDueWithATickComesAfterIt)
+{
+    loop.advance(kPeriod);
+    settle();
+    worker.setAlarm(2, kAlarm); // at 105, with the tick
+    loop.advance(kPeriod);
+    EXPECT_EQ(settle(), std::vector<int>{kTick});
+    loop.advance(kPeriod);
+    EXPECT_EQ(settle(), (std::vector<int>{kTick, kAlarm}));
 }
 
 TEST_F(WorkerClock, AlarmComesOnceAtItsTickAndASecondReplacesIt)
@@ -370,9 +370,9 @@ namespace {
 // A folder of this test's own, removed with everything in it.
 class OwnFolder {
 public:
-    OwnFolder()
+    explicit OwnFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velkoran-replacing-XXXXXX").string();
+        std::string pattern = (parent / "velkoran-replacing-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }
@@ -508,11 +508,39 @@ TEST(ReplacingFile, OneLostPieceAmongWrittenOnesFailsTheSave)
     }
 }
 
+// Whether another user can reach what lies in `folder`: every folder on its way must let
+// others through.
+bool othersCanReach(std::filesystem::path folder)
+{
+    std::error_code ec;
+    folder = std::filesystem::absolute(folder, ec);
+    if (ec)
+        return false;
+    for (;; folder = folder.parent_path()) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH))
+            return false;
+        if (folder == folder.root_path())
+            return true;
+    }
+}
+
 // A temporary file whose process runs as another user cannot be told from one of a
 // running save (the process cannot be signalled): it is kept.
 TEST(ReplacingFile, AnotherUsersTemporaryFileIsKept)
 {
-    OwnFolder folder;
+    // The other user must reach the folder: a per-user temporary folder (0700) would not let
+    // it, so the folder goes where others may pass.
+    std::filesystem::path parent;
+    for (const std::filesystem::path& candidate : {std::filesystem::temp_directory_path(),
+                                                  std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")})
+        if (othersCanReach(candidate)) {
+            parent = candidate;
+            break;
+        }
+    if (parent.empty())
+        GTEST_SKIP() << "no temporary folder that another user can reach: not tried";
+    OwnFolder folder(parent);
     ASSERT_FALSE(folder.path().empty());
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
     // To the child, once it runs as another user, this process is another user's.
