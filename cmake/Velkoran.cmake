@@ -8,6 +8,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND VELKORAN_WARNINGS -Wno-restrict)
 endif()
+# What Debian's own builds add (dpkg-buildflags): the program reads settings files and
+# device data.  Fortified calls need optimisation, so the Debug builds, the sanitizer
+# builds among them, go without.
+set(VELKORAN_HARDENED_CONFIGS Release,RelWithDebInfo,MinSizeRel)
+add_compile_options("$<$<CONFIG:${VELKORAN_HARDENED_CONFIGS}>:-fstack-protector-strong;-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-Wformat;-Werror=format-security>")
+add_link_options("$<$<CONFIG:${VELKORAN_HARDENED_CONFIGS}>:-Wl,-z,relro,-z,now>")
 if(VELKORAN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-divide-by-zero -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined,float-divide-by-zero)

@@ -7,7 +7,7 @@ VELKORAN_PACKAGES=(
   libcairo2-dev libusb-1.0-0-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev locales-all
-  desktop-file-utils appstream file
+  desktop-file-utils appstream file lintian xvfb x11-utils shared-mime-info
 )
 
 velkoran_install_deps() {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QProcess>
 #include <QSocketNotifier>
 
@@ -84,12 +85,30 @@ private:
 
 } // namespace
 
+namespace {
+
+QString installedFilesFolder(const QString& programDir)
+{
+    return QDir::cleanPath(programDir + "/" VELKORAN_FILES_FROM_BIN);
+}
+
+} // namespace
+
+bool programInstalled(const QString& programDir) { return QFileInfo(installedFilesFolder(programDir)).isDir(); }
+
 QString programFilesFolder(const QString& programDir)
 {
-    const QString installed = QDir::cleanPath(programDir + "/" VELKORAN_FILES_FROM_BIN);
-    if (QFileInfo(installed).isDir())
-        return installed + "/";
+    if (programInstalled(programDir))
+        return installedFilesFolder(programDir) + "/";
     return QDir::cleanPath(programDir) + "/";
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.png")}))
+        icon.addFile(file.filePath());
+    return icon;
 }
 
 int programMain(const QStringList& arguments, const ProgramHooks& hooks)
@@ -110,6 +129,10 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
         ui::translator().IgnoreClass("TspSkinGEdit");
 
         QApplication::setApplicationName("VELKORAN");
+        // The desktop finds the window's entry, and with it the name and icon a task bar
+        // shows, by this name; the icon is also the window's own.
+        QGuiApplication::setDesktopFileName(QStringLiteral(VELKORAN_APP_ID));
+        QApplication::setWindowIcon(programIcon());
         QApplication::setQuitOnLastWindowClosed(false);
 
         platform::QtMainLoop loop;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,12 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks = {});
 // its trailing separator: <prefix>/share/velkoran beside an installed program's bin
 // folder, else the program's own folder (the build tree).
 QString programFilesFolder(const QString& programDir);
+// Whether the program in `programDir` runs installed (its files in <prefix>/share/velkoran)
+// rather than from its build folder.
+bool programInstalled(const QString& programDir);
+
+// The program's icon, drawn at each size a desktop asks for.
+QIcon programIcon();
 
 // Whether the installer named by InstallerToRun is to be started.
 bool installerAccepted(const QString& installer);

@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include "forms/common/Opcionesavanzadas.h"
+#include "shell/Program.h"
 
 namespace {
 
@@ -165,9 +166,10 @@ std::string InstallerDigest(Md5& md5, const UpdateInfo& info, std::string_view k
     return Md5::ToHex(md5.Final());
 }
 
-InternetDownloadSettings programDownloadSettings(const QString& infoUrl)
+InternetDownloadSettings programDownloadSettings(const QString& infoUrl, const QString& programDir)
 {
     InternetDownloadSettings s;
+    s.DownloadInstaller = !programInstalled(programDir);
     s.InfoUrl = infoUrl;
     s.BuiltInUrl = kDefaultInsUrl;
     QSettings store(TOpcionesAvanzadas::organisationName(), TOpcionesAvanzadas::applicationName());
@@ -508,6 +510,12 @@ void TInternetDownload::ReadingInfo(int code)
     SetStatus(1, IDR_NONE, BytesDone);
     if (!ParseInfo()) {
         Finish(IDR_NONE);
+        return;
+    }
+    // The user hears of the newer version, and the check rests as after a download.
+    if (!settings_.DownloadInstaller) {
+        installerReady_ = true;
+        SetStatus(6, IDR_NONE, 0);
         return;
     }
     // Without a key the installer cannot be checked, and an unchecked one is never

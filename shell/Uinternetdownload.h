@@ -83,11 +83,15 @@ struct InternetDownloadSettings {
     bool SystemProxy = true;
     int TimerIntervalMs = 250;
     int NetworkTimeoutMs = 30000;
+    // False: a newer version is announced to the user, and no installer is fetched.
+    bool DownloadInstaller = true;
 };
 
 // The program's settings: the given information address, the built-in one, the
-// digest key of the settings store and the program's own update folder.
-InternetDownloadSettings programDownloadSettings(const QString& infoUrl);
+// digest key of the settings store and the program's own update folder.  A program
+// installed on the system (`programDir` its bin folder) is updated by the system's
+// package manager: it tells of a newer version and downloads nothing.
+InternetDownloadSettings programDownloadSettings(const QString& infoUrl, const QString& programDir);
 
 // What the check-for-updates dialog needs of the thread.
 class InternetDownloadControl {
@@ -97,6 +101,8 @@ public:
     virtual void GetStatus(int& state, int& result, int& percent) = 0;
     virtual void ForceCheck() = 0;
     virtual void Cancel() = 0;
+    // False: a check that found a newer version only tells of it.
+    virtual bool OffersInstaller() const { return true; }
 };
 
 class HttpsReader;
@@ -122,6 +128,7 @@ public:
     QString InstallerPath() const override;
     QString NewVersionText() const override;
     void ClearReady() override { installerReady_ = false; }
+    bool OffersInstaller() const override { return settings_.DownloadInstaller; }
     // Stops the timer, ends the thread and waits for it.
     void Terminate() override;
 

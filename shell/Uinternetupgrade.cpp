@@ -23,6 +23,8 @@ constexpr Text kTexts[] = {
     {4709, "Download complete. Press OK to continue"},
     {4710, "The new version cannot be checked: no key for the update check is set. Nothing was downloaded"},
     {4711, "La búsqueda de actualizaciones está desactivada."},
+    {4712, "A new application version is available. This copy was installed on the system: it is updated with "
+           "the system's package manager, or with the maker's new package."},
 };
 
 constexpr int kActivationWaitMs = 500;
@@ -127,7 +129,7 @@ void TFInternetUpgrade::Timer1Timer(QObject*)
         ended = true;
         break;
     case 6:
-        text = internetUpgradeText(4709);
+        text = internetUpgradeText(d && !d->OffersInstaller() ? 4712 : 4709);
         ended = true;
         break;
     default: break;

@@ -20,6 +20,7 @@
 #include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
 #include "shell/UmainSimulation.h"
+#include "shell/Uinternetupgrade.h"
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
 
@@ -581,9 +582,14 @@ void TFMain::Timer2Timer(QObject*)
 
     if (Download && Download->InstallerReady()) {
         Timer2.SetEnabled(false);
-        const int answer = Message.MessageDlg2(loadResourceText(4704), TitleText + " - " + Download->NewVersionText(),
-                                               ui::mtWarning, ui::mbYes | ui::mbNo);
-        if (answer == ui::mrYes) {
+        const QString caption = TitleText + " - " + Download->NewVersionText();
+        bool install = false;
+        if (Download->OffersInstaller())
+            install = Message.MessageDlg2(loadResourceText(4704), caption, ui::mtWarning, ui::mbYes | ui::mbNo) ==
+                      ui::mrYes;
+        else // nothing was downloaded: the system's package manager updates this copy
+            Message.MessageDlg2(internetUpgradeText(4712), caption, ui::mtInformation, ui::mbOK);
+        if (install) {
             InstallerToRun = Download->InstallerPath();
             Close();
             // A closed window keeps its timers off.

@@ -1,5 +1,6 @@
 // The main window's background threads: the program-update check and the four
 // firmware-upgrade threads, and the firmware dialog that drives them.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
@@ -46,7 +47,8 @@ void TFMain::CreateDownload()
 {
     if (!StartBackgroundThreads || !updateCheckAllowed())
         return;
-    auto download = std::make_unique<TInternetDownload>(false, programDownloadSettings(Options->InsUrl()));
+    auto download = std::make_unique<TInternetDownload>(
+        false, programDownloadSettings(Options->InsUrl(), QCoreApplication::applicationDirPath()));
     Download = download.get();
     ownedDownload_ = std::move(download);
 }

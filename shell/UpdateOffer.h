@@ -1,7 +1,8 @@
 #pragma once
 // What the main window asks of the update download when it offers a new version:
-// whether an installer is ready, where it is, which version it brings, and to forget
-// the offer when the user declines.
+// whether an installer is ready (or, for a program the system installed, only the news
+// of a newer version), where it is, which version it brings, and to forget the offer
+// when the user declines.
 
 #include <QString>
 
@@ -12,6 +13,8 @@ public:
     virtual QString InstallerPath() const = 0;
     virtual QString NewVersionText() const = 0;
     virtual void ClearReady() = 0;
+    // False: there is no installer; the offer only tells of the newer version.
+    virtual bool OffersInstaller() const { return true; }
     // Asks the thread behind the offer to end and waits for it.
     virtual void Terminate() {}
 };

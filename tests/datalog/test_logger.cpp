@@ -1038,7 +1038,8 @@ TEST(LoggerFile, SaveRemovesTheTemporaryFilesOfKilledSaves)
     if (running == 0) {
         char c;
         ::close(pipeFds[1]);
-        (void)::read(pipeFds[0], &c, 1);
+        // Runs until the test closes its end; what the read returns does not matter.
+        [[maybe_unused]] const ssize_t n = ::read(pipeFds[0], &c, 1);
         ::_exit(0);
     }
     ::close(pipeFds[0]);

@@ -84,8 +84,10 @@ TEST_F(MainWindow, CreationLeavesTheItemsAsTheProgramShowsThem)
 
 struct FakeDownload : UpdateOffer {
     bool ready = true;
+    bool offersInstaller = true;
     int cleared = 0;
     bool InstallerReady() const override { return ready; }
+    bool OffersInstaller() const override { return offersInstaller; }
     QString InstallerPath() const override { return "/tmp/VelkoranSetup.exe"; }
     QString NewVersionText() const override { return "1.4.50.0"; }
     void ClearReady() override
@@ -252,6 +254,33 @@ TEST_F(MainWindow, UpdateOfferYesClosesForTheInstallerAndNoForgetsTheOffer)
     EXPECT_FALSE(main->isVisible());
     EXPECT_FALSE(main->Timer2.Enabled());
     EXPECT_EQ(timer2Busy, 0);
+    main->Download = nullptr;
+}
+
+// A copy the system installed has no installer to run: the user hears of the new
+// version and where it comes from, and the program goes on.
+TEST_F(MainWindow, TheNewsOfANewVersionWithoutAnInstallerAsksNothingAndRunsNothing)
+{
+    FakeDownload download;
+    download.offersInstaller = false;
+    main->Download = &download;
+    main->Show();
+    dialogs->answer(ui::mrYes); // whatever the box would answer
+    main->Timer2Timer(nullptr);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].caption, main->TitleText + " - 1.4.50.0");
+    EXPECT_EQ(dialogs->shown[0].text,
+              "A new application version is available. This copy was installed on the system: it is updated with "
+              "the system's package manager, or with the maker's new package.");
+    EXPECT_EQ(dialogs->shown[0].type, ui::mtInformation);
+    EXPECT_EQ(dialogs->shown[0].buttons, ui::mbOK);
+    EXPECT_EQ(download.cleared, 1);
+    EXPECT_TRUE(InstallerToRun.isEmpty());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->Timer2.Enabled());
+    EXPECT_EQ(timer2Busy, 0);
+    main->Timer2Timer(nullptr);
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "told once per check";
     main->Download = nullptr;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@
 #include "protocol/UsbTransport.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
+#include "shell/Uinternetdownload.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
 #include "shell/Upresentacion.h"
@@ -168,6 +171,44 @@ TEST_F(Program, StartsRunsItsTimersWithNoDeviceAndEndsCleanly)
     EXPECT_EQ(launched, QStringList{installer});
     EXPECT_LE(threadCount(), threadsBefore) << threadNames().join(',').toStdString();
     EXPECT_EQ(dialogs->shown.size(), 0u);
+}
+
+// The desktop finds the window's entry by its name, and shows the icon the window carries.
+TEST_F(Program, TheWindowCarriesTheProgramsIconAndTheNameOfItsDesktopEntry)
+{
+    ProgramHooks hooks;
+    hooks.instanceFolder = dir.path();
+    QList<QSize> sizes;
+    hooks.started = [&] {
+        EXPECT_EQ(QGuiApplication::desktopFileName(), "com.velkoran.TunningTool");
+        sizes = FMain->windowIcon().availableSizes();
+        QTimer::singleShot(0, [] { FMain->Close(); });
+    };
+    EXPECT_EQ(programMain({}, hooks), 0);
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
+
+// Installed, the program's files are in <prefix>/share/velkoran and the system's
+// package manager updates it; from the build folder they are beside it and the update
+// check downloads the installer.
+TEST_F(Program, InstalledOrInTheBuildFolderByWhereItsFilesAre)
+{
+    const QString installedBin = dir.filePath("usr/bin");
+    const QString buildBin = dir.filePath("build/shell");
+    ASSERT_TRUE(QDir().mkpath(installedBin) && QDir().mkpath(dir.filePath("usr/share/velkoran")) &&
+                QDir().mkpath(buildBin));
+    const struct {
+        QString bin;
+        QString files;
+        bool installed;
+    } cases[] = {{installedBin, dir.filePath("usr/share/velkoran/"), true}, {buildBin, buildBin + "/", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bin.toStdString());
+        EXPECT_EQ(programInstalled(c.bin), c.installed);
+        EXPECT_EQ(programFilesFolder(c.bin), c.files);
+        EXPECT_EQ(programDownloadSettings(QString(), c.bin).DownloadInstaller, !c.installed);
+    }
 }
 
 TEST_F(Program, TheLinkFindsTheSimulatedInterfaceOnlyWhenAskedFor)

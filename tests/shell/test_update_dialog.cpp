@@ -21,8 +21,10 @@ public:
     }
     void ForceCheck() override { calls.push_back("force@" + std::to_string(loop->nowMs())); }
     void Cancel() override { calls.push_back("cancel@" + std::to_string(loop->nowMs())); }
+    bool OffersInstaller() const override { return offersInstaller; }
 
     platform::MainLoop* loop = nullptr;
+    bool offersInstaller = true;
     int state = 0, result = 0, percent = 0;
     std::vector<std::string> calls;
 };
@@ -96,6 +98,7 @@ TEST_F(UpdateDialogTest, TheStatusLineFollowsTheThread)
         int state, result, percent;
         QString text;
         bool ended;
+        bool offersInstaller = true;
     } cases[] = {
         {0, 0, 0, "Connecting, please wait..", false},
         {1, 0, 0, "Connecting, please wait..", false},
@@ -108,6 +111,11 @@ TEST_F(UpdateDialogTest, TheStatusLineFollowsTheThread)
         {2, 8, 0, problem + " ( 8 ) ", true},
         {2, 9, 0, internetUpgradeText(4710), true},
         {6, 0, 100, "Download complete. Press OK to continue", true},
+        // A copy the system installed downloads nothing.
+        {6, 0, 0,
+         "A new application version is available. This copy was installed on the system: it is updated with the "
+         "system's package manager, or with the maker's new package.",
+         true, false},
         {7, 0, 0, "", false},
     };
     for (const auto& c : cases) {
@@ -117,6 +125,7 @@ TEST_F(UpdateDialogTest, TheStatusLineFollowsTheThread)
         fake.state = 0;
         form->FormActivate(form.get());
         fake.state = c.state, fake.result = c.result, fake.percent = c.percent;
+        fake.offersInstaller = c.offersInstaller;
         loop.advance(50);
         EXPECT_EQ(form->LState->Caption(), c.text);
         EXPECT_EQ(form->GProgress->value(), c.percent);

@@ -267,6 +267,35 @@ TEST_F(UpdateDownloadTest, ANewerVersionIsDownloadedCheckedAndOffered)
     EXPECT_EQ(status().state, 6);
 }
 
+// Installed on the system, the program is updated by the package manager: the check
+// announces the newer version and never fetches an installer, so none can be run.
+TEST_F(UpdateDownloadTest, AnInstalledProgramIsToldOfANewerVersionAndDownloadsNothing)
+{
+    serveUpdate();
+    InternetDownloadSettings s = settings();
+    s.DownloadInstaller = false;
+    start(std::move(s));
+    ASSERT_TRUE(tickUntilState(6));
+    EXPECT_EQ(status().result, IDR_NONE);
+    EXPECT_EQ(status().percent, 0);
+    EXPECT_TRUE(download->InstallerReady());
+    EXPECT_FALSE(download->OffersInstaller());
+    EXPECT_EQ(download->NewVersionText(), QString::fromStdString(kVersion));
+    EXPECT_TRUE(download->InstallerPath().isEmpty());
+    EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), 0);
+    EXPECT_FALSE(fileExists(folder));
+
+    // The news is told again after the dialog's forced check, and still nothing comes.
+    download->ClearReady();
+    download->ForceCheck();
+    ASSERT_TRUE(tickUntil([](const Status& st) { return st.state != 6; }));
+    ASSERT_TRUE(tickUntilState(6));
+    EXPECT_TRUE(download->InstallerReady());
+    EXPECT_EQ(server.RequestCount("/info.txt"), 2);
+    EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), 0);
+    EXPECT_FALSE(fileExists(folder));
+}
+
 TEST_F(UpdateDownloadTest, NoNewerVersionOrAnErrorPageEndsWithoutDownloadAndRepeatsAMinuteLater)
 {
     for (const ScriptedAnswer& answer :
