@@ -41,8 +41,30 @@ ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
         OnShow = [this](QObject*) { Config->TakeSnapshot(); };
 }
 
+namespace {
+
+// The bound controls that report a change by their click handler, not their change handler.
+template <class C>
+constexpr bool reportsByClick =
+    std::is_same_v<C, ui::CheckBox> || std::is_same_v<C, ui::RadioButton> || std::is_same_v<C, ui::RadioGroup>;
+
+} // namespace
+
 ConfigForm::~ConfigForm()
 {
+    // The window closes only in ~QWidget, after the bindings and the edit context are gone:
+    // a value box holding the focus then loses it and must no longer reach them.
+    for (const Binding& b : bindings_)
+        std::visit(
+            [this](auto* c) {
+                using C = std::remove_pointer_t<decltype(c)>;
+                if constexpr (reportsByClick<C>)
+                    c->OnClick = nullptr;
+                else
+                    c->OnChange = nullptr;
+                QObject::disconnect(c, nullptr, this, nullptr);
+            },
+            b.control);
     Timer1.SetEnabled(false);
     releaseRpmConfigs(RpmConfigs);
     delete Config; // it leaves the image's list of edit contexts
@@ -292,8 +314,7 @@ void ConfigForm::wire(Binding& b)
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ui::CheckBox> || std::is_same_v<C, ui::RadioButton> ||
-                          std::is_same_v<C, ui::RadioGroup>)
+            if constexpr (reportsByClick<C>)
                 c->OnClick = handler;
             else
                 c->OnChange = handler;

@@ -334,6 +334,27 @@ TEST_F(Frame, ALoadWritesNothing)
     EXPECT_FALSE(f->Loading);
 }
 
+// At the program's end a form goes while a value box of its own holds the focus: the box
+// loses it as the window closes, when the form's bindings and edit context are already
+// gone, and must reach neither.
+TEST_F(Frame, AFormEndingWithAValueBoxInFocusLeavesTheBoxAsTyped)
+{
+    storeVcnf(kWord, int16_t(0x7AB0));
+    auto f = make({});
+    QApplication::setActiveWindow(f.get());
+    f->SE_BITS->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->SE_BITS->hasFocus());
+    ASSERT_EQ(f->SE_BITS->Value(), 0xAB);
+    QTest::keyClick(f->SE_BITS, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f->SE_BITS, "12");
+    ui::SpinEdit* box = f->SE_BITS;
+    int finishedWith = -1;
+    QObject::connect(box, &QAbstractSpinBox::editingFinished, [&] { finishedWith = box->value(); });
+    f.reset();
+    EXPECT_EQ(finishedWith, 12) << "the box was loaded again from a form that had gone";
+}
+
 TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
 {
     auto f = make({});
