@@ -165,6 +165,8 @@ long ManarchMemorySource::read(unsigned char* buffer, size_t n)
 ManarchFileSource::ManarchFileSource(const std::string& path)
 {
     fd_ = platform::openRegularFile(path);
+    if (fd_ < 0)
+        error_ = errno;
 }
 
 ManarchFileSource::~ManarchFileSource()
@@ -181,6 +183,8 @@ long ManarchFileSource::read(unsigned char* buffer, size_t n)
         ssize_t got = ::read(fd_, buffer, n);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            error_ = errno;
         return static_cast<long>(got);
     }
 }
@@ -196,6 +200,7 @@ int Manarch::readChar()
     if (pushback_ != -1) {
         int c = pushback_;
         pushback_ = -1;
+        lineEnds_ += c == '\n';
         return c;
     }
     if (failed_)
@@ -212,7 +217,9 @@ int Manarch::readChar()
             return kCharEnd;
         bytesRead_ = static_cast<size_t>(got);
     }
-    return buffer_[readPos_++];
+    const int c = buffer_[readPos_++];
+    lineEnds_ += c == '\n';
+    return c;
 }
 
 int Manarch::nextToken()
@@ -313,6 +320,11 @@ int Manarch::nextSection()
         if (t == kOpenBrace)
             break;
     }
+    return sectionAfterBrace();
+}
+
+int Manarch::sectionAfterBrace()
+{
     lastWordNumeric_ = false;
     int t = nextToken();
     if (t == kReadError)

@@ -102,9 +102,12 @@ public:
     ManarchFileSource& operator=(const ManarchFileSource&) = delete;
     bool isOpen() const { return fd_ >= 0; }
     long read(unsigned char* buffer, size_t n) override;
+    // The errno of the open or read that failed; 0 while none has.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 class Manarch {
@@ -118,7 +121,12 @@ public:
     // Next byte 0..255, manarch::kCharEnd at the end, manarch::kCharError on a read error.
     int readChar();
     // The next readChar returns c (one character of push-back).
-    void unreadChar(int c) { pushback_ = c; }
+    void unreadChar(int c)
+    {
+        pushback_ = c;
+        if (c == '\n')
+            --lineEnds_;
+    }
 
     // Next token code; token() holds its text and, after kNumber, number() its value.
     // A word made of digits, "-" and "." whose text is not a number (a lone "-") or is
@@ -127,6 +135,11 @@ public:
     // Skips to the next "{" and looks up the section name after it: 0..110, kUnknownSection,
     // kNoSectionName (the brace is followed by anything but a name), kEndOfData, kReadError.
     int nextSection();
+    // The section name after a "{" just read, looked up as nextSection does.
+    int sectionAfterBrace();
+
+    // The line of the last character read, counted from 1.
+    int line() const { return lineEnds_ + 1; }
 
     const std::string& token() const { return token_; }
     double number() const { return number_; }
@@ -142,6 +155,7 @@ private:
     size_t readPos_ = 0;
     bool failed_ = false;
     bool lastWordNumeric_ = false;
+    int lineEnds_ = 0;
     std::string token_;
     double number_ = 0.0;
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <functional>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ constexpr int kFallbackModel = 40;
 constexpr int kNameChars = 50;
 
 int lastWriteError = 0;
+SettingsReadFault lastReadFault;
 
 // ---- section layout
 
@@ -127,76 +129,195 @@ struct ParsedSettings {
     }
 };
 
-// Next value of a section: its integer part's low bits, or a refusal code.
-int readValue(Manarch& m, uint64_t& value)
+// Reads the sections of a file, refusing anything the writer would not have written
+// there: a value no register or cell holds, a section with values to spare, text
+// between sections.  What was wrong, and on which line, is kept for the user.
+class SettingsParser {
+public:
+    SettingsParser(Manarch& m, ParsedSettings& p) : m_(m), p_(p) {}
+
+    int run();
+    std::string fault;
+
+private:
+    // What a section holds: bank words (with the name of their items) or map cells.
+    struct Layout {
+        const char* items; // nullptr for a map
+        int count;
+    };
+
+    int refuse(int code, const std::string& what)
+    {
+        // A string is refused at the line end that ended it: it began on the line before.
+        const int line = code == kNewlineInString ? m_.line() - 1 : m_.line();
+        fault = what + " (línea " + std::to_string(line) + ")";
+        return code;
+    }
+    int readSection(int section, int16_t* words, uint8_t* cells, const Layout& layout);
+    int readValue(const Layout& layout, int index, int64_t& value);
+    int closeSection();
+    std::string valueName(const Layout& layout, int index) const;
+
+    Manarch& m_;
+    ParsedSettings& p_;
+    std::string section_; // the name of the section being read, with ": "
+};
+
+std::string SettingsParser::valueName(const Layout& layout, int index) const
 {
-    int t = m.nextToken();
-    if (t != kNumber)
-        return t;
-    double v = m.number();
+    if (layout.items) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s_ITEM_%02d", layout.items, index);
+        return name;
+    }
+    // Line l of a map section is column l.
+    return "la celda de la fila " + std::to_string(index % kMapSide) + ", columna " +
+           std::to_string(index / kMapSide);
+}
+
+// Next value of a section, truncated toward zero, or a refusal code.
+int SettingsParser::readValue(const Layout& layout, int index, int64_t& value)
+{
+    const int t = m_.nextToken();
+    switch (t) {
+    case kNumber: break;
+    case kReadError: return t;
+    case kEndOfData: return refuse(t, section_ + "el archivo termina antes de " + valueName(layout, index));
+    case kNewlineInString: return refuse(t, section_ + "una cadena sin cerrar");
+    case kOpenBrace:
+    case kCloseBrace:
+        return refuse(t, section_ + "faltan valores: \"" + (t == kOpenBrace ? "{" : "}") + "\" en lugar de " +
+                             valueName(layout, index));
+    case kString: return refuse(t, section_ + "la cadena \"" + m_.token() + "\" no es un número");
+    default: return refuse(t, section_ + "\"" + m_.token() + "\" no es un número");
+    }
+    const double v = m_.number();
+    const bool register16 = layout.items != nullptr;
     // Truncation toward zero must stay inside the 64-bit range.
-    if (!(v > -9223372036854775809.0 && v < 9223372036854775808.0))
-        return kSettingsBadNumber;
-    value = static_cast<uint64_t>(static_cast<int64_t>(v));
+    bool fits = v > -9223372036854775809.0 && v < 9223372036854775808.0;
+    if (fits) {
+        value = static_cast<int64_t>(v);
+        // A register: any 16-bit value, or the unsigned 32-bit form of a negative word,
+        // which is how the writer prints one.  A cell: a byte.
+        fits = register16 ? (value >= -32768 && value <= 65535) || (value >= 4294934528LL && value <= 4294967295LL)
+                          : value >= 0 && value <= 255;
+    }
+    if (!fits)
+        return refuse(kSettingsOutOfRange, section_ + "el valor " + m_.token() + " de " + valueName(layout, index) +
+                                               (register16 ? " no cabe en un registro" : " no cabe en un byte"));
     return kSettingsOk;
 }
 
-int readBank(Manarch& m, int16_t* words, int count)
+// The "}" right after a section's last value.
+int SettingsParser::closeSection()
 {
-    for (int i = 0; i < count; ++i) {
-        uint64_t v = 0;
-        int r = readValue(m, v);
+    const int t = m_.nextToken();
+    switch (t) {
+    case kCloseBrace: return kSettingsOk;
+    case kReadError: return t;
+    case kEndOfData: return refuse(t, section_ + "el archivo termina antes de \"}\"");
+    case kNewlineInString: return refuse(t, section_ + "una cadena sin cerrar");
+    case kOpenBrace: return refuse(t, section_ + "falta \"}\" antes de \"{\"");
+    default: return refuse(kSettingsSurplusValues, section_ + "sobran valores antes de \"}\"");
+    }
+}
+
+int SettingsParser::readSection(int section, int16_t* words, uint8_t* cells, const Layout& layout)
+{
+    section_ = std::string(sectionNames[section]) + ": ";
+    for (int i = 0; i < layout.count; ++i) {
+        int64_t v = 0;
+        const int r = readValue(layout, i, v);
         if (r != kSettingsOk)
             return r;
-        words[i] = static_cast<int16_t>(static_cast<uint16_t>(v));
+        // The low 16 bits of a register (4294967295 is -1); group l of 16 cells is column l.
+        if (words)
+            words[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
+        else
+            cells[(i % kMapSide) * kMapSide + i / kMapSide] = static_cast<uint8_t>(v);
     }
-    return kSettingsOk;
+    return closeSection();
 }
 
-// Group l of 16 values is column l, rows 0 to 15.
-int readMap(Manarch& m, uint8_t* cells)
+int SettingsParser::run()
 {
-    for (int col = 0; col < kMapSide; ++col)
-        for (int row = 0; row < kMapSide; ++row) {
-            uint64_t v = 0;
-            int r = readValue(m, v);
-            if (r != kSettingsOk)
-                return r;
-            cells[row * kMapSide + col] = static_cast<uint8_t>(v);
-        }
-    return kSettingsOk;
-}
-
-int parseSettings(Manarch& m, ParsedSettings& p)
-{
+    // A section whose name is not in the table is skipped up to the next "{"; anything
+    // else between sections means the file is damaged, reported where it first shows.
+    bool skipping = false;
+    std::string stray;
     for (;;) {
-        int s = m.nextSection();
-        if (s == kEndOfData)
+        const int t = m_.nextToken();
+        if (t == kEndOfData)
             break;
-        if (s == kUnknownSection)
-            continue; // skipped up to the next "{"
-        if (s < 0)
-            return s; // read error, or a brace without a name
+        if (t == kReadError)
+            return t;
+        if (t != kOpenBrace) {
+            if (!skipping && stray.empty()) {
+                const bool name = t == kIdentifier && lookupSectionName(m_.token()) >= 0;
+                const std::string text = t == kCloseBrace ? "}" : m_.token();
+                refuse(kSettingsOutsideSection, name ? "falta \"{\" antes de " + text
+                                                     : "\"" + text + "\" fuera de toda sección");
+                stray = fault;
+            }
+            continue;
+        }
+        const int s = m_.sectionAfterBrace();
+        if (s == kReadError)
+            return s;
+        if (s == kUnknownSection) {
+            skipping = true;
+            continue;
+        }
+        if (!stray.empty()) {
+            fault = stray;
+            return kSettingsOutsideSection;
+        }
+        skipping = false;
+        if (s == kNoSectionName)
+            return refuse(s, "\"{\" sin nombre de sección");
         int r = kSettingsRefusedSection;
-        int slot = engineSlotOfSection(s);
+        const int slot = engineSlotOfSection(s);
         if (slot >= 0) {
-            r = readMap(m, p.maps[slot]);
-            p.slotRead[slot] = true;
+            r = readSection(s, nullptr, p_.maps[slot], {nullptr, kMapCells});
+            p_.slotRead[slot] = true;
         } else {
             switch (s) {
-            case kStandartConf: r = readBank(m, p.vcnf, kBank1Words); p.vcnfRead = true; break;
-            case kStandartConf2: r = readBank(m, p.vcnf2, kBank2Words); p.vcnf2Read = true; break;
-            case kEtcConf: r = readBank(m, p.ecnf, kBank1Words); p.ecnfRead = true; break;
-            case kEtcConf2: r = readBank(m, p.ecnf2, kBank2Words); p.ecnf2Read = true; break;
-            case kEtcMapConf: r = readMap(m, p.etcMap); p.etcMapRead = true; break;
-            default: break;
+            case kStandartConf: r = readSection(s, p_.vcnf, nullptr, {"VCNF", kBank1Words}); p_.vcnfRead = true; break;
+            case kStandartConf2: r = readSection(s, p_.vcnf2, nullptr, {"VCNF2", kBank2Words}); p_.vcnf2Read = true; break;
+            case kEtcConf: r = readSection(s, p_.ecnf, nullptr, {"ECNF", kBank1Words}); p_.ecnfRead = true; break;
+            case kEtcConf2: r = readSection(s, p_.ecnf2, nullptr, {"ECNF2", kBank2Words}); p_.ecnf2Read = true; break;
+            case kEtcMapConf: r = readSection(s, nullptr, p_.etcMap, {nullptr, kMapCells}); p_.etcMapRead = true; break;
+            default:
+                return refuse(r, std::string(sectionNames[s]) + ": una sección que un archivo de configuración no lleva");
             }
         }
         if (r != kSettingsOk)
             return r;
     }
     // A file without a single settings section would otherwise zero slots 10-19.
-    return p.anyRead() ? kSettingsOk : kSettingsTruncated;
+    if (!p_.anyRead()) {
+        fault = "no contiene ninguna sección de configuración";
+        return kSettingsTruncated;
+    }
+    if (!stray.empty()) {
+        fault = stray;
+        return kSettingsOutsideSection;
+    }
+    return kSettingsOk;
+}
+
+// Parses the whole file; on a refusal, keeps why in lastReadFault (a read error with the
+// source's error number).
+int parseSettings(Manarch& m, ParsedSettings& p, const ManarchFileSource* file)
+{
+    SettingsParser parser(m, p);
+    const int r = parser.run();
+    lastReadFault = {};
+    if (r == kReadError)
+        lastReadFault.error = file && file->error() ? file->error() : EIO;
+    else if (r != kSettingsOk)
+        lastReadFault.what = parser.fault;
+    return r;
 }
 
 template <typename T>
@@ -207,6 +328,12 @@ void loadGroup(T* image, int32_t* pending, int32_t* countdown, const T* values, 
         pending[i] = 1;
     }
     *countdown = kCountdownMs;
+}
+
+int notOpened(int error)
+{
+    lastReadFault = {error, {}};
+    return kSettingsNotOpened;
 }
 
 // ---- names
@@ -290,12 +417,12 @@ bool pathFits(const std::string& path)
     return n <= kSettingsPathMaxChars;
 }
 
-int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseName)
+int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseName, const ManarchFileSource* file)
 {
     std::lock_guard lock(imageLock);
     auto parsed = std::make_unique<ParsedSettings>();
     ParsedSettings& p = *parsed;
-    int r = parseSettings(tokenizer, p);
+    int r = parseSettings(tokenizer, p, file);
     if (r != kSettingsOk)
         return r; // nothing applied
 
@@ -404,6 +531,8 @@ void Configuration::SetConfigurationName(const std::string& name)
 
 int settingsWriteError() { return lastWriteError; }
 
+const SettingsReadFault& settingsReadFault() { return lastReadFault; }
+
 int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2)
 {
     if (path.empty()) {
@@ -462,16 +591,16 @@ int readSettingsData(Configuration& c, const void* data, size_t size, const std:
 {
     ManarchMemorySource source(data, size);
     Manarch tokenizer(source);
-    return readSettings(c, tokenizer, baseName);
+    return readSettings(c, tokenizer, baseName, nullptr);
 }
 
 int readSettingsFileFrom(Configuration& c, const std::string& path)
 {
     ManarchFileSource source(path);
     if (!source.isOpen())
-        return kSettingsNotOpened;
+        return notOpened(source.error());
     Manarch tokenizer(source);
-    return readSettings(c, tokenizer, fileBaseName(path));
+    return readSettings(c, tokenizer, fileBaseName(path), &source);
 }
 
 int Configuration::ReadSettingsFile() { return readSettingsFileFrom(*this, settingsFilePath); }
@@ -490,7 +619,7 @@ bool Configuration::LoadSettingsFile(const char* path)
     std::lock_guard lock(imageLock);
     std::string source = path;
     if (!pathFits(source)) {
-        settingsFileResult = kSettingsNotOpened;
+        settingsFileResult = notOpened(ENAMETOOLONG);
         return false;
     }
     // The path becomes current only once the file is in, so a later Save never
@@ -506,10 +635,10 @@ int readDeviceSettingsContents(const std::string& path, DeviceSettingsContents& 
 {
     ManarchFileSource source(path);
     if (!source.isOpen())
-        return kSettingsNotOpened;
+        return notOpened(source.error());
     Manarch tokenizer(source);
     auto parsed = std::make_unique<ParsedSettings>();
-    const int r = parseSettings(tokenizer, *parsed);
+    const int r = parseSettings(tokenizer, *parsed, &source);
     if (r != kSettingsOk)
         return r;
     std::copy(std::begin(parsed->vcnf), std::end(parsed->vcnf), out.vcnf);

@@ -18,8 +18,24 @@ constexpr int kSettingsTruncated = manarch::kEndOfData; // also: no settings sec
 constexpr int kSettingsNewlineInString = manarch::kNewlineInString;
 constexpr int kSettingsNoSectionName = manarch::kNoSectionName;
 constexpr int kSettingsRefusedSection = -4;      // a known section that a settings file never holds
-// A value that is no number, or whose integer part does not fit in 64 bits.
+// A value that is no number.
 constexpr int kSettingsBadNumber = manarch::kIdentifier;
+// A register value that is no 16-bit word nor the 32-bit form of one, or a cell value
+// outside 0-255.
+constexpr int kSettingsOutOfRange = -10;
+// Values of a section after its last one, before its "}".
+constexpr int kSettingsSurplusValues = -11;
+// Text between sections (a "{" missing, say) that is not inside a skipped unknown section.
+constexpr int kSettingsOutsideSection = -12;
+
+// Why the last settings-file read was refused: the system's error number when the file
+// could not be opened or read, else what was wrong and where.  Both empty after a read
+// that succeeded.
+struct SettingsReadFault {
+    int error = 0;
+    std::string what;
+};
+const SettingsReadFault& settingsReadFault();
 
 class Configuration;
 

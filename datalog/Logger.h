@@ -112,6 +112,8 @@ public:
     // With -2: the bytes the samples need and the bytes on offer.
     int64_t memoryNeeded = 0;
     int64_t memoryOffered = 0;
+    // After a read: the file ended inside a line, which was left out.
+    bool lastLineCut = false;
 
 private:
     // The Write parts into a line being built at p, with room for the longest line;

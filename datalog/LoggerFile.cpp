@@ -454,10 +454,13 @@ namespace {
 // The lines of a datalog file in order, without their line ends: the first is dropped,
 // whatever it holds, and one longer than LoggerT::kMaxLineBytes is passed over whole
 // (no line the writer makes comes near it, and it is never kept in memory).  `block`
-// runs after every block read with the bytes read so far.  False on a read error.
+// runs after every block read with the bytes read so far.  A last line without its line
+// end is a file cut short (the writer ends every line): it is not passed on, and `cut`
+// says so.  False on a read error.
 template <class Line, class Block>
-bool forEachLine(std::FILE* file, std::vector<char>& buffer, Line&& line, Block&& block)
+bool forEachLine(std::FILE* file, std::vector<char>& buffer, Line&& line, Block&& block, bool& cut)
 {
+    cut = false;
     size_t held = 0;
     int64_t read = 0;
     bool first = true, eof = false, overlong = false;
@@ -491,7 +494,11 @@ bool forEachLine(std::FILE* file, std::vector<char>& buffer, Line&& line, Block&
             begin = end;
         }
         if (eof && begin < held) {
-            take(std::string_view(buffer.data() + begin, held - begin));
+            // Cut between the CR and the LF, the line itself is whole.
+            if (buffer[held - 1] == '\r')
+                take(std::string_view(buffer.data() + begin, held - begin));
+            else if (!overlong && !first)
+                cut = true;
             begin = held;
         }
         if (held - begin > LoggerT::kMaxLineBytes) {
@@ -620,6 +627,7 @@ bool LoggerT::AcceptedFieldCount(int fields)
 
 int LoggerT::ReadFile()
 {
+    lastLineCut = false;
     const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
     if (fd < 0) {
         lastError = errno;
@@ -645,12 +653,14 @@ int LoggerT::ReadFile()
     // And the recordings are found once the samples are in.
     constexpr double kMarkShare = 0.02;
     size_t count = 0;
+    bool cut = false;
     bool ok = forEachLine(
         file.get(), buffer, [&](std::string_view line) { count += AcceptedFieldCount(countFields(line)); },
         [&](int64_t read) {
             readProgress = kCountShare * double(read) / double(fileSize);
             pace();
-        });
+        },
+        cut);
     if (!ok || std::fseek(file.get(), 0, SEEK_SET) != 0) {
         lastError = errno ? errno : EIO;
         return -1;
@@ -687,7 +697,9 @@ int LoggerT::ReadFile()
         [&](int64_t read) {
             readProgress =
                 kCountShare + (1.0 - kCountShare - kMarkShare) * double(std::min(read, fileSize)) / double(fileSize);
-        });
+        },
+        cut);
+    lastLineCut = cut;
     // Both pass over every sample once more: a long datalog takes seconds.
     readProgress = 1.0 - kMarkShare;
     const std::function<void()> paced = [&] { pace(); };

@@ -17,6 +17,13 @@ std::string localPath(const QString& path) { return path.toUtf8().toStdString();
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
+// The refusal of a settings file that did not load: which file and why.
+QString openErrorFor(const FormHost& host, const QString& file)
+{
+    const SettingsReadFault& fault = settingsReadFault();
+    return host.OpenErrorFor(file, fault.error, QString::fromStdString(fault.what));
+}
+
 } // namespace
 
 QString TFMain::WithSettingsExtension(const QString& path)
@@ -63,7 +70,7 @@ void TFMain::Abrir1Click(QObject*)
     const QString chosen = DAbrir.FileName;
     Options->SetPathEntrada(folderOf(chosen));
     if (!Config->LoadSettingsFile(localPath(chosen).c_str())) {
-        ShowError(TitleText, OpenErrorText);
+        ShowError(TitleText, openErrorFor(*this, chosen));
         return;
     }
     SetFileName(chosen);
@@ -111,7 +118,7 @@ void TFMain::OpenCommandLineFile()
     // The whole command line is one file name, quoted or not.
     const QString name = StripQuotes(CommandLineText);
     if (!Config->LoadSettingsFile(localPath(name).c_str())) {
-        ShowError(TitleText, OpenErrorText + " " + name);
+        ShowError(TitleText, openErrorFor(*this, name));
         return;
     }
     SetFileName(name);

@@ -1,6 +1,7 @@
 #include "datalog/forms/Uregistros.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "forms/common/Opcionesavanzadas.h"
 #include "platform/MainLoop.h"
 #include "protocol/Protocol.h"
+#include "ui/FloatFormat.h"
 #include "ui/Skin.h"
 
 // ---------------------------------------------------------------------------------------
@@ -625,6 +627,12 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
             FillRecordingList();
             ShowRecording(CB_CAPTURAS->ItemIndex());
             SetCaption("Data Logger: " + baseName(file));
+            if (incoming.lastLineCut && Host)
+                Host->Message.MessageDlg2(
+                    "El archivo " + QDir::toNativeSeparators(file) +
+                        " termina antes de completar su última línea: se muestra lo leído, hasta " +
+                        FloatToStrF(RecordingEnd, ffFixed, 15, 1) + " s de la última captura.",
+                    Host->TitleText, ui::mtWarning, ui::mbOK);
         } else {
             SetCaption(caption);
             const QString name = QDir::toNativeSeparators(file);
@@ -635,7 +643,7 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
                                          qUtf8Printable(name), (long long)(incoming.memoryNeeded >> 20),
                                          (long long)(incoming.memoryOffered >> 20));
             else if (!read)
-                text = Host ? Host->OpenErrorText : QString();
+                text = Host ? Host->OpenErrorFor(file, incoming.lastError ? incoming.lastError : EIO) : QString();
             if (Host)
                 Host->ShowError(Host->TitleText, text);
         }
@@ -810,6 +818,7 @@ void TFRegistros::SBDownloadClick(QObject*)
     }
 
     const int32_t received = wanted - pending;
+    QString saved;
     if (!Logger.HoldsData()) {
         // Records that decode into nothing, or none at all, make no datalog: no file of
         // blank lines, and a file chosen to be replaced stays as it was.
@@ -823,16 +832,22 @@ void TFRegistros::SBDownloadClick(QObject*)
                                                "el archivo.",
                                                int(received)));
     } else {
-        saveDownload(file, received);
+        saved = saveDownload(file, received);
     }
-    if (cut)
-        Host->ShowError(Host->TitleText,
-                         QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.",
-                                           int(received), int(wanted)));
+    if (cut) {
+        QString text = QString::asprintf("Descarga incompleta: se recibieron %d de %d registros.", int(received),
+                                         int(wanted));
+        // What the file held before is gone; what was not received waits in the interface.
+        if (!saved.isEmpty())
+            text += "\nEl archivo " + QDir::toNativeSeparators(saved) +
+                    " guarda ahora solo lo recibido; los registros que faltan siguen en el VELKO-CONNECT y pueden "
+                    "descargarse de nuevo.";
+        Host->ShowError(Host->TitleText, text);
+    }
     UnlockControls();
 }
 
-void TFRegistros::saveDownload(QString file, int32_t received)
+QString TFRegistros::saveDownload(QString file, int32_t received)
 {
     SetCaption("Guardando Informacion en " + baseName(file));
     bool saved = Logger.Save();
@@ -852,7 +867,7 @@ void TFRegistros::saveDownload(QString file, int32_t received)
                                   "programa. ¿Seguir sin guardarlos?",
                                   int(received));
             if (Host->Message.MessageDlg2(giveUp, Host->TitleText, ui::mtWarning, ui::mbYes | ui::mbNo) == 6)
-                return;
+                return {};
         }
         if (Host->Options)
             Host->Options->SetPathEntrada(QFileInfo(file).absolutePath());
@@ -861,6 +876,7 @@ void TFRegistros::saveDownload(QString file, int32_t received)
         saved = Logger.Save();
     }
     SetCaption("Data Logger: " + baseName(file));
+    return file;
 }
 
 void TFRegistros::SBClearClick(QObject*)

@@ -177,8 +177,8 @@ private:
     // false when the user turned back.
     bool chooseDownloadFile(QString& file);
     // Saves the downloaded records, asking for another file after a failure until one
-    // holds them or the user gives them up.
-    void saveDownload(QString file, int32_t received);
+    // holds them or the user gives them up: the file they went to, empty when given up.
+    QString saveDownload(QString file, int32_t received);
     FormLink* comm() const;
 
     // What the interface group last showed; the tick shows it again only when it changed.

@@ -10,7 +10,8 @@ FormHost* Host = nullptr;
 
 FormHost::FormHost() : spSkinData1(&ui::skinData()) {}
 
-QString FormHost::SaveErrorFor(const QString& file, int error) const
+QString FormHost::FileErrorFor(const QString& first, const QString& file, int error, const QString& what) const
 {
-    return SaveErrorText + "\n" + QDir::toNativeSeparators(file) + ": " + QString::fromLocal8Bit(std::strerror(error));
+    const QString reason = error ? QString::fromLocal8Bit(std::strerror(error)) : what;
+    return first + "\n" + QDir::toNativeSeparators(file) + ": " + reason;
 }

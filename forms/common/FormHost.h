@@ -41,8 +41,16 @@ public:
     QString OpenErrorText;
     QString SaveErrorText;
     QString OverwriteText;
+    // An error about one file: `first`, then a line with the file and the reason, the
+    // system's text for `error` when it is not 0, else `what`.
+    QString FileErrorFor(const QString& first, const QString& file, int error, const QString& what = {}) const;
     // The save error for one file: SaveErrorText, then the file and the system's reason.
-    QString SaveErrorFor(const QString& file, int error) const;
+    QString SaveErrorFor(const QString& file, int error) const { return FileErrorFor(SaveErrorText, file, error); }
+    // The open error for one file: OpenErrorText, then the file and the reason.
+    QString OpenErrorFor(const QString& file, int error, const QString& what = {}) const
+    {
+        return FileErrorFor(OpenErrorText, file, error, what);
+    }
 
     // ---- what the connection machines found
     StationInfo_t StationInfo[4];

@@ -4,7 +4,10 @@
 #include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -38,6 +41,24 @@ uint8_t readByte(QSettings& s, const char* name, uint8_t fallback)
     if (!ok || n < 0 || n > 255)
         return fallback;
     return uint8_t(n);
+}
+
+// The store writes its file through a temporary "<file>.XXXXXX", renamed over it once
+// complete, and holds "<file>.lock" meanwhile.  A temporary found while this process
+// holds that lock was left by a writer that ended before its rename (killed): the lock
+// of a process that is gone is taken over, that of one still running is not.
+void removeStaleTemporaries(const QSettings& s)
+{
+    const QFileInfo store(s.fileName());
+    QLockFile lock(store.filePath() + ".lock");
+    // Only a writer that is gone gives its lock up, however long it has held it.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return;
+    const QRegularExpression temporary("^" + QRegularExpression::escape(store.fileName()) + "\\.[A-Za-z0-9]{6}$");
+    for (const QFileInfo& f : store.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && temporary.match(f.fileName()).hasMatch())
+            QFile::remove(f.filePath());
 }
 
 } // namespace
@@ -83,6 +104,7 @@ void TOpcionesAvanzadas::Load()
     usaAFR_ = usaLOG_ = byteEgtEgpWgp_ = 0;
 
     QSettings s(organisationName(), applicationName());
+    removeStaleTemporaries(s);
     const bool existed = s.childGroups().contains(groupName());
     s.beginGroup(groupName());
     if (!existed) {
@@ -129,6 +151,7 @@ void TOpcionesAvanzadas::Save() { SaveChanged(nullptr); }
 void TOpcionesAvanzadas::SaveChanged(const char* name)
 {
     QSettings s(organisationName(), applicationName());
+    removeStaleTemporaries(s);
     s.beginGroup(groupName());
     WriteValues(s, name);
     s.endGroup();

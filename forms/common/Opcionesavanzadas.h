@@ -3,7 +3,9 @@
 // update information and three display choices.  Kept in the settings store of the
 // user (QSettings: organisation and application from the original key path, its
 // last element as the group), read once when built; a change writes its own value and
-// any value the store lacks, so the choices another copy stored meanwhile stay.
+// any value the store lacks, so the choices another copy stored meanwhile stay.  A
+// temporary file that a killed write left beside the store goes at the next start or
+// write.
 
 #include <cstdint>
 

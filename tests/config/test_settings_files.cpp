@@ -198,52 +198,110 @@ TEST_F(SettingsTest, RoundTripKeepsEveryRegisterAndCell)
         EXPECT_EQ(cd, 250);
 }
 
-TEST_F(SettingsTest, ValuesKeepTheirLowBits)
+// Every value the writer makes reads back; a register takes any 16-bit value or the
+// unsigned 32-bit form of a negative word, a cell a byte, and a file with any other value
+// is refused.
+TEST_F(SettingsTest, ValuesAreTakenOnlyWhereTheyFit)
 {
+    constexpr int kRefused = 1 << 20;
     struct Case {
         const char* text;
-        int16_t word; // as a register
-        uint8_t byte; // as a map cell
+        int word; // as a register
+        int byte; // as a map cell
     } cases[] = {
-        {"300", 300, 44},        {"-1", -1, 255},          {"4294967295", -1, 255}, {"65536", 0, 0},
-        {"12.9", 12, 12},        {"-12.9", -12, 244},      {"-0.5", 0, 0},          {"12-3", 12, 12},
-        {"-32768", -32768, 0},   {"4294934528", -32768, 0}, {"9223372036854774784", -1024, 0},
+        {"0", 0, 0},
+        {"255", 255, 255},
+        {"300", 300, kRefused},
+        {"-1", -1, kRefused},
+        {"65535", -1, kRefused},
+        {"4294967295", -1, kRefused},
+        {"-32768", -32768, kRefused},
+        {"4294934528", -32768, kRefused},
+        {"12.9", 12, 12},
+        {"-12.9", -12, kRefused},
+        {"-0.5", 0, 0},
+        {"12-3", 12, 12},
+        {"256", 256, kRefused},
+        {"65536", kRefused, kRefused},
+        {"-32769", kRefused, kRefused},
+        {"4294934527", kRefused, kRefused},
+        {"4294967296", kRefused, kRefused},
+        {"999999", kRefused, kRefused},
+        {"-40000", kRefused, kRefused},
+        {"9223372036854774784", kRefused, kRefused},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        std::string p = file("v.vkran", section("STANDARTCONF2", values(kBank2Words, k.text)) +
-                                            section("MAPINGCONF_AT_19", values(kMapCells, k.text)));
-        ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
-        EXPECT_EQ(imageVcnf2[7], k.word);
-        EXPECT_EQ(cell(19, 5, 9), k.byte);
+        imageVcnf2[7] = 11;
+        std::string bank = file("bank.vkran", section("STANDARTCONF2", values(kBank2Words, k.text)));
+        EXPECT_EQ(c->LoadSettingsFile(bank.c_str()), k.word != kRefused);
+        EXPECT_EQ(imageVcnf2[7], k.word == kRefused ? 11 : k.word);
+        imageMaps[slotStorageIndex(19)][5 * kMapSide + 9] = 11;
+        std::string map = file("map.vkran", section("MAPINGCONF_AT_19", values(kMapCells, k.text)));
+        EXPECT_EQ(c->LoadSettingsFile(map.c_str()), k.byte != kRefused);
+        EXPECT_EQ(cell(19, 5, 9), k.byte == kRefused ? 11 : k.byte);
+        if (k.byte == kRefused) {
+            EXPECT_EQ(settingsFileResult, kSettingsOutOfRange);
+            EXPECT_EQ(settingsReadFault().what, std::string("MAPINGCONF_AT_19: el valor ") + k.text +
+                                                    " de la celda de la fila 0, columna 0 no cabe en un byte (línea 5)");
+        }
     }
 }
 
-TEST_F(SettingsTest, RefusedFilesChangeNothing)
+TEST_F(SettingsTest, RefusedFilesChangeNothingAndSayWhyAndWhere)
 {
+    // The header takes lines 1-3: a section's "{" is on line 4, its values from line 5.
     const std::string bank1 = values(kBank1Words, "7");
-    const std::string good = section("STANDARTCONF", bank1);
+    const std::string good = section("STANDARTCONF", bank1); // lines 4-86
     struct Case {
         const char* name;
         std::string body;
         int code;
+        const char* what; // nullptr: not looked at
     } cases[] = {
-        {"early closing brace", section("STANDARTCONF", values(kBank1Words - 1, "7")), 194},
-        {"last section truncated", good + "{\tETC_CONF\r\n" + values(40, "1"), -3},
-        {"gearbox section", good + section("GBX_CONF", bank1), kSettingsRefusedSection},
-        {"firmware block", section("FUBLOCK", "1 2 3\r\n") + good, kSettingsRefusedSection},
-        {"old-style section", section("MAPINGCONF", values(kMapCells, "1")) + good, kSettingsRefusedSection},
-        {"newline inside a string", section("ETC_CONF2", "\t\"1\r\n2\"\r\n"), -8},
-        {"identifier value", section("STANDARTCONF", values(10, "7") + "\tX\r\n"), 190},
-        {"string value", section("STANDARTCONF", "\t\"7\"\r\n"), 191},
-        {"opening brace value", "{\tSTANDARTCONF\r\n\t1\r\n" + section("ETC_CONF", bank1), 193},
-        {"lone minus", section("STANDARTCONF", "\t-\r\n"), 190},
-        {"beyond 64 bits", section("STANDARTCONF", "\t9223372036854775808\r\n"), 190},
+        {"early closing brace", section("STANDARTCONF", values(kBank1Words - 1, "7")), 194,
+         "STANDARTCONF: faltan valores: \"}\" en lugar de VCNF_ITEM_79 (línea 84)"},
+        {"last section truncated", good + "{\tETC_CONF\r\n" + values(40, "1"), -3,
+         "ETC_CONF: el archivo termina antes de ECNF_ITEM_40 (línea 128)"},
+        {"gearbox section", good + section("GBX_CONF", bank1), kSettingsRefusedSection,
+         "GBX_CONF: una sección que un archivo de configuración no lleva (línea 87)"},
+        {"firmware block", section("FUBLOCK", "1 2 3\r\n") + good, kSettingsRefusedSection,
+         "FUBLOCK: una sección que un archivo de configuración no lleva (línea 4)"},
+        {"old-style section", section("MAPINGCONF", values(kMapCells, "1")) + good, kSettingsRefusedSection, nullptr},
+        {"newline inside a string", section("ETC_CONF2", "\t\"1\r\n2\"\r\n"), -8,
+         "ETC_CONF2: una cadena sin cerrar (línea 5)"},
+        {"identifier value", section("STANDARTCONF", values(10, "7") + "\tX\r\n"), 190,
+         "STANDARTCONF: \"X\" no es un número (línea 15)"},
+        {"string value", section("STANDARTCONF", "\t\"7\"\r\n"), 191,
+         "STANDARTCONF: la cadena \"7\" no es un número (línea 5)"},
+        {"opening brace value", "{\tSTANDARTCONF\r\n\t1\r\n" + section("ETC_CONF", bank1), 193,
+         "STANDARTCONF: faltan valores: \"{\" en lugar de VCNF_ITEM_01 (línea 6)"},
+        {"lone minus", section("STANDARTCONF", "\t-\r\n"), 190, "STANDARTCONF: \"-\" no es un número (línea 5)"},
+        {"beyond 64 bits", section("STANDARTCONF", "\t9223372036854775808\r\n"), kSettingsOutOfRange,
+         "STANDARTCONF: el valor 9223372036854775808 de VCNF_ITEM_00 no cabe en un registro (línea 5)"},
         // Appended, not prefixed: GCC 12 at -O3 warns falsely on a literal + temporary.
-        {"far beyond a double", section("STANDARTCONF", std::string("\t").append(400, '9').append("\r\n")), 190},
-        {"brace without a name", good + "{ 12 }\r\n", -6},
-        {"empty file", "", -3},
-        {"only unknown sections", section("OTHER_TOOL", "1 2 3\r\n"), -3},
+        {"far beyond a double", section("STANDARTCONF", std::string("\t").append(400, '9').append("\r\n")), 190,
+         nullptr},
+        {"register out of range", section("STANDARTCONF", values(5, "7") + "\t999999\r\n" + values(74, "7")),
+         kSettingsOutOfRange, "STANDARTCONF: el valor 999999 de VCNF_ITEM_05 no cabe en un registro (línea 10)"},
+        {"cell out of range", section("MAPINGCONF_SPARK_1", values(18, "1") + "\t300\r\n" + values(237, "1")),
+         kSettingsOutOfRange,
+         "MAPINGCONF_SPARK_1: el valor 300 de la celda de la fila 2, columna 1 no cabe en un byte (línea 23)"},
+        {"surplus values", section("STANDARTCONF2", values(kBank2Words + 2, "5")), kSettingsSurplusValues,
+         "STANDARTCONF2: sobran valores antes de \"}\" (línea 69)"},
+        {"closing brace missing", "{\tSTANDARTCONF\r\n" + bank1 + section("ETC_CONF", bank1), 193,
+         "STANDARTCONF: falta \"}\" antes de \"{\" (línea 85)"},
+        {"opening brace missing", good + "\tSTANDARTCONF2\r\n" + values(kBank2Words, "1") + "}\r\n",
+         kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF2 (línea 87)"},
+        {"opening brace missing before the first section", "STANDARTCONF\r\n" + bank1 + "}\r\n" + good,
+         kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF (línea 4)"},
+        {"values between sections", good + "\t1 2\r\n" + section("ETC_CONF", bank1), kSettingsOutsideSection,
+         "\"1\" fuera de toda sección (línea 87)"},
+        {"closing brace twice", good + "}\r\n", kSettingsOutsideSection, "\"}\" fuera de toda sección (línea 87)"},
+        {"brace without a name", good + "{ 12 }\r\n", -6, "\"{\" sin nombre de sección (línea 87)"},
+        {"empty file", "", -3, "no contiene ninguna sección de configuración"},
+        {"only unknown sections", section("OTHER_TOOL", "1 2 3\r\n"), -3,
+         "no contiene ninguna sección de configuración"},
     };
     std::string before = path("kept.vkran");
     ASSERT_TRUE(c->SaveSettingsFileAs(before.c_str()));
@@ -255,16 +313,24 @@ TEST_F(SettingsTest, RefusedFilesChangeNothing)
         std::string p = file("refused.vkran", k.body);
         EXPECT_FALSE(c->LoadSettingsFile(p.c_str()));
         EXPECT_EQ(settingsFileResult, k.code);
+        EXPECT_EQ(settingsReadFault().error, 0);
+        if (k.what) {
+            EXPECT_EQ(settingsReadFault().what, k.what);
+        }
         EXPECT_TRUE(ImageState::capture() == start);
         EXPECT_EQ(settingsFilePath, before); // the next Save cannot overwrite the refused file
         EXPECT_EQ(c->GetConfigurationName(), "kept");
     }
+    ASSERT_TRUE(c->LoadSettingsFile(before.c_str()));
+    EXPECT_EQ(settingsReadFault().what, "");
 }
 
-TEST_F(SettingsTest, UnknownSectionsAndSurplusValuesAreSkipped)
+// What another program may put in a section of its own, and around it, is skipped.
+TEST_F(SettingsTest, UnknownSectionsAreSkippedWhole)
 {
-    std::string p = file("skip.vkran", section("OTHER_TOOL", "1 2 \"x\" ; {\r\n") +
-                                           section("STANDARTCONF2", values(kBank2Words + 3, "5")) + "stray 9 }\r\n");
+    std::string p = file("skip.vkran", section("OTHER_TOOL", "1 2 \"x\" ; {\r\n") + "stray 9 }\r\n" +
+                                           section("STANDARTCONF2", values(kBank2Words, "5")) +
+                                           section("OTHER_TOOL", "1 2\r\n") + "} 4\r\n");
     ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
     EXPECT_EQ(imageVcnf2[0], 5);
     EXPECT_EQ(imageVcnf2[63], 5);

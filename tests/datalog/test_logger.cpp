@@ -511,6 +511,42 @@ TEST(LoggerFile, EmptyFilesSeparatorsAndLineEnds)
     }
 }
 
+// The writer ends every line: a last line without its line end is where the file was cut.
+// It is left out (a cut line of 24 fields would read as a sample missing most channels)
+// and the reader says so; one cut between its CR and LF is whole.
+TEST(LoggerFile, ALastLineWithoutItsLineEndIsACutAndIsLeftOut)
+{
+    auto ones = [](int) { return std::string("1"); };
+    const std::string full = valueLine(67, ones);
+    const std::string header = "header line dropped whatever it holds";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t samples;
+        bool cut;
+    } cases[] = {
+        {"whole", header + "\r\n" + full + "\r\n" + full + "\r\n", 2, false},
+        {"cut between CR and LF", header + "\r\n" + full + "\r\n" + full + "\r", 2, false},
+        {"cut inside a line", header + "\r\n" + full + "\r\n" + full.substr(0, full.size() / 2), 1, true},
+        {"cut after 24 fields", header + "\r\n" + full + "\r\n" + valueLine(24, ones), 1, true},
+        {"only the header, cut", header, 0, false},
+    };
+    const std::string path = tempPath("cut.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        LoggerT log;
+        log.lastLineCut = !c.cut;
+        ASSERT_TRUE(log.LoadFromFile(QString::fromStdString(path)));
+        EXPECT_EQ(log.samples.size(), c.samples);
+        EXPECT_EQ(log.lastLineCut, c.cut);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(LoggerFile, SpecialFilesAreNotOpenedAndOverlongLinesAreSkipped)
 {
     const std::string fifo = tempPath("pipe.csv");

@@ -190,7 +190,8 @@ TEST_F(Files, OpenLoadsAndAFailedOpenKeepsTheImage)
     dialogs->chooseFile(bad);
     main->Abrir1Click(nullptr);
     EXPECT_EQ(boxes(main->TitleText), 3);
-    EXPECT_EQ(dialogs->shown.back().text, main->OpenErrorText);
+    EXPECT_EQ(dialogs->shown.back().text.toStdString(),
+              "Can not open selected file!!\n" + bad.toStdString() + ": \"VCNF\" fuera de toda sección (línea 1)");
     EXPECT_EQ(imageVcnf[7], 77);
     EXPECT_EQ(main->Options->PathEntrada(), dir.filePath("otra")) << "the folder is kept even so";
 }
@@ -274,7 +275,9 @@ TEST_F(Files, ACommandLineFileThatDoesNotOpenNamesItself)
     CommandLineText = dir.filePath("no existe.vkran");
     start();
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].text, main->OpenErrorText + " " + dir.filePath("no existe.vkran"));
+    EXPECT_EQ(dialogs->shown[0].text.toStdString(),
+              "Can not open selected file!!\n" + dir.filePath("no existe.vkran").toStdString() +
+                  ": No such file or directory");
 }
 
 } // namespace

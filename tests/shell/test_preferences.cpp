@@ -1,10 +1,16 @@
 // Preferences in the settings store: defaults on the first run, every change writes
 // all eight values, and a value that is missing or unreadable takes its default alone.
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -241,6 +247,70 @@ TEST_F(Preferences, TwoCopiesEachChangingItsOwnValueKeepBoth)
     TOpcionesAvanzadas next;
     EXPECT_EQ(next.GetByteEgtEgpWgp(), 1);
     EXPECT_TRUE(next.GetUsaLOG());
+}
+
+// A write killed before its rename leaves the store's temporary beside the intact file;
+// the next start or write removes it, never the temporary of a writer still at work.
+TEST_F(Preferences, TheTemporaryOfAKilledWriteGoesAtTheNextStartOrWrite)
+{
+    TOpcionesAvanzadas running;
+    running.SetPathEntrada("/kept");
+    const QString file = store()->fileName();
+    const QString lockFile = file + ".lock";
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+
+    enum Writer { KilledWithItsLock, KilledItsLockGoneSince, StillWriting };
+    struct Case {
+        const char* name;
+        Writer writer;
+        bool atStart; // else at the next write
+        bool removed;
+    } cases[] = {
+        {"killed, its lock left; next start", KilledWithItsLock, true, true},
+        {"killed, its lock left; next write", KilledWithItsLock, false, true},
+        {"killed, its lock taken and freed since; next start", KilledItsLockGoneSince, true, true},
+        {"killed, its lock taken and freed since; next write", KilledItsLockGoneSince, false, true},
+        // (A write would wait for it: the store's own writes take the same lock.)
+        {"still writing; next start", StillWriting, true, false},
+    };
+    const QString temporary = file + ".Xk3q9Z";
+    const std::vector<QString> others = {file + ".tmp", file + ".Xk3q9Z1",
+                                         QFileInfo(file).absolutePath() + "/otro.conf.Xk3q9Z"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto leave = [](const QString& name) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write("[OpcionesAvanzadasW]\nPathEntrada=/ha") > 0;
+        };
+        ASSERT_TRUE(leave(temporary));
+        for (const QString& name : others)
+            ASSERT_TRUE(leave(name));
+        std::optional<QLockFile> writing;
+        if (c.writer == KilledWithItsLock) {
+            QFile lock(lockFile);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(gone) + "\nvelkoran\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        } else if (c.writer == StillWriting) {
+            writing.emplace(lockFile);
+            ASSERT_TRUE(writing->tryLock(0));
+        }
+        if (c.atStart) {
+            TOpcionesAvanzadas started;
+        } else {
+            running.SetUsaLOG(!running.GetUsaLOG());
+        }
+        EXPECT_EQ(QFile::exists(temporary), !c.removed);
+        for (const QString& name : others)
+            EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+        EXPECT_EQ(store()->value("PathEntrada").toString(), "/kept");
+        writing.reset();
+        EXPECT_FALSE(QFile::exists(lockFile));
+        QFile::remove(temporary);
+    }
 }
 
 TEST_F(Preferences, FormShowsTheStoredChoicesAndStoresAClickAtOnce)

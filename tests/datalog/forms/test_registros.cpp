@@ -15,6 +15,7 @@
 
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -393,7 +394,11 @@ TEST_F(Registros, DownloadCutShortSavesWhatArrivedAndSaysSo)
     EXPECT_EQ(f->CB_CAPTURAS->Count(), 1);
     EXPECT_EQ(series(0)->CantidadPuntos, f->Logger.GetRecordingLength(0) - 1); // the first at 0 s
     ASSERT_GE(ours().size(), 1u);
-    EXPECT_EQ(ours()[0].text, "Descarga incompleta: se recibieron 64 de 96 registros.");
+    EXPECT_EQ(ours()[0].text.toStdString(),
+              ("Descarga incompleta: se recibieron 64 de 96 registros.\nEl archivo " + file +
+               " guarda ahora solo lo recibido; los registros que faltan siguen en el VELKO-CONNECT y pueden "
+               "descargarse de nuevo.")
+                  .toStdString());
     EXPECT_EQ(ours()[0].type, ui::mtError);
     awaitReconnection(1);
 }
@@ -895,17 +900,20 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
         cut = text.find('\n', cut) + 1;
     const std::string longLine((2u << 20) + 1, '7');
 
+    enum Kind { Bytes, Missing, Fifo };
     struct Case {
         const char* name;
-        std::string bytes; // none: the file does not exist
-        bool opens;
+        std::string bytes;
+        Kind kind = Bytes;
+        const char* reason = nullptr; // of a file that does not open
     };
     const Case cases[] = {
-        {"binary file", binary, true},
-        {"settings file", settings, true},
-        {"a line of 2 MB without a line end", longLine, true},
-        {"datalog cut after 13 samples", text.substr(0, cut), true},
-        {"no such file", "", false},
+        {"binary file", binary},
+        {"settings file", settings},
+        {"a line of 2 MB without a line end", longLine},
+        {"datalog cut after 13 samples", text.substr(0, cut)},
+        {"no such file", "", Missing, "No such file or directory"},
+        {"a FIFO", "", Fifo, "Invalid argument"},
     };
     showTimes(steps(0.1, 8, 0.1));
     f->SetCaption("Data Logger: kept.csv");
@@ -917,8 +925,11 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".csv");
-        if (c.opens)
+        if (c.kind == Bytes) {
             writeAll(file, c.bytes);
+        } else if (c.kind == Fifo) {
+            ASSERT_EQ(::mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+        }
         dialogs->shown.clear();
         dialogs->chooseFile(file);
         f->SB_LOG_LOAD->Click();
@@ -926,8 +937,10 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
         EXPECT_EQ(f->Logger.samples.size(), 80u);
         ASSERT_EQ(ours().size(), 1u);
         EXPECT_EQ(ours()[0].type, ui::mtError);
-        EXPECT_EQ(ours()[0].text, c.opens ? "El archivo " + file + " no contiene ningún registro del Data Logger."
-                                          : main->OpenErrorText);
+        EXPECT_EQ(ours()[0].text.toStdString(),
+                  (c.reason ? "Can not open selected file!!\n" + file + ": " + c.reason
+                            : "El archivo " + file + " no contiene ningún registro del Data Logger.")
+                      .toStdString());
         EXPECT_TRUE(f->SB_LOG_LOAD->isEnabled());
     }
     // The whole datalog does load.
@@ -937,6 +950,57 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
     EXPECT_TRUE(ours().empty());
     EXPECT_EQ(f->CB_CAPTURAS->Count(), source.GetRecordingCount());
     EXPECT_EQ(f->Caption(), "Data Logger: source.csv");
+}
+
+// A datalog cut in the middle of a line shows what came before the cut and says that the
+// file ends early, up to which time it was read; its last, partial line is not taken.
+TEST_F(Registros, ADatalogCutInsideALineShowsWhatCameBeforeAndSaysSo)
+{
+    // 45 s at ten samples a second, a second mark on each whole second.
+    LoggerT source;
+    for (int k = 0; k < 450; ++k) {
+        vk::register_t r = emptyRegister();
+        r.type = k % 10 == 0 ? 1 : -1;
+        r.timeStamp = k % 10 == 0 ? T0 + k / 10 : 0;
+        r.channel[0] = 1000 + k;
+        source.samples.push_back(r);
+    }
+    const QString whole = dir.filePath("entero.csv");
+    source.SetFileName(whole);
+    ASSERT_TRUE(source.Save());
+    const std::string text = readAll(whole);
+    // Into the middle of the line of sample 220, the header and 220 samples before it.
+    size_t cut = 0;
+    for (int lines = 0; lines < 221; ++lines)
+        cut = text.find('\n', cut) + 1;
+    cut += 20;
+    const QString file = dir.filePath("cortado.csv");
+    writeAll(file, text.substr(0, cut));
+
+    SetDefaultFormatSettings({',', '.'});
+    dialogs->shown.clear();
+    dialogs->chooseFile(file);
+    f->SB_LOG_LOAD->Click();
+    EXPECT_EQ(f->Logger.samples.size(), 220u) << "the partial line was taken";
+    ASSERT_EQ(f->CB_CAPTURAS->Count(), 1);
+    EXPECT_EQ(f->Caption(), "Data Logger: cortado.csv");
+    const int points = series(0)->CantidadPuntos;
+    ASSERT_GT(points, 200);
+    EXPECT_DOUBLE_EQ(series(0)->LeerPunto(points - 1).y, 1000 + 218) << "the last whole sample of the recording";
+    EXPECT_NEAR(series(0)->LeerPunto(points - 1).x, 21.8, 1e-9);
+    ASSERT_EQ(ours().size(), 1u);
+    EXPECT_EQ(ours()[0].type, ui::mtWarning);
+    EXPECT_EQ(ours()[0].text.toStdString(),
+              ("El archivo " + file +
+               " termina antes de completar su última línea: se muestra lo leído, hasta 21,8 s de la última captura.")
+                  .toStdString());
+    SetDefaultFormatSettings({'.', ','});
+
+    // The whole file says nothing.
+    dialogs->shown.clear();
+    dialogs->chooseFile(whole);
+    f->SB_LOG_LOAD->Click();
+    EXPECT_TRUE(ours().empty());
 }
 
 // A file whose samples would not fit in the memory the process may still take is refused
