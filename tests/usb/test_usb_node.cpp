@@ -60,7 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        comm.reset();  // the link and its libusb context go before the test bed
+        comm.reset();  // the link and its libusb context go before the nodes
+        backend.reset();
         node.reset();
         platform::setMainLoop(nullptr);
     }
@@ -81,7 +82,6 @@ protected:
     }
 
     bool pumpUntil(const std::function<bool()>& done, int ms = 10000) { return loop.waitWhilePumping(done, ms); }
-    bool onLine() { return pumpUntil([&] { return comm->GetLinkState(kStationEngine) == 2; }); }
     // On line with its live values read: the model the simulated engine unit reports.
     bool identified()
     {
