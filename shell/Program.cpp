@@ -92,6 +92,11 @@ QString programFilesFolder(const QString& programDir)
     return QDir::cleanPath(programDir) + "/";
 }
 
+bool runsFromBuildFolder()
+{
+    return ProgramFolder == QDir::cleanPath(QCoreApplication::applicationDirPath()) + "/";
+}
+
 int programMain(const QStringList& arguments, const ProgramHooks& hooks)
 {
     InstallerToRun.clear();

@@ -24,6 +24,9 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks = {});
 // its trailing separator: <prefix>/share/velkoran beside an installed program's bin
 // folder, else the program's own folder (the build tree).
 QString programFilesFolder(const QString& programDir);
+// Whether the program runs from its build folder (its files found beside it, not
+// installed), as ProgramFolder was chosen.
+bool runsFromBuildFolder();
 
 // Whether the installer named by InstallerToRun is to be started.
 bool installerAccepted(const QString& installer);
