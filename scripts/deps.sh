@@ -8,6 +8,7 @@ VELKORAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev locales-all
   desktop-file-utils appstream file lintian xvfb x11-utils shared-mime-info
+  umockdev libumockdev-dev
 )
 
 velkoran_install_deps() {

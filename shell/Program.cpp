@@ -111,6 +111,11 @@ QIcon programIcon()
     return icon;
 }
 
+bool runsFromBuildFolder()
+{
+    return ProgramFolder == QDir::cleanPath(QCoreApplication::applicationDirPath()) + "/";
+}
+
 int programMain(const QStringList& arguments, const ProgramHooks& hooks)
 {
     InstallerToRun.clear();

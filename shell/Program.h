@@ -31,6 +31,9 @@ bool programInstalled(const QString& programDir);
 
 // The program's icon, drawn at each size a desktop asks for.
 QIcon programIcon();
+// Whether the running program took its files from beside it (its build folder), as
+// ProgramFolder was chosen; programInstalled asks the same of a given folder.
+bool runsFromBuildFolder();
 
 // Whether the installer named by InstallerToRun is to be started.
 bool installerAccepted(const QString& installer);

@@ -547,6 +547,9 @@ void TFMain::Timer1Timer(QObject*)
     if (timer1Busy)
         return;
     timer1Busy = 1;
+    // Access was given after all (the user plugged the interface again at the seat).
+    if (UsbAccessDenied && LinkState(kStationUsb) != 0)
+        UsbAccessDenied = false;
     RefreshUploadProgress();
     PollEcuConnection();
     PollEtcConnection();

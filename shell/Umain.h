@@ -215,6 +215,13 @@ public:
     void CreateLink();
     void CloseLink();
     int LinkState(int station);
+    // The interface is connected but this user may not open it (the discovery tells it
+    // once): one message box with the advice, and the status line says so while the link
+    // stays closed.
+    void TellUsbAccessDenied();
+    bool UsbAccessDenied = false;
+    // The status line's text with the interface off line.
+    QString DisconnectedCaption() const;
     // The stations whose pending changes cannot go out because another host holds
     // them, by name; "" when there are none or some other pending change can still go.
     QString PendingHeldElsewhere();

@@ -356,7 +356,7 @@ void TFMain::PollEcuConnection()
     if (StationLinkState[0] != 0)
         invalidateStationImage(0);
     allowEcuEdits();
-    StatusComm->SetCaption("RAN100/150 Desconectado");
+    StatusComm->SetCaption(DisconnectedCaption());
     SP_Connect->SetCaption(QString());
     SP_Master->SetCaption(QString());
     ClearDashboard();
@@ -542,7 +542,7 @@ void TFMain::PollEtcConnection()
     EtcLockWord = 0;
     EtcUnlocked = 0;
     allowEtcEdits();
-    StatusComm->SetCaption("RAN100/150 Desconectado");
+    StatusComm->SetCaption(DisconnectedCaption());
     SP_Connect->SetCaption(QString());
     SP_ETC->SetCaption(QString());
     EnableEtcMenus();

@@ -5,8 +5,10 @@
 #include "config/Image.h"
 #include "link/Uqxcomm.h"
 #include "link/UsbLibusb.h"
+#include "platform/MainLoop.h"
 #include "protocol/Protocol.h"
 #include "shell/LinkForForms.h"
+#include "shell/Program.h"
 #include "shell/UmainSimulation.h"
 
 std::function<std::unique_ptr<TQxComm>()> TFMain::LinkFactory;
@@ -21,10 +23,21 @@ void TFMain::CreateLink()
         MB_SIM->Show();
         ShowSimulatedCables();
     }
-    std::unique_ptr<TQxComm> link =
-        LinkFactory ? LinkFactory()
-                    : std::make_unique<TQxComm>(
-                          false, std::make_unique<usb::UsbDiscovery>(programEnumerator(), usb::makeLibusbBackend()));
+    std::unique_ptr<TQxComm> link;
+    if (LinkFactory) {
+        link = LinkFactory();
+    } else {
+        auto discovery = std::make_unique<usb::UsbDiscovery>(programEnumerator(), usb::makeLibusbBackend());
+        // Told on the link thread; the window shows its own text, with advice for how the
+        // program was installed.
+        discovery->setReporter([](const std::string&) {
+            platform::mainLoop().post([] {
+                if (FMain)
+                    FMain->TellUsbAccessDenied();
+            });
+        });
+        link = std::make_unique<TQxComm>(false, std::move(discovery));
+    }
     comm_ = std::shared_ptr<TQxComm>(std::move(link));
     Comm = comm_.get();
     formLink_ = std::make_unique<LinkForForms>(*comm_);
@@ -67,6 +80,42 @@ void TFMain::ShowSimulatedCables()
 }
 
 int TFMain::LinkState(int station) { return Comm ? Comm->GetLinkState(station) : 0; }
+
+namespace {
+
+const char* const kAccessDeniedCaption = "RAN100/150 sin permiso de acceso";
+
+QString accessDeniedAdvice(bool fromBuildFolder)
+{
+    const QString what = QString::fromUtf8(
+        "La interfaz USB (RAN100/150) está conectada, pero este usuario no tiene permiso para abrirla.\n");
+    if (fromBuildFolder)
+        return what + QString::fromUtf8(
+                          "El programa se ejecuta desde su carpeta de compilación y la regla de dispositivo "
+                          "no está instalada. Instálela una vez, desde la carpeta de las fuentes:\n"
+                          "sudo install -m 644 packaging/udev/70-velkoran.rules /etc/udev/rules.d/\n"
+                          "sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+                          "Luego desconecte la interfaz y vuelva a conectarla.");
+    return what + QString::fromUtf8(
+                      "La regla de dispositivo del programa está instalada: da el acceso al usuario de la "
+                      "sesión local activa de este equipo. Desde una sesión remota o desde otro puesto no se "
+                      "puede abrir.\nCon su sesión activa en este equipo, desconecte la interfaz y vuelva a "
+                      "conectarla.");
+}
+
+} // namespace
+
+void TFMain::TellUsbAccessDenied()
+{
+    UsbAccessDenied = true;
+    StatusComm->SetCaption(DisconnectedCaption());
+    ShowError(TitleText, accessDeniedAdvice(runsFromBuildFolder()));
+}
+
+QString TFMain::DisconnectedCaption() const
+{
+    return UsbAccessDenied ? QString(kAccessDeniedCaption) : QStringLiteral("RAN100/150 Desconectado");
+}
 
 void TFMain::KeepActiveHost(int station)
 {

@@ -41,6 +41,13 @@ constexpr int kInterfaceFirmwareForPanel = 290;
 
 bool usable(const firmware::PlatformRecord& r) { return r.platformIndex != 0 && r.platformImage != nullptr; }
 
+// Once programming has begun the flash holds part of the new program: the unit may not
+// start it until it is programmed whole.
+const char* const kConnectionLostWhileProgramming =
+    "Se perdió la conexión con el equipo durante la programación. El equipo puede no arrancar su "
+    "programa hasta que se repita la actualización.\nVuelva a conectarlo y repita la actualización "
+    "con el mismo archivo para recuperarlo.";
+
 } // namespace
 
 QString upgradeText(int id)
@@ -54,21 +61,22 @@ QString upgradeText(int id)
 TFUpgrade::TFUpgrade() : ui::Form(QStringLiteral("FUpgrade"))
 {
     SetCaption(QStringLiteral("Firmware Upgrade"));
-    SetClientSize(420, 150);
+    // The status has room for what an interrupted upgrade must say.
+    SetClientSize(420, 214);
     LStatus = new ui::Label(this);
-    LStatus->SetBounds(16, 12, 388, 36);
+    LStatus->SetBounds(16, 12, 388, 100);
     LStatus->SetWordWrap(true);
     LPlatform = new ui::Label(this);
-    LPlatform->SetBounds(16, 52, 388, 18);
+    LPlatform->SetBounds(16, 116, 388, 18);
     GProgress = new QProgressBar(this);
-    GProgress->setGeometry(16, 76, 388, 18);
+    GProgress->setGeometry(16, 140, 388, 18);
     GProgress->setRange(0, 100);
     GProgress->setValue(0);
     GProgress->setTextVisible(false);
     SBAceptar = new ui::Button(this, QStringLiteral("Ok"));
-    SBAceptar->SetBounds(112, 110, 90, 26);
+    SBAceptar->SetBounds(112, 174, 90, 26);
     SBCancelar = new ui::Button(this, QStringLiteral("Cancel"));
-    SBCancelar->SetBounds(218, 110, 90, 26);
+    SBCancelar->SetBounds(218, 174, 90, 26);
 
     Timer1.OnTimer = [this](QObject* s) { Timer1Timer(s); };
     SBCancelar->OnClick = [this](QObject* s) { SBCancelarClick(s); };
@@ -323,6 +331,13 @@ bool TFUpgrade::programFile(int target, QString& failure)
     if (cancelled())
         return fail(4393);
 
+    // A failed exchange with the target gone from its boot loader: the link was lost.
+    auto interrupted = [&](QString text) {
+        if (Link->GetLinkState(target) != 3)
+            text += "\n" + QString::fromUtf8(kConnectionLostWhileProgramming);
+        failure = text;
+        return false;
+    };
     const uint32_t n = record.recordCount();
     const firmware::Image& image = *record.platformImage;
     LStatus->SetCaption(upgradeText(4390));
@@ -341,11 +356,9 @@ bool TFUpgrade::programFile(int target, QString& failure)
             }
             bool matched = false;
             for (int attempt = 0; attempt < kBlockTries && !matched; ++attempt) {
-                if (!Link->SendReceiveFirmwareUpgradeBlock(target, send.data(), count, answers.data())) {
-                    failure = upgradeText(4391) + " " + ProgressText(done, n) + "%: Error: " +
-                              QString::number(Link->GetLastError());
-                    return false;
-                }
+                if (!Link->SendReceiveFirmwareUpgradeBlock(target, send.data(), count, answers.data()))
+                    return interrupted(upgradeText(4391) + " " + ProgressText(done, n) + "%: Error: " +
+                                       QString::number(Link->GetLastError()));
                 matched = std::memcmp(answers.data(), expected.data(), size_t(8 * count)) == 0;
                 if (!matched) {
                     platform::mainLoop().pumpPending();
@@ -368,10 +381,8 @@ bool TFUpgrade::programFile(int target, QString& failure)
         for (uint32_t r = 0; r <= n; ++r) {
             LStatus->SetCaption(upgradeText(4390) + " " + ProgressText(done, n) + "%");
             firmware::PlatformRecord::recordBytes(image, r, command, answer);
-            if (!Link->SendFirmwareUpgradeWord(target, command, answer)) {
-                failure = upgradeText(4391) + " " + ProgressText(done, n) + "%";
-                return false;
-            }
+            if (!Link->SendFirmwareUpgradeWord(target, command, answer))
+                return interrupted(upgradeText(4391) + " " + ProgressText(done, n) + "%");
             ++done;
             GProgress->setValue(int(done));
             if (cancelled())

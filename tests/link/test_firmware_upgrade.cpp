@@ -10,7 +10,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "TestWatchdog.h"
+#include "tests/common/TestWatchdog.h"
 #include "link/Firmwarefiles.h"
 #include "link/Ufirmwareupgrade.h"
 #include "link/Uqxcomm.h"

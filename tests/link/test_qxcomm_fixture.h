@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestWatchdog.h"
+#include "tests/common/TestWatchdog.h"
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
 #include "protocol/UsbTransport.h"

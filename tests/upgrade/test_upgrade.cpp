@@ -23,6 +23,7 @@
 #include "sim/BootLoaderImages.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
+#include "tests/common/TestOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +178,60 @@ TEST_F(UpgradeDialogTest, FilesThatCannotBeUsed)
         closeDialog();
     }
     EXPECT_EQ(loaders[kStationEngine]->erases(), 0);
+}
+
+// A cable pulled while the flash is being programmed leaves the unit with part of its
+// new program: the dialog says so after the error, and the same file run again recovers it.
+TEST_F(UpgradeDialogTest, AConnectionLostWhileProgrammingIsToldAndTheSameFileRecoversTheUnit)
+{
+    sim->unplugStation(kStationPanel);
+    const sim::TestImage engine = image(kEnginePlatform);
+    dialog->FirmwareFileName = file(engine.sectionText("VELKO_V24_405"));
+    struct Case {
+        const char* name;
+        bool interfaceCable;  // else the engine unit's own
+        int recordsBefore;    // records programmed when it is pulled
+    } cases[] = {{"the interface's cable, first block", true, 0}, {"the unit's cable, second block", false, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(kStationEngine, kEnginePlatform);
+        dialog->TargetStation = kStationEngine;
+        ASSERT_TRUE(polled(kStationEngine));
+        bool pulled = false;
+        const auto timer = loop.startTimer(1, [&] {
+            if (pulled || !status().startsWith(upgradeText(4390)) ||
+                loaders[kStationEngine]->records() < c.recordsBefore)
+                return;
+            pulled = true;
+            c.interfaceCable ? sim->unplugInterface() : sim->unplugStation(kStationEngine);
+        });
+        dialog->FormActivate(dialog.get());
+        loop.stopTimer(timer);
+        ASSERT_TRUE(pulled);
+        const QString shown = status();
+        EXPECT_TRUE(shown.startsWith("Error: Can't program flash memory ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("%: Error: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QString::fromUtf8(
+            "\nSe perdió la conexión con el equipo durante la programación. El equipo puede no arrancar su "
+            "programa hasta que se repita la actualización.\nVuelva a conectarlo y repita la actualización con "
+            "el mismo archivo para recuperarlo.")))
+            << shown.toStdString();
+        EXPECT_TRUE(onlyOkEnabled());
+        EXPECT_NE(loaders[kStationEngine]->flash(), engine.flash());
+        if (c.interfaceCable)
+            testoutput::writeImage("upgrade-connection-lost.png", dialog->grab().toImage());
+        closeDialog();
+
+        c.interfaceCable ? sim->plugInterface() : sim->plugStation(kStationEngine);
+        ASSERT_TRUE(pumpUntil([&] {
+            const int state = comm->GetLinkState(kStationEngine);
+            return state == 2 || state == 3;
+        }));
+        dialog->FormActivate(dialog.get());
+        EXPECT_EQ(status(), upgradeText(4392));
+        EXPECT_EQ(loaders[kStationEngine]->flash(), engine.flash());
+        closeDialog();
+    }
 }
 
 TEST_F(UpgradeDialogTest, CancelDuringTheSelfEraseWait)
