@@ -35,6 +35,9 @@ struct NamedField;
 
 class Configuration;
 class TOpcionesAvanzadas;
+namespace session {
+class Connection;
+}
 class TQxComm;
 class UpdateOffer;
 class FirmwareOffer;
@@ -236,7 +239,11 @@ public:
     static void ShowFormNamed(const QString& name);
     void ShowForm(const QString& global) override { ShowFormNamed(global); }
 
-    // ---- connection machines, upload display and access codes (UmainConnection.cpp)
+    // ---- connection machines, upload display and access codes: the stations' sessions,
+    // which the window shows (UmainConnection.cpp)
+    // Made with the link, on the window's Configuration.
+    void CreateSessions();
+    session::Connection* Sessions();
     bool EcuConnectionSequence();
     bool EtcConnectionSequence();
     void EcuOnLineTick();
@@ -245,12 +252,6 @@ public:
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
-    // The image (the parts a settings file holds) as the last recovery file since the
-    // last complete download holds it, and as the units last confirmed it: a value
-    // equal to the first is kept already, one that differs from the second was never
-    // confirmed and would be lost by a download.
-    std::string ImageInRecoveryFile;
-    std::string ImageAsConfirmed;
     // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
     ui::TiThermometer* ProgressBar();
     QPointer<ui::TiThermometer> progressBar_;  // found once: every tick asks for it
@@ -317,6 +318,13 @@ private:
 private:
     std::unique_ptr<UpdateOffer> ownedDownload_;
     std::vector<std::unique_ptr<FirmwareOffer>> ownedUpgrades_;
+    // The sessions, their view and their link calls; ended before the link and the
+    // Configuration they work on.
+    struct SessionParts;
+    struct SessionPartsDeleter {
+        void operator()(SessionParts* parts) const;
+    };
+    std::unique_ptr<SessionParts, SessionPartsDeleter> sessions_;
 };
 
 extern TFMain* FMain;

@@ -42,6 +42,7 @@ void TFMain::CreateLink()
     Comm = comm_.get();
     formLink_ = std::make_unique<LinkForForms>(*comm_);
     DeviceLink = formLink_.get();
+    CreateSessions();
     // The close-time save writes through the window's own edit context.
     if (!SaveSettingsAs)
         SaveSettingsAs = [this](const QString& path) { return SaveFileAs(path); };

@@ -1,5 +1,6 @@
 // A refused edit leading to the key prompt, and the throttle module's connection.
 #include "E2eFixture.h"
+#include "tests/common/SettingsKey.h"
 
 namespace {
 
@@ -9,17 +10,7 @@ using Throttle = E2e;
 // The engine unit stores `key` in its lock record and refuses writes until it is sent.
 void lockEngineUnit(sim::Simulator& s, uint16_t key)
 {
-    {
-        Configuration scratch;
-        lock_datalogger_config_t lock{};
-        scratch.GetLockDataloggerConfig(&lock);
-        lock.settingsKey = key;
-        scratch.SetLockDataloggerConfig(&lock);
-        sim::Map slot2{};
-        std::copy(imageMaps[2], imageMaps[2] + kMapCells, slot2.begin());
-        s.setMap(0, 2, slot2);
-    }
-    configurationResetForTests();
+    storeSettingsKey(s, key);
     s.lock(0, key, 0);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// Keeps a tuner's edits across a pulled cable: before a station's configuration is read
+// again (or replaced by its defaults), the values that doing so would lose go to a
+// recovery file first, once for each set of them.
+
+#include <string>
+
+namespace session {
+
+class SessionView;
+
+class Recovery {
+public:
+    explicit Recovery(SessionView& view) : view_(view) {}
+
+    // Values a download would lose that no recovery file holds yet: unsaved ones, and
+    // ones the unit never confirmed (an edit whose sending the link cut off may equal
+    // the saved value, when the unit took another since).
+    bool ValuesAtRisk() const;
+    // The image is about to be replaced by a unit's: the values at risk go to a file,
+    // and the user is told where (or that they could not be kept).
+    void KeepUnsavedChanges();
+    // The station's parts of the image are what the unit holds: read by a complete
+    // download, or every change sent and read back.
+    void KeepAsConfirmed(int station);
+    // Called on a station's on-line tick once its changes of this tick went out.
+    void NoteConfirmedImage(int station);
+    // A complete download: what the last recovery file holds is no longer needed.
+    void ForgetRecoveryFile() { inRecoveryFile_.clear(); }
+
+    // The image (the parts a settings file holds) as the last recovery file since the
+    // last complete download holds it, and as the units last confirmed it.
+    const std::string& ImageInRecoveryFile() const { return inRecoveryFile_; }
+    const std::string& ImageAsConfirmed() const { return asConfirmed_; }
+
+private:
+    SessionView& view_;
+    std::string inRecoveryFile_;
+    std::string asConfirmed_;
+};
+
+} // namespace session

@@ -1,0 +1,480 @@
+// Each station's session from each of its states, one event at a time, against the
+// simulated devices and no window: the state it comes to, what the view was told, what
+// reached the unit and whether a recovery file kept the user's edits.
+
+#include "SessionFixture.h"
+
+#include "tests/common/SettingsKey.h"
+
+namespace {
+
+using session::State;
+
+enum class From { Absent, InterfaceOnly, ReadLocked, OnLine, OnLineWriteLocked, BootLoader };
+
+enum class Event {
+    InterfacePlugged,      // the interface's cable; the station's stays out
+    StationAnswers,        // the station's cable
+    KeyAccepted,           // the key sent as the key menu sends it
+    DownloadCutAt,         // the station's cable pulled at `percent` of the download, then plugged again
+    EditDuringRead,        // an edit at `percent` of the download
+    PulledDuringUpload,    // the station's cable while changes are being sent
+    PulledRightAfterOk,    // an edit, the cable at once, then plugged again
+    PulledRightAfterOkPluggedReadLocked,
+    PulledDuringBankWrite, // an edit, the cable once its group is being sent, then plugged again
+    PutBackThenPulled,     // an edit sent and read back, then the value the download read put back
+                           // and the cable pulled at once, then plugged again
+    PluggedAgain,          // pulled and plugged with nothing unsaved
+    EditRefusedThenKey,    // an edit the write-locked unit refuses, then the key typed
+    EntersBootLoader,
+    LeavesBootLoader,
+    InterfacePulled,       // with a change of the station's pending
+};
+
+// What the image holds of the edited word afterwards.
+enum class Holds { Unchecked, Unit, Defaults, Edit };
+
+constexpr int kKey = 4321;
+constexpr uint8_t kNoLock = 0xFF;
+
+struct Row {
+    const char* name;
+    int station;
+    From from;
+    Event event;
+    // ---- the unit
+    uint16_t firmware = 0;       // 0: the simulator's
+    uint8_t lockState = kNoLock; // a key, with this lock state
+    bool unsavedEdit = false;    // the user changed a word before the event
+    int percent = 0;
+    // ---- what follows
+    State next = State::OnLine;
+    std::vector<std::string> statuses = {};  // prefixes, shown in this order
+    std::vector<std::string> boxes = {};     // the texts' beginnings, every box in order
+    // A box that may come first: whether a tick sent anything before the link saw the
+    // cable go is the link's timing.
+    const char* mayAlsoShow = nullptr;
+    const char* panel = nullptr;             // the station's panel afterwards
+    uint8_t sent = 0;                        // a command that reached the unit
+    int code = -1;                           // the access code it carried
+    int recoveryFiles = 0;  // -1: one, unless the unit took the edit
+    Holds holds = Holds::Unchecked;
+    bool pendingAfter = false;
+};
+
+const std::string kConnecting[] = {"Conectando", "Conectando.", "Conectando..", "Identificando"};
+const char* const kReadLocked = "Imposible leer la configuracipn del sistema:\nLa misma se encuentra bloqueada";
+const char* const kUnsaved = "La configuración tenía cambios no guardados.\nAntes de leer la configuración";
+const char* const kLostUpload = "Se ha perdido la comunicación con el equipo mientras se estaba enviando";
+const char* const kReadRefused = "Mientras se leía la configuración del equipo no se admitieron cambios";
+const char* const kEngineName = "RAN-300 (HV-24.6x) V 8.20";
+
+const Row kRows[] = {
+    // ---- the engine unit
+    {.name = "AbsentInterfacePlugged", .station = 0, .from = From::Absent, .event = Event::InterfacePlugged,
+     .next = State::InterfaceOnly, .statuses = {"Velkoran Desconectado"}, .panel = ""},
+    {.name = "InterfaceOnlyStationAnswers", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .next = State::OnLine,
+     .statuses = {"Conectando", "Conectando.", "Conectando..", "Identificando", "Obteniendo Configuración ECU ",
+                  "On Line"},
+     .panel = kEngineName, .sent = NFH_DATALOGGER, .holds = Holds::Unit},
+    {.name = "InterfaceOnlyStationAnswersOverUnsavedEdits", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .unsavedEdit = true, .next = State::OnLine,
+     .statuses = {"Identificando", "Obteniendo Configuración ECU "}, .boxes = {kUnsaved}, .recoveryFiles = 1,
+     .holds = Holds::Unit},
+    {.name = "InterfaceOnlyLockRefusesReading", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .lockState = 2, .next = State::ReadLocked, .statuses = {"Identificando", "On Line"},
+     .boxes = {kReadLocked}, .panel = kEngineName, .holds = Holds::Defaults},
+    {.name = "InterfaceOnlyLockBeforeItsFirmwareReads", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .firmware = 0x789, .lockState = 2, .next = State::OnLine,
+     .statuses = {"Identificando", "Obteniendo Configuración ECU "}, .holds = Holds::Unit},
+    {.name = "InterfaceOnlyUnitTooOldIsNeverServed", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .firmware = 0x490, .next = State::InterfaceOnly,
+     .statuses = {"Conectando", "Identificando", "Conectando", "Identificando"}},
+    {.name = "ReadLockedKeyAccepted", .station = 0, .from = From::ReadLocked, .event = Event::KeyAccepted,
+     .lockState = 2, .next = State::OnLine, .statuses = {"Conectando", "Obteniendo Configuración ECU "},
+     .sent = NFH_ACCESS_CODE, .code = kKey, .holds = Holds::Unit},
+    {.name = "DownloadCutAtItsStart", .station = 0, .from = From::InterfaceOnly, .event = Event::DownloadCutAt,
+     .percent = 5, .next = State::OnLine, .holds = Holds::Unit},
+    {.name = "DownloadCutHalfWayOverUnsavedEdits", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::DownloadCutAt, .unsavedEdit = true, .percent = 50, .next = State::OnLine,
+     .boxes = {kUnsaved}, .recoveryFiles = 1, .holds = Holds::Unit},
+    {.name = "EditWhileTheUnitIsRead", .station = 0, .from = From::InterfaceOnly, .event = Event::EditDuringRead,
+     .percent = 40, .next = State::OnLine,
+     .statuses = {"Obteniendo Configuración ECU 4", "Obteniendo Configuración ECU 100 % - no se admiten cambios"},
+     .boxes = {kReadRefused}, .holds = Holds::Unit},
+    {.name = "OnLinePulledDuringUpload", .station = 0, .from = From::OnLine, .event = Event::PulledDuringUpload,
+     .next = State::InterfaceOnly, .statuses = {"No desconectar: Enviando Configuración ", "Error Enviando Configuración"},
+     .boxes = {kLostUpload}, .panel = "", .holds = Holds::Edit},
+    {.name = "OnLinePulledRightAfterOkThenPlugged", .station = 0, .from = From::OnLine,
+     .event = Event::PulledRightAfterOk, .next = State::OnLine, .boxes = {kUnsaved}, .mayAlsoShow = kLostUpload,
+     .panel = kEngineName, .recoveryFiles = 1, .holds = Holds::Unit},
+    {.name = "OnLinePulledRightAfterOkThenPluggedLockedAgainstReading", .station = 0, .from = From::OnLine,
+     .event = Event::PulledRightAfterOkPluggedReadLocked, .next = State::ReadLocked, .boxes = {kReadLocked, kUnsaved},
+     .mayAlsoShow = kLostUpload, .recoveryFiles = 1, .holds = Holds::Defaults},
+    {.name = "OnLinePulledDuringTheBankWriteThenPlugged", .station = 0, .from = From::OnLine,
+     .event = Event::PulledDuringBankWrite, .next = State::OnLine, .boxes = {kLostUpload}, .recoveryFiles = -1,
+     .holds = Holds::Unit},
+    {.name = "OnLinePutBackWhatTheDownloadReadThenPulled", .station = 0, .from = From::OnLine,
+     .event = Event::PutBackThenPulled, .next = State::OnLine, .boxes = {kUnsaved}, .mayAlsoShow = kLostUpload,
+     .recoveryFiles = 1, .holds = Holds::Unit},
+    {.name = "OnLinePluggedAgainWithNothingUnsaved", .station = 0, .from = From::OnLine,
+     .event = Event::PluggedAgain, .next = State::OnLine, .statuses = {"Conectando", "Obteniendo Configuración ECU "},
+     .panel = kEngineName, .holds = Holds::Unit},
+    {.name = "WriteLockedEditRefusedThenKey", .station = 0, .from = From::OnLineWriteLocked,
+     .event = Event::EditRefusedThenKey, .next = State::OnLine, .sent = NFH_ACCESS_CODE, .code = kKey,
+     .holds = Holds::Edit},
+    {.name = "OnLineEntersBootLoader", .station = 0, .from = From::OnLine, .event = Event::EntersBootLoader,
+     .next = State::BootLoader, .statuses = {"Target in Boot Mode"}, .panel = "N.F."},
+    {.name = "BootLoaderLeft", .station = 0, .from = From::BootLoader, .event = Event::LeavesBootLoader,
+     .next = State::OnLine, .statuses = {"Conectando", "Obteniendo Configuración ECU "}, .panel = kEngineName,
+     .holds = Holds::Unit},
+    {.name = "OnLineInterfacePulled", .station = 0, .from = From::OnLine, .event = Event::InterfacePulled,
+     .next = State::Absent, .statuses = {"RAN100/150 Desconectado"}, .panel = ""},
+    // ---- the throttle module
+    {.name = "EtcInterfaceOnlyStationAnswers", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .next = State::OnLine,
+     .statuses = {"Conectando a ETC", "Identificando ETC", "Obteniendo Configuración ETC "},
+     .panel = "RAN-180 (ETC) V 1.25", .holds = Holds::Unit},
+    {.name = "EtcLockRefusesReading", .station = 2, .from = From::InterfaceOnly, .event = Event::StationAnswers,
+     .firmware = 0x121, .lockState = 3, .next = State::ReadLocked, .statuses = {"Identificando ETC"},
+     .boxes = {"Imposible leer la configuracipn del ETC RAN-180:\nLa misma se encuentra bloqueada"},
+     .panel = "RAN-180 (ETC) V 1.21", .holds = Holds::Defaults},
+    {.name = "EtcLockBeforeItsFirmwareReads", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .firmware = 0x120, .lockState = 3, .next = State::OnLine,
+     .statuses = {"Obteniendo Configuración ETC "}, .panel = "RAN-180 (ETC) V 1.20", .holds = Holds::Unit},
+    {.name = "EtcOnLineInterfacePulled", .station = 2, .from = From::OnLine, .event = Event::InterfacePulled,
+     .next = State::Absent, .statuses = {"RAN100/150 Desconectado"}, .panel = ""},
+};
+
+class Transitions : public SessionTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void TearDown() override
+    {
+        stopWatching();
+        SessionTest::TearDown();
+    }
+
+    // Runs `step` on every millisecond of the loop, the waits inside a tick included.
+    void watch(std::function<void()> step)
+    {
+        stopWatching();
+        watcher_ = loop.startTimer(1, std::move(step));
+    }
+    void stopWatching()
+    {
+        if (watcher_)
+            loop.stopTimer(watcher_);
+        watcher_ = 0;
+    }
+
+    bool downloaded(int station) const { return station == 0 ? stationImageValid0 : stationImageValid2; }
+    bool settled() const { return uploadTextHold == 0 && savingTextCount == 0; }
+    bool downloadAt(int station, int percent) const
+    {
+        return state(station) == State::Downloading && view->progressColour == session::kYellow &&
+               view->progress >= percent;
+    }
+    State state(int station) const
+    {
+        return station == 0 ? connection->Ecu().state() : connection->Etc().state();
+    }
+
+    // The edited word of the station: its value in the image and on the unit.
+    int16_t& imageWord(int station) const { return station == 0 ? imageVcnf[6] : imageEcnf[4]; }
+    int16_t unitWord(int station) const
+    {
+        return station == 0 ? sim->configuration1(0)[6] : sim->configuration1(2)[4];
+    }
+    int16_t defaultWord(int station) const { return station == 0 ? defaultVcnf[6] : defaultEcnf[4]; }
+    void edit(int station, int16_t value)
+    {
+        if (station == 0)
+            cfg->SetVcnf(6, value);
+        else
+            cfg->SetEcnf(4, value);
+    }
+
+    void reach(const Row& r)
+    {
+        const int st = r.station;
+        sim->unplugStation(2 - st);  // the other station stays out of the way
+        if (r.firmware)
+            sim->setFirmwareVersion(st, r.firmware);
+        if (r.from == From::OnLineWriteLocked) {
+            storeSettingsKey(*sim, kKey);
+            sim->lock(st, kKey, 0);
+        } else if (r.lockState != kNoLock) {
+            sim->lock(st, kKey, r.lockState);
+        }
+        // What the unit holds differs from the defaults and from what the user types.
+        sim::Bank1 bank = sim->configuration1(st);
+        bank[st == 0 ? 6 : 4] = int16_t(defaultWord(st) + 20);
+        sim->setConfiguration1(st, bank);
+        switch (r.from) {
+        case From::Absent:
+            sim->unplugInterface();
+            sim->unplugStation(st);
+            start();
+            ASSERT_TRUE(reaches(st, State::Absent));
+            break;
+        case From::InterfaceOnly:
+            sim->unplugStation(st);
+            start();
+            ASSERT_TRUE(reaches(st, State::InterfaceOnly));
+            break;
+        case From::ReadLocked:
+            start();
+            ASSERT_TRUE(reaches(st, State::ReadLocked));
+            break;
+        case From::OnLineWriteLocked:
+            // (Its download may be refused the repairs it brings: no flag says it was read.)
+            start();
+            ASSERT_TRUE(reaches(st, State::OnLine));
+            break;
+        case From::OnLine:
+            start();
+            ASSERT_TRUE(runUntil([&] { return state(st) == State::OnLine && !handshaking && downloaded(st); }, 30000))
+                << session::stateName(state(st)) << " " << int(handshaking) << " " << downloaded(st);
+            break;
+        case From::BootLoader:
+            start();
+            ASSERT_TRUE(reaches(st, State::OnLine));
+            sim->setStrayBootAnswers(st, 1 << 30);
+            ASSERT_TRUE(reaches(st, State::BootLoader));
+            break;
+        }
+        // The texts that follow a connection have been shown.
+        ASSERT_TRUE(runUntil([&] { return settled(); }, 10000));
+        run(200);
+        askEcuKey = askEtcKey = askGbxKey = 0;
+        if (r.unsavedEdit) {
+            typed_ = int16_t(imageWord(st) + 3);
+            edit(st, typed_);
+        }
+        view->statuses.clear();
+        view->boxes.clear();
+        sim->clearCommands(st);
+    }
+
+    void happen(const Row& r)
+    {
+        const int st = r.station;
+        switch (r.event) {
+        case Event::InterfacePlugged:
+            sim->plugInterface();
+            break;
+        case Event::StationAnswers:
+            sim->plugStation(st);
+            break;
+        case Event::KeyAccepted:
+            connection->SendAccessCode(st, kKey);
+            break;
+        case Event::DownloadCutAt: {
+            bool pulled = false;
+            watch([&] {
+                if (!pulled && downloadAt(st, r.percent)) {
+                    pulled = true;
+                    sim->unplugStation(st);
+                }
+            });
+            sim->plugStation(st);
+            ASSERT_TRUE(runUntil([&] { return pulled && linkStates[st] < 2 && !handshaking; }));
+            stopWatching();
+            run(300);
+            EXPECT_EQ(state(st), State::InterfaceOnly);
+            EXPECT_FALSE(isImageModified()) << "what a download read is no change of the user's";
+            sim->plugStation(st);
+            break;
+        }
+        case Event::EditDuringRead: {
+            bool edited = false;
+            int16_t imageRightAfter = 0;
+            watch([&] {
+                if (!edited && downloadAt(st, r.percent)) {
+                    edited = true;
+                    edit(st, int16_t(imageWord(st) + 9));
+                    imageRightAfter = imageWord(st);
+                }
+            });
+            sim->plugStation(st);
+            ASSERT_TRUE(reaches(st, r.next));
+            stopWatching();
+            ASSERT_TRUE(edited);
+            EXPECT_EQ(imageRightAfter, unitWord(st)) << "the edit reached the image during the read";
+            break;
+        }
+        case Event::PulledDuringUpload: {
+            bool pulled = false;
+            watch([&] {
+                if (!pulled && !view->statuses.empty() && view->statuses.back().rfind("No desconectar", 0) == 0) {
+                    pulled = true;
+                    sim->unplugStation(st);
+                }
+            });
+            for (int slot : {0, 3, 6})
+                for (int cell = 0; cell < 16; ++cell)
+                    cfg->SetMapCell(slot, cell, cell, uint8_t(imageMaps[slot][cell * 17] + 1));
+            edit(st, int16_t(imageWord(st) + 5));
+            ASSERT_TRUE(runUntil([&] { return view->saw("Error Enviando Configuración"); }, 10000));
+            stopWatching();
+            break;
+        }
+        case Event::PulledRightAfterOk:
+        case Event::PulledRightAfterOkPluggedReadLocked:
+        case Event::PutBackThenPulled:
+            if (r.event == Event::PutBackThenPulled) {
+                // The unit takes another value, sent and read back...
+                const int16_t read = imageWord(st);
+                edit(st, int16_t(read + 7));
+                ASSERT_TRUE(runUntil([&] { return unitWord(st) == read + 7 && !ecuPending() && settled(); }, 10000));
+                run(300);
+                // ...and the user puts back what the download read, which is what was saved.
+                typed_ = read;
+            } else {
+                typed_ = int16_t(imageWord(st) + 7);
+            }
+            edit(st, typed_);
+            ASSERT_TRUE(unplugStation(st));
+            run(500);
+            if (r.event == Event::PulledRightAfterOkPluggedReadLocked)
+                sim->lock(st, kKey, 2);
+            sim->plugStation(st);
+            break;
+        case Event::PulledDuringBankWrite: {
+            typed_ = int16_t(imageWord(st) + 7);
+            bool pulled = false;
+            watch([&] {
+                if (!pulled && countdownVcnf == 0 && pendingVcnf[6] != 0) {
+                    pulled = true;
+                    sim->unplugStation(st);
+                }
+            });
+            edit(st, typed_);
+            ASSERT_TRUE(runUntil([&] { return pulled && linkStates[st] < 2 && !handshaking; }, 10000));
+            stopWatching();
+            run(500);
+            sim->plugStation(st);
+            break;
+        }
+        case Event::PluggedAgain:
+            ASSERT_TRUE(unplugStation(st));
+            run(500);
+            sim->plugStation(st);
+            break;
+        case Event::EditRefusedThenKey: {
+            ASSERT_TRUE(cfg->HasSettingsKey());
+            view->keyAnswers.push_back({true, true, kKey});
+            edit(st, int16_t(imageWord(st) + 5));
+            // The one-second tick asks once the unit reports that it refuses writes.
+            ASSERT_TRUE(runUntil([&] { return askEcuKey && (ecuStatus[1] & 1); }, 5000));
+            EXPECT_NE(unitWord(st), imageWord(st) + 5) << "the locked unit took the edit";
+            connection->EnterEcuAccessCode();
+            askEcuKey = 0;
+            EXPECT_EQ(view->prompts.size(), 1u);
+            EXPECT_EQ(rememberedEcuKey, kKey);
+            ASSERT_TRUE(runUntil([&] { return !sim->locked(st) && (ecuStatus[1] & 1) == 0; }, 5000));
+            // Typed again, it goes through.
+            edit(st, int16_t(unitWord(st) + 5));
+            ASSERT_TRUE(runUntil([&] { return unitWord(st) == imageWord(st) && !ecuPending(); }, 8000));
+            break;
+        }
+        case Event::EntersBootLoader:
+            sim->setStrayBootAnswers(st, 1 << 30);
+            break;
+        case Event::LeavesBootLoader:
+            sim->setStrayBootAnswers(st, 0);
+            break;
+        case Event::InterfacePulled:
+            edit(st, int16_t(imageWord(st) + 1));
+            sim->unplugInterface();
+            break;
+        }
+    }
+
+    platform::MainLoop::TimerId watcher_ = 0;
+    int16_t typed_ = 0;  // the unsaved edit
+};
+
+TEST_P(Transitions, LeadToTheStateTheViewAndTheUnitShow)
+{
+    const Row& r = GetParam();
+    const int st = r.station;
+    reach(r);
+    if (HasFatalFailure())
+        return;
+    happen(r);
+    if (HasFatalFailure())
+        return;
+    if (r.next == State::InterfaceOnly && r.from == From::InterfaceOnly && r.event == Event::StationAnswers) {
+        // Tried over and over, never served.
+        run(6000);
+    }
+    ASSERT_TRUE(reaches(st, r.next)) << "at " << session::stateName(state(st));
+    ASSERT_TRUE(runUntil([&] { return settled(); }, 10000));
+    run(200);
+    EXPECT_EQ(handshaking, 0);
+
+    // Told, in this order.
+    auto at = view->statuses.begin();
+    for (const std::string& text : r.statuses) {
+        at = std::find_if(at, view->statuses.end(), [&](const std::string& s) { return s.rfind(text, 0) == 0; });
+        EXPECT_NE(at, view->statuses.end()) << "never shown (in order): " << text;
+        if (at == view->statuses.end())
+            break;
+        ++at;
+    }
+    std::string shown;
+    for (const auto& b : view->boxes)
+        shown += b.text.substr(0, 50) + " | ";
+    if (r.mayAlsoShow && !view->boxes.empty() && view->boxes.front().text.rfind(r.mayAlsoShow, 0) == 0)
+        view->boxes.erase(view->boxes.begin());
+    std::vector<std::string> boxes = r.boxes;
+    if (r.recoveryFiles < 0 && !view->recoveryFiles.empty())
+        boxes.push_back(kUnsaved);
+    ASSERT_EQ(view->boxes.size(), boxes.size()) << shown;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(view->boxes[i].text.rfind(boxes[i], 0), 0u) << view->boxes[i].text;
+    if (r.panel) {
+        EXPECT_EQ(view->panels[st == 0 ? int(session::Panel::Engine) : int(session::Panel::Throttle)], r.panel);
+    }
+
+    // Sent.
+    if (r.sent) {
+        const std::vector<StationCommand> sent = sim->commands(st);
+        auto carries = [&](const StationCommand& c) { return c[0] == r.sent; };
+        const auto last = std::find_if(sent.rbegin(), sent.rend(), carries);
+        ASSERT_NE(last, sent.rend()) << "nothing with code " << int(r.sent) << " reached the unit";
+        if (r.code >= 0) {
+            EXPECT_EQ((*last)[1], r.code >> 8);
+            EXPECT_EQ((*last)[2], r.code & 0xFF);
+        } else {
+            EXPECT_EQ((*std::find_if(sent.begin(), sent.end(), carries))[1], 0) << "the datalogger is switched off";
+        }
+    }
+
+    // Kept.
+    const bool unitTookIt = typed_ && unitWord(st) == typed_;
+    EXPECT_EQ(int(view->recoveryFiles.size()), r.recoveryFiles >= 0 ? r.recoveryFiles : unitTookIt ? 0 : 1);
+    if (typed_ && !view->recoveryFiles.empty()) {
+        // It holds the user's edit, and the user was told where it is.
+        DeviceSettingsContents kept;
+        ASSERT_EQ(readDeviceSettingsContents(view->recoveryFiles.front(), kept), kSettingsOk);
+        EXPECT_EQ(st == 0 ? kept.vcnf[6] : kept.ecnf[4], typed_) << "the recovery file lacks the user's edit";
+        EXPECT_TRUE(std::any_of(view->boxes.begin(), view->boxes.end(), [&](const RecordingView::Box& b) {
+            return b.text.find(view->recoveryFiles.front()) != std::string::npos;
+        }));
+    }
+    switch (r.holds) {
+    case Holds::Unchecked: break;
+    case Holds::Unit: EXPECT_EQ(imageWord(st), unitWord(st)); break;
+    case Holds::Defaults: EXPECT_EQ(imageWord(st), defaultWord(st)); break;
+    case Holds::Edit: EXPECT_NE(imageWord(st), int16_t(defaultWord(st) + 20)); break;
+    }
+    EXPECT_EQ(st == 0 ? ecuPending() : etcPending(), r.pendingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Transitions, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
