@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include "../../common/FormFixture.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/FileFaults.h"
 #include "components/GEdit.h"
 #include "components/GPlotXY.h"
@@ -45,6 +46,19 @@ sim::DatalogRecord record(int16_t packetType)
     return r;
 }
 
+// `count` samples, `perSecond` to a second mark on each whole second from T0, channel 0
+// = 1000 + index.
+void fillSeconds(LoggerT& log, int count, int perSecond)
+{
+    for (int k = 0; k < count; ++k) {
+        vk::register_t r = emptyRegister();
+        r.type = k % perSecond == 0 ? 1 : -1;
+        r.timeStamp = k % perSecond == 0 ? T0 + k / perSecond : 0;
+        r.channel[0] = 1000 + k;
+        log.samples.push_back(r);
+    }
+}
+
 // One sample is two records: the engine group, then the base record that closes it
 // (a second mark every four samples).
 void appendSamples(sim::Simulator& s, int samples)
@@ -62,20 +76,6 @@ void appendSamples(sim::Simulator& s, int samples)
         std::memcpy(&b[8], &ts, 4);
         s.appendDatalogRecord(b);
     }
-}
-
-std::string readAll(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const QString& path, const std::string& bytes)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // Records every text drawn, with where it was drawn.
@@ -876,13 +876,7 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
 {
     // A datalog of two recordings, saved by the container.
     LoggerT source;
-    for (int k = 0; k < 240; ++k) {
-        vk::register_t r = emptyRegister();
-        r.type = k % 20 == 0 ? 1 : -1;
-        r.timeStamp = k % 20 == 0 ? T0 + k / 20 : 0;
-        r.channel[0] = 1000 + k;
-        source.samples.push_back(r);
-    }
+    fillSeconds(source, 240, 20);
     const QString datalog = dir.filePath("source.csv");
     source.SetFileName(datalog);
     ASSERT_TRUE(source.Save());
@@ -956,15 +950,9 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
 // file ends early, up to which time it was read; its last, partial line is not taken.
 TEST_F(Registros, ADatalogCutInsideALineShowsWhatCameBeforeAndSaysSo)
 {
-    // 45 s at ten samples a second, a second mark on each whole second.
+    // 45 s at ten samples a second.
     LoggerT source;
-    for (int k = 0; k < 450; ++k) {
-        vk::register_t r = emptyRegister();
-        r.type = k % 10 == 0 ? 1 : -1;
-        r.timeStamp = k % 10 == 0 ? T0 + k / 10 : 0;
-        r.channel[0] = 1000 + k;
-        source.samples.push_back(r);
-    }
+    fillSeconds(source, 450, 10);
     const QString whole = dir.filePath("entero.csv");
     source.SetFileName(whole);
     ASSERT_TRUE(source.Save());

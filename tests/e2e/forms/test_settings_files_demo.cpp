@@ -2,14 +2,11 @@
 // file reaches neither the image nor a unit and its refusal names the file and the
 // reason; the program's own files load and save back byte for byte.
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,23 +17,10 @@
 #include <QTemporaryDir>
 
 #include "DemoFixture.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/FileFaults.h"
 
 namespace {
-
-std::string readAll(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeAll(const QString& path, const std::string& bytes)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // The lines of a settings file, without their CR LF.
 std::vector<std::string> linesOf(const std::string& text)
