@@ -442,7 +442,9 @@ void TFMapeo::trackLiveCell()
     liveLambda_ = std::clamp(liveLambda_, 600, 1400);
     const int index = maps::lambdaIndex(liveLambda_);
     const int row = editor_->LiveRow(), col = editor_->LiveCol();
-    if (row < 0 || col < 0)
+    // Only a running engine measures: the words of a stopped engine, and the zeros the
+    // link holds until a reconnected unit's first live values arrive, are no visit.
+    if (row < 0 || col < 0 || rpm <= 0)
         return;
     if (lambdaInfo_[row][col] != index) {
         lambdaInfo_[row][col] = uint8_t(index);

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/Form.h"
+
 namespace ui {
 
 namespace {
@@ -36,7 +38,8 @@ void setDialogs(Dialogs* d) { current = d; }
 
 int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType type, MsgDlgButtons buttons)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* owner = modalOwner();
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type) {
@@ -62,6 +65,7 @@ int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType t
         if (buttons & p.flag)
             box.addButton(p.qt);
     box.exec();
+    modalBoxClosed(owner);
     const auto pressed = box.standardButton(box.clickedButton());
     for (const Pair& p : pairs)
         if (pressed == p.qt)
@@ -71,7 +75,8 @@ int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType t
 
 std::optional<QString> QtDialogs::File(const FileDialogRequest& r)
 {
-    QFileDialog dlg(QApplication::activeWindow(), r.title, r.initialDir, qtFilter(r.filter));
+    QWidget* owner = modalOwner();
+    QFileDialog dlg(owner, r.title, r.initialDir, qtFilter(r.filter));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The program asks itself before replacing a file.
@@ -80,7 +85,9 @@ std::optional<QString> QtDialogs::File(const FileDialogRequest& r)
         dlg.setViewMode(QFileDialog::Detail);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    const int answer = dlg.exec();
+    modalBoxClosed(owner);
+    if (answer != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     return dlg.selectedFiles().front();
 }

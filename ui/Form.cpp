@@ -28,6 +28,7 @@ std::vector<Form*>& formList()
 
 Form* lastActive = nullptr;
 Form* theMainForm = nullptr;
+QPointer<QWidget> lastModalOwner;
 
 // The top-left corner that puts a frame of `size` centred on `centre` and inside `area`;
 // a frame larger than the area keeps its top-left corner (and so its caption) inside.
@@ -387,15 +388,45 @@ bool Form::queryClose()
     return canClose;
 }
 
+QWidget* modalOwner(const QWidget* box)
+{
+    auto usable = [box](QWidget* w) { return w && w != box && w->isVisible() ? w->window() : nullptr; };
+    if (QWidget* w = usable(Form::activeForm()))
+        return w;
+    if (QWidget* w = usable(QApplication::activeWindow()))
+        return w;
+    if (QWidget* w = usable(lastModalOwner.data()))
+        return w;
+    return usable(Form::mainForm());
+}
+
+void modalBoxClosed(QWidget* owner) { lastModalOwner = owner; }
+
 int Form::ShowModal()
 {
     if (modalLoop_)
         return mrNone;
     modalResult_ = mrNone;
+    // Owned by the window that raised it for this showing: a window of its own would
+    // open under the form the user is in, and the program would seem frozen.
+    QPointer<QWidget> owner = modalOwner(this);
+    QPointer<QWidget> ownParent = parentWidget();
+    const Qt::WindowFlags ownFlags = windowFlags();
+    if (owner)
+        setParent(owner, (ownFlags & ~Qt::WindowType_Mask) | Qt::Dialog);
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     modalLoop_ = &loop;
     show();
+    raise();
+    // Asked of the window itself: a window counts as active while its owner has the
+    // focus, and activateWindow() would then ask for nothing.
+    if (QWindow* w = windowHandle())
+        w->requestActivate();
+    // Shown again right after it closed (one dialog asking twice), the box may still be
+    // the window system's focus window, which then reports no activation of its own.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     Activate();
     QPointer<Form> self(this);
     for (;;) {
@@ -419,6 +450,10 @@ int Form::ShowModal()
         OnClose(this, action);
     hide();
     setWindowModality(Qt::NonModal);
+    if (owner) {
+        setParent(ownParent, ownFlags);
+        modalBoxClosed(owner);
+    }
     emit closed();
     return result;
 }

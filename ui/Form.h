@@ -120,6 +120,15 @@ private:
     bool closing_ = false;
 };
 
+// The window a modal box raised now belongs to: the program's window the user is in
+// (the form whose handler asks, or the one the main window's timer asks over), else
+// the window the last modal box belonged to, else the main window; never `box` itself.
+// A box owned by it (parent, and so transient for it) stacks above it under any window
+// manager.
+QWidget* modalOwner(const QWidget* box = nullptr);
+// Tells which window the modal box that just closed belonged to.
+void modalBoxClosed(QWidget* owner);
+
 // Installs the key and mouse routing on the application (done by the first form).
 void installEventRouting();
 

@@ -18,6 +18,9 @@ const FormRegistration registration("FConfiguracionInyeccionBombaDePique", &FCon
 constexpr int kRecordRow = 10, kRecordSize = 16;
 constexpr int kPermanenceTop = 500, kPermanenceStep = 25;
 constexpr int kRpmGap = 500;
+// The unit's cold-engine enrichment works only over more than 20 degrees: a pair any
+// closer is read back as the default pair.
+constexpr int kTemperatureGap = 21;
 
 const forms::DisplayLook kThreeDigits{.precision = 3, .digits = 1, .takesFocus = true};
 const forms::DisplayLook kSixDigits{.precision = 6, .digits = 1, .takesFocus = true};
@@ -391,7 +394,8 @@ void TFConfiguracionInyeccionBombaDePique::SS_secondHalfCompensationChange(QObje
     LoadControls();
 }
 
-// The spin edits do not reload, so a pair the next read rejects still shows as typed.
+// The pair is kept as far apart as a read accepts, as the speed limits are; the spin
+// edits do not reload (one may still be typed in), so only the other one is shown again.
 void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitLoChange(QObject*)
 {
     if (!EditAllowed())
@@ -399,7 +403,11 @@ void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitLoChange(QObject*)
     accel_pump_config_t rec;
     ReadPumpRecord(rec);
     rec.temperatureLimitLo = uint8_t(SE_temperatureLimitLo->Value());
+    if (rec.temperatureLimitHi < rec.temperatureLimitLo + kTemperatureGap)
+        rec.temperatureLimitHi = uint8_t(rec.temperatureLimitLo + kTemperatureGap);
     WritePumpRecord(rec);
+    forms::LoadingScope loading(*this);
+    SE_temperatureLimitHi->SetValue(rec.temperatureLimitHi);
 }
 
 void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitHiChange(QObject*)
@@ -409,5 +417,9 @@ void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitHiChange(QObject*)
     accel_pump_config_t rec;
     ReadPumpRecord(rec);
     rec.temperatureLimitHi = uint8_t(SE_temperatureLimitHi->Value());
+    if (rec.temperatureLimitLo + kTemperatureGap > rec.temperatureLimitHi)
+        rec.temperatureLimitLo = uint8_t(rec.temperatureLimitHi - kTemperatureGap);
     WritePumpRecord(rec);
+    forms::LoadingScope loading(*this);
+    SE_temperatureLimitLo->SetValue(rec.temperatureLimitLo);
 }

@@ -653,13 +653,17 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
     Plot->GetPlotXYData(2)->SetHabilitacion(3, loop == 1);
     Plot->GetPlotXYData(3)->SetHabilitacion(3, loop == 2);
     setPen(s0, loop == 1 ? clRed : loop == 2 ? clMaroon : clNavy);
-    const double top = pressure ? 50.85 : 101.75;
+    // A pressure is drawn in bar, as its box shows it, over all the 0-10 bar a point
+    // takes, so that every point stays in sight and within reach of the mouse.
+    plotPerCurveUnit = pressure ? 0.1 : 1;
+    const double top = 101.75 * plotPerCurveUnit;
+    s0->SetEjeY(0, -1.75 * plotPerCurveUnit);
     s0->SetEjeY(1, top);
     Plot->SetEjes(3, top);
     Plot->SetEjes(1, fields::BoostRunTime.Get(*Config));
     const double end = Plot->EjeXFin;
     for (int i = 0; i < kCurvePoints; ++i)
-        s0->AgregarPunto({i * end * 0.02, ReadCurvePoint(selectedCurve, i)});
+        s0->AgregarPunto({i * end * 0.02, ReadCurvePoint(selectedCurve, i) * plotPerCurveUnit});
     Plot->Unlock();
     Plot->Repaint();
     Loading = was;
@@ -758,10 +762,10 @@ void TFConfiguracionBoostControl::PlotMouseMove(int X, int Y)
         return;
     }
     MouseEnLaGrafica = true;
-    p.y = std::clamp(p.y, 1.0, 100.0);
+    p.y = std::clamp(p.y / plotPerCurveUnit, 1.0, 100.0);
     PosicionDelMouse = p;
     if (PuntoEnEdicion < 0) {
-        PuntoSobreElCursor = HitTest(p.x, p.y);
+        PuntoSobreElCursor = HitTest(p.x, p.y * plotPerCurveUnit);
         return;
     }
     SinMover = false;

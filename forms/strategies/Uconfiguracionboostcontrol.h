@@ -113,6 +113,9 @@ public:
     bool MouseEnLaGrafica = false;
     bool SinMover = false;
     std::array<double, boostcontrol::kCurvePoints> snapshot{};
+    // The plot's unit per curve unit: 1 for a duty in %, 0.1 for a pressure in bar (the
+    // unit of SE_PWM).
+    double plotPerCurveUnit = 1;
 
     forms::GridEditor& Table() { return *table_; }
 

@@ -640,6 +640,65 @@ TEST_F(MapEditor, FuelTimeInTenthsOfAMillisecond)
     ASSERT_TRUE(settle());
 }
 
+// Only a running engine's lambda is a measurement: the words of a stopped engine leave
+// no mark, wherever they put the cursor.
+TEST_F(MapEditor, LambdaIsRecordedOnlyWhileTheEngineRuns)
+{
+    TFMapeo* f = openMap("FMapeo");
+    const forms::GridAxes& a = f->editor().Axes();
+    struct Case {
+        const char* what;
+        int rpm;
+        int index; // what the cursor's cell records
+    } cases[] = {
+        {"stopped", 0, 0},
+        {"reported below zero", -1, 0},
+        {"idling", int(a.colPoints[2]), 6},
+        {"below the first breakpoint", int(a.colPoints[0]) - 1, 6},
+    };
+    for (const Case& c : cases) {
+        f->clearLambdaInfo();
+        setLive(0, 16, 950);
+        setLoad(int(a.rowPoints[5]));
+        setLive(0, 8, uint16_t(int16_t(c.rpm)));
+        ASSERT_TRUE(runUntil([&] { return main->Comm->GetSystemVar(8) == uint16_t(int16_t(c.rpm)); })) << c.what;
+        mainTicks(4);
+        ASSERT_EQ(f->cursorRow(), 5) << c.what;
+        EXPECT_EQ(f->lambdaInfo(f->cursorRow(), f->cursorCol()), c.index) << c.what;
+    }
+    f->SBAceptar->Click();
+}
+
+// A reconnection leaves the record as the running engine made it: the link's zero words
+// until the unit's first live values are no visit of the lowest cell.
+TEST_F(MapEditor, ReconnectionRecordsNoVisit)
+{
+    // The fuel tables in expert mode, injectors on rail 1, so the item opens the table.
+    storeVcnf(3, 0);
+    if ((main->Config->GetVcnf(9) & 0xFF) == 0)
+        storeVcnf(9, 0x0004);
+    ASSERT_TRUE(runUntil([&] { return main->TablaCombustibleRampa1->Visible(); }));
+    clickMenu(main->TablaCombustibleRampa1);
+    auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeoVE"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+    ASSERT_TRUE(activate(f));
+    QTest::mouseClick(f->SBBorrarInfoLambda, Qt::LeftButton);
+    setLive(0, 16, 950);
+    ASSERT_TRUE(moveCursor(*f, 3, 2));
+    ASSERT_TRUE(runUntil([&] { return f->lambdaInfo(3, 2) == 6; }));
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(plugStation(0));
+    ASSERT_TRUE(runUntil([&] { return f->cursorRow() == 3 && f->cursorCol() == 2; }));
+    mainTicks(4);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(f->lambdaInfo(r, c), r == 3 && c == 2 ? 6 : 0) << "row " << r << ", column " << c;
+    select(*f, 8, 8);
+    EXPECT_EQ(format(*f, 0, 0).BackgroundColor, main->spSkinData1->SkinColors.cWindow) << "no pale mark";
+    f->SBAceptar->Click();
+}
+
 TEST_F(MapEditor, FuelTableScreenshot)
 {
     setFuelMode(1);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "../../common/FormFixture.h"
+#include "../../common/ModalWatch.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
 #include "datalog/forms/Uconfiguraciondatalogger.h"
@@ -169,6 +170,32 @@ TEST_F(DataloggerConfiguration, LockedEngineUnitWritesNothing)
     sim->unlock(0);
     EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
     dlg->OnShow = nullptr;
+}
+
+// A locked unit asks for its key when the user edits here: the prompt belongs to this
+// form, so it stacks above it, and it takes the keys.
+TEST_F(DataloggerConfiguration, KeyPromptOfALockedUnitBelongsToTheForm)
+{
+    // "Bloqueo de Escritura" with key 1234 (0x04D2) in the record, and on the unit.
+    storeRecord(valid({20, 0, 0, 0, 0, 0, 0xD2, 0x04, 1 << 2, 0, 0, 0, 0, 0, 0, 0}));
+    reopen();
+    sim->lock(0, 1234, 0);
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
+    ModalWatch watch([](QWidget* box) {
+        if (box == FConfigKeyInput)
+            QTest::mouseClick(FConfigKeyInput->SBCancelar, Qt::LeftButton);
+    });
+    ASSERT_TRUE(activate(f));
+    QTest::mouseClick(f->CB_dataloggerLogUntilUnderRpmLimitLow, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !watch.seen.empty() && !FConfigKeyInput->isVisible(); }, 5000));
+    const ModalWatch::Seen& prompt = watch.seen.front();
+    EXPECT_EQ(prompt.caption, "Ingreso de Clave");
+    EXPECT_EQ(prompt.parent, f);
+    EXPECT_EQ(prompt.transientFor, f->windowHandle());
+    EXPECT_TRUE(prompt.active);
+    EXPECT_NE(FConfigKeyInput->parentWidget(), f) << "owned for that showing only";
+    sim->unlock(0);
+    EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
 }
 
 TEST_F(DataloggerConfiguration, OpensFromItsMenuItem)

@@ -161,14 +161,43 @@ TEST_F(PumpForm, TemperaturePairsAtLeastTwentyApart)
         EXPECT_EQ(f->SE_temperatureLimitHi->Value(), c.shownHi) << c.lo << "/" << c.hi;
         f->SBAceptar->Click();
     }
-    storeRecord({1000, 4000, 100, 500, -250, 30, 55});
-    Pump* f = openPump();
-    f->SE_temperatureLimitLo->SetValue(40);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(deviceRecord().tLo, 40);
-    EXPECT_EQ(deviceRecord().tHi, 55);
-    EXPECT_EQ(f->SE_temperatureLimitLo->Value(), 40) << "shown as typed until the next load";
-    f->SBAceptar->Click();
+}
+
+// A typed limit moves the other one as far as a read accepts (more than 20 apart), so
+// what is stored is what the form shows, also once it is opened again.
+TEST_F(PumpForm, TypedTemperatureLimitKeepsThePairValid)
+{
+    storeVcnf2(0, 100);
+    struct Case {
+        const char* what;
+        int lo, hi;
+        bool lower;
+        const char* typed;
+        int storedLo, storedHi;
+    };
+    const Case cases[] = {
+        {"beyond the lower box's top", 30, 55, true, "70", 50, 71},
+        {"the lower limit raises the upper", 30, 55, true, "40", 40, 61},
+        {"the upper limit lowers the lower", 30, 80, false, "50", 29, 50},
+        {"far enough apart stays", 30, 55, true, "20", 20, 55},
+        {"exactly 21 apart stays", 30, 80, false, "51", 30, 51},
+    };
+    for (const Case& c : cases) {
+        storeRecord({1000, 4000, 100, 500, -250, c.lo, c.hi});
+        Pump* f = openPump();
+        typeInto(c.lower ? f->SE_temperatureLimitLo : f->SE_temperatureLimitHi, c.typed);
+        EXPECT_EQ(f->SE_temperatureLimitLo->Value(), c.storedLo) << c.what;
+        EXPECT_EQ(f->SE_temperatureLimitHi->Value(), c.storedHi) << c.what;
+        ASSERT_TRUE(settle()) << c.what;
+        EXPECT_EQ(deviceRecord().tLo, c.storedLo) << c.what;
+        EXPECT_EQ(deviceRecord().tHi, c.storedHi) << c.what;
+        EXPECT_TRUE(deviceRecordValid()) << c.what;
+        f->SBAceptar->Click();
+        f = openPump();
+        EXPECT_EQ(f->SE_temperatureLimitLo->Value(), c.storedLo) << c.what << ", opened again";
+        EXPECT_EQ(f->SE_temperatureLimitHi->Value(), c.storedHi) << c.what << ", opened again";
+        f->SBAceptar->Click();
+    }
 }
 
 TEST_F(PumpForm, PermanenceSliderRunsBackwards)

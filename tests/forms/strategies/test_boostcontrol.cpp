@@ -350,6 +350,37 @@ TEST_F(BoostForm, DragMovesTheSelectionByWholeUnitsWithinLimits)
     EXPECT_EQ(deviceMapCell(8, 0, 6), 106);
 }
 
+// In closed loop a point is drawn in bar, as "Presión [B]" shows it, on an axis that
+// reaches the 10 bar a point takes: each point is seen where it is and a person's click
+// on it picks it.
+TEST_F(BoostForm, ClosedLoopCurveIsDrawnInBarOverEveryPressureAPointTakes)
+{
+    struct Case {
+        int type;     // VCNF2 41: 2 boost pressure, 4 wastegate pressure
+        uint8_t byte; // the point's cell: 0.05 bar each
+        double bar;
+    };
+    const Case cases[] = {
+        {2, 137, 6.85}, {2, 200, 10.0}, {2, 40, 2.0}, {4, 137, 6.85}, {4, 200, 10.0}, {4, 1, 0.05},
+    };
+    for (const Case& c : cases) {
+        setCurve(0, [&](int i) { return uint8_t(i == 20 ? c.byte : 60); });
+        Boost* f = openWith(c.type, 10);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(activate(f));
+        EXPECT_EQ(f->LValue->Caption(), "Presión [B]");
+        EXPECT_NEAR(f->Plot->PlotXYData00->LeerPunto(20).y, c.bar, 1e-9) << int(c.byte);
+        EXPECT_GT(f->Plot->EjeYFin, 10.0) << "the axis reaches the top a point takes";
+        EXPECT_LT(f->Plot->EjeYFin, 11.0) << "the axis in bar";
+        const QPoint at = pointPixel(f, 20);
+        QTest::mouseMove(f->Plot, at);
+        QTest::mouseClick(f->Plot, Qt::LeftButton, {}, at);
+        EXPECT_EQ(selection(f), std::vector<int>{20}) << int(c.byte);
+        EXPECT_NEAR(f->SE_PWM->Value(), c.bar, 1e-9) << int(c.byte);
+        f->SBAceptar->Click();
+    }
+}
+
 TEST_F(BoostForm, SingleTabAlwaysEditsTheFirstCurve)
 {
     setCurve(0, [](int) { return uint8_t(10); });

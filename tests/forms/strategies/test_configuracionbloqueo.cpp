@@ -11,6 +11,7 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 #include "protocol/Protocol.h"
 #include "tests/common/FormFixture.h"
+#include "tests/common/ModalWatch.h"
 
 namespace {
 
@@ -140,6 +141,51 @@ TEST_F(Bloqueo, NoKeyStoredRefusedNewKeysLeaveTheModeOff)
         EXPECT_TRUE(f->Timer1.Enabled());
         EXPECT_TRUE(FConfigKeyInput->Edit1->Text().isEmpty());
     }
+}
+
+// Every box the lock form raises (its key prompts one after the other, then the message
+// that the keys differ) belongs to the form, stacks above it and takes the keys, which
+// the user types into it.
+TEST_F(Bloqueo, ItsBoxesBelongToTheFormAndTakeTheKeys)
+{
+    FConfigKeyInput->OnShow = nullptr; // answered by the keys below instead
+    ui::QtDialogs boxes;
+    ui::setDialogs(&boxes);
+    struct Scripted {
+        ui::ScriptedDialogs* again;
+        ~Scripted() { ui::setDialogs(again); }
+    } scriptedAfter{dialogs};
+    std::deque<QString> typed = {"1234", "1235"};
+    ModalWatch watch([&](QWidget* box) {
+        QWidget* focused = QApplication::focusWidget();
+        if (box != FConfigKeyInput) {
+            QTest::keyClick(focused && focused->window() == box ? focused : box, Qt::Key_Return);
+            return;
+        }
+        if (focused != FConfigKeyInput->Edit1 || typed.empty()) {
+            QTest::mouseClick(FConfigKeyInput->SBCancelar, Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(focused, typed.front());
+        typed.pop_front();
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
+    TF* f = openForm();
+    ASSERT_TRUE(activate(f));
+    f->CB_settingsKeyMode->setFocus();
+    QTest::keyClick(f->CB_settingsKeyMode, Qt::Key_Down);
+    ASSERT_EQ(watch.seen.size(), 3u);
+    const QString captions[] = {"Ingreso de Clave", "Ingreso de Clave", "Error de Ingreso"};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(captions[k].toStdString() + " " + std::to_string(k));
+        EXPECT_EQ(watch.seen[k].caption, captions[k]);
+        EXPECT_EQ(watch.seen[k].parent, f);
+        EXPECT_EQ(watch.seen[k].transientFor, f->windowHandle());
+        EXPECT_TRUE(watch.seen[k].active);
+    }
+    EXPECT_TRUE(typed.empty()) << "a prompt did not have the focus in its edit";
+    EXPECT_EQ(f->CB_settingsKeyMode->ItemIndex(), 0) << "the keys differ";
+    f->SBCancelar->Click();
 }
 
 TEST_F(Bloqueo, ModeChangesAskForTheStoredKeyFirst)
