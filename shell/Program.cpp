@@ -83,10 +83,6 @@ private:
     bool installed_ = false;
 };
 
-} // namespace
-
-namespace {
-
 QString installedFilesFolder(const QString& programDir)
 {
     return QDir::cleanPath(programDir + "/" VELKORAN_FILES_FROM_BIN);

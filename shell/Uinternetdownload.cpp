@@ -512,7 +512,8 @@ void TInternetDownload::ReadingInfo(int code)
         Finish(IDR_NONE);
         return;
     }
-    // The user hears of the newer version, and the check rests as after a download.
+    // A copy the system installed is updated by its package manager: the user hears of
+    // the newer version, nothing is fetched, and the check rests as after a download.
     if (!settings_.DownloadInstaller) {
         installerReady_ = true;
         SetStatus(6, IDR_NONE, 0);

@@ -19,8 +19,8 @@
 #include "forms/common/Uconfigkeyinput.h"
 #include "protocol/Protocol.h"
 #include "shell/Dashboard.h"
-#include "shell/UmainSimulation.h"
 #include "shell/Uinternetupgrade.h"
+#include "shell/UmainSimulation.h"
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
 
