@@ -208,23 +208,21 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     }
 
     curves_ = std::make_unique<forms::CurveEditor>(*this);
-    // The editor keeps half a unit per count; the percent modes store whole units per
-    // cell, so a cell there counts two of its steps.
+    // A count is a cell: half a degree in the angle modes, one percent in the others
+    // (the scale follows the mode at every load).
     auto storage = [this](bool rpmCurve) {
         return forms::CurveStorage::custom(
             [this, rpmCurve](const Configuration& cfg, forms::CurveCounts& out) {
                 const CurveRows rows = curveRows(channel);
                 const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
-                const int per = valueScale == 0.5 ? 1 : 2;
                 for (int i = 0; i < forms::kCurvePoints; ++i)
-                    out[size_t(i)] = int(int8_t(cfg.GetMapCell(slot, row, i))) * per;
+                    out[size_t(i)] = int(int8_t(cfg.GetMapCell(slot, row, i)));
             },
             [this, rpmCurve](Configuration& cfg, const forms::CurveCounts& in) {
                 const CurveRows rows = curveRows(channel);
                 const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
-                const int per = valueScale == 0.5 ? 1 : 2;
                 for (int i = 0; i < forms::kCurvePoints; ++i)
-                    cfg.SetMapCell(slot, row, i, uint8_t((in[size_t(i)] / per) & 0xFF));
+                    cfg.SetMapCell(slot, row, i, uint8_t(in[size_t(i)] & 0xFF));
             });
     };
     forms::CurveSpec r = rpm.spec();
@@ -370,6 +368,7 @@ void TFConfiguracionVVT::LoadScales()
         setSeriesRange(*k.chart->Serie00, k.lo, k.hi);
         k.chart->Unlock();
         curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
+        curves_->setScale(k.c, forms::CurveScale::perCount(valueScale));
     }
     Loading = was;
     initLoadAxis(axes, fields::MapLoadType[3].Get(*Config));
