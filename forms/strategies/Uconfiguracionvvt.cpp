@@ -107,6 +107,8 @@ forms::CurveChartLook look(const QString& xTitle, int digits)
 }
 
 constexpr int kFormWidth = 910, kFormHeight = 750;
+// A curve the unit does not use in the chosen mode.
+constexpr TColor kGreyedCurve = TColor(0x808080);
 
 } // namespace
 
@@ -390,8 +392,11 @@ bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
         x.device[size_t(i)] = axes.rpmBreakpoints[i];
     }
     const vvt_config_t a = record(channel);
-    if (a.output == 0 || a.mode == VVT_MODE_FIXED)
+    if (a.output == 0)
         return false;
+    // In fixed mode the unit does not follow the curve: it is drawn greyed.
+    const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clNavy, GC_RPM->Serie00->Pen.Width(), psSolid);
+    GC_RPM->Serie00->SetPen(&pen);
     setRange(*GC_RPM, 0, 0, axes.rpmFullScale * 0.001);
     GC_RPM->SetEjeXDivisiones(axes.rpmDivisions);
     return true;
@@ -413,7 +418,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         GC_MAP->SetTitulo(1, "TPS [%]");
         setRange(*GC_MAP, 0, 0, log ? 110 : 100);
         GC_MAP->SetEjeXDivisiones(log ? 11 : 10);
-        const TPen pen(clPurple, 3, psSolid);
+        const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clPurple, 3, psSolid);
         s.SetPen(&pen);
         GC_MAP->SetHabilitado(6, false);
         GC_MAP->SetHabilitado(9, log);
@@ -423,7 +428,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         GC_MAP->SetTitulo(1, "MAP [BAR]");
         setRange(*GC_MAP, 0, -1, (axes.loadFullScale - 1000) * 0.001);
         GC_MAP->SetEjeXDivisiones(axes.loadDivisions);
-        const TPen pen(clRed, 3, psSolid);
+        const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clRed, 3, psSolid);
         s.SetPen(&pen);
         GC_MAP->SetHabilitado(6, false);
         GC_MAP->SetHabilitado(9, false);
@@ -436,7 +441,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         s.SetTitulo("[°] Ángulo de Compensación en función del " + kind);
     else
         s.SetTitulo("Compensación en función del " + kind);
-    return a.output != 0 && a.mode != VVT_MODE_FIXED;
+    return a.output != 0;
 }
 
 void TFConfiguracionVVT::FillOutputLists()
@@ -534,6 +539,12 @@ void TFConfiguracionVVT::LoadTabControls()
         SS_pwm_in_fixed_mode->SetValue(a.pwm * 2);
         limits();
         pidOff();
+        // Nothing of a greyed curve is selected or offered for editing.
+        for (int c : {cRpm, cMap}) {
+            curves_->deselect(c);
+            curves_->shade(c);
+            curves_->showMean(c);
+        }
     } else if (mode == VVT_MODE_RPM) {
         GB_LIMITS->SetCaption("Límites de Trabajo");
         RB_VVT_MODE_FIXED->SetChecked(false);
