@@ -89,7 +89,7 @@ TEST_F(StripChart, VerticalLabelsStepEvenlyToTheTopEnd)
         const char* name;
         double min, span, step;
     } cases[] = {{"RPM", 0, 10000, 1000}, {"MAP", -1, 5, 1}, {"TPS", 0, 100, 20}, {"lambda", 0.5, 1, 0.25}};
-    for (int height : {120, 116, 200}) {
+    for (int height : {200, 120, 116, 100, 90, 80, 70}) {
         plot->resize(544, height);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(height) + " px");

@@ -494,6 +494,16 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
     struct Case {
         const char* form;
         std::function<void()> store;
+        // What the user does once it is shown, to reach the rows.
+        std::function<void(ui::Form&)> reach = nullptr;
+    };
+    // The advanced injection form shows its Peak & Hold groups on a double click.
+    auto extend = [](ui::Form& f) {
+        auto* g = f.findChild<QWidget*>("spSkinGroupBox2");
+        ASSERT_NE(g, nullptr);
+        QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, QPoint(g->width() / 2, 4));
+        QTest::qWait(50);
+        ASSERT_TRUE(f.findChild<QWidget*>("RG_PEAK_AND_HOLD_1")->isVisibleTo(&f)) << "the Peak & Hold groups shown";
     };
     auto setVcnf2Bits = [this](int word, uint16_t mask, uint16_t bits) {
         const auto w = uint16_t(main->Config->GetVcnf2(word));
@@ -516,9 +526,10 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
                  fields::RailPeakOffTime[rail].Set(*main->Config, 0);
                  fields::RailHoldDuty[rail].Set(*main->Config, 0);
              }
-         }},
+         },
+         extend},
         // A secondary rail on outputs without Peak & Hold: nothing of its group is usable.
-        {"FConfiguracionInyeccionAvanzada", [this] { fields::Rail2Outputs.Set(*main->Config, 8); }},
+        {"FConfiguracionInyeccionAvanzada", [this] { fields::Rail2Outputs.Set(*main->Config, 8); }, extend},
         // No start condition: the transition from the starting rest position is off.
         {"FETCConfiguracionReposo", [this] { fields::EtcFlagStarter.Set(*main->Config, 0); }},
     };
@@ -528,6 +539,8 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
         TFMainShowAndSettle(c.form);
         ui::Form* f = formInstance(c.form);
         ASSERT_NE(f, nullptr);
+        if (c.reach)
+            c.reach(*f);
         EXPECT_EQ(enabledCompanions(*f), "");
         EXPECT_EQ(cutComboItems(*f), "");
         closeAsTheUserDoes(*f);
