@@ -118,7 +118,8 @@ forms::CurvePanel makeSimplePanel(QWidget* parent, int left, int top, int width,
     p.chart->SetBounds(chartLeft, 6, chartWidth, kChartHeight);
     const int row = 6 + kChartHeight + 6;
     const int mid = chartLeft + chartWidth / 2;
-    p.spin->SetBounds(mid - 190, row + 3, 110, 26);
+    // Clear of "Escala Logarítmica" at the chart's left end below it.
+    p.spin->SetBounds(mid - 170, row + 3, 110, 26);
     p.selector->SetBounds(mid - 30, row, 60, 32);
     p.interpolate->SetBounds(mid + 60, row + 2, 110, 28);
     return p;

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QChildEvent>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -564,10 +569,53 @@ void UpDown::ClickDown()
 
 GroupBox::GroupBox(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) { attachControl(); }
 
+bool GroupBox::CaptionShownOff() const
+{
+    if (!isEnabled())
+        return true;
+    int controls = 0;
+    for (const QWidget* w : findChildren<QWidget*>()) {
+        const bool input = qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+                           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractButton*>(w);
+        // The inner parts of a compound control are not controls of their own.
+        const QWidget* holder = w->parentWidget();
+        if (!input || w->isHidden() || qobject_cast<const QAbstractSpinBox*>(holder) ||
+            qobject_cast<const QComboBox*>(holder))
+            continue;
+        if (w->isEnabled())
+            return false;
+        ++controls;
+    }
+    return controls > 0;
+}
+
+void GroupBox::childEvent(QChildEvent* event)
+{
+    QGroupBox::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    if (event->added() || event->removed())
+        update();
+}
+
+bool GroupBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // A control switched on or off, shown or hidden, may change how the caption reads.
+    const QEvent::Type t = event->type();
+    if (t == QEvent::EnabledChange || t == QEvent::ShowToParent || t == QEvent::HideToParent)
+        update();
+    return QGroupBox::eventFilter(watched, event);
+}
+
 void GroupBox::paintEvent(QPaintEvent* event)
 {
     QStyleOptionGroupBox o;
     initStyleOption(&o);
+    if (CaptionShownOff()) {
+        o.state &= ~QStyle::State_Enabled;
+        o.palette.setCurrentColorGroup(QPalette::Disabled);
+        o.textColor = palette().color(QPalette::Disabled, QPalette::WindowText);
+    }
     const QStyleOptionGroupBox& d = drawnAs_;
     const bool same = !drawn_.isNull() && drawnStyle_ == style() && drawnFont_ == font() && o.rect == d.rect &&
                       o.state == d.state && o.direction == d.direction && o.palette.cacheKey() == d.palette.cacheKey() &&

@@ -302,9 +302,14 @@ public:
     QWidget* widget() override { return this; }
     QString Caption() const { return title(); }
     void SetCaption(const QString& c) { setTitle(c); }
+    // The caption is drawn as off while the group holds controls and none of them is
+    // enabled: it names them, and black beside them it would read as on.
+    bool CaptionShownOff() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPixmap drawn_;

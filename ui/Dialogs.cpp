@@ -1,9 +1,14 @@
 #include "ui/Dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "ui/Form.h"
 
@@ -36,12 +41,29 @@ Dialogs& dialogs()
 
 void setDialogs(Dialogs* d) { current = d; }
 
+void keepTextLinesWhole(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics fm(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    // No wider than the box itself may grow, so a line longer than that still wraps.
+    const QScreen* screen = box.screen() ? box.screen() : QApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : 1024;
+    const int most = room <= 1024 ? room - 100 : std::min(room - 480, 1000);
+    label->setMinimumWidth(std::clamp(widest + 2, 0, std::max(most, 0)));
+}
+
 int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType type, MsgDlgButtons buttons)
 {
     QWidget* owner = modalOwner();
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
+    keepTextLinesWhole(box);
     switch (type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QMessageBox;
+
 namespace ui {
 
 enum MsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -44,6 +46,11 @@ public:
 Dialogs& dialogs();
 // Null puts the Qt dialogs back.  The caller keeps ownership.
 void setDialogs(Dialogs* d);
+
+// Widens a message box so each line its text breaks itself stays one line where the
+// screen allows: the box wraps at its own width first, and a text that already holds
+// line breaks then reads as broken twice.
+void keepTextLinesWhole(QMessageBox& box);
 
 class QtDialogs : public Dialogs {
 public:

@@ -159,16 +159,60 @@ QString number(double v, double increment)
 
 } // namespace
 
+QRect TiPlot::plotArea() const
+{
+    const QFontMetrics fm(font());
+    const int left = fm.horizontalAdvance(QStringLiteral("-00000")) + fm.height() + 6;
+    const int bottom = 2 * fm.height() + 4;
+    const int top = fm.height() / 2 + 2;
+    return QRect(left, top, std::max(10, width() - left - 8), std::max(10, height() - bottom - top - 4));
+}
+
+std::vector<double> TiPlot::YLabels() const
+{
+    const double y0 = yAxis_.Min(), ys = yAxis_.Span(), yi = yAxis_.DesiredIncrement(), yTop = y0 + ys;
+    std::vector<double> ticks;
+    for (int k = 0; k <= 200 && yi > 0; ++k) {
+        const double y = std::ceil(y0 / yi - 1e-9) * yi + k * yi;
+        if (y > yTop + 1e-9)
+            break;
+        ticks.push_back(y);
+    }
+    std::vector<double> labels;
+    if (ticks.empty()) {
+        labels.push_back(yTop);
+        return labels;
+    }
+    // Labels a line of digits apart: every n-th tick when the ticks crowd.
+    const QFontMetrics fm(font());
+    const int line = fm.ascent() + 2;
+    const double tickPixels = plotArea().height() * yi / ys;
+    int every = std::max(1, int(std::ceil(line / tickPixels - 1e-9)));
+    // Where the ticks end on the top, n divides their steps, so the labels step evenly
+    // up to it rather than leave a shorter last step.
+    const int steps = int(ticks.size()) - 1;
+    const bool endsOnTop = std::fabs(ticks.back() - yTop) < 1e-9 * std::max(1.0, std::fabs(yTop));
+    if (endsOnTop && steps > 0)
+        while (steps % every != 0)
+            ++every;
+    const double least = line / (plotArea().height() / ys); // the value a line spans
+    for (size_t k = 0; k < ticks.size(); k += size_t(every))
+        // The top end is labelled below; a label just under it would run into it.
+        if (yTop - ticks[k] >= least || std::fabs(ticks[k] - yTop) < 1e-9 * std::max(1.0, std::fabs(yTop)))
+            labels.push_back(ticks[k]);
+    if (labels.empty() || std::fabs(labels.back() - yTop) > 1e-9 * std::max(1.0, std::fabs(yTop)))
+        labels.push_back(yTop);
+    return labels;
+}
+
 void TiPlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const SkinData& skin = skinData();
     p.fillRect(rect(), toQColor(skin.Resolve(background_)));
     const QFontMetrics fm(font());
-    const int left = fm.horizontalAdvance(QStringLiteral("-00000")) + fm.height() + 6;
-    const int bottom = 2 * fm.height() + 4;
-    const int top = fm.height() / 2 + 2;
-    const QRect area(left, top, std::max(10, width() - left - 8), std::max(10, height() - bottom - top - 4));
+    const QRect area = plotArea();
+    const int left = area.left();
 
     const double x0 = WindowStart(), xs = xAxis_.Span();
     const double y0 = yAxis_.Min(), ys = yAxis_.Span();
@@ -179,28 +223,21 @@ void TiPlot::paintEvent(QPaintEvent*)
     p.setPen(QPen(toQColor(skin.Resolve(dataView_.GridLineColor())), 1, Qt::DotLine));
     const QColor labels = toQColor(skin.Resolve(yAxis_.LabelsFontColor()));
     const double yi = yAxis_.DesiredIncrement();
-    // Labels no closer than a text line: every n-th tick when the ticks crowd, and the
-    // top end always, so both ends of the scale read.
-    const int line = fm.height() + 2;
-    const int yEvery = std::max(1, int(std::ceil(line / (area.height() * yi / ys))));
-    auto yLabel = [&](double y, int yy) {
-        p.setPen(labels);
-        p.drawText(QRect(fm.height(), yy - fm.height() / 2, left - fm.height() - 4, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, number(y, yi));
-    };
     const double yTop = y0 + ys;
-    const int topY = int(std::lround(py(yTop)));
-    for (int k = 0; k <= 200; ++k) {
+    for (int k = 0; k <= 200 && yi > 0; ++k) {
         const double y = std::ceil(y0 / yi - 1e-9) * yi + k * yi;
         if (y > yTop + 1e-9)
             break;
         const int yy = int(std::lround(py(y)));
         p.setPen(QPen(toQColor(skin.Resolve(dataView_.GridLineColor())), 1, Qt::DotLine));
         p.drawLine(area.left(), yy, area.right(), yy);
-        if (k % yEvery == 0 && yy - topY >= line)
-            yLabel(y, yy);
     }
-    yLabel(yTop, topY);
+    p.setPen(labels);
+    for (double y : YLabels()) {
+        const int yy = int(std::lround(py(y)));
+        p.drawText(QRect(fm.height(), yy - fm.height() / 2, left - fm.height() - 4, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, number(y, yi));
+    }
     const double xi = xAxis_.DesiredIncrement();
     const QColor xLabels = toQColor(skin.Resolve(xAxis_.LabelsFontColor()));
     for (int k = 0; k <= 200; ++k) {

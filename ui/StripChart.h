@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -104,6 +105,8 @@ public:
     double WindowEnd() const;
     // Repaints asked of the widget so far.
     int RepaintCount() const { return repaints_; }
+    // The values the vertical scale labels at the widget's present size, lowest first.
+    std::vector<double> YLabels() const;
 
     // Something shown changed; repaints now or at the next frame.
     void changed();
@@ -112,6 +115,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the traces are drawn, inside the labels and titles.
+    QRect plotArea() const;
     void trim();
     void frame(QObject*);
 

@@ -12,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QResizeEvent>
 
@@ -144,6 +147,20 @@ const std::vector<std::vector<int>> kColumns = {
 constexpr int kHiddenChannels[] = {13, 14, 21, 22, 23, 27, 28, 39, 54, 60};
 
 constexpr int kColumnWidth = 123;
+
+// A grey or white caption reads as a disabled box (or none at all) on the group's
+// light face: such a trace keeps a black caption with its colour as a swatch beside it.
+bool readsAsDisabled(const QColor& c) { return c.hsvSaturation() < 24 && c.value() > 64; }
+
+QIcon colourSwatch(const QColor& c)
+{
+    QPixmap p(12, 12);
+    p.fill(c);
+    QPainter g(&p);
+    g.setPen(Qt::black);
+    g.drawRect(0, 0, 11, 11);
+    return QIcon(p);
+}
 constexpr int kRowHeight = 20;
 constexpr int kPlotTop = 290;
 
@@ -394,10 +411,14 @@ void TFRegistros::SetupChannels()
         }
         ui::CheckBox* box = Curves[i];
         box->SetCaption(ch.Name);
+        const QColor trace = ui::toQColor(ch.Color);
+        const bool swatch = readsAsDisabled(trace);
+        const QColor caption = swatch ? ui::toQColor(skin.Resolve(skin.SkinColors.cBtnText)) : trace;
         QPalette pal = box->palette();
-        pal.setColor(QPalette::WindowText, ui::toQColor(ch.Color));
-        pal.setColor(QPalette::ButtonText, ui::toQColor(ch.Color));
+        pal.setColor(QPalette::WindowText, caption);
+        pal.setColor(QPalette::ButtonText, caption);
         box->setPalette(pal);
+        box->setIcon(swatch ? colourSwatch(trace) : QIcon());
         // Setting the state always runs the box's handler, changed or not.
         const bool was = box->Checked();
         box->SetChecked(ch.ShownByDefault);

@@ -218,6 +218,11 @@ double CurveEditor::clamp(const Curve& k, double v) const
     return v;
 }
 
+double CurveEditor::storedValue(const Curve& k, double v) const
+{
+    return clamp(k, k.spec.scale.toValue(k.spec.scale.toCount(clamp(k, v))));
+}
+
 bool CurveEditor::guardRefuses() const { return !editAllowed_(); }
 
 void CurveEditor::deselect(int c) { curves_[size_t(c)]->selected.fill(false); }
@@ -305,8 +310,17 @@ void CurveEditor::step(int c, double delta)
     int first, last;
     if (!range(k, first, last))
         return;
-    for (int i = first; i <= last; ++i)
-        k.points[size_t(i)].y = clamp(k, k.points[size_t(i)].y + delta);
+    for (int i = first; i <= last; ++i) {
+        TPunto& p = k.points[size_t(i)];
+        double y = storedValue(k, p.y + delta);
+        // An increment finer than a count would leave the stored value where it was at
+        // every click: the step then moves it by one count.
+        if (y == p.y && clamp(k, p.y + delta) != p.y) {
+            const int count = k.spec.scale.toCount(p.y) + (delta > 0 ? 1 : -1);
+            y = clamp(k, k.spec.scale.toValue(count));
+        }
+        p.y = y;
+    }
     writeBack(c);
     repaint(k);
 }
@@ -317,7 +331,7 @@ void CurveEditor::setSelection(int c, double v)
     int first, last;
     if (!range(k, first, last))
         return;
-    const double w = clamp(k, v);
+    const double w = storedValue(k, v);
     for (int i = first; i <= last; ++i) {
         k.points[size_t(i)].y = w;
         k.base[size_t(i)].y = w;
@@ -443,7 +457,7 @@ void CurveEditor::mouseUp(int c)
     if (!range(k, first, last))
         first = last = pressed;
     for (int i = first; i <= last; ++i) {
-        const double stored = clamp(k, k.spec.scale.toValue(k.spec.scale.toCount(k.points[size_t(i)].y)));
+        const double stored = storedValue(k, k.points[size_t(i)].y);
         k.points[size_t(i)].y = stored;
         k.values[size_t(i)] = stored;
     }
@@ -519,7 +533,7 @@ void CurveEditor::interpolateClick(int c)
     const double x0 = p[size_t(first)].x, y0 = p[size_t(first)].y;
     const double slope = (p[size_t(last)].y - y0) / (p[size_t(last)].x - x0);
     for (int j = first; j < last; ++j)
-        p[size_t(j)].y = y0 + slope * (p[size_t(j)].x - x0);
+        p[size_t(j)].y = storedValue(k, y0 + slope * (p[size_t(j)].x - x0));
     writeBack(c);
     repaint(k);
     if (k.spec.interpolateRefreshesMean)

@@ -17,8 +17,9 @@
 //   off line: hideBalls().
 //
 // Every change is written at once into the image through the form's Configuration.
-// Points are kept as unrounded doubles while the form is open; a stored count is the
-// value through toStoredCount (truncation toward zero after snapping rounding error).
+// A stored count is the value through toStoredCount (truncation toward zero after
+// snapping rounding error); once an edit is set (Enter, an arrow, "Interpolar", the end
+// of a drag) its points show what was stored, not the value typed between two counts.
 
 #include <array>
 #include <cstddef>
@@ -225,6 +226,9 @@ private:
 
     bool range(const Curve& k, int& first, int& last) const;
     double clamp(const Curve& k, double v) const;
+    // What the storage holds for `v` once written, in display units: what a point and
+    // the value box show after an edit, as the next load would show it.
+    double storedValue(const Curve& k, double v) const;
     // The form's edit guard: drag, arrows, Enter and "Interpolar" ask it first.
     bool guardRefuses() const;
     static TGSerie* serieOf(const Curve& k);

@@ -16,7 +16,9 @@ void applySharedChartSettings(TGGraficoXYBMP& chart)
     chart.SetBorderEnabled(true);
     chart.SetBorderColor(clMaroon);
     chart.SetBorderWidth(1);
-    chart.SetCornerWidth(1);
+    // Square: a corner rounded by half a pixel leaves its pixels blended with what the
+    // chart held before, the first frame colour among them.
+    chart.SetCornerWidth(0);
     chart.SetMargen(0, 10);
     // Wide enough on the right for half of the last x label.
     chart.SetMargen(1, 12);

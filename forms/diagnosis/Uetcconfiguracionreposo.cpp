@@ -112,7 +112,9 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     SS_ECNF_MIN_POSITION_STARTING_TIME->setObjectName("SS_ECNF_MIN_POSITION_STARTING_TIME");
     SS_ECNF_MIN_POSITION_STARTING_TIME->SetIncrement(0.1);
     SS_ECNF_MIN_POSITION_STARTING_TIME->SetBounds(656, 16, 70, 24);
-    (new ui::Label(bottom, "[s]"))->SetBounds(730, 16, 28, 24);
+    auto* lSeconds = new ui::Label(bottom, "[s]");
+    lSeconds->SetBounds(730, 16, 28, 24);
+    SS_ECNF_MIN_POSITION_STARTING_TIME->SetCompanions({lTime, lSeconds});
 
     Curves = std::make_unique<forms::CurveEditor>(*this);
     Curves->add(spec(start, kStartRow, 25.0, 100, 1.0));

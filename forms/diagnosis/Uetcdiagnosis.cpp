@@ -31,7 +31,7 @@ struct RowInfo {
     const char* name; // after GE_ / SG_
     Id live;
     bool scaled;   // the display shows the word's value (else the int word)
-    bool barRaw;   // the bar takes the raw word (else what the display shows)
+    bool barRaw;   // the bar takes the raw word (else what the display shows); min, max in the same units
     double min, max;
 };
 
@@ -43,14 +43,15 @@ const RowInfo kRowInfo[TFETCDiagnosis::kRows] = {
     {"Corrección [%]", "EVID_ETC_CORRECTION", Id::EtcCorrection, true, false, -100, 100},
     {"Fuerza Aplicada [%]", "EVID_ETC_FORCE", Id::EtcMotorForce, true, false, -100, 100},
     {"RPM", "EVID_ENGINE_RPM", Id::EtcRpm, false, true, 0, 10000},
-    {"Reposo TPS [%]", "EVID_TPS_MIN_POSITION", Id::EtcRestPosition, true, true, 0, 100},
-    {"Reposo Control Ralenti [%]", "EVID_TPS_MIN_POSITION_IDLE_CONTROL", Id::EtcRestFromIdleControl, true, true, 0, 100},
-    {"Reposo Temp. Motor [%]", "EVID_TPS_MIN_POSITION_TEMPERATURE", Id::EtcRestFromTemperature, true, true, 0, 100},
-    {"Reposo T. Inicial [%]", "EVID_TPS_MIN_POSITION_STARTING_TIME", Id::EtcRestFromStartTime, true, true, 0, 100},
-    {"Reposo según RPM [%]", "EVID_TPS_MIN_POSITION_FROM_RPM", Id::EtcRestFromRpm, true, true, 0, 100},
+    {"Reposo TPS [%]", "EVID_TPS_MIN_POSITION", Id::EtcRestPosition, true, false, 0, 100},
+    {"Reposo Control Ralenti [%]", "EVID_TPS_MIN_POSITION_IDLE_CONTROL", Id::EtcRestFromIdleControl, true, false, 0,
+     100},
+    {"Reposo Temp. Motor [%]", "EVID_TPS_MIN_POSITION_TEMPERATURE", Id::EtcRestFromTemperature, true, false, 0, 100},
+    {"Reposo T. Inicial [%]", "EVID_TPS_MIN_POSITION_STARTING_TIME", Id::EtcRestFromStartTime, true, false, 0, 100},
+    {"Reposo según RPM [%]", "EVID_TPS_MIN_POSITION_FROM_RPM", Id::EtcRestFromRpm, true, false, 0, 100},
     {"Tiempo Inicial [s]", "EVID_STARTING_TIME", Id::EtcStartTime, true, true, 0, 2400},
-    {"Reposo A.A. [%]", "EVID_TPS_MIN_POSITION_ACCESSORY", Id::EtcRestWithAirConditioning, true, true, 0, 100},
-    {"A.A. Activado", "EVID_ACCESSORY_POSITION", Id::EtcAirConditioning, true, true, 0, 100},
+    {"Reposo A.A. [%]", "EVID_TPS_MIN_POSITION_ACCESSORY", Id::EtcRestWithAirConditioning, true, false, 0, 100},
+    {"A.A. Activado", "EVID_ACCESSORY_POSITION", Id::EtcAirConditioning, true, false, 0, 100},
 };
 // The module refreshes its rows in this order (indices into kRowInfo).
 const int kRefreshOrder[TFETCDiagnosis::kRows] = {0, 1, 2, 3, 4, 5, 10, 6, 9, 8, 12, 13, 11, 7};

@@ -234,6 +234,11 @@ void TFETCRalenti::ShowLiveValues()
     FormLink* link = Comm();
     if (!link)
         return;
+    // A disabled chart shows no operating point, also before the first ball was shown.
+    if (!GC_VBATCORRECTION->isEnabled()) {
+        Curves->hideBalls();
+        return;
+    }
     const int n = link->liveRaw(livewords::Id::EtcRpm);
     Curves->placeBall(0, n, n);
     Curves->showBalls();

@@ -236,7 +236,8 @@ void TFConfiguracion::buildControls()
     auto rail = [&](ui::CheckBox** boxes, const char* prefix, const QString& none, const QString& caption, int top) {
         forms::label(GB_Inyeccion, caption, 10, top, 400, 22);
         for (int n = 0; n <= 8; ++n) {
-            const int x = n == 0 ? 10 : 170 + (n - 1) * 46;
+            // The counts start clear of "Sin Rampa Secundaria", which would read as "... 1".
+            const int x = n == 0 ? 10 : 180 + (n - 1) * 46;
             boxes[n] = forms::checkBox(GB_Inyeccion, QString("%1%2").arg(prefix).arg(n).toLatin1().constData(),
                                        n == 0 ? none : QString::number(n), x, top + 24, n == 0 ? 156 : 44, 22);
         }

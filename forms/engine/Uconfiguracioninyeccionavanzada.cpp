@@ -135,20 +135,24 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         RB_PEAK_AND_HOLD[r] = new ui::CheckBox(g, pahChecks[r]);
         RB_PEAK_AND_HOLD[r]->setObjectName(QString("RB_PEAK_AND_HOLD_%1").arg(r + 1));
         RB_PEAK_AND_HOLD[r]->SetBounds(8, 18, 260, 22);
-        forms::label(g, "Tiempo de Pico [ms]", 8, 42, 180, 24, true);
+        ui::Label* peakCaption = forms::label(g, "Tiempo de Pico [ms]", 8, 42, 180, 24, true);
         SE_VCNF2_RAIL_PEAK[r] = new ui::FloatSpinEdit(g, 0.8, 3.0, 0.8, 1);
         SE_VCNF2_RAIL_PEAK[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_PEAK[r]->SetBounds(190, 42, 76, 24);
-        forms::label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28, true);
+        ui::Label* releaseCaption =
+            forms::label(g, "Tiempo apagado antes de entrar en Hold [ms]", 8, 66, 180, 28, true);
         // The field holds 8 bits of 0.1 ms: an entry past 25.5 ms would wrap, and a
         // step below 0.1 ms would never move it.
         SE_VCNF2_RAIL_RELEASE[r] = new ui::FloatSpinEdit(g, 0, 25.5, 0, 2);
         SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_RELEASE[r]->SetBounds(190, 68, 76, 24);
-        forms::label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24, true);
+        ui::Label* pwmCaption = forms::label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24, true);
         SE_VCNF2_RAIL_PWM[r] = new ui::SpinEdit(g, 25, 75, 25);
         SE_VCNF2_RAIL_PWM[r]->SetIncrement(5);
         SE_VCNF2_RAIL_PWM[r]->SetBounds(190, 94, 76, 24);
+        SE_VCNF2_RAIL_PEAK[r]->SetCompanions({peakCaption});
+        SE_VCNF2_RAIL_RELEASE[r]->SetCompanions({releaseCaption});
+        SE_VCNF2_RAIL_PWM[r]->SetCompanions({pwmCaption});
         SE_VCNF2_RAIL_PEAK[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PEAK").arg(r + 1));
         SE_VCNF2_RAIL_RELEASE[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_RELEASE").arg(r + 1));
         SE_VCNF2_RAIL_PWM[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PWM").arg(r + 1));
@@ -334,6 +338,8 @@ void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
         // load takes back.
         RB_PEAK_AND_HOLD[rail]->SetChecked(false);
         RB_PEAK_AND_HOLD[rail]->SetEnabled(false);
+        // Nothing in the group can be used: its caption reads as off too.
+        RG_PEAK_AND_HOLD[rail]->SetEnabled(false);
         if (peak != 0 || offTime != 0 || hold != 0) {
             setTogether(*Config, {{RailPeakTime[rail], 0}, {RailPeakOffTime[rail], 0}});
             RailHoldDuty[rail].Set(*Config, 0);

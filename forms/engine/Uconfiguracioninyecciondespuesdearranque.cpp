@@ -22,7 +22,7 @@ forms::GridAxes afterStartAxes()
         a.colTexts << QString::number(s) + " s";
     for (int t : {10, 30, 60, 90})
         a.rowTexts << QString::number(t) + " °C";
-    // No breakpoints: the live cell stays where it starts, at (0, 0).
+    // No breakpoints: no live cell is found, and none is drawn (the form sets none).
     return a;
 }
 
@@ -82,7 +82,8 @@ TFConfiguracionInyeccionDespuesDeArranque::TFConfiguracionInyeccionDespuesDeArra
     g.maxValue = kLimit;
     g.boxStep = 1;
     Editor = std::make_unique<forms::GridEditor>(*this, *SGMapeo, SE_CORRECTION, std::move(g));
-
+    // The unit reports no operating point on this table: a red cell would read as one.
+    Editor->SetLiveCell(-1, -1);
 
     CreateButtons(btAll, 0, 254);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.

@@ -15,3 +15,7 @@ int supervisionRowMaximum(const supervision_variable_t& row, const Configuration
 
 // A picture of the program folder's "custom" folder.
 QString customPicturePath(const QString& name);
+
+// The supervision lamps' pictures (green, red, red-off, yellow).  The red ones are the
+// forms' own plain lamps: the dashboard's red pictures carry its "REC" caption.
+inline constexpr const char* kLampPictures[4] = {"ACV.png", "lampRed.png", "lampRedOff.png", "ACA.png"};

@@ -176,10 +176,10 @@ void TFConfiguracionAccion::BuildBindings()
             s.gauge->SetTickMajorColor(c.cBtnText);
             s.gauge->SetTickMinorColor(c.cBtnText);
             s.gauge->SetIndicatorColor(0x808080);
-            loadLamp(s.green, "ACV.png", QColor(40, 170, 40));
-            loadLamp(s.red, "ACR.png", QColor(210, 30, 30));
-            loadLamp(s.redOff, "ACROff.png", QColor(110, 40, 40));
-            loadLamp(s.yellow, "ACA.png", QColor(230, 190, 20));
+            loadLamp(s.green, kLampPictures[0], QColor(40, 170, 40));
+            loadLamp(s.red, kLampPictures[1], QColor(210, 30, 30));
+            loadLamp(s.redOff, kLampPictures[2], QColor(110, 40, 40));
+            loadLamp(s.yellow, kLampPictures[3], QColor(230, 190, 20));
             s.green->Hide();
             s.red->Hide();
             s.yellow->Hide();

@@ -46,18 +46,20 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
         // Up to 100 ms: the defaults button stores 100 ms.
         {&SE_lambda, "SE_lambda", "Filtrado señal de Sonda Lambda  [ms]", 6, 100, 2, 10},
         {&SS_VCNF2_CMP_FILTER, "SS_VCNF2_CMP_FILTER", "Filtrado señal de RPM [ms]", 0, 200, 1, 1},
-        {&SE_fuel_pressure, "SE_fuel_pressure", "Filtrado señal Presión de Combustible  [ms]", 10, 200, 2, 10},
-        {&SE_oil_pressure, "SE_oil_pressure", "Filtrado señal Presión de Aceite  [ms]", 10, 200, 2, 10},
+        // From 0: the unit's record holds 0 in the fuel and oil pressure and the pulse
+        // filters until one is set, and a box from 10 or 1 would show a value not stored.
+        {&SE_fuel_pressure, "SE_fuel_pressure", "Filtrado señal Presión de Combustible  [ms]", 0, 200, 2, 10},
+        {&SE_oil_pressure, "SE_oil_pressure", "Filtrado señal Presión de Aceite  [ms]", 0, 200, 2, 10},
         {&SE_wastegate_pressure, "SE_wastegate_pressure", "Filtrado señal Presión de la Wastegate  [ms]", 10, 200, 2,
          10},
         {&SE_exhaust_pressure, "SE_exhaust_pressure", "Filtrado señal Presión de Escape  [ms]", 10, 200, 2, 10},
         {&SE_traction_speed_sensor_1, "SE_traction_speed_sensor_1",
-         "Filtrado Sensor de Velocidad Eje Tractor 1 [pulsos]", 1, 64, 2, 10},
+         "Filtrado Sensor de Velocidad Eje Tractor 1 [pulsos]", 0, 64, 2, 10},
         {&SE_traction_speed_sensor_2, "SE_traction_speed_sensor_2",
-         "Filtrado Sensor de Velocidad Eje Tractor 2 [pulsos]", 1, 64, 2, 10},
-        {&SE_free_speed_sensor, "SE_free_speed_sensor", "Filtrado Sensor de Velocidad Eje Libre [pulsos]", 1, 64, 2,
+         "Filtrado Sensor de Velocidad Eje Tractor 2 [pulsos]", 0, 64, 2, 10},
+        {&SE_free_speed_sensor, "SE_free_speed_sensor", "Filtrado Sensor de Velocidad Eje Libre [pulsos]", 0, 64, 2,
          10},
-        {&SE_additional_rpm_sensor, "SE_additional_rpm_sensor", "Filtrado Sensores de RPM Adiicionales [pulsos]", 1,
+        {&SE_additional_rpm_sensor, "SE_additional_rpm_sensor", "Filtrado Sensores de RPM Adiicionales [pulsos]", 0,
          64, 2, 10},
     };
     // Two columns of seven rows; the MAP mode heads the left one.

@@ -103,9 +103,10 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
     GC_T_VS_V->setObjectName("GC_T_VS_V");
     GC_T_VS_V->SetBounds(180, 8, 460, 274);
     GC_T_VS_V->Lock();
-    GC_T_VS_V->SetEjes(1, 5);
+    // Up to the 6 V a point may hold, so no stored point falls off the chart.
+    GC_T_VS_V->SetEjes(1, 6);
     GC_T_VS_V->SetEjes(0, 0);
-    GC_T_VS_V->SetEjeXDivisiones(5);
+    GC_T_VS_V->SetEjeXDivisiones(6);
     GC_T_VS_V->SetTitulo(1, QStringLiteral("Tensión"));
     GC_T_VS_V->SetEjes(3, 120);
     GC_T_VS_V->SetEjes(2, -20);

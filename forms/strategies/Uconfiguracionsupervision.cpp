@@ -119,7 +119,6 @@ void showText(TspSkinGEdit* d, const wchar_t* text) { d->SetVariable(text); }
 
 int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : -1; }
 
-const char* const kLampFiles[4] = {"ACV.png", "ACR.png", "ACROff.png", "ACA.png"};
 
 } // namespace
 
@@ -209,7 +208,7 @@ void TFConfiguracionSupervision::SetupControls()
         s.SG_Sensor->SetIndicatorColor(0x808080);
         ui::Image* lamps[4] = {s.IM_green, s.IM_red, s.IM_redOff, s.IM_yellow};
         for (int i = 0; i < 4; ++i) {
-            const QString path = customPicturePath(kLampFiles[i]);
+            const QString path = customPicturePath(kLampPictures[i]);
             if (!lamps[i]->LoadFromFile(path) && !missingPictures.contains(path))
                 missingPictures << path;
             lamps[i]->SetVisible(i == 2);

@@ -107,6 +107,8 @@ forms::CurveChartLook look(const QString& xTitle, int digits)
 }
 
 constexpr int kFormWidth = 910, kFormHeight = 750;
+// A curve the unit does not use in the chosen mode.
+constexpr TColor kGreyedCurve = TColor(0x808080);
 
 } // namespace
 
@@ -208,23 +210,21 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     }
 
     curves_ = std::make_unique<forms::CurveEditor>(*this);
-    // The editor keeps half a unit per count; the percent modes store whole units per
-    // cell, so a cell there counts two of its steps.
+    // A count is a cell: half a degree in the angle modes, one percent in the others
+    // (the scale follows the mode at every load).
     auto storage = [this](bool rpmCurve) {
         return forms::CurveStorage::custom(
             [this, rpmCurve](const Configuration& cfg, forms::CurveCounts& out) {
                 const CurveRows rows = curveRows(channel);
                 const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
-                const int per = valueScale == 0.5 ? 1 : 2;
                 for (int i = 0; i < forms::kCurvePoints; ++i)
-                    out[size_t(i)] = int(int8_t(cfg.GetMapCell(slot, row, i))) * per;
+                    out[size_t(i)] = int(int8_t(cfg.GetMapCell(slot, row, i)));
             },
             [this, rpmCurve](Configuration& cfg, const forms::CurveCounts& in) {
                 const CurveRows rows = curveRows(channel);
                 const int slot = rpmCurve ? rows.rpmSlot : rows.loadSlot, row = rpmCurve ? rows.rpmRow : rows.loadRow;
-                const int per = valueScale == 0.5 ? 1 : 2;
                 for (int i = 0; i < forms::kCurvePoints; ++i)
-                    cfg.SetMapCell(slot, row, i, uint8_t((in[size_t(i)] / per) & 0xFF));
+                    cfg.SetMapCell(slot, row, i, uint8_t(in[size_t(i)] & 0xFF));
             });
     };
     forms::CurveSpec r = rpm.spec();
@@ -370,6 +370,7 @@ void TFConfiguracionVVT::LoadScales()
         setSeriesRange(*k.chart->Serie00, k.lo, k.hi);
         k.chart->Unlock();
         curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
+        curves_->setScale(k.c, forms::CurveScale::perCount(valueScale));
     }
     Loading = was;
     initLoadAxis(axes, fields::MapLoadType[3].Get(*Config));
@@ -391,8 +392,11 @@ bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
         x.device[size_t(i)] = axes.rpmBreakpoints[i];
     }
     const vvt_config_t a = record(channel);
-    if (a.output == 0 || a.mode == VVT_MODE_FIXED)
+    if (a.output == 0)
         return false;
+    // In fixed mode the unit does not follow the curve: it is drawn greyed.
+    const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clNavy, GC_RPM->Serie00->Pen.Width(), psSolid);
+    GC_RPM->Serie00->SetPen(&pen);
     setRange(*GC_RPM, 0, 0, axes.rpmFullScale * 0.001);
     GC_RPM->SetEjeXDivisiones(axes.rpmDivisions);
     return true;
@@ -414,7 +418,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         GC_MAP->SetTitulo(1, "TPS [%]");
         setRange(*GC_MAP, 0, 0, log ? 110 : 100);
         GC_MAP->SetEjeXDivisiones(log ? 11 : 10);
-        const TPen pen(clPurple, 3, psSolid);
+        const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clPurple, 3, psSolid);
         s.SetPen(&pen);
         GC_MAP->SetHabilitado(6, false);
         GC_MAP->SetHabilitado(9, log);
@@ -424,7 +428,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         GC_MAP->SetTitulo(1, "MAP [BAR]");
         setRange(*GC_MAP, 0, -1, (axes.loadFullScale - 1000) * 0.001);
         GC_MAP->SetEjeXDivisiones(axes.loadDivisions);
-        const TPen pen(clRed, 3, psSolid);
+        const TPen pen(a.mode == VVT_MODE_FIXED ? kGreyedCurve : clRed, 3, psSolid);
         s.SetPen(&pen);
         GC_MAP->SetHabilitado(6, false);
         GC_MAP->SetHabilitado(9, false);
@@ -437,7 +441,7 @@ bool TFConfiguracionVVT::fillMapAxis(forms::CurveAxis& x)
         s.SetTitulo("[°] Ángulo de Compensación en función del " + kind);
     else
         s.SetTitulo("Compensación en función del " + kind);
-    return a.output != 0 && a.mode != VVT_MODE_FIXED;
+    return a.output != 0;
 }
 
 void TFConfiguracionVVT::FillOutputLists()
@@ -535,6 +539,12 @@ void TFConfiguracionVVT::LoadTabControls()
         SS_pwm_in_fixed_mode->SetValue(a.pwm * 2);
         limits();
         pidOff();
+        // Nothing of a greyed curve is selected or offered for editing.
+        for (int c : {cRpm, cMap}) {
+            curves_->deselect(c);
+            curves_->shade(c);
+            curves_->showMean(c);
+        }
     } else if (mode == VVT_MODE_RPM) {
         GB_LIMITS->SetCaption("Límites de Trabajo");
         RB_VVT_MODE_FIXED->SetChecked(false);

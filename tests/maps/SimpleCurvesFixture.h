@@ -103,7 +103,7 @@ protected:
         clickMapMenu(13);
         return ready(FMapeoCurvaVEDual);
     }
-    // Past the first on-line tick's reload, so an edit's unrounded points stay in view.
+    // Past the first on-line tick's reload, so it does not reload over an edit.
     template <typename F>
     F* ready(F* f)
     {

@@ -58,7 +58,7 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
          [](Curva& f) { typeAt(f.UD_MAP_PREV_NEXT, f.SE_VS_MAP, 5, 12.39); },
          [this](Curva& f) {
              EXPECT_EQ(this->deviceMapCell(6, 0, 5), 123);
-             EXPECT_DOUBLE_EQ(f.curves().points(Curva::cLoad)[5].y, 12.39) << "the chart keeps the typed value";
+             EXPECT_DOUBLE_EQ(f.curves().points(Curva::cLoad)[5].y, 12.3) << "the chart shows what was stored";
          }},
         {"any edit writes rows 2-15 of a full table as 0", false,
          [this]() {

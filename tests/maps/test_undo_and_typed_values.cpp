@@ -2,7 +2,7 @@
 // the focused control: after a table/simple mode switch each map editor's Cancel and
 // "Descartar Cambios" return to what that editor showed when it opened; a value typed
 // into a curve or table value box and left with Tab, Shift+Tab or a click elsewhere is
-// set as Enter sets it; a dragged point shows what was stored.
+// set as Enter sets it; a dragged, typed or stepped point shows what was stored.
 
 #include <array>
 #include <cmath>
@@ -14,13 +14,18 @@
 #include <QTest>
 
 #include "tests/maps/SimpleCurvesFixture.h"
+#include "config/RecordTypes.h"
+#include "forms/engine/Uconfiguracioniac.h"
 #include "forms/engine/Uconfiguracioninyeccionadicional.h"
+#include "forms/engine/Uconfiguracioninyeccionenarranque.h"
 
 namespace {
 
 using Curva = TFMapeoCurva;
 using Dual = TFMapeoCurvaVEDual;
 using Fuel = TFConfiguracionInyeccionAdicional;
+using Cranking = TFConfiguracionEnArranque;
+using Iac = TFConfiguracionIAC;
 using SlotCells = std::map<int, std::array<uint8_t, 256>>;
 
 class UndoAndTyping : public SimpleCurvesFixture {
@@ -380,6 +385,94 @@ TEST_F(UndoAndTyping, ADraggedPointShowsWhatWasStored)
     EXPECT_EQ(f->SE_COOLANTTEMPERATURECORRECTION->text(), QString::number(stored) + ".00");
     click(f->SBAceptar);
     ASSERT_TRUE(settle());
+}
+
+// A value typed between two counts, or an arrow finer than one, shows once set as the
+// unit holds it: the point, the box and the next load agree.
+struct StoredCase {
+    const char* name;
+    std::function<void()> store;
+    // Opens the editor and returns the curve the case edits.
+    std::function<Edited()> open;
+    int point;
+    const char* typed; // null: one click of the box's up arrow
+    std::function<int()> stored;
+    int wantStored;
+    double shown;
+    const char* shownText;
+};
+
+TEST_F(UndoAndTyping, AnEnteredOrSteppedValueShowsWhatWasStored)
+{
+    auto simple = [this](int shift) {
+        return [this, shift] {
+            storeMode(shift, 3);
+            clickMapMenu(shift);
+            return editedCurve(openedBy<forms::ConfigForm>(shift == 9 ? "FMapeoCurva" : "FMapeoCurvaVEDual"));
+        };
+    };
+    auto cranking = [this] {
+        clickMenu(main->Arranque2);
+        auto* f = openedBy<Cranking>("FConfiguracionEnArranque");
+        return Edited{f->GC_AIRTEMPERATURECORRECTION, f->Curves.get(), Cranking::cInjection,
+                      f->SE_AIRTEMPERATURECORRECTION, f, f->SBCancelar, f->SBRestaurar, f->SBAceptar, nullptr};
+    };
+    auto iac = [this] {
+        clickMenu(main->IACControldeentradadeAire1);
+        auto* f = openedBy<Iac>("FConfiguracionIAC");
+        return Edited{f->GC_COOLANTTEMPERATURECORRECTION, f->Curves.get(), Iac::cRunning,
+                      f->SE_COOLANTTEMPERATURECORRECTION, f, f->SBCancelar, f->SBRestaurar, f->SBAceptar, nullptr};
+    };
+    auto iacRunning = [this](int i) {
+        iac_config_t r{};
+        main->Config->GetIacConfig(&r);
+        return int(r.runningCurve[i]);
+    };
+    const StoredCase cases[] = {
+        {"simple advance editor: 12.3 degrees stores 61 counts of 0.2", [this] { storeRow(0, 1, filled(100)); },
+         simple(9), 6, "12.3", [this] { return deviceMapCell(0, 1, 6); }, 61, 12.2, "12.20"},
+        {"dual-rail editor: 61.3 % stores 122 counts of 0.5", [this] { storeRow(3, 0, filled(50)); }, simple(13), 7,
+         "61.3", [this] { return deviceMapCell(3, 0, 7); }, 122, 61.0, "61.00"},
+        {"cranking injection time: 12.3 ms stores 49 counts of 0.25",
+         [this] {
+             storeVcnf(60, 400);
+             storeRow(2, 3, filled(20));
+         },
+         cranking, 4, "12.3", [this] { return deviceMapCell(2, 3, 4); }, 49, 12.25, "12.25"},
+        {"idle valve running curve: an arrow of 0.1 on whole percents moves one",
+         [this] {
+             iac_config_t r{};
+             main->Config->GetIacConfig(&r);
+             r.mode = IAC_MODE_STEPPER;
+             std::fill(std::begin(r.runningCurve), std::end(r.runningCurve), uint8_t(10));
+             main->Config->SetIacConfig(&r);
+             ASSERT_TRUE(settle());
+         },
+         iac, 5, nullptr, [=] { return iacRunning(5); }, 11, 11.0, "11.0"},
+    };
+    for (const StoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.store();
+        const Edited e = c.open();
+        ASSERT_NE(e.form, nullptr);
+        clickPoint(e.chart, *e.curves, e.curve, c.point);
+        if (c.typed) {
+            typeInto(e.box, c.typed);
+            keyToFocus(Qt::Key_Return);
+        } else {
+            keyToFocus(Qt::Key_Up);
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(c.stored(), c.wantStored);
+        EXPECT_DOUBLE_EQ(e.curves->points(e.curve)[size_t(c.point)].y, c.shown) << "the point";
+        EXPECT_EQ(e.box->text(), c.shownText) << "the box";
+        // What a reload shows is what the edit showed.
+        e.curves->loadAll();
+        EXPECT_DOUBLE_EQ(e.curves->points(e.curve)[size_t(c.point)].y, c.shown) << "after a load";
+        click(e.ok);
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(e.form->isVisible());
+    }
 }
 
 } // namespace

@@ -98,6 +98,33 @@ TEST_F(StripChart, ClearedPlotStartsItsWindowAtTheAxisMinimum)
 
 } // namespace
 
+// The oscilloscope's scales, each a whole number of its increments: labelled from the
+// bottom to the top end in even steps of whole increments, a line of digits apart.
+TEST_F(StripChart, VerticalLabelsStepEvenlyToTheTopEnd)
+{
+    struct Case {
+        const char* name;
+        double min, span, step;
+    } cases[] = {{"RPM", 0, 10000, 1000}, {"MAP", -1, 5, 1}, {"TPS", 0, 100, 20}, {"lambda", 0.5, 1, 0.25}};
+    for (int height : {200, 120, 116, 100, 90, 80, 70}) {
+        plot->resize(544, height);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(height) + " px");
+            plot->GetYAxis(0)->SetMinSpan(c.min, c.span);
+            plot->GetYAxis(0)->SetDesiredIncrement(c.step);
+            const std::vector<double> labels = plot->YLabels();
+            ASSERT_GE(labels.size(), 2u);
+            EXPECT_DOUBLE_EQ(labels.front(), c.min);
+            EXPECT_DOUBLE_EQ(labels.back(), c.min + c.span);
+            const double first = labels[1] - labels[0];
+            const double steps = first / c.step;
+            EXPECT_NEAR(steps, std::round(steps), 1e-9) << "a step of whole increments";
+            for (size_t k = 1; k < labels.size(); ++k)
+                EXPECT_NEAR(labels[k] - labels[k - 1], first, 1e-9 * c.span) << "uneven at " << labels[k];
+        }
+    }
+}
+
 // Scales whose span is no whole number of label steps, as the oscilloscope's MAP and TPS
 // channels: the top end is labelled, like the bottom one.
 TEST_F(StripChart, BothEndsOfTheVerticalScaleAreLabelled)

@@ -33,6 +33,7 @@
 #include "forms/common/Opcionesavanzadas.h"
 #include "protocol/Protocol.h"
 #include "ui/FloatFormat.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -1195,6 +1196,45 @@ TEST_F(Registros, CursorCaptionsReadEveryChannel)
     EXPECT_EQ(f->CB_CURVE[0]->Caption(), "RPM    ");
     EXPECT_FALSE(series(0)->MuestraMarcaMaximo);
     EXPECT_EQ(f->CursorIndex, 1);
+}
+
+// A trace drawn grey would give its box a grey caption that reads as disabled: the
+// caption stays black and the colour shows as a swatch beside it; coloured traces keep
+// their caption in their colour.
+TEST_F(Registros, GreyTracesShowTheirColourAsASwatchBesideABlackCaption)
+{
+    struct Case {
+        int channel;
+        const char* caption;
+        QColor trace;
+        bool swatch;
+    };
+    const Case cases[] = {
+        {10, "Sonda 1 ", QColor(128, 128, 128), true},
+        {11, "Sonda 2 ", QColor(160, 160, 164), true},
+        {19, "Combus. ", QColor(128, 128, 128), true},
+        {1, "MAP    ", QColor(255, 0, 0), false},
+        {5, "TPS    ", QColor(128, 0, 128), false},
+    };
+    showTimes({1, 2, 3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ui::CheckBox* box = f->CB_CURVE[c.channel];
+        EXPECT_EQ(box->Caption(), c.caption);
+        EXPECT_TRUE(box->isEnabled());
+        const QColor text = box->palette().color(QPalette::WindowText);
+        if (c.swatch) {
+            const ui::SkinData& skin = ui::skinData();
+            EXPECT_EQ(text, ui::toQColor(skin.Resolve(skin.SkinColors.cBtnText))) << "the caption in the text colour";
+            ASSERT_FALSE(box->icon().isNull()) << "no swatch";
+            const QImage swatch = box->icon().pixmap(box->iconSize()).toImage();
+            EXPECT_EQ(QColor(swatch.pixel(swatch.width() / 2, swatch.height() / 2)), c.trace);
+        } else {
+            EXPECT_EQ(text, c.trace);
+            EXPECT_TRUE(box->icon().isNull());
+        }
+    }
+    screenshot(*f, "registros_trace_captions");
 }
 
 TEST_F(Registros, CursorFromClicksArrowsAndTypedTimes)

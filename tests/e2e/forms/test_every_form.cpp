@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
 #include <QStyleOptionComboBox>
@@ -17,12 +18,14 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "DemoFixture.h"
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
+#include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "config/RecordTypes.h"
 #include "config/SyncGroups.h"
@@ -176,6 +179,48 @@ std::string overlappingLabels(const ui::Form& f)
     return found;
 }
 
+// Where a check box or radio button draws its text, in its holder's coordinates.
+QRect buttonTextRect(const QAbstractButton& b)
+{
+    QStyleOptionButton option;
+    option.initFrom(&b);
+    option.text = b.text();
+    const bool radio = qobject_cast<const QRadioButton*>(&b);
+    const QRect contents =
+        b.style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, &b);
+    const int width = QFontMetrics(b.font()).horizontalAdvance(b.text().remove('&'));
+    return QRect(contents.left(), contents.top(), std::min(width, contents.width()), contents.height())
+        .translated(b.pos());
+}
+
+// Check box and radio button texts that run up to a control on their right: "Escala
+// Logarítmica" beside a value box reads as that box's caption.
+constexpr int kButtonTextGap = 8;
+std::string crowdedButtonTexts(const ui::Form& f)
+{
+    const std::vector<QWidget*> shown = shownControls(f);
+    std::string found;
+    for (const QWidget* w : shown) {
+        auto* b = qobject_cast<const QAbstractButton*>(w);
+        if (!b || !(qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) ||
+            b->text().trimmed().isEmpty())
+            continue;
+        const QRect text = buttonTextRect(*b);
+        for (const QWidget* other : shown) {
+            if (other == w || other->parentWidget() != w->parentWidget())
+                continue;
+            // A radio group lays out its own items side by side.
+            if (qobject_cast<const QRadioButton*>(w) && qobject_cast<const QRadioButton*>(other))
+                continue;
+            const QRect g = other->geometry();
+            const int gap = g.left() - text.right() - 1;
+            if (g.top() < text.bottom() && g.bottom() > text.top() && g.left() > text.left() && gap < kButtonTextGap)
+                found += named(w) + " " + std::to_string(gap) + " px from " + named(other) + "; ";
+        }
+    }
+    return found;
+}
+
 // Charts whose axis labels run past their left or right edge: each outer column is one
 // colour (face or border) from top to bottom unless a label crosses it.
 std::string cutChartLabels(const ui::Form& f)
@@ -195,6 +240,27 @@ std::string cutChartLabels(const ui::Form& f)
         }
     }
     return cut;
+}
+
+// Charts whose frame holds a pixel of another colour: the outermost rows and columns,
+// corners included, are the frame's one colour.
+std::string strayFramePixels(const ui::Form& f)
+{
+    std::string found;
+    for (TGGraficoXYBMP* chart : f.findChildren<TGGraficoXYBMP*>()) {
+        if (!chart->isVisibleTo(&f) || chart->width() < 4 || chart->height() < 4)
+            continue;
+        const QImage image = chart->grab().toImage();
+        const QRgb frame = image.pixel(image.width() / 2, image.height() - 1);
+        int stray = 0;
+        for (int x = 0; x < image.width(); ++x)
+            stray += (image.pixel(x, 0) != frame) + (image.pixel(x, image.height() - 1) != frame);
+        for (int y = 1; y + 1 < image.height(); ++y)
+            stray += (image.pixel(0, y) != frame) + (image.pixel(image.width() - 1, y) != frame);
+        if (stray)
+            found += named(chart) + " " + std::to_string(stray) + " px; ";
+    }
+    return found;
 }
 
 // Captions holding a character that draws as a box (a control character).
@@ -310,6 +376,25 @@ std::string enabledCompanions(const ui::Form& f)
         if (allOff && label->isEnabled())
             found += named(label) + " beside " + named(controls.front()) + "; ";
     }
+    // A group whose every control is off is off as a whole: its caption names them.
+    for (const QGroupBox* g : f.findChildren<QGroupBox*>()) {
+        const auto* own = dynamic_cast<const ui::GroupBox*>(g);
+        const bool shownOff = own ? own->CaptionShownOff() : !g->isEnabled();
+        if (!g->isVisibleTo(&f) || shownOff || g->title().trimmed().isEmpty())
+            continue;
+        int inputs = 0, on = 0;
+        for (const QWidget* w : g->findChildren<QWidget*>()) {
+            const bool input = qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+                               qobject_cast<const QSlider*>(w) || qobject_cast<const QAbstractButton*>(w);
+            if (!input || !w->isVisibleTo(&f) || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) ||
+                qobject_cast<const QComboBox*>(w->parentWidget()))
+                continue;
+            ++inputs;
+            on += w->isEnabled();
+        }
+        if (inputs > 0 && on == 0)
+            found += named(g) + " caption beside its disabled controls; ";
+    }
     return found;
 }
 
@@ -384,6 +469,8 @@ TEST_F(EveryForm, OpeningAndCancellingChangesNothingAndSendsNothing)
         EXPECT_EQ(clippedControls(*f), "");
         EXPECT_EQ(overlappingLabels(*f), "");
         EXPECT_EQ(cutChartLabels(*f), "");
+        EXPECT_EQ(strayFramePixels(*f), "");
+        EXPECT_EQ(crowdedButtonTexts(*f), "");
         EXPECT_EQ(unprintableCaptions(*f), "");
         EXPECT_EQ(enabledCompanions(*f), "");
         EXPECT_EQ(cutComboItems(*f), "");
@@ -407,6 +494,16 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
     struct Case {
         const char* form;
         std::function<void()> store;
+        // What the user does once it is shown, to reach the rows.
+        std::function<void(ui::Form&)> reach = nullptr;
+    };
+    // The advanced injection form shows its Peak & Hold groups on a double click.
+    auto extend = [](ui::Form& f) {
+        auto* g = f.findChild<QWidget*>("spSkinGroupBox2");
+        ASSERT_NE(g, nullptr);
+        QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, QPoint(g->width() / 2, 4));
+        QTest::qWait(50);
+        ASSERT_TRUE(f.findChild<QWidget*>("RG_PEAK_AND_HOLD_1")->isVisibleTo(&f)) << "the Peak & Hold groups shown";
     };
     auto setVcnf2Bits = [this](int word, uint16_t mask, uint16_t bits) {
         const auto w = uint16_t(main->Config->GetVcnf2(word));
@@ -421,6 +518,20 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
          }},
         {"FConfiguracionControlesPowerShiftNitro", [&] { setVcnf2Bits(61, 1, 0); }},
         {"FConfiguracionAFR", [] {}},
+        // Peak & Hold off on both rails: its three settings are off, the check box on.
+        {"FConfiguracionInyeccionAvanzada",
+         [this] {
+             for (int rail = 0; rail < 2; ++rail) {
+                 fields::RailPeakTime[rail].Set(*main->Config, 0);
+                 fields::RailPeakOffTime[rail].Set(*main->Config, 0);
+                 fields::RailHoldDuty[rail].Set(*main->Config, 0);
+             }
+         },
+         extend},
+        // A secondary rail on outputs without Peak & Hold: nothing of its group is usable.
+        {"FConfiguracionInyeccionAvanzada", [this] { fields::Rail2Outputs.Set(*main->Config, 8); }, extend},
+        // No start condition: the transition from the starting rest position is off.
+        {"FETCConfiguracionReposo", [this] { fields::EtcFlagStarter.Set(*main->Config, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -428,8 +539,33 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
         TFMainShowAndSettle(c.form);
         ui::Form* f = formInstance(c.form);
         ASSERT_NE(f, nullptr);
+        if (c.reach)
+            c.reach(*f);
         EXPECT_EQ(enabledCompanions(*f), "");
         EXPECT_EQ(cutComboItems(*f), "");
+        closeAsTheUserDoes(*f);
+        mainTicks(3);
+    }
+}
+
+// The simple-mode editors on a throttle-position load axis, which shows their scale's
+// check box below the load chart: every caption keeps clear of its neighbours.
+TEST_F(EveryForm, TheSimpleModeEditorsKeepTheirCaptionsClear)
+{
+    const auto modes = uint16_t(main->Config->GetVcnf(3));
+    main->Config->SetVcnf(3, int16_t(modes | (3u << 9) | (3u << 13)));
+    main->Config->SetVcnf(26, int16_t(8 | (8 << 12)));
+    for (const char* form : {"FMapeoCurva", "FMapeoCurvaVEDual"}) {
+        SCOPED_TRACE(form);
+        TFMainShowAndSettle(form);
+        ui::Form* f = formInstance(form);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->isVisible());
+        auto* scale = f->findChild<QCheckBox*>("RB_LOG");
+        ASSERT_TRUE(scale && scale->isVisibleTo(f)) << "the scale's check box is shown";
+        EXPECT_EQ(crowdedButtonTexts(*f), "");
+        EXPECT_EQ(overlappingLabels(*f), "");
+        EXPECT_EQ(clippedControls(*f), "");
         closeAsTheUserDoes(*f);
         mainTicks(3);
     }

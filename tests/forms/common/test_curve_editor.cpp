@@ -380,7 +380,7 @@ TEST_F(CurveEditorTest, EdgeCases)
              EXPECT_EQ(cell(2, 2, 5), 25);
              EXPECT_DOUBLE_EQ(r.spin->Value(), 25.0);
          }},
-        {"3.9 stores 3 and -3.9 stores -3; the chart keeps 3.9 until a reload", nullptr, nullptr,
+        {"3.9 stores 3 and -3.9 stores -3, and the chart shows the 3 at once", nullptr, nullptr,
          [](Rig& r) {
              r.selector->SetPosition(1);
              r.enter(3.9);
@@ -390,7 +390,8 @@ TEST_F(CurveEditorTest, EdgeCases)
          [](Rig& r) {
              EXPECT_EQ(cell(2, 2, 1), 3);
              EXPECT_EQ(cell(2, 2, 2), -3);
-             EXPECT_DOUBLE_EQ(r.y(1), 3.9);
+             EXPECT_DOUBLE_EQ(r.y(1), 3.0);
+             EXPECT_DOUBLE_EQ(r.y(2), -3.0);
              r.editor.load(0);
              EXPECT_DOUBLE_EQ(r.y(1), 3.0);
          }},

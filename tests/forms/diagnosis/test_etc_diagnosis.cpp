@@ -36,11 +36,12 @@ TEST_F(EtcDiagnosis, WordsShowScaledWithTheirBars)
     const Case cases[] = {
         {1, 23, -1, "-0.1", 0},           // the bar holds at its minimum
         {5, 8, 12000, "12000", 10000},    // the bar at the top of its range
-        {6, 13, 250, "25.0", 100},        // the raw word on a 0..100 bar
-        {11, 28, 1200, "120.0", 1200},    // half of 0..2400
+        {6, 13, 250, "25.0", 25},         // a rest percentage on its 0..100 bar
+        {8, 15, 20, "2.0", 2},            // 2.0 % fills a fiftieth of it
+        {11, 28, 1200, "120.0", 1200},    // the raw tenths of a second: half of 0..2400
         {3, 24, -500, "-50.0", -50},      // scaled on its -100..100 bar
         {0, 11, 85, "85", 85},
-        {7, 27, 45, "4.5", 45},
+        {7, 27, 45, "4.5", 4.5},
     };
     auto* f = openForm();
     ASSERT_NE(f, nullptr);

@@ -82,6 +82,41 @@ TEST_F(EtcIdle, EditsReachTheModule)
     f->SBAceptar->Click();
 }
 
+// The live ball marks the operating point on the rest-position curve only while the
+// curve is in use: a disabled chart shows none, also at the form's first showing.
+TEST_F(EtcIdle, TheBallShowsOnlyOnTheCurveInUse)
+{
+    struct Case {
+        const char* name;
+        int16_t rpmSource, flags;
+        bool ball;
+    };
+    const Case cases[] = {
+        {"no engine speed: the curve is off", 0, 0x0020, false},
+        {"closed-loop idle control on instead", 0x0200, 0x0008, false},
+        {"the curve on", 0x0200, 0x0020, true},
+    };
+    setLive(2, 8, 1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeEcnf(11, c.rpmSource);
+        storeEcnf(25, c.flags);
+        auto* f = dynamic_cast<TFETCRalenti*>(formInstance("FETCRalenti"));
+        ASSERT_NE(f, nullptr);
+        // As the first showing finds it: no ball shown yet.
+        f->Curves->hideBalls();
+        f = openForm();
+        ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+        mainTicks(4);
+        EXPECT_EQ(f->GC_VBATCORRECTION->isEnabled(), c.ball);
+        EXPECT_EQ(f->GC_VBATCORRECTION->BallEnabled, c.ball);
+        if (!c.ball)
+            screenshot(*f, "etc_ralenti_curve_off");
+        f->SBAceptar->Click();
+        ASSERT_TRUE(settle());
+    }
+}
+
 TEST_F(EtcIdle, DefaultsCurveAndBall)
 {
     storeEcnf(11, 0x0200);

@@ -100,11 +100,11 @@ TEST_F(CoilDwell, TypedValuesTruncateTowardZeroAndClampToTheCurveLimits)
         double shown;
     };
     const Case cases[] = {
-        {Dwell::cVbat, 0.35, 3, 0.35},
-        {Dwell::cVbat, -0.35, -3, -0.35},
+        {Dwell::cVbat, 0.35, 3, 0.3},
+        {Dwell::cVbat, -0.35, -3, -0.3},
         {Dwell::cVbat, 7.0, 50, 5.0},
         {Dwell::cLoad, -9.0, -50, -5.0},
-        {Dwell::cSpeed, 1.29, 12, 1.29},
+        {Dwell::cSpeed, 1.29, 12, 1.2},
     };
     Dwell* f = openDwell();
     ASSERT_NE(f, nullptr);

@@ -102,7 +102,7 @@ TEST_F(ComplementaryForm, TypedAndDraggedPercentsTruncateTowardZero)
     ASSERT_TRUE(settle());
     for (const Case& c : cases)
         EXPECT_EQ(int8_t(deviceMapCell(2, 5, c.point)), c.stored) << c.typed;
-    EXPECT_DOUBLE_EQ(f->Curves->points(0)[3].y, -12.7) << "the chart keeps the unrounded value";
+    EXPECT_DOUBLE_EQ(f->Curves->points(0)[3].y, -12) << "the chart shows what was stored";
 
     // A drag lands between pixels: the stored count is the shown value truncated.
     TGGraficoXYBMP* chart = f->GC_COOLANTTEMPERATURECORRECTION;

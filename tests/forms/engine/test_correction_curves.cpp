@@ -31,7 +31,7 @@ protected:
         return ready(dynamic_cast<Advance*>(formInstance("FConfiguracionEncendidoCompensaciones")));
     }
     // Past the reloads the first ticks make (the new snapshot's flag, the first tick on
-    // line), so an edit's unrounded points stay in view.
+    // line), so none of them reloads over an edit.
     template <typename F>
     F* ready(F* f)
     {
@@ -112,7 +112,7 @@ TEST_F(CorrectionCurves, FuelDefaultsFlattenTheThreeRowsOnTheDeviceAndNothingEls
     f->SBAceptar->Click();
 }
 
-TEST_F(CorrectionCurves, FuelEditTruncatesOnTheDeviceAndTheChartKeepsTheTypedValue)
+TEST_F(CorrectionCurves, FuelEditTruncatesOnTheDeviceAndTheChartShowsWhatWasStored)
 {
     Fuel* f = openFuel();
     typeAt(*f->Curves, Fuel::cAir, f->UD_AIRTEMPERATURECORRECTION, f->SE_AIRTEMPERATURECORRECTION, 3, 37.6);
@@ -120,7 +120,7 @@ TEST_F(CorrectionCurves, FuelEditTruncatesOnTheDeviceAndTheChartKeepsTheTypedVal
     typeAt(*f->Curves, Fuel::cVbat, f->UD_VBATCORRECTION, f->SE_VBATCORRECTION, 15, 40);
     ASSERT_TRUE(settle());
     EXPECT_EQ(int8_t(deviceMapCell(2, 1, 3)), 37);
-    EXPECT_EQ(f->Curves->points(Fuel::cAir)[3].y, 37.6);
+    EXPECT_EQ(f->Curves->points(Fuel::cAir)[3].y, 37.0);
     EXPECT_EQ(int8_t(deviceMapCell(2, 2, 15)), 25);
     EXPECT_EQ(f->SE_VBATCORRECTION->Value(), 25.0);
 
@@ -202,7 +202,7 @@ TEST_F(CorrectionCurves, AdvanceEditKeepsTheOtherBytesAndSealsTheRecordOnTheDevi
     ASSERT_TRUE(settle());
     const AdvanceBlock d = deviceAdvance();
     EXPECT_EQ(int8_t(d[4]), 18); // 3.6 degrees
-    EXPECT_DOUBLE_EQ(f->Curves->points(Advance::cCoolant)[4].y, 3.7);
+    EXPECT_DOUBLE_EQ(f->Curves->points(Advance::cCoolant)[4].y, 3.6);
     for (int i = 0; i < 34; ++i)
         if (i != 4) {
             EXPECT_EQ(d[size_t(i)], b[size_t(i)]) << i;

@@ -119,7 +119,7 @@ TEST_F(CrankingForm, DefaultsSwitchTheSettingsOnAndATypedTimeTruncates)
     EXPECT_EQ(deviceVcnf(60), 400);
     EXPECT_EQ(deviceMapCell(2, 3, 6), 49);
     EXPECT_EQ(deviceMapCell(2, 4, 0), 80);
-    EXPECT_DOUBLE_EQ(f->Curves->points(Cranking::cInjection)[6].y, 12.30);
+    EXPECT_DOUBLE_EQ(f->Curves->points(Cranking::cInjection)[6].y, 12.25);
     f->SBAceptar->Click();
 }
 

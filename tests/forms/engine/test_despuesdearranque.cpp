@@ -1,5 +1,5 @@
 // The after-start enrichment form against the simulated engine unit: its 4 x 4 table
-// in the after-start record, the stored flag, the defaults and the fixed live cell.
+// in the after-start record, the stored flag, the defaults and no live cell.
 
 #include "tests/common/FormFixture.h"
 #include "config/Crc.h"
@@ -102,7 +102,9 @@ TEST_F(AfterStartForm, DefaultsClearTheGridAndTheFlagOnly)
     f->SBAceptar->Click();
 }
 
-TEST_F(AfterStartForm, HeadersCaptionsAndTheFixedLiveCell)
+// The unit reports no operating point on this table: no cell is drawn as the live one,
+// however long the form is on line.
+TEST_F(AfterStartForm, HeadersCaptionsAndNoLiveCell)
 {
     AfterStart* f = openForm();
     EXPECT_EQ(f->SGMapeo->Cell(0, 0), "[%]");
@@ -111,10 +113,18 @@ TEST_F(AfterStartForm, HeadersCaptionsAndTheFixedLiveCell)
     EXPECT_EQ(f->SBMapeoMenos5->Caption(), "- 5");
     EXPECT_EQ(f->SBMapeoMas1->Caption(), "+ 1");
     f->SGMapeo->SetSelection({3, 3, 3, 3});
-    ui::CellFormat live{}, other{};
-    f->SGMapeo->OnCellFormat(f->SGMapeo, 1, 1, live);
-    f->SGMapeo->OnCellFormat(f->SGMapeo, 2, 1, other);
-    EXPECT_NE(live.BackgroundColor, other.BackgroundColor) << "1 s and 10 degC drawn as the live cell";
+    mainTicks(4);
+    ui::CellFormat plain{};
+    f->SGMapeo->OnCellFormat(f->SGMapeo, 2, 1, plain);
+    for (int row = 1; row <= 4; ++row)
+        for (int col = 1; col <= 4; ++col) {
+            if (row == 3 && col == 3)
+                continue; // the selection
+            ui::CellFormat cell{};
+            f->SGMapeo->OnCellFormat(f->SGMapeo, col, row, cell);
+            EXPECT_EQ(cell.BackgroundColor, plain.BackgroundColor) << "cell " << col << "," << row;
+        }
+    screenshot(*f, "despuesdearranque_no_live_cell");
     f->SBAceptar->Click();
 }
 

@@ -108,12 +108,40 @@ TEST_F(Filtros, FallbacksOfTheRecord)
     EXPECT_EQ(f->SE_exhaust_pressure->Value(), 50);
     EXPECT_EQ(f->SE_fuel_pressure->Value(), 40);
     EXPECT_EQ(f->SE_oil_pressure->Value(), 60);
-    EXPECT_EQ(f->SE_traction_speed_sensor_1->Value(), 1) << "0 held at the minimum";
+    EXPECT_EQ(f->SE_traction_speed_sensor_1->Value(), 0) << "shown as the record holds it";
 
     storeRow(bytes, true);
     f->LoadControls();
     EXPECT_EQ(f->SE_wastegate_pressure->Value(), 50) << "a zero reads as 25";
     EXPECT_EQ(f->SE_tps->Value(), 18);
+}
+
+// A unit whose record holds 0 in the fuel and oil pressure and the pulse filters (as
+// a fresh one does) is shown 0 there, not the boxes' lowest offered value, and opening
+// writes nothing.
+TEST_F(Filtros, ZeroFiltersShowAsTheRecordHoldsThem)
+{
+    const uint8_t bytes[14] = {5, 5, 100, 100, 15, 25, 25, 100, 0, 0, 0, 0, 0, 0};
+    storeRow(bytes, true, true);
+    TF* f = openForm();
+    ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+    mainTicks(3);
+    for (ui::SpinEdit* box : {f->SE_fuel_pressure, f->SE_oil_pressure, f->SE_traction_speed_sensor_1,
+                              f->SE_traction_speed_sensor_2, f->SE_free_speed_sensor, f->SE_additional_rpm_sensor}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->text(), "0");
+    }
+    EXPECT_EQ(f->SE_wastegate_pressure->text(), "50");
+    EXPECT_FALSE(anyPending()) << "opening wrote nothing";
+    for (int c = 8; c < 14; ++c)
+        EXPECT_EQ(deviceMapCell(5, 5, c), 0) << c;
+    // Typed from there, a filter takes its value.
+    typeInto(f->SE_free_speed_sensor, "3");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(5, 5, 12), 3);
+    EXPECT_EQ(f->SE_free_speed_sensor->text(), "3");
+    f->SBCancelar->Click();
+    ASSERT_TRUE(settle());
 }
 
 // Each box shows what the defaults button stored, and the device gets it.

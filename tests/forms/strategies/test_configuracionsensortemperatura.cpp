@@ -141,6 +141,30 @@ TEST_F(Temperatura, TypedCellsAreClampedAndTruncated)
     EXPECT_EQ(b[31], crc8J1850(b.data(), 31));
 }
 
+// A voltage may be stored up to 6 V: a point typed there stays on the chart with its
+// segment, not beyond its right end.
+TEST_F(Temperatura, APointAtTheHighestStoredVoltageStaysOnTheChart)
+{
+    storeBlock(false, blockOf(kStored));
+    TF* f = openCoolant();
+    for (const char* typed : {"7", "5.5"}) {
+        SCOPED_TRACE(typed);
+        f->SG_T_VS_V->SelectCell(0, 7);
+        f->SG_T_VS_V->OpenEditor(typed);
+        ASSERT_TRUE(f->SG_T_VS_V->EditorOpen());
+        QTest::keyClick(f->SG_T_VS_V->findChild<QLineEdit*>(), Qt::Key_Return);
+        ASSERT_TRUE(settle());
+        const double volts = f->curvePoints[6].x;
+        EXPECT_GT(volts, 5.0);
+        EXPECT_LE(volts, f->GC_T_VS_V->EjeXFin) << "the point lies past the chart's end";
+        EXPECT_GE(volts, f->GC_T_VS_V->EjeXOrigen);
+    }
+    EXPECT_DOUBLE_EQ(f->curvePoints[6].x, 5.5);
+    screenshot(*f, "configuracion_sensor_temperatura_high_point");
+    f->SBCancelar->Click();
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(Temperatura, DefaultsTouchOnlyTheirInstanceAndAFailingTableShowsThem)
 {
     storeBlock(false, blockOf(kStored));

@@ -314,7 +314,7 @@ TEST_F(Supervision, LampPicturesComeFromTheProgramFolder)
     EXPECT_EQ(customPicturePath("ACV.png"), folder + QDir::separator() + "ACV.png");
     QImage png(8, 8, QImage::Format_ARGB32);
     png.fill(Qt::green);
-    for (const char* name : {"ACV.png", "ACR.png", "ACROff.png"}) // "ACA.png" missing
+    for (const char* name : {"ACV.png", "lampRed.png", "lampRedOff.png"}) // "ACA.png" missing
         ASSERT_TRUE(png.save(folder + "/" + name));
     // A second form beside the program's own, gone with the test.
     const auto form = std::make_unique<TFConfiguracionSupervision>();

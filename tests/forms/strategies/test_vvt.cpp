@@ -460,20 +460,47 @@ TEST_F(VvtForm, InterpolateIsEnabledOnlyForARangeOfPoints)
     f->SBAceptar->Click();
 }
 
-TEST_F(VvtForm, SeriesEmptyInFixedModeAndDefaultsZeroTheTabsCurves)
+// In fixed mode the unit follows neither curve: both are drawn greyed, with nothing
+// selected and no value in their boxes; back in a curve mode they are drawn in colour.
+TEST_F(VvtForm, CurvesGreyedInFixedModeAndDefaultsZeroTheTabsCurves)
 {
     for (int i = 0; i < 16; ++i) {
         storeMapCell(5, 9, i, 40);
         storeMapCell(5, 10, i, 41);
         storeMapCell(2, 15, i, 42);
     }
-    Vvt* f = openPair(VVT_MODE_FIXED, 1, 1);
+    constexpr TColor grey = 0x808080;
+    Vvt* f = openPair(VVT_MODE_RPM, 1, 1);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->GC_RPM->Serie00->CantidadPuntos, 0);
-    EXPECT_EQ(f->GC_MAP->Serie00->CantidadPuntos, 0);
+    f->GC_RPM->Repaint();
+    for (auto [type, held] : {std::pair{QEvent::MouseMove, Qt::NoButton}, {QEvent::MouseButtonPress, Qt::LeftButton},
+                              {QEvent::MouseButtonRelease, Qt::NoButton}}) {
+        const QPoint at = pointPixel(f->GC_RPM, 4);
+        QMouseEvent e(type, QPointF(at), QPointF(f->GC_RPM->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(f->GC_RPM, &e);
+    }
+    ASSERT_TRUE(f->GC_RPM->Resaltado) << "a point selected in RPM mode";
+    ASSERT_TRUE(f->SE_RPM->isEnabled());
+    f->RB_VVT_MODE_FIXED->click();
+    ASSERT_TRUE(f->RB_VVT_MODE_FIXED->Checked());
+    for (TGGraficoXYBMP* chart : {f->GC_RPM, f->GC_MAP}) {
+        SCOPED_TRACE(chart->objectName().toStdString());
+        EXPECT_EQ(chart->Serie00->CantidadPuntos, 16);
+        EXPECT_EQ(chart->Serie00->Pen.Color(), grey);
+        EXPECT_FALSE(chart->Resaltado) << "no selection band";
+    }
+    for (ui::FloatSpinEdit* box : {f->SE_RPM, f->SE_MAP}) {
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_DOUBLE_EQ(box->Value(), 0.0) << "nothing selected shows no value of the curve";
+    }
+    EXPECT_DOUBLE_EQ(f->GC_RPM->Serie00->LeerPunto(0).y, 40) << "the stored curve, greyed";
     EXPECT_FALSE(f->P_PLOT->Enabled());
+    screenshot(*f, "vvt_fixed_greyed_curves");
     f->RB_VVT_MODE_RPM->click();
     EXPECT_EQ(f->GC_RPM->Serie00->CantidadPuntos, 16);
+    EXPECT_EQ(f->GC_RPM->Serie00->Pen.Color(), TColor(clNavy));
+    EXPECT_NE(f->GC_MAP->Serie00->Pen.Color(), grey);
     EXPECT_TRUE(f->spSkinPanel1->Enabled());
     EXPECT_DOUBLE_EQ(f->GC_MAP->Serie00->LeerPunto(0).y, 41);
 
