@@ -367,6 +367,8 @@ TEST_F(BoostForm, ClosedLoopCurveIsDrawnInBarOverEveryPressureAPointTakes)
         setCurve(0, [&](int i) { return uint8_t(i == 20 ? c.byte : 60); });
         Boost* f = openWith(c.type, 10);
         ASSERT_NE(f, nullptr);
+        // The curve's page, "Control por Tiempo": an earlier test may have left the table's.
+        f->TC_TiempoAndTable->SetTabIndex(0);
         ASSERT_TRUE(activate(f));
         EXPECT_EQ(f->LValue->Caption(), "Presión [B]");
         EXPECT_NEAR(f->Plot->PlotXYData00->LeerPunto(20).y, c.bar, 1e-9) << int(c.byte);
