@@ -374,7 +374,14 @@ void ConfigForm::LoadBinding(const Binding& b)
         },
         b.control);
     showOnDisplay(b, count);
+    applyEnabled(b);
     Loading = was;
+}
+
+void ConfigForm::applyEnabled(const Binding& b)
+{
+    if (b.enabledWhen)
+        std::visit([&](auto* c) { c->SetEnabled(b.enabledWhen()); }, b.control);
 }
 
 void ConfigForm::WriteBinding(const Binding& b)
@@ -436,6 +443,8 @@ void ConfigForm::store(const Binding& b, int count)
         pushApart(b);
     if (b.after)
         b.after();
+    for (const Binding& other : bindings_)
+        applyEnabled(other);
     if (b.reloadAfter)
         LoadControls();
 }

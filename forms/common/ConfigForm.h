@@ -144,6 +144,8 @@ struct Binding {
     // negative gap); set by ConfigForm::KeepApart.
     const Binding* apart = nullptr;
     int apartGap = 0;
+    // The control is enabled while this holds (empty: always left as the form sets it).
+    std::function<bool()> enabledWhen;
 
     Binding& Scale(double m, double d = 1)
     {
@@ -229,6 +231,13 @@ struct Binding {
         refused = r;
         return *this;
     }
+    // Enabling that follows another setting or the form's state: asked at every load of
+    // the control and after every write through the table.
+    Binding& EnabledWhen(std::function<bool()> f)
+    {
+        enabledWhen = std::move(f);
+        return *this;
+    }
 
     double toDisplay(int count) const { return field.Shown(count); }
     int toCount(double shown) const { return field.Count(shown); }
@@ -263,6 +272,8 @@ public:
     // process-wide list of edit contexts).
     Configuration* Config = nullptr;
     bool Loading = false;
+    // What the controls now show comes from the image, not from the user.
+    bool IsLoading() const { return Loading; }
     // The timer has seen the station on line (behind the live gate) and reloaded once.
     bool StationOnLine = false;
     ui::Timer Timer1;
@@ -376,6 +387,7 @@ private:
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
+    void applyEnabled(const Binding& b);
     static bool typing(const Binding& b);
 
     std::deque<Binding> bindings_;

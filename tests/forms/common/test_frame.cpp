@@ -408,6 +408,26 @@ TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
     EXPECT_EQ(onDevice.cranking_time_limit, 80) << "a bad check byte would read as the defaults";
 }
 
+TEST_F(Frame, EnablingFollowsAnotherFieldAtEveryLoadAndAfterItsWrite)
+{
+    auto f = make({});
+    auto* gated = new ui::SpinEdit(f.get(), 0, 255);
+    gated->SetBounds(110, 130, 90, 24);
+    const fields::NamedField bit3 = fields::ecnf(kEtcWord, 3, 1);
+    f->Bind(gated, fields::vcnf2(kCellWord, 8, 8)).EnabledWhen([&f, bit3] { return bit3.Get(*f->Config) == 1; });
+    storeEcnf(kEtcWord, 0x00F1);
+    f->LoadControls();
+    EXPECT_FALSE(gated->Enabled());
+    QTest::mouseClick(f->CK_BIT, Qt::LeftButton, {}, QPoint(8, f->CK_BIT->height() / 2));
+    ASSERT_EQ(f->Config->GetEcnf(kEtcWord), 0x00F9);
+    EXPECT_TRUE(gated->Enabled()) << "the write of the field it follows enables it";
+    f->LoadControls();
+    EXPECT_TRUE(gated->Enabled());
+    storeEcnf(kEtcWord, 0x00F1);
+    f->LoadControls();
+    EXPECT_FALSE(gated->Enabled()) << "a load from the image disables it again";
+}
+
 TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
 {
     auto f = make({});
