@@ -319,6 +319,16 @@ inline constexpr NamedField ShiftLightBarFull = vcnf(36).Bits(13, 1);
 // 1: the shift light is steady (0 blinks fast).
 inline constexpr NamedField ShiftLightSteady = vcnf(36).Bits(14, 1);
 
+// ---- starter
+inline constexpr RecordAccess CrankingRecord =
+    recordAccess<cranking_config_t, &Configuration::GetCrankingConfig, &Configuration::SetCrankingConfig>();
+// Output index + 1; 0 none.
+inline constexpr NamedField StarterOutput = RECORD_MEMBER(CrankingRecord, cranking_config_t, crank_output);
+inline constexpr NamedField StarterReleaseRpm =
+    RECORD_MEMBER(CrankingRecord, cranking_config_t, cranking_rpm_limit).Scale(10).Unit("RPM");
+inline constexpr NamedField StarterMaxTime =
+    RECORD_MEMBER(CrankingRecord, cranking_config_t, cranking_time_limit).Scale(1, 10).Unit("s");
+
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
 inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);

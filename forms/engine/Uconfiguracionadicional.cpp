@@ -188,12 +188,15 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     auto on = [this](void (TFConfiguracionAdicional::*h)(QObject*)) {
         return [this, h](QObject* s) { (this->*h)(s); };
     };
-    tachometerOutput_ = &Bind(CB_VCNF_TACHOMETER_LOW, fields::TachometerOutput).OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(CB_VCNF_TACHOMETER_HIGH, fields::TachometerPulses);
-    Bind(SGTipoSonda1, fields::LambdaProbeType[0]);
-    Bind(SGTipoSonda2, fields::LambdaProbeType[1]);
-    CB_VCNF_TSTG->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTGChange);
-    CB_VCNF_TSTA->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_TSTAChange);
+    using namespace fields;
+    tachometerOutput_ = &Bind(CB_VCNF_TACHOMETER_LOW, TachometerOutput).OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(CB_VCNF_TACHOMETER_HIGH, TachometerPulses);
+    Bind(SGTipoSonda1, LambdaProbeType[0]);
+    Bind(SGTipoSonda2, LambdaProbeType[1]);
+    // "Sin Conectar", the built-in types, then the custom table; the edit button follows.
+    const std::vector<int> sensorTypes{kSensorNone, 0, 1, 2, 3, 4, 5, 6, kSensorCustom};
+    Bind(CB_VCNF_TSTG, AirTemperatureSensor).Choices(sensorTypes).ReloadAfter();
+    Bind(CB_VCNF_TSTA, CoolantTemperatureSensor).Choices(sensorTypes).ReloadAfter();
     CB_VCNF_MAPRANGE->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange);
     CB_TPS->OnChange = on(&TFConfiguracionAdicional::CB_TPSChange);
     SB_TPS_CALIBRATION->OnClick = on(&TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick);
@@ -201,47 +204,58 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SB_TSTG->OnClick = on(&TFConfiguracionAdicional::SB_TSTGClick);
     SB_TSTA->OnClick = on(&TFConfiguracionAdicional::SB_TSTAClick);
     GBEquipamiento->OnDblClick = on(&TFConfiguracionAdicional::GBEquipamientoDblClick);
-    CB_FAN_1_outputSignal->OnChange = on(&TFConfiguracionAdicional::CB_FAN_1_outputSignalChange);
-    CB_FAN_2_outputSignal->OnChange = on(&TFConfiguracionAdicional::CB_FAN_2_outputSignalChange);
-    SS_FAN_1_turnOnTemp->OnChange = on(&TFConfiguracionAdicional::SS_FAN_1_turnOnTempChange);
-    SS_FAN_1_hysteresys->OnChange = on(&TFConfiguracionAdicional::SS_FAN_1_hysteresysChange);
-    SS_FAN_2_turnOnTemp->OnChange = on(&TFConfiguracionAdicional::SS_FAN_2_turnOnTempChange);
-    SS_FAN_2_hysteresys->OnChange = on(&TFConfiguracionAdicional::SS_FAN_2_hysteresysChange);
+    for (const Fan& fan : fans_) {
+        const int k = fan.k;
+        auto hasOutput = [this, k] { return FanOutput[k].Get(*Config) != 0; };
+        fanOutput_[k] = &Bind(fan.output, FanOutput[k]).After([this, k] { fanDisplay(fans_[k]); });
+        Bind(fan.on, FanOnTemperature[k]).EnabledWhen(hasOutput).After([this, k] { fanTemperatures(fans_[k]); });
+        // The highest position switches off 1 degC below the switch-on temperature.
+        Bind(fan.off, FanHysteresis[k])
+            .Through([](int h) { return 31 - h; }, [](int position) { return 31 - position; })
+            .EnabledWhen(hasOutput)
+            .After([this, k] { fanTemperatures(fans_[k]); });
+    }
     SS_VCNF_RPM_VUMETER_LOW->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange);
     SS_VCNF_RPM_VUMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange);
     SS_VCNF_RPM_SHIFT_LIGHT->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange);
     CG_vumeterSingle->OnClick = on(&TFConfiguracionAdicional::CG_vumeterSingleClick);
     CG_shiftBlinks->OnClick = on(&TFConfiguracionAdicional::CG_shiftBlinksClick);
-    SE_cranking_rpm_limit->OnChange = on(&TFConfiguracionAdicional::SE_cranking_rpm_limitChange);
-    SS_cranking_time_limit->OnChange = on(&TFConfiguracionAdicional::SS_cranking_time_limitChange);
-    CB_crank_output->OnChange = on(&TFConfiguracionAdicional::CB_crank_outputChange);
+    auto hasStarter = [this] { return StarterOutput.Get(*Config) != 0; };
+    starterOutput_ = &Bind(CB_crank_output, StarterOutput).After([this] { starterDisplay(); });
+    // Greyed too, the boxes show what the record holds.
+    Bind(SE_cranking_rpm_limit, StarterReleaseRpm).EnabledWhen(hasStarter);
+    // Whole seconds: a stored 55 shows 5.
+    Bind(SS_cranking_time_limit, StarterMaxTime)
+        .Through([](int tenths) { return tenths / 10; }, [](int seconds) { return seconds * 10; })
+        .EnabledWhen(hasStarter);
 
     // ---- fixed lists
-    Loading = true;
-    fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
-    fillOutputList(CB_FAN_1_outputSignal, Fan1Sequences, kOutputFan, 16, 17);
-    fillOutputList(CB_FAN_2_outputSignal, Fan2Sequences, kOutputFan, 17, 18);
-    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
-    CB_VCNF_TACHOMETER_HIGH->SetItems(
-        {QString::fromUtf8("Automático"), "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
-    QStringList ranges{"Sin Conectar"};
-    for (int k = 1; k < kMapRanges - 1; ++k)
-        ranges << QString::number(kMapRange[k]);
-    ranges << "Personalizado";
-    CB_VCNF_MAPRANGE->SetItems(ranges);
-    CB_TPS->SetItems({"No Conectado", "Entrada NB3", "Red CAN (RAN-180)"});
-    QStringList probes;
-    for (const char* p : kProbeTypes)
-        probes << QString::fromUtf8(p);
-    SGTipoSonda1->SetItems(probes);
-    SGTipoSonda2->SetItems(probes);
-    QStringList sensors{"Sin Conectar"};
-    for (int id = 4256; id <= 4262; ++id)
-        sensors << loadResourceText(id);
-    sensors << "Personalizado";
-    CB_VCNF_TSTG->SetItems(sensors);
-    CB_VCNF_TSTA->SetItems(sensors);
-    Loading = false;
+    {
+        forms::LoadingScope loading(*this);
+        fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
+        fillOutputList(CB_FAN_1_outputSignal, Fan1Sequences, kOutputFan, 16, 17);
+        fillOutputList(CB_FAN_2_outputSignal, Fan2Sequences, kOutputFan, 17, 18);
+        fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
+        CB_VCNF_TACHOMETER_HIGH->SetItems(
+            {QString::fromUtf8("Automático"), "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+        QStringList ranges{"Sin Conectar"};
+        for (int k = 1; k < kMapRanges - 1; ++k)
+            ranges << QString::number(kMapRange[k]);
+        ranges << "Personalizado";
+        CB_VCNF_MAPRANGE->SetItems(ranges);
+        CB_TPS->SetItems({"No Conectado", "Entrada NB3", "Red CAN (RAN-180)"});
+        QStringList probes;
+        for (const char* p : kProbeTypes)
+            probes << QString::fromUtf8(p);
+        SGTipoSonda1->SetItems(probes);
+        SGTipoSonda2->SetItems(probes);
+        QStringList sensors{"Sin Conectar"};
+        for (int id = 4256; id <= 4262; ++id)
+            sensors << loadResourceText(id);
+        sensors << "Personalizado";
+        CB_VCNF_TSTG->SetItems(sensors);
+        CB_VCNF_TSTA->SetItems(sensors);
+    }
     FormCreate();
 }
 
@@ -266,11 +280,6 @@ int TFConfiguracionAdicional::itemOfOutput(const std::vector<TOutputSequence>& l
     return 0;
 }
 
-int TFConfiguracionAdicional::outputOfItem(const std::vector<TOutputSequence>& list, int item)
-{
-    return item > 0 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
-}
-
 int TFConfiguracionAdicional::MapRangeItem(int16_t word)
 {
     if (uint16_t(word) == kCustomMapWord)
@@ -282,85 +291,85 @@ int TFConfiguracionAdicional::MapRangeItem(int16_t word)
     return k >= kCustomMapItem ? kCustomMapItem - 1 : k;
 }
 
+int TFConfiguracionAdicional::TpsItem(int16_t word)
+{
+    const auto w = uint16_t(word);
+    if (w == 0xFFFF)
+        return 2;
+    return (w & 0xFF) == (w >> 8) ? 0 : 1;
+}
+
 // ---- load
 
 void TFConfiguracionAdicional::LoadControls()
 {
-    Loading = true;
-    fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
-    tachometerOutput_->Runs(TachometerSequences);
-    LoadBindings();
-    // Read after the claim pass, which clears a word whose output is gone; an output not
-    // offered shows none.
-    CB_VCNF_TACHOMETER_LOW->SetItemIndex(itemOfOutput(TachometerSequences, fields::TachometerOutput.Get(*Config)));
+    {
+        forms::LoadingScope loading(*this);
+        // The lists first: each rebuild runs the claim pass, which clears a word whose
+        // output is gone, and an output chooser offers what the pass left.
+        fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
+        tachometerOutput_->Runs(TachometerSequences);
+        for (const Fan& fan : fans_)
+            fanOutputs(fan);
+        starterOutputs();
+        LoadBindings();
 
-    const auto map = int16_t(fields::MapSensorRange.Get(*Config));
-    SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
-    CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(map));
+        const auto map = int16_t(fields::MapSensorRange.Get(*Config));
+        SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
+        CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(map));
 
-    const struct {
-        ui::ComboBox* box;
-        ui::Button* edit;
-        const fields::NamedField& sensor;
-    } sensors[2] = {{CB_VCNF_TSTG, SB_TSTG, fields::AirTemperatureSensor},
-                    {CB_VCNF_TSTA, SB_TSTA, fields::CoolantTemperatureSensor}};
-    for (const auto& s : sensors) {
-        const int v = s.sensor.Get(*Config);
-        const bool custom = v == kSensorCustom;
-        s.box->SetItemIndex(custom ? s.box->Count() - 1 : v == kSensorNone ? 0 : v + 1);
-        s.edit->SetVisible(custom);
-        s.edit->SetEnabled(custom);
+        for (auto [sensor, edit] : {std::pair{&fields::AirTemperatureSensor, SB_TSTG},
+                                    std::pair{&fields::CoolantTemperatureSensor, SB_TSTA}}) {
+            const bool custom = sensor->Get(*Config) == kSensorCustom;
+            edit->SetVisible(custom);
+            edit->SetEnabled(custom);
+        }
+
+        CB_TPS->SetItemIndex(TpsItem(int16_t(fields::TpsEndStops.Get(*Config))));
+        SB_TPS_CALIBRATION->SetEnabled(CB_TPS->ItemIndex() == 1);
     }
-
-    const auto tps = uint16_t(fields::TpsEndStops.Get(*Config));
-    if (tps == 0xFFFF) {
-        CB_TPS->SetItemIndex(2);
-        SB_TPS_CALIBRATION->SetEnabled(false);
-    } else if ((tps & 0xFF) == (tps >> 8)) {
-        CB_TPS->SetItemIndex(0);
-        SB_TPS_CALIBRATION->SetEnabled(false);
-    } else {
-        CB_TPS->SetItemIndex(1);
-        SB_TPS_CALIBRATION->SetEnabled(true);
-    }
-    Loading = false;
-
-    fanDisplay(fans_[0]);
-    fanDisplay(fans_[1]);
+    fanTemperatures(fans_[0]);
+    fanTemperatures(fans_[1]);
     lightsDisplay();
-    starterDisplay();
 }
 
 // An output that the assignment no longer offers is cleared, and the cleared word
 // stored, so the device does not drive an output another function has taken.
+void TFConfiguracionAdicional::fanOutputs(const Fan& fan)
+{
+    fillOutputList(fan.output, *fan.sequences, kOutputFan, fan.first, fan.last);
+    fanOutput_[fan.k]->Runs(*fan.sequences);
+    if (itemOfOutput(*fan.sequences, fields::FanOutput[fan.k].Get(*Config)) == 0)
+        fields::FanOutput[fan.k].Set(*Config, 0);
+}
+
 void TFConfiguracionAdicional::fanDisplay(const Fan& fan)
 {
-    Loading = true;
-    fillOutputList(fan.output, *fan.sequences, kOutputFan, fan.first, fan.last);
-    const int item = itemOfOutput(*fan.sequences, fields::FanOutput[fan.k].Get(*Config));
-    fan.output->SetItemIndex(item);
-    if (item == 0)
-        fields::FanOutput[fan.k].Set(*Config, 0);
-    const int t = fields::FanOnTemperature[fan.k].Get(*Config);
-    const int h = fields::FanHysteresis[fan.k].Get(*Config);
-    const bool set = item != 0;
-    fan.on->SetEnabled(set);
-    fan.off->SetEnabled(set);
-    if (set) {
-        fan.on->SetValue(t);
-        fan.off->SetValue(31 - h);
-        fan.onShown->SetVariable(TGVar(61 + t));
-        fan.offShown->SetVariable(TGVar(60 + t - h));
-    } else {
+    {
+        forms::LoadingScope loading(*this);
+        fanOutputs(fan);
+        LoadBinding(*fanOutput_[fan.k]);
+    }
+    fanTemperatures(fan);
+}
+
+// Both temperatures follow both fields: switch-on 61 + t, switch-off 60 + t - h.
+void TFConfiguracionAdicional::fanTemperatures(const Fan& fan)
+{
+    if (fields::FanOutput[fan.k].Get(*Config) == 0) {
         fan.onShown->SetVariable(TGVar(L" "));
         fan.offShown->SetVariable(TGVar(L" "));
+        return;
     }
-    Loading = false;
+    const int t = fields::FanOnTemperature[fan.k].Get(*Config);
+    const int h = fields::FanHysteresis[fan.k].Get(*Config);
+    fan.onShown->SetVariable(TGVar(61 + t));
+    fan.offShown->SetVariable(TGVar(60 + t - h));
 }
 
 void TFConfiguracionAdicional::lightsDisplay()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const struct {
         ui::Slider* slider;
         TspSkinGEdit* shown;
@@ -387,32 +396,30 @@ void TFConfiguracionAdicional::lightsDisplay()
     const bool flags = s.newer && s.rpm != 0;
     CG_vumeterSingle->SetItemIndex(flags && s.full ? 1 : 0);
     CG_shiftBlinks->SetItemIndex(flags && s.steady ? 1 : 0);
-    Loading = false;
+}
+
+// The starter's output is cleared like a fan's.  The record is written back when that
+// changes it or its check failed (then as it read, the defaults), never otherwise:
+// every reload after a download would send it.  A damaged record waits while the unit
+// refuses edits, or each refusal's reload would ask again.
+void TFConfiguracionAdicional::starterOutputs()
+{
+    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
+    starterOutput_->Runs(StarterSequences);
+    cranking_config_t c{};
+    const bool intact = Config->GetCrankingConfig(&c);
+    const bool changed = itemOfOutput(StarterSequences, c.crank_output) == 0 && c.crank_output != 0;
+    if (changed)
+        c.crank_output = 0;
+    if (changed || (!intact && editAllowedStation0))
+        Config->SetCrankingConfig(&c);
 }
 
 void TFConfiguracionAdicional::starterDisplay()
 {
-    Loading = true;
-    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
-    cranking_config_t c{};
-    const bool intact = Config->GetCrankingConfig(&c);
-    const int item = itemOfOutput(StarterSequences, c.crank_output);
-    const bool changed = item == 0 && c.crank_output != 0;
-    if (changed)
-        c.crank_output = 0;
-    // Written back when it changes or its check failed (then as it read, the defaults),
-    // never otherwise: every reload after a download would send it.  A damaged record
-    // waits while the unit refuses edits, or each refusal's reload would ask again.
-    if (changed || (!intact && editAllowedStation0))
-        Config->SetCrankingConfig(&c);
-    CB_crank_output->SetItemIndex(item);
-    const bool set = item != 0;
-    SE_cranking_rpm_limit->SetEnabled(set);
-    SS_cranking_time_limit->SetEnabled(set);
-    // Greyed too, the boxes show what the record holds.
-    SE_cranking_rpm_limit->SetValue(c.cranking_rpm_limit * 10);
-    SS_cranking_time_limit->SetValue(c.cranking_time_limit / 10);
-    Loading = false;
+    forms::LoadingScope loading(*this);
+    starterOutputs();
+    LoadBinding(*starterOutput_);
 }
 
 // ---- activation
@@ -427,19 +434,8 @@ void TFConfiguracionAdicional::FormActivate(QObject* sender)
 
 // ---- change handlers
 
-void TFConfiguracionAdicional::temperatureChange(ui::ComboBox* box, const fields::NamedField& sensor)
-{
-    const int item = box->ItemIndex();
-    if (!EditAllowed() || item < 0)
-        return;
-    const int v = item == 0 ? kSensorNone : item == box->Count() - 1 ? kSensorCustom : item - 1;
-    sensor.Set(*Config, v);
-    LoadControls();
-}
-
-void TFConfiguracionAdicional::CB_VCNF_TSTGChange(QObject*) { temperatureChange(CB_VCNF_TSTG, fields::AirTemperatureSensor); }
-void TFConfiguracionAdicional::CB_VCNF_TSTAChange(QObject*) { temperatureChange(CB_VCNF_TSTA, fields::CoolantTemperatureSensor); }
-
+// The MAP range box shows the first entry at least the stored word, so many words
+// show as one entry, and an unusual range is asked about once per activation.
 void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
 {
     // Taken before the question: a reload while it is open moves the box.
@@ -457,10 +453,8 @@ void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
                 "incluyen los modelos estándar.\n\nEstá seguro de que quiere cambiar el modelo de sensor?"),
             kMapCaption);
         if (!yes) {
-            const bool was = Loading;
-            Loading = true;
+            forms::LoadingScope loading(*this);
             CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(int16_t(fields::MapSensorRange.Get(*Config))));
-            Loading = was;
             return;
         }
     }
@@ -468,6 +462,8 @@ void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
     LoadControls();
 }
 
+// The throttle choice tells three kinds of word apart (any calibration is the analog
+// input) and writes one word for each.
 void TFConfiguracionAdicional::CB_TPSChange(QObject*)
 {
     static const int16_t words[3] = {0, kDefaultTpsCalibration, -1};
@@ -503,45 +499,10 @@ void TFConfiguracionAdicional::SB_customMapClick(QObject*) { showForm("FConfigur
 void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { showForm("FConfiguracionSensorTemperaturaG"); }
 void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { showForm("FConfiguracionSensorTemperaturaA"); }
 
-// ---- fans
-
-void TFConfiguracionAdicional::fanOutputChange(const Fan& fan)
-{
-    if (!EditAllowed())
-        return;
-    fields::FanOutput[fan.k].Set(*Config, outputOfItem(*fan.sequences, fan.output->ItemIndex()));
-    fanDisplay(fan);
-}
-
-void TFConfiguracionAdicional::fanBits(const Fan& fan, const fields::NamedField& field, int value)
-{
-    if (!EditAllowed())
-        return;
-    field.Set(*Config, value);
-    fanDisplay(fan);
-}
-
-void TFConfiguracionAdicional::CB_FAN_1_outputSignalChange(QObject*) { fanOutputChange(fans_[0]); }
-void TFConfiguracionAdicional::CB_FAN_2_outputSignalChange(QObject*) { fanOutputChange(fans_[1]); }
-void TFConfiguracionAdicional::SS_FAN_1_turnOnTempChange(QObject*)
-{
-    fanBits(fans_[0], fields::FanOnTemperature[0], SS_FAN_1_turnOnTemp->Value());
-}
-void TFConfiguracionAdicional::SS_FAN_2_turnOnTempChange(QObject*)
-{
-    fanBits(fans_[1], fields::FanOnTemperature[1], SS_FAN_2_turnOnTemp->Value());
-}
-// The highest position switches off 1 degC below the switch-on temperature.
-void TFConfiguracionAdicional::SS_FAN_1_hysteresysChange(QObject*)
-{
-    fanBits(fans_[0], fields::FanHysteresis[0], 31 - SS_FAN_1_hysteresys->Value());
-}
-void TFConfiguracionAdicional::SS_FAN_2_hysteresysChange(QObject*)
-{
-    fanBits(fans_[1], fields::FanHysteresis[1], 31 - SS_FAN_2_hysteresys->Value());
-}
-
 // ---- lights
+// The bar's ends stay four hundred RPM apart, the minimum of either switches the whole
+// bar off, and the flags of the shift-light word go with its form: rules across the
+// fields of one word each.
 
 void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange(QObject*)
 {
@@ -615,37 +576,4 @@ void TFConfiguracionAdicional::CG_shiftBlinksClick(QObject*)
     const ShiftWord s = readShift(*Config);
     const bool carry = s.newer && s.rpm != 0;
     writeShiftWord(s.rpm, carry && s.full, CG_shiftBlinks->ItemIndex() == 1);
-}
-
-// ---- starter
-
-void TFConfiguracionAdicional::CB_crank_outputChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    cranking_config_t c{};
-    Config->GetCrankingConfig(&c);
-    c.crank_output = uint8_t(outputOfItem(StarterSequences, CB_crank_output->ItemIndex()));
-    Config->SetCrankingConfig(&c);
-    starterDisplay();
-}
-
-void TFConfiguracionAdicional::SE_cranking_rpm_limitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    cranking_config_t c{};
-    Config->GetCrankingConfig(&c);
-    c.cranking_rpm_limit = uint8_t(SE_cranking_rpm_limit->Value() / 10);
-    Config->SetCrankingConfig(&c);
-}
-
-void TFConfiguracionAdicional::SS_cranking_time_limitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    cranking_config_t c{};
-    Config->GetCrankingConfig(&c);
-    c.cranking_time_limit = uint8_t(SS_cranking_time_limit->Value() * 10);
-    Config->SetCrankingConfig(&c);
 }

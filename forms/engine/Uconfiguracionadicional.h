@@ -69,8 +69,6 @@ public:
     void LoadControls() override;
 
     void FormActivate(QObject* sender) override;
-    void CB_VCNF_TSTGChange(QObject* sender);
-    void CB_VCNF_TSTAChange(QObject* sender);
     void CB_VCNF_MAPRANGEChange(QObject* sender);
     void CB_TPSChange(QObject* sender);
     void SB_TPS_CALIBRATIONClick(QObject* sender);
@@ -78,26 +76,21 @@ public:
     void SB_TSTGClick(QObject* sender);
     void SB_TSTAClick(QObject* sender);
     void GBEquipamientoDblClick(QObject* sender);
-    void CB_FAN_1_outputSignalChange(QObject* sender);
-    void CB_FAN_2_outputSignalChange(QObject* sender);
-    void SS_FAN_1_turnOnTempChange(QObject* sender);
-    void SS_FAN_1_hysteresysChange(QObject* sender);
-    void SS_FAN_2_turnOnTempChange(QObject* sender);
-    void SS_FAN_2_hysteresysChange(QObject* sender);
     void SS_VCNF_RPM_VUMETER_LOWChange(QObject* sender);
     void SS_VCNF_RPM_VUMETER_HIGHChange(QObject* sender);
     void SS_VCNF_RPM_SHIFT_LIGHTChange(QObject* sender);
     void CG_vumeterSingleClick(QObject* sender);
     void CG_shiftBlinksClick(QObject* sender);
-    void SE_cranking_rpm_limitChange(QObject* sender);
-    void SS_cranking_time_limitChange(QObject* sender);
-    void CB_crank_outputChange(QObject* sender);
 
     // The item CB_VCNF_MAPRANGE shows for a stored VCNF 0.
     static int MapRangeItem(int16_t word);
+    // The item CB_TPS shows for a stored VCNF 4: not connected, analog input, network.
+    static int TpsItem(int16_t word);
 
 private:
     forms::Binding* tachometerOutput_ = nullptr;
+    forms::Binding* fanOutput_[2] = {};
+    forms::Binding* starterOutput_ = nullptr;
     struct Fan {
         int k; // 0 or 1
         ui::ComboBox* output;
@@ -110,14 +103,13 @@ private:
     };
     void fillOutputList(ui::ComboBox* box, std::vector<TOutputSequence>& list, int kind, int first, int last);
     static int itemOfOutput(const std::vector<TOutputSequence>& list, int oneBased);
-    static int outputOfItem(const std::vector<TOutputSequence>& list, int item);
+    void fanOutputs(const Fan& fan);
     void fanDisplay(const Fan& fan);
-    void fanOutputChange(const Fan& fan);
-    void fanBits(const Fan& fan, const fields::NamedField& field, int value);
+    void fanTemperatures(const Fan& fan);
     void lightsDisplay();
+    void starterOutputs();
     void starterDisplay();
     void writeShiftWord(int rpm, bool full, bool steady);
-    void temperatureChange(ui::ComboBox* box, const fields::NamedField& sensor);
 
     Fan fans_[2];
 };
