@@ -329,6 +329,18 @@ inline constexpr NamedField StarterReleaseRpm =
 inline constexpr NamedField StarterMaxTime =
     RECORD_MEMBER(CrankingRecord, cranking_config_t, cranking_time_limit).Scale(1, 10).Unit("s");
 
+// ---- fuel-pump relay and the relay feeding the injectors and coils
+inline constexpr RecordAccess PowerOutputsRecord =
+    recordAccess<power_outputs_config_t, &Configuration::GetPowerOutputs, &Configuration::SetPowerOutputs>();
+// Output index + 1; 0 none.
+inline constexpr NamedField FuelPumpOutput = RECORD_MEMBER(PowerOutputsRecord, power_outputs_config_t, fuelPumpOutput);
+inline constexpr NamedField FuelPumpTimer =
+    RECORD_MEMBER(PowerOutputsRecord, power_outputs_config_t, fuelPumpTimer).Scale(1, 10).Unit("s");
+inline constexpr NamedField PowerOutput =
+    RECORD_MEMBER(PowerOutputsRecord, power_outputs_config_t, injectorCoilPowerOutput);
+inline constexpr NamedField PowerTimer =
+    RECORD_MEMBER(PowerOutputsRecord, power_outputs_config_t, injectorCoilPowerTimer).Scale(1, 10).Unit("s");
+
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
 inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);

@@ -1,10 +1,9 @@
 #include "forms/engine/Uconfiguracionsalidasbombainyectoresbobinas.h"
 
-#include <cmath>
-
 #include <QPainter>
 #include <QPainterPath>
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 
@@ -143,15 +142,20 @@ TFConfiguracionSalidasBombaInyectoresBobinas::TFConfiguracionSalidasBombaInyecto
     RG_FPUMP = group("Bomba de Nafta", 5, CB_FPUMP_outputSignal, SS_FPUMP, IAA1, IAB1);
     RG_IIPOWER = group("Positivo Inyectores y Bobinas", 284, CB_IIPOWER_outputSignal, SS_IIPOWER, IAA2, IAB2);
 
-    fuelPump_ = {CB_FPUMP_outputSignal, SS_FPUMP, IAA1, IAB1, &fuelPumpChoices,
-                 &power_outputs_config_t::fuelPumpOutput, &power_outputs_config_t::fuelPumpTimer};
-    power_ = {CB_IIPOWER_outputSignal, SS_IIPOWER, IAA2, IAB2, &powerChoices,
-              &power_outputs_config_t::injectorCoilPowerOutput, &power_outputs_config_t::injectorCoilPowerTimer};
-
-    CB_FPUMP_outputSignal->OnChange = [this](QObject* s) { CB_FPUMP_outputSignalChange(s); };
-    CB_IIPOWER_outputSignal->OnChange = [this](QObject* s) { CB_IIPOWER_outputSignalChange(s); };
-    SS_FPUMP->OnChange = [this](QObject* s) { SS_FPUMPChange(s); };
-    SS_IIPOWER->OnChange = [this](QObject* s) { SS_IIPOWERChange(s); };
+    using namespace fields;
+    fuelPump_ = {CB_FPUMP_outputSignal, SS_FPUMP, IAA1, IAB1, &fuelPumpChoices, &FuelPumpOutput, nullptr};
+    power_ = {CB_IIPOWER_outputSignal, SS_IIPOWER, IAA2, IAB2, &powerChoices, &PowerOutput, nullptr};
+    // A choice reloads the form: the output it takes leaves the other group's list and
+    // the one it gives up returns there.
+    fuelPump_.outputBinding = &Bind(CB_FPUMP_outputSignal, FuelPumpOutput).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
+    power_.outputBinding = &Bind(CB_IIPOWER_outputSignal, PowerOutput).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
+    // Greyed without an output, the timer shows what the record holds.
+    Bind(SS_FPUMP, FuelPumpTimer)
+        .EnabledWhen([this] { return FuelPumpOutput.Get(*Config) != 0; })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
+    Bind(SS_IIPOWER, PowerTimer)
+        .EnabledWhen([this] { return PowerOutput.Get(*Config) != 0; })
+        .OnRefused(forms::RefusedEdit::ReloadForm);
 
     CreateButtons(btAll, 0, 268);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -181,28 +185,23 @@ void TFConfiguracionSalidasBombaInyectoresBobinas::BuildPowerOutputChoices() { b
 
 // ---- load
 
-void TFConfiguracionSalidasBombaInyectoresBobinas::loadGroup(const Group& g, power_outputs_config_t& rec)
+// A stored output no longer offered (another function holds it, or the model lacks it)
+// is cleared and the record stored.
+void TFConfiguracionSalidasBombaInyectoresBobinas::offerGroup(const Group& g)
 {
-    int wanted = 0;
-    if (rec.*g.output != 0) {
-        const auto& list = *g.choices;
-        for (size_t k = 0; k < list.size(); ++k)
-            if (list[k].first == rec.*g.output - 1) {
-                wanted = int(k) + 1;
-                break;
-            }
-        if (wanted == 0) {
-            // Not offered any more (another function holds it, or the model lacks it).
-            rec.*g.output = 0;
-            Config->SetPowerOutputs(&rec);
-        }
-    }
-    if (g.combo->ItemIndex() != wanted)
-        g.combo->SetItemIndex(wanted);
-    const int out = rec.*g.output;
-    g.timer->SetEnabled(out != 0);
-    if (out != 0)
-        g.timer->SetValue(rec.*g.time * 0.1);
+    g.outputBinding->Runs(*g.choices);
+    const int out = g.output->Get(*Config);
+    if (out == 0)
+        return;
+    for (const TOutputSequence& s : *g.choices)
+        if (s.first == out - 1)
+            return;
+    g.output->Set(*Config, 0);
+}
+
+void TFConfiguracionSalidasBombaInyectoresBobinas::showWiring(const Group& g)
+{
+    const int out = g.output->Get(*Config);
     const bool twelveVolt = out == kTwelveVoltLow || out == kTwelveVoltHigh;
     g.twelveVolt->SetVisible(out != 0 && twelveVolt);
     g.toGround->SetVisible(out != 0 && !twelveVolt);
@@ -210,15 +209,14 @@ void TFConfiguracionSalidasBombaInyectoresBobinas::loadGroup(const Group& g, pow
 
 void TFConfiguracionSalidasBombaInyectoresBobinas::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     BuildFuelPumpOutputChoices();
     BuildPowerOutputChoices();
-    power_outputs_config_t rec{};
-    Config->GetPowerOutputs(&rec);
-    loadGroup(fuelPump_, rec);
-    loadGroup(power_, rec);
-    Loading = was;
+    offerGroup(fuelPump_);
+    offerGroup(power_);
+    LoadBindings();
+    showWiring(fuelPump_);
+    showWiring(power_);
 }
 
 void TFConfiguracionSalidasBombaInyectoresBobinas::WriteDefaults()
@@ -227,35 +225,3 @@ void TFConfiguracionSalidasBombaInyectoresBobinas::WriteDefaults()
     const power_outputs_config_t rec{26, 25, 25, 25};
     Config->SetPowerOutputs(&rec);
 }
-
-// ---- handlers
-
-void TFConfiguracionSalidasBombaInyectoresBobinas::outputChange(const Group& g)
-{
-    if (!EditAllowed())
-        return;
-    const int item = g.combo->ItemIndex();
-    if (item < 0 || item > int(g.choices->size()))
-        return;
-    power_outputs_config_t rec{};
-    Config->GetPowerOutputs(&rec);
-    rec.*g.output = item == 0 ? 0 : uint8_t((*g.choices)[size_t(item - 1)].first + 1);
-    Config->SetPowerOutputs(&rec);
-    LoadControls();
-}
-
-// The factor is 10.01, not 10: a typed 0.3 must store 3 despite binary fractions.
-void TFConfiguracionSalidasBombaInyectoresBobinas::timerChange(const Group& g)
-{
-    if (!EditAllowed())
-        return;
-    power_outputs_config_t rec{};
-    Config->GetPowerOutputs(&rec);
-    rec.*g.time = uint8_t(int(std::trunc(g.timer->Value() * 10.01)));
-    Config->SetPowerOutputs(&rec);
-}
-
-void TFConfiguracionSalidasBombaInyectoresBobinas::CB_FPUMP_outputSignalChange(QObject*) { outputChange(fuelPump_); }
-void TFConfiguracionSalidasBombaInyectoresBobinas::CB_IIPOWER_outputSignalChange(QObject*) { outputChange(power_); }
-void TFConfiguracionSalidasBombaInyectoresBobinas::SS_FPUMPChange(QObject*) { timerChange(fuelPump_); }
-void TFConfiguracionSalidasBombaInyectoresBobinas::SS_IIPOWERChange(QObject*) { timerChange(power_); }

@@ -38,11 +38,6 @@ public:
     void BuildFuelPumpOutputChoices();
     void BuildPowerOutputChoices();
 
-    void CB_FPUMP_outputSignalChange(QObject* sender);
-    void CB_IIPOWER_outputSignalChange(QObject* sender);
-    void SS_FPUMPChange(QObject* sender);
-    void SS_IIPOWERChange(QObject* sender);
-
 private:
     struct Group {
         ui::ComboBox* combo;
@@ -50,12 +45,11 @@ private:
         ui::Image* twelveVolt;
         ui::Image* toGround;
         std::vector<TOutputSequence>* choices;
-        uint8_t power_outputs_config_t::*output;
-        uint8_t power_outputs_config_t::*time;
+        const fields::NamedField* output;
+        forms::Binding* outputBinding;
     };
     void buildChoices(const Group& g, int kind);
-    void loadGroup(const Group& g, power_outputs_config_t& rec);
-    void outputChange(const Group& g);
-    void timerChange(const Group& g);
+    void offerGroup(const Group& g);
+    void showWiring(const Group& g);
     Group fuelPump_{}, power_{};
 };
