@@ -27,6 +27,76 @@ const forms::DisplayLook kSixDigits{.precision = 6, .digits = 1, .takesFocus = t
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
 
+// The record as stored, or its defaults when the check byte fails; a temperature pair
+// less than 21 degC apart reads as 0 / 80.  Bytes 12-14 are carried as stored.
+void readPumpRecord(const Configuration& c, void* out)
+{
+    auto& rec = *static_cast<accel_pump_config_t*>(out);
+    uint8_t b[kRecordSize];
+    for (int i = 0; i < kRecordSize; ++i)
+        b[i] = c.GetSpark3Cell(kRecordRow, i);
+    using R = accel_pump_config_t;
+    for (size_t i = 0; i < sizeof rec.unused; ++i)
+        rec.unused[i] = b[offsetof(R, unused) + i];
+    rec.crc = b[offsetof(R, crc)];
+    if (crc8J1850(b, offsetof(R, crc)) != rec.crc) {
+        const int word0 = uint16_t(fields::PumpIntensity.Get(c));
+        rec.rpmLimitLow = 1000;
+        rec.rpmLimitHigh = 4000;
+        rec.correctionForRpmHi = uint16_t(fields::PumpMode.Get(c) == 0 ? word0 : fields::PumpMaxAddedTime.Get(c));
+        rec.temperatureCompensation = 500;
+        rec.secondHalfCompensation = -250;
+        rec.temperatureLimitLo = 0;
+        rec.temperatureLimitHi = 80;
+        return;
+    }
+    rec.rpmLimitLow = uint16_t(getLe16(b + offsetof(R, rpmLimitLow)));
+    rec.rpmLimitHigh = uint16_t(getLe16(b + offsetof(R, rpmLimitHigh)));
+    rec.correctionForRpmHi = uint16_t(getLe16(b + offsetof(R, correctionForRpmHi)));
+    rec.temperatureCompensation = int16_t(getLe16(b + offsetof(R, temperatureCompensation)));
+    rec.secondHalfCompensation = int16_t(getLe16(b + offsetof(R, secondHalfCompensation)));
+    rec.temperatureLimitLo = b[offsetof(R, temperatureLimitLo)];
+    rec.temperatureLimitHi = b[offsetof(R, temperatureLimitHi)];
+    if (!(rec.temperatureLimitHi > rec.temperatureLimitLo + 20 && rec.temperatureLimitHi != 0)) {
+        rec.temperatureLimitLo = 0;
+        rec.temperatureLimitHi = 80;
+    }
+}
+
+// The record with a new check byte, cell by cell in column order.
+void writePumpRecord(Configuration& c, const void* in)
+{
+    const auto& rec = *static_cast<const accel_pump_config_t*>(in);
+    using R = accel_pump_config_t;
+    uint8_t b[kRecordSize];
+    putLe16(b + offsetof(R, rpmLimitLow), rec.rpmLimitLow);
+    putLe16(b + offsetof(R, rpmLimitHigh), rec.rpmLimitHigh);
+    putLe16(b + offsetof(R, correctionForRpmHi), rec.correctionForRpmHi);
+    putLe16(b + offsetof(R, temperatureCompensation), rec.temperatureCompensation);
+    putLe16(b + offsetof(R, secondHalfCompensation), rec.secondHalfCompensation);
+    b[offsetof(R, temperatureLimitLo)] = rec.temperatureLimitLo;
+    b[offsetof(R, temperatureLimitHi)] = rec.temperatureLimitHi;
+    for (size_t i = 0; i < sizeof rec.unused; ++i)
+        b[offsetof(R, unused) + i] = rec.unused[i];
+    b[offsetof(R, crc)] = crc8J1850(b, offsetof(R, crc));
+    for (int i = 0; i < kRecordSize; ++i)
+        c.SetSpark3Cell(kRecordRow, i, b[i]);
+}
+
+// The record is this form's own: its fields are declared with it.
+constexpr fields::RecordAccess kPumpRecord{&readPumpRecord, &writePumpRecord, int(sizeof(accel_pump_config_t))};
+constexpr fields::NamedField PumpRpmLow = RECORD_MEMBER(kPumpRecord, accel_pump_config_t, rpmLimitLow).Unit("RPM");
+constexpr fields::NamedField PumpRpmHigh = RECORD_MEMBER(kPumpRecord, accel_pump_config_t, rpmLimitHigh).Unit("RPM");
+// 0.1 % or 0.1 ms, by the mode.
+constexpr fields::NamedField PumpHighRpmIntensity =
+    RECORD_MEMBER(kPumpRecord, accel_pump_config_t, correctionForRpmHi).Scale(1, 10);
+constexpr fields::NamedField PumpColdEnrichment =
+    RECORD_MEMBER(kPumpRecord, accel_pump_config_t, temperatureCompensation).Scale(1, 10).Unit("%");
+constexpr fields::NamedField PumpSecondHalf =
+    RECORD_MEMBER(kPumpRecord, accel_pump_config_t, secondHalfCompensation).Scale(1, 10).Unit("%");
+constexpr fields::NamedField PumpColdFrom = RECORD_MEMBER(kPumpRecord, accel_pump_config_t, temperatureLimitLo).Unit("°C");
+constexpr fields::NamedField PumpColdUpTo = RECORD_MEMBER(kPumpRecord, accel_pump_config_t, temperatureLimitHi).Unit("°C");
+
 } // namespace
 
 TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
@@ -121,6 +191,7 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE->SetBounds(10, y, 600, 22);
 
     using namespace fields;
+    using forms::Binding;
     positivo_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, PumpIntensity)
                      .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, false);
     tinmax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, PumpMaxAddedTime)
@@ -142,14 +213,22 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
                                 [](int position) { return kPermanenceTop - position; })
                        .OnRefused(forms::RefusedEdit::ReloadForm)
                        .After([this] { showPermanence(); });
-    for (ui::Slider* s : {SS_PER_rpmLimitLow, SS_TIM_rpmLimitLow})
-        s->OnChange = [this, s](QObject*) { SS_rpmLimitLowChange(s); };
-    for (ui::Slider* s : {SS_PER_rpmLimitHigh, SS_TIM_rpmLimitHigh})
-        s->OnChange = [this, s](QObject*) { SS_rpmLimitHighChange(s); };
-    for (ui::Slider* s : {SS_PER_correctionForRpmHi, SS_TIM_correctionForRpmHi})
-        s->OnChange = [this, s](QObject*) { SS_correctionForRpmHiChange(s); };
-    SS_temperatureCompensation->OnChange = [this](QObject* s) { SS_temperatureCompensationChange(s); };
-    SS_secondHalfCompensation->OnChange = [this](QObject* s) { SS_secondHalfCompensationChange(s); };
+    // The record's sliders: both groups show the same fields, so each change reloads
+    // the form; the two speeds are kept 500 RPM apart.
+    for (auto [low, lowShown, high, highShown, intensity, intensityShown] :
+         {std::tuple{SS_PER_rpmLimitLow, GE_PER_rpmLimitLow, SS_PER_rpmLimitHigh, GE_PER_rpmLimitHigh,
+                     SS_PER_correctionForRpmHi, GE_PER_correctionForRpmHi},
+          std::tuple{SS_TIM_rpmLimitLow, GE_TIM_rpmLimitLow, SS_TIM_rpmLimitHigh, GE_TIM_rpmLimitHigh,
+                     SS_TIM_correctionForRpmHi, GE_TIM_correctionForRpmHi}}) {
+        Binding& lo = Bind(low, PumpRpmLow).Show(lowShown).ReloadAfter();
+        Binding& hi = Bind(high, PumpRpmHigh).Show(highShown).ReloadAfter();
+        KeepApart(lo, hi, kRpmGap);
+        record_.push_back(&lo);
+        record_.push_back(&hi);
+        record_.push_back(&Bind(intensity, PumpHighRpmIntensity).Show(intensityShown, false).ReloadAfter());
+    }
+    record_.push_back(&Bind(SS_temperatureCompensation, PumpColdEnrichment).Show(GE_temperatureCompensation, false).ReloadAfter());
+    record_.push_back(&Bind(SS_secondHalfCompensation, PumpSecondHalf).Show(GE_secondHalfCompensation, false).ReloadAfter());
     SE_temperatureLimitLo->OnChange = [this](QObject* s) { SE_temperatureLimitLoChange(s); };
     SE_temperatureLimitHi->OnChange = [this](QObject* s) { SE_temperatureLimitHiChange(s); };
 
@@ -159,67 +238,11 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     FormCreate();
 }
 
-// ---- the record
-
-bool TFConfiguracionInyeccionBombaDePique::ReadPumpRecord(accel_pump_config_t& rec) const
-{
-    uint8_t b[kRecordSize];
-    for (int i = 0; i < kRecordSize; ++i)
-        b[i] = Config->GetSpark3Cell(kRecordRow, i);
-    using R = accel_pump_config_t;
-    for (size_t i = 0; i < sizeof rec.unused; ++i)
-        rec.unused[i] = b[offsetof(R, unused) + i];
-    rec.crc = b[offsetof(R, crc)];
-    if (crc8J1850(b, offsetof(R, crc)) != rec.crc) {
-        const int word0 = uint16_t(fields::PumpIntensity.Get(*Config));
-        rec.rpmLimitLow = 1000;
-        rec.rpmLimitHigh = 4000;
-        rec.correctionForRpmHi =
-            uint16_t(fields::PumpMode.Get(*Config) == 0 ? word0 : fields::PumpMaxAddedTime.Get(*Config));
-        rec.temperatureCompensation = 500;
-        rec.secondHalfCompensation = -250;
-        rec.temperatureLimitLo = 0;
-        rec.temperatureLimitHi = 80;
-        return false;
-    }
-    rec.rpmLimitLow = uint16_t(getLe16(b + offsetof(R, rpmLimitLow)));
-    rec.rpmLimitHigh = uint16_t(getLe16(b + offsetof(R, rpmLimitHigh)));
-    rec.correctionForRpmHi = uint16_t(getLe16(b + offsetof(R, correctionForRpmHi)));
-    rec.temperatureCompensation = int16_t(getLe16(b + offsetof(R, temperatureCompensation)));
-    rec.secondHalfCompensation = int16_t(getLe16(b + offsetof(R, secondHalfCompensation)));
-    rec.temperatureLimitLo = b[offsetof(R, temperatureLimitLo)];
-    rec.temperatureLimitHi = b[offsetof(R, temperatureLimitHi)];
-    if (!(rec.temperatureLimitHi > rec.temperatureLimitLo + 20 && rec.temperatureLimitHi != 0)) {
-        rec.temperatureLimitLo = 0;
-        rec.temperatureLimitHi = 80;
-    }
-    return true;
-}
-
-void TFConfiguracionInyeccionBombaDePique::WritePumpRecord(accel_pump_config_t& rec)
-{
-    using R = accel_pump_config_t;
-    uint8_t b[kRecordSize];
-    putLe16(b + offsetof(R, rpmLimitLow), rec.rpmLimitLow);
-    putLe16(b + offsetof(R, rpmLimitHigh), rec.rpmLimitHigh);
-    putLe16(b + offsetof(R, correctionForRpmHi), rec.correctionForRpmHi);
-    putLe16(b + offsetof(R, temperatureCompensation), rec.temperatureCompensation);
-    putLe16(b + offsetof(R, secondHalfCompensation), rec.secondHalfCompensation);
-    b[offsetof(R, temperatureLimitLo)] = rec.temperatureLimitLo;
-    b[offsetof(R, temperatureLimitHi)] = rec.temperatureLimitHi;
-    for (size_t i = 0; i < sizeof rec.unused; ++i)
-        b[offsetof(R, unused) + i] = rec.unused[i];
-    rec.crc = b[offsetof(R, crc)] = crc8J1850(b, offsetof(R, crc));
-    for (int i = 0; i < kRecordSize; ++i)
-        Config->SetSpark3Cell(kRecordRow, i, b[i]);
-}
-
 // ---- load
 
 void TFConfiguracionInyeccionBombaDePique::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const int mode = fields::PumpMode.Get(*Config);
     const int16_t word0 = int16_t(fields::PumpIntensity.Get(*Config));
 
@@ -270,7 +293,6 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
             d->setEnabled(false);
             showEmpty(d);
         }
-        Loading = was;
         return;
     }
 
@@ -298,30 +320,11 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
         LoadBinding(*tinmax_);
     }
 
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    for (auto [s, d] : {std::pair{SS_PER_correctionForRpmHi, GE_PER_correctionForRpmHi},
-                        std::pair{SS_TIM_correctionForRpmHi, GE_TIM_correctionForRpmHi}}) {
-        s->SetValue(rec.correctionForRpmHi);
-        d->SetVariable(TGVar(rec.correctionForRpmHi * 0.1));
-    }
-    for (auto [s, d] :
-         {std::pair{SS_PER_rpmLimitHigh, GE_PER_rpmLimitHigh}, std::pair{SS_TIM_rpmLimitHigh, GE_TIM_rpmLimitHigh}}) {
-        s->SetValue(rec.rpmLimitHigh);
-        d->SetVariable(TGVar(int(rec.rpmLimitHigh)));
-    }
-    for (auto [s, d] :
-         {std::pair{SS_PER_rpmLimitLow, GE_PER_rpmLimitLow}, std::pair{SS_TIM_rpmLimitLow, GE_TIM_rpmLimitLow}}) {
-        s->SetValue(rec.rpmLimitLow);
-        d->SetVariable(TGVar(int(rec.rpmLimitLow)));
-    }
-    SS_temperatureCompensation->SetValue(rec.temperatureCompensation);
-    GE_temperatureCompensation->SetVariable(TGVar(rec.temperatureCompensation * 0.1));
-    SS_secondHalfCompensation->SetValue(rec.secondHalfCompensation);
-    GE_secondHalfCompensation->SetVariable(TGVar(rec.secondHalfCompensation * 0.1));
-    SE_temperatureLimitLo->SetValue(rec.temperatureLimitLo);
-    SE_temperatureLimitHi->SetValue(rec.temperatureLimitHi);
-    Loading = was;
+    // The record's controls of both groups, whatever the mode.
+    for (const forms::Binding* b : record_)
+        LoadBinding(*b);
+    SE_temperatureLimitLo->SetValue(PumpColdFrom.Get(*Config));
+    SE_temperatureLimitHi->SetValue(PumpColdUpTo.Get(*Config));
 }
 
 // ---- register handlers
@@ -333,93 +336,30 @@ void TFConfiguracionInyeccionBombaDePique::showPermanence()
     GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
 }
 
-// ---- record handlers
+// ---- the cold-engine pair
+// The pair is kept as far apart as a read accepts, in one write: a read of a pair any
+// closer gives the default pair, so the second field cannot be moved by a second
+// write.  The spin edits do not reload (one may still be typed in), so only the other
+// one is shown again.
 
-void TFConfiguracionInyeccionBombaDePique::SS_rpmLimitLowChange(ui::Slider* s)
-{
-    if (!EditAllowed())
-        return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.rpmLimitLow = uint16_t(s->Value());
-    if (rec.rpmLimitHigh < rec.rpmLimitLow + kRpmGap)
-        rec.rpmLimitHigh = uint16_t(rec.rpmLimitLow + kRpmGap);
-    WritePumpRecord(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionBombaDePique::SS_rpmLimitHighChange(ui::Slider* s)
-{
-    if (!EditAllowed())
-        return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.rpmLimitHigh = uint16_t(s->Value());
-    if (rec.rpmLimitLow > rec.rpmLimitHigh - kRpmGap)
-        rec.rpmLimitLow = uint16_t(rec.rpmLimitHigh - kRpmGap);
-    WritePumpRecord(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionBombaDePique::SS_correctionForRpmHiChange(ui::Slider* s)
-{
-    if (!EditAllowed())
-        return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.correctionForRpmHi = uint16_t(s->Value());
-    WritePumpRecord(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionBombaDePique::SS_temperatureCompensationChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.temperatureCompensation = int16_t(SS_temperatureCompensation->Value());
-    WritePumpRecord(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionBombaDePique::SS_secondHalfCompensationChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.secondHalfCompensation = int16_t(SS_secondHalfCompensation->Value());
-    WritePumpRecord(rec);
-    LoadControls();
-}
-
-// The pair is kept as far apart as a read accepts, as the speed limits are; the spin
-// edits do not reload (one may still be typed in), so only the other one is shown again.
 void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitLoChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.temperatureLimitLo = uint8_t(SE_temperatureLimitLo->Value());
-    if (rec.temperatureLimitHi < rec.temperatureLimitLo + kTemperatureGap)
-        rec.temperatureLimitHi = uint8_t(rec.temperatureLimitLo + kTemperatureGap);
-    WritePumpRecord(rec);
+    const int lo = SE_temperatureLimitLo->Value();
+    const int hi = std::max(PumpColdUpTo.Get(*Config), lo + kTemperatureGap);
+    fields::setTogether(*Config, {{PumpColdFrom, lo}, {PumpColdUpTo, hi}});
     forms::LoadingScope loading(*this);
-    SE_temperatureLimitHi->SetValue(rec.temperatureLimitHi);
+    SE_temperatureLimitHi->SetValue(PumpColdUpTo.Get(*Config));
 }
 
 void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitHiChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    accel_pump_config_t rec;
-    ReadPumpRecord(rec);
-    rec.temperatureLimitHi = uint8_t(SE_temperatureLimitHi->Value());
-    if (rec.temperatureLimitLo + kTemperatureGap > rec.temperatureLimitHi)
-        rec.temperatureLimitLo = uint8_t(rec.temperatureLimitHi - kTemperatureGap);
-    WritePumpRecord(rec);
+    const int hi = SE_temperatureLimitHi->Value();
+    const int lo = std::min(PumpColdFrom.Get(*Config), hi - kTemperatureGap);
+    fields::setTogether(*Config, {{PumpColdFrom, lo}, {PumpColdUpTo, hi}});
     forms::LoadingScope loading(*this);
-    SE_temperatureLimitLo->SetValue(rec.temperatureLimitLo);
+    SE_temperatureLimitLo->SetValue(PumpColdFrom.Get(*Config));
 }

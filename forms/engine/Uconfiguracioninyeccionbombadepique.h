@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "forms/common/ConfigForm.h"
 
@@ -64,20 +65,9 @@ public:
     TspSkinGEdit* GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION = nullptr;
     ui::CheckBox* CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE = nullptr;
 
-    // The record as stored, or its defaults when the check byte fails (false); a
-    // temperature pair less than 20 degC apart reads as 0 / 80.
-    bool ReadPumpRecord(accel_pump_config_t& rec) const;
-    // The record with a new check byte, cell by cell in column order.
-    void WritePumpRecord(accel_pump_config_t& rec);
-
     void LoadControls() override;
     void showPermanence();
-    // Record fields: one handler per field, the interlocks of the two speeds included.
-    void SS_rpmLimitLowChange(ui::Slider* slider);
-    void SS_rpmLimitHighChange(ui::Slider* slider);
-    void SS_correctionForRpmHiChange(ui::Slider* slider);
-    void SS_temperatureCompensationChange(QObject* sender);
-    void SS_secondHalfCompensationChange(QObject* sender);
+    // The cold-engine pair: a rule across its two fields.
     void SE_temperatureLimitLoChange(QObject* sender);
     void SE_temperatureLimitHiChange(QObject* sender);
 
@@ -90,4 +80,6 @@ private:
     const forms::Binding* reference_ = nullptr;
     const forms::Binding* extraPulse_ = nullptr;
     const forms::Binding* permanence_ = nullptr;
+    // The record's sliders, loaded whatever the mode.
+    std::vector<const forms::Binding*> record_;
 };
