@@ -360,8 +360,7 @@ void TFConfiguracion::bindFields()
 
 void TFConfiguracion::FillChoiceLists()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     CB_VCNF_ENGINE_CYLINDERS->Clear();
     for (int n = 1; n <= 8; ++n)
         CB_VCNF_ENGINE_CYLINDERS->AddItem(QString::number(n));
@@ -383,7 +382,6 @@ void TFConfiguracion::FillChoiceLists()
             list->AddItem(fuel.name);
     }
     CB_Validacion->SetItems({"Ninguna", "1", "2", "3"});
-    Loading = was;
 }
 
 // ---- device facts
@@ -442,18 +440,17 @@ void TFConfiguracion::LoadControls()
 
 void TFConfiguracion::LoadEngineBasics()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     LoadBinding(*rpmRange_);
     const int cyl = fields::EngineCylinders.Get(*Config);
     CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
     LoadBinding(*displacement_);
     SG_VCNF_MAP_RANGE_LOAD->SetItemIndex(LoadTypeItem(fields::MapLoadType[0].Get(*Config)));
-    Loading = false;
 }
 
 void TFConfiguracion::LoadFiringOrder()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     for (ui::ComboBox* list : CB_VCNF_FIRING_ORDER)
         list->SetItemIndex(-1);
     const int cyl = fields::EngineCylinders.Get(*Config);
@@ -479,12 +476,11 @@ void TFConfiguracion::LoadFiringOrder()
     L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetEnabled(twin);
     if (twin)
         LoadBinding(*twinAngle_);
-    Loading = false;
 }
 
 void TFConfiguracion::LoadTriggerControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     using namespace fields;
     const int fw = firmware();
     // Firmware before the validation turns keeps the tooth in the whole word.
@@ -547,7 +543,6 @@ void TFConfiguracion::LoadTriggerControls()
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetValue(TriggerTdcTooth.Get(*Config));
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value()));
     }
-    Loading = false;
 }
 
 void TFConfiguracion::FillIgnitionOutputList(int n)
@@ -588,7 +583,7 @@ void TFConfiguracion::FillInjectionOutputList2(int n)
 
 void TFConfiguracion::LoadIgnition()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool module = IgnitionModulePresent();
     GB_Ignicion->SetCaption(module ? QString::fromUtf8("Ignición")
                                    : QString::fromUtf8("Este equipo no cuenta con el módulo de Encendido"));
@@ -628,12 +623,11 @@ void TFConfiguracion::LoadIgnition()
         CB_IGNITION_ACTIVATION_MODE->SetItemIndex(-1);
         CB_IGNITION_ACTIVATION_MODE->SetEnabled(false);
     }
-    Loading = false;
 }
 
 void TFConfiguracion::LoadInjection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool module = InjectionModulePresent();
     GB_Inyeccion->SetCaption(module ? QString::fromUtf8("Inyección")
                                     : QString::fromUtf8("Este equipo no cuenta con el módulo de Inyección"));
@@ -677,12 +671,11 @@ void TFConfiguracion::LoadInjection()
         RBEnableAFR->SetChecked(false);
         RBEnableAFR->SetEnabled(false);
     }
-    Loading = false;
 }
 
 void TFConfiguracion::LoadSecondaryRail()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool module = InjectionModulePresent();
     const int inj2 = module ? fields::Rail2Injectors.Get(*Config) : 0;
     const bool primary = module && fields::Rail1Injectors.Get(*Config) != 0;
@@ -717,7 +710,6 @@ void TFConfiguracion::LoadSecondaryRail()
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(false);
         LoadBinding(*flow2_);
     }
-    Loading = false;
 }
 
 // ---- the engine basics
@@ -849,10 +841,9 @@ void TFConfiguracion::CB_CMPChange(QObject*)
         setTogether(*Config, {{TriggerPhase, EngineCylinders.Get(*Config)},
                               {TriggerDistributorEdge, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0}});
         if (item != 1) {
-            Loading = true;
+            forms::LoadingScope loading(*this);
             CB_CMP->SetItems({"No", "Si"});
             CB_CMP->SetItemIndex(1);
-            Loading = false;
         }
     } else {
         setTogether(*Config, {{TriggerPhase, item == 1 || item == 2 ? 1 : 0}, {TriggerCamHalf, item == 2 ? 1 : 0}});
