@@ -365,7 +365,7 @@ void ConfigForm::LoadBinding(const Binding& b)
                 int index = count;
                 if (!b.choices.empty()) {
                     auto it = std::find(b.choices.begin(), b.choices.end(), count);
-                    index = it == b.choices.end() ? -1 : int(it - b.choices.begin());
+                    index = it == b.choices.end() ? b.unmatchedItem : int(it - b.choices.begin());
                 }
                 c->SetItemIndex(index);
             } else {

@@ -242,6 +242,17 @@ struct Binding {
     double toDisplay(int count) const { return field.Shown(count); }
     int toCount(double shown) const { return field.Count(shown); }
     int clampCount(int count) const { return field.Clamp(count); }
+
+    // ---- a chooser's item for a stored value it does not offer
+    // The item shown (without writing) for a stored value none of the choices stands
+    // for; -1 shows none.  An output chooser shows "none", item 0, for a stored output
+    // its runs do not offer.
+    int unmatchedItem = -1;
+    Binding& Unmatched(int item)
+    {
+        unmatchedItem = item;
+        return *this;
+    }
 };
 
 // ---- the frame

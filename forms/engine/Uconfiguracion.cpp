@@ -346,16 +346,17 @@ void TFConfiguracion::bindFields()
         LoadTriggerControls();
     });
     ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
-    // A run chosen claims its outputs, which changes what the other lists offer.
+    // A run chosen claims its outputs, which changes what the other lists offer; a stored
+    // run no longer offered shows "Sin Seleccionar" without writing.
     auto afterRun = [this] {
         rebuildOutputs();
         LoadInjection();
         LoadSecondaryRail();
         LoadIgnition();
     };
-    ignitionRun_ = &Bind(CB_IGNITION_SEQUENCES, IgnitionOutputs).OnRefused(reload).After(afterRun);
-    rail1Run_ = &Bind(CB_INJECTION_SEQUENCES, Rail1Outputs).OnRefused(reload).After(afterRun);
-    rail2Run_ = &Bind(CB_INJECTION_SEQUENCES_2, Rail2Outputs).OnRefused(reload).After(afterRun);
+    ignitionRun_ = &Bind(CB_IGNITION_SEQUENCES, IgnitionOutputs).Unmatched(0).OnRefused(reload).After(afterRun);
+    rail1Run_ = &Bind(CB_INJECTION_SEQUENCES, Rail1Outputs).Unmatched(0).OnRefused(reload).After(afterRun);
+    rail2Run_ = &Bind(CB_INJECTION_SEQUENCES_2, Rail2Outputs).Unmatched(0).OnRefused(reload).After(afterRun);
 }
 
 void TFConfiguracion::FillChoiceLists()
@@ -415,14 +416,6 @@ void TFConfiguracion::reloadRails()
 {
     LoadInjection();
     LoadSecondaryRail();
-}
-
-int TFConfiguracion::selectRun(const std::vector<TOutputSequence>& runs, int stored) const
-{
-    for (size_t k = 0; k < runs.size(); ++k)
-        if (runs[k].first + 1 == stored)
-            return int(k) + 1;
-    return 0;
 }
 
 // ---- loading
@@ -510,13 +503,10 @@ void TFConfiguracion::LoadTriggerControls()
     }
     const int field = TriggerPhase.Get(*Config);
     const int teeth = TriggerTeeth.Get(*Config);
-    if (row == 0) {
-        RB_CkpIsOnCMP->SetEnabled(false);
-        RB_CkpIsOnCMP->SetChecked(false);
-    } else {
-        RB_CkpIsOnCMP->SetEnabled(true);
-        LoadBinding(*ckpOnCam_);
-    }
+    // A distributor's phase field holds the cylinder count, which never reads as the
+    // wheel on the camshaft.
+    RB_CkpIsOnCMP->SetEnabled(row != 0);
+    LoadBinding(*ckpOnCam_);
     CB_CMP->Clear();
     if (RB_CkpIsOnCMP->Checked()) {
         CB_CMP->SetEnabled(false);
@@ -533,6 +523,7 @@ void TFConfiguracion::LoadTriggerControls()
     CB_RPMRefernce->SetItemIndex(row);
     RG_CKPEdge->Show();
     RG_CKPEdge->SetEnabled(true);
+    LoadBinding(*tdcTooth_);
     if (row == 0) {
         RG_CKPEdge->SetItemIndex(TriggerDistributorEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(false);
@@ -540,7 +531,6 @@ void TFConfiguracion::LoadTriggerControls()
     } else {
         RG_CKPEdge->SetItemIndex(TriggerWheelEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(true);
-        SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetValue(TriggerTdcTooth.Get(*Config));
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value()));
     }
 }
@@ -612,13 +602,14 @@ void TFConfiguracion::LoadIgnition()
 
     if (coils != 0) {
         FillIgnitionOutputList(coils);
-        CB_IGNITION_SEQUENCES->SetItemIndex(selectRun(IgnitionSequences, fields::IgnitionOutputs.Get(*Config)));
+        LoadBinding(*ignitionRun_);
         CB_IGNITION_SEQUENCES->SetEnabled(module);
         LoadBinding(*coilDriver_);
         CB_IGNITION_ACTIVATION_MODE->SetEnabled(module);
     } else {
         CB_IGNITION_SEQUENCES->SetItems({"Sin Seleccionar"});
-        CB_IGNITION_SEQUENCES->SetItemIndex(0);
+        ignitionRun_->Runs({});
+        LoadBinding(*ignitionRun_);
         CB_IGNITION_SEQUENCES->SetEnabled(false);
         CB_IGNITION_ACTIVATION_MODE->SetItemIndex(-1);
         CB_IGNITION_ACTIVATION_MODE->SetEnabled(false);
@@ -643,7 +634,7 @@ void TFConfiguracion::LoadInjection()
     }
     if (inj != 0) {
         FillInjectionOutputList(inj);
-        CB_INJECTION_SEQUENCES->SetItemIndex(selectRun(InjectionSequences, fields::Rail1Outputs.Get(*Config)));
+        LoadBinding(*rail1Run_);
         CB_INJECTION_SEQUENCES->SetEnabled(true);
         SE_VCNF_INJECTOR_FLOW_1->SetEnabled(true);
         LoadBinding(*flow1_);
@@ -660,7 +651,8 @@ void TFConfiguracion::LoadInjection()
         RBEnableAFR->SetEnabled(ClosedLoopPresent());
     } else {
         CB_INJECTION_SEQUENCES->SetItems({"Sin Seleccionar"});
-        CB_INJECTION_SEQUENCES->SetItemIndex(0);
+        rail1Run_->Runs({});
+        LoadBinding(*rail1Run_);
         CB_INJECTION_SEQUENCES->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_1->SetEnabled(false);
@@ -688,8 +680,7 @@ void TFConfiguracion::LoadSecondaryRail()
     }
     if (inj2 != 0 && primary) {
         FillInjectionOutputList2(inj2);
-        CB_INJECTION_SEQUENCES_2->SetItemIndex(
-            selectRun(InjectionSequences2, fields::Rail2Outputs.Get(*Config)));
+        LoadBinding(*rail2Run_);
         CB_INJECTION_SEQUENCES_2->SetEnabled(true);
         LoadBinding(*flow2_);
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(true);
@@ -704,7 +695,8 @@ void TFConfiguracion::LoadSecondaryRail()
         GE_HPMAX->SetVariable(TGVar(hpEstimate_));
     } else {
         CB_INJECTION_SEQUENCES_2->SetItems({"Sin Seleccionar"});
-        CB_INJECTION_SEQUENCES_2->SetItemIndex(0);
+        rail2Run_->Runs({});
+        LoadBinding(*rail2Run_);
         CB_INJECTION_SEQUENCES_2->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY_2->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(false);

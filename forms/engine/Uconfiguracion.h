@@ -121,7 +121,6 @@ private:
     int firmware() const;
     bool lockBit(int bit) const;
     void reloadRails();
-    int selectRun(const std::vector<TOutputSequence>& runs, int stored) const;
 
     forms::Binding* flow1_ = nullptr;
     forms::Binding* flow2_ = nullptr;

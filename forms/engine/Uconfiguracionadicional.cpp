@@ -189,7 +189,9 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
         return [this, h](QObject* s) { (this->*h)(s); };
     };
     using namespace fields;
-    tachometerOutput_ = &Bind(CB_VCNF_TACHOMETER_LOW, TachometerOutput).OnRefused(forms::RefusedEdit::ReloadForm);
+    // An output not offered shows none.
+    tachometerOutput_ =
+        &Bind(CB_VCNF_TACHOMETER_LOW, TachometerOutput).Unmatched(0).OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(CB_VCNF_TACHOMETER_HIGH, TachometerPulses);
     Bind(SGTipoSonda1, LambdaProbeType[0]);
     Bind(SGTipoSonda2, LambdaProbeType[1]);

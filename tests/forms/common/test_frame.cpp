@@ -657,3 +657,32 @@ TEST_F(Frame, OpensFromItsGlobalShowsTheDeviceAndAnEditReachesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A stored output that its chooser's runs do not offer (another function took it) shows
+// "none" whichever way the chooser is loaded, and nothing is written for it.
+TEST_F(Frame, AChooserShowsNoneForAStoredOutputItDoesNotOffer)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"Sin Usar", "GB3", "GB5"});
+    chooser->SetBounds(110, 170, 90, 24);
+    TOutputSequence gb3{}, gb5{};
+    gb3.first = 10;
+    gb5.first = 12;
+    const forms::Binding& run = f->Bind(chooser, fields::vcnf(kWord, 0, 4)).Runs({gb3, gb5}).Unmatched(0);
+    struct Case {
+        int16_t stored;
+        int item;
+    };
+    for (const Case& c : {Case{9, 0}, Case{13, 2}, Case{0, 0}, Case{11, 1}}) {
+        storeVcnf(kWord, c.stored);
+        f->LoadControls();
+        EXPECT_EQ(chooser->ItemIndex(), c.item) << c.stored;
+        f->LoadBinding(run);
+        EXPECT_EQ(chooser->ItemIndex(), c.item) << c.stored << ", the binding alone";
+        EXPECT_FALSE(anyPending()) << c.stored;
+    }
+}
+
+} // namespace
