@@ -467,8 +467,8 @@ void TFConfiguracion::LoadFiringOrder()
     CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetEnabled(twin);
     L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetVisible(twin);
     L_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE->SetEnabled(twin);
-    if (twin)
-        LoadBinding(*twinAngle_);
+    // Hidden too, the angle shows what the unit holds.
+    LoadBinding(*twinAngle_);
 }
 
 void TFConfiguracion::LoadTriggerControls()

@@ -309,13 +309,12 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
     showPermanence();
     LoadBinding(*delta_);
     LoadBinding(*extraPulse_);
-    if (mode == 0) {
-        SG_MODE_0->SetVisible(true);
-        SG_MODE_1->SetVisible(false);
+    if (mode == 0 || mode == 1) {
+        SG_MODE_0->SetVisible(mode == 0);
+        SG_MODE_1->SetVisible(mode == 1);
+        // The hidden group too reads the word in its own unit, so a control shows one
+        // value for it whichever way it was loaded.
         LoadBinding(*positivo_);
-    } else if (mode == 1) {
-        SG_MODE_0->SetVisible(false);
-        SG_MODE_1->SetVisible(true);
         LoadBinding(*deltaMax_);
         LoadBinding(*tinmax_);
     }
