@@ -95,6 +95,8 @@ inline constexpr NamedField TriggerTdcToothWhole = vcnf(69).Range(-30, 30);
 inline constexpr NamedField TriggerValidation = vcnf(69).Bits(8, 3);
 // Cleared with the validation turns.
 inline constexpr NamedField TriggerValidationRest = vcnf(69).Bits(11, 5);
+// The validation turns written with the rest cleared.
+inline constexpr NamedField TriggerValidationTurns = vcnf(69).Bits(8, 8);
 
 // ---- advanced ignition
 // The default is what "Valores por Defecto" writes.

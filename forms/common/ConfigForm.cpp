@@ -363,7 +363,9 @@ void ConfigForm::LoadBinding(const Binding& b)
                 c->SetValue(b.positionOf ? b.positionOf(count) : count);
             } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
                 int index = count;
-                if (!b.choices.empty()) {
+                if (b.positionOf) {
+                    index = b.positionOf(count);
+                } else if (!b.choices.empty()) {
                     auto it = std::find(b.choices.begin(), b.choices.end(), count);
                     index = it == b.choices.end() ? b.unmatchedItem : int(it - b.choices.begin());
                 }
@@ -403,6 +405,8 @@ void ConfigForm::WriteBinding(const Binding& b)
                 const int index = c->ItemIndex();
                 if (index < 0 || (!b.choices.empty() && index >= int(b.choices.size())))
                     skip = true;
+                else if (b.countOf)
+                    count = b.countOf(index);
                 else
                     count = b.choices.empty() ? index : b.choices[size_t(index)];
             } else if (b.switches) {

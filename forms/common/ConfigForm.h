@@ -135,7 +135,7 @@ struct Binding {
     std::function<void()> after;
     bool reloadAfter = false;
     RefusedEdit refused = RefusedEdit::PutBack;
-    // A slider's or spin edit's position by a rule of the form's own (Through).
+    // A slider's, spin edit's or chooser's position by a rule of the form's own (Through).
     int (*positionOf)(int count) = nullptr;
     int (*countOf)(int position) = nullptr;
     // Asked (Yes / No) before a change is written; empty: never.
@@ -212,7 +212,8 @@ struct Binding {
         return *this;
     }
     // A slider or whole-number spin edit whose position stands for a stored count by a
-    // rule of its own (a slider that runs the other way, a position that means "off").
+    // rule of its own (a slider that runs the other way, a position that means "off");
+    // a chooser whose item does (many stored values shown as one item).
     Binding& Through(int (*position)(int count), int (*count)(int position))
     {
         positionOf = position;

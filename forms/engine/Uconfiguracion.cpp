@@ -114,6 +114,14 @@ const QString kRangeQuestion = QString::fromUtf8(
     "de querer proceder?");
 
 constexpr int kFirmwareValidation = 0x700;
+
+// Codes 5 and 6 have no item and show none.
+int validationItem(int turns)
+{
+    const int code = fields::TriggerValidation.In(uint16_t(turns << 8));
+    return code == 0 || code == 7 ? 3 : code <= 4 ? code - 1 : -1;
+}
+
 constexpr int kFirmwareModules = 0x801;
 
 uint16_t u16(int16_t v) { return uint16_t(v); }
@@ -293,7 +301,6 @@ void TFConfiguracion::buildControls()
     SG_VCNF_MAP_RANGE_LOAD->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_LOADChange(s); };
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
     RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
-    CB_Validacion->OnChange = [this](QObject* s) { CB_ValidacionChange(s); };
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
     auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
         box->OnClick = [this, count](QObject*) {
@@ -346,6 +353,13 @@ void TFConfiguracion::bindFields()
         LoadTriggerControls();
     });
     ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
+    // Item k is k + 1 turns code; codes 0 and 7 show the last item; the choice clears the
+    // rest of the byte.  Its reading follows the firmware (LoadTriggerControls).
+    validation_ = &Bind(CB_Validacion, TriggerValidationTurns)
+                       .Through(validationItem, [](int item) { return item + 1; })
+                       .EnabledWhen([this] { return firmware() >= kFirmwareValidation; })
+                       .OnRefused(reload)
+                       .After([this] { LoadTriggerControls(); });
     // A run chosen claims its outputs, which changes what the other lists offer; a stored
     // run no longer offered shows "Sin Seleccionar" without writing.
     auto afterRun = [this] {
@@ -478,15 +492,9 @@ void TFConfiguracion::LoadTriggerControls()
     const int fw = firmware();
     // Firmware before the validation turns keeps the tooth in the whole word.
     tdcTooth_->field = fw < kFirmwareValidation ? TriggerTdcToothWhole : TriggerTdcTooth;
-    const int code = TriggerValidation.Get(*Config);
-    if (fw < kFirmwareValidation) {
-        CB_Validacion->SetItemIndex(-1);
-        CB_Validacion->SetEnabled(false);
-    } else {
-        // Codes 5 and 6 have no item and show none.
-        CB_Validacion->SetItemIndex(code == 0 || code == 7 ? 3 : code - 1);
-        CB_Validacion->SetEnabled(true);
-    }
+    // Without the validation turns the list shows none.
+    validation_->positionOf = fw < kFirmwareValidation ? +[](int) { return -1; } : validationItem;
+    LoadBinding(*validation_);
 
     int row = -1;
     for (int k = 0; k < 12 && row < 0; ++k)
@@ -809,17 +817,6 @@ void TFConfiguracion::RG_CKPEdgeClick(QObject*)
     const fields::NamedField& edge =
         fields::TriggerTeeth.Get(*Config) == 0 ? fields::TriggerDistributorEdge : fields::TriggerWheelEdge;
     edge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
-}
-
-void TFConfiguracion::CB_ValidacionChange(QObject*)
-{
-    if (!EditAllowed() || firmware() < kFirmwareValidation)
-        return;
-    const int item = CB_Validacion->ItemIndex();
-    if (item < 0)
-        return;
-    fields::setTogether(*Config, {{fields::TriggerValidation, item + 1}, {fields::TriggerValidationRest, 0}});
-    LoadTriggerControls();
 }
 
 void TFConfiguracion::CB_CMPChange(QObject*)

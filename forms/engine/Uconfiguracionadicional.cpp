@@ -200,7 +200,12 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     Bind(CB_VCNF_TSTG, AirTemperatureSensor).Choices(sensorTypes).ReloadAfter();
     Bind(CB_VCNF_TSTA, CoolantTemperatureSensor).Choices(sensorTypes).ReloadAfter();
     CB_VCNF_MAPRANGE->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange);
-    CB_TPS->OnChange = on(&TFConfiguracionAdicional::CB_TPSChange);
+    // Any word whose bytes differ is a calibration of the analog input; each choice
+    // writes a word of its own, and the calibration button follows.
+    Bind(CB_TPS, TpsEndStops)
+        .Through([](int word) { return TpsItem(int16_t(word)); },
+                 [](int item) { return int(item == 0 ? 0 : item == 1 ? kDefaultTpsCalibration : -1); })
+        .ReloadAfter();
     SB_TPS_CALIBRATION->OnClick = on(&TFConfiguracionAdicional::SB_TPS_CALIBRATIONClick);
     SB_customMap->OnClick = on(&TFConfiguracionAdicional::SB_customMapClick);
     SB_TSTG->OnClick = on(&TFConfiguracionAdicional::SB_TSTGClick);
@@ -327,8 +332,7 @@ void TFConfiguracionAdicional::LoadControls()
             edit->SetEnabled(custom);
         }
 
-        CB_TPS->SetItemIndex(TpsItem(int16_t(fields::TpsEndStops.Get(*Config))));
-        SB_TPS_CALIBRATION->SetEnabled(CB_TPS->ItemIndex() == 1);
+        SB_TPS_CALIBRATION->SetEnabled(TpsItem(int16_t(fields::TpsEndStops.Get(*Config))) == 1);
     }
     fanTemperatures(fans_[0]);
     fanTemperatures(fans_[1]);
@@ -461,18 +465,6 @@ void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
         }
     }
     fields::MapSensorRange.Set(*Config, value & 0xFFFF);
-    LoadControls();
-}
-
-// The throttle choice tells three kinds of word apart (any calibration is the analog
-// input) and writes one word for each.
-void TFConfiguracionAdicional::CB_TPSChange(QObject*)
-{
-    static const int16_t words[3] = {0, kDefaultTpsCalibration, -1};
-    const int item = CB_TPS->ItemIndex();
-    if (!EditAllowed() || item < 0 || item > 2)
-        return;
-    fields::TpsEndStops.Set(*Config, words[item]);
     LoadControls();
 }
 

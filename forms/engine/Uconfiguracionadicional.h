@@ -70,7 +70,6 @@ public:
 
     void FormActivate(QObject* sender) override;
     void CB_VCNF_MAPRANGEChange(QObject* sender);
-    void CB_TPSChange(QObject* sender);
     void SB_TPS_CALIBRATIONClick(QObject* sender);
     void SB_customMapClick(QObject* sender);
     void SB_TSTGClick(QObject* sender);

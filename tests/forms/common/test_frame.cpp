@@ -685,4 +685,26 @@ TEST_F(Frame, AChooserShowsNoneForAStoredOutputItDoesNotOffer)
     }
 }
 
+// A chooser whose items each stand for a range of stored values (a rule of the form's
+// own): any value of a range shows its item, and a choice writes the item's own value.
+TEST_F(Frame, AChooserThroughARuleShowsOneItemForManyValuesAndWritesItsOwn)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"Nada", "Poco", "Mucho"});
+    chooser->SetBounds(110, 170, 90, 24);
+    f->Bind(chooser, fields::vcnf(kWord, 0, 8))
+        .Through([](int count) { return count >= 100 ? 2 : count > 0 ? 1 : 0; },
+                 [](int item) { return item * 50; });
+    for (auto [stored, item] : {std::pair{70, 1}, std::pair{0, 0}, std::pair{255, 2}, std::pair{1, 1}}) {
+        storeVcnf(kWord, int16_t(stored));
+        f->LoadControls();
+        EXPECT_EQ(chooser->ItemIndex(), item) << stored;
+        EXPECT_FALSE(anyPending()) << stored;
+    }
+    chooser->SetItemIndex(2);
+    EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 100);
+    chooser->SetItemIndex(0);
+    EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 0);
+}
+
 } // namespace
