@@ -298,7 +298,6 @@ void TFConfiguracion::buildControls()
 
     // ---- the handlers of the rules beyond one field
     CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
-    SG_VCNF_MAP_RANGE_LOAD->OnChange = [this](QObject* s) { SG_VCNF_MAP_RANGE_LOADChange(s); };
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
     RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
@@ -345,6 +344,19 @@ void TFConfiguracion::bindFields()
     // The form loads these itself (their states follow the trigger and the claims), so a
     // refused edit reloads it.
     constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
+    // One load type for every map: the choice is asked, stored in the first map's nibble
+    // and copied to the other eleven.
+    loadType_ = &Bind(SG_VCNF_MAP_RANGE_LOAD, MapLoadType[0])
+                     .Through(LoadTypeItem, LoadTypeValue)
+                     .Ask(kRangeQuestion, "Modificar el rango de carga para el Mapeo")
+                     .OnRefused(reload)
+                     .After([this] {
+                         const int v = MapLoadType[0].Get(*Config);
+                         setTogether(*Config, {{MapLoadType[1], v}, {MapLoadType[2], v}, {MapLoadType[3], v},
+                                               {MapLoadType[4], v}, {MapLoadType[5], v}, {MapLoadType[6], v},
+                                               {MapLoadType[7], v}, {MapLoadType[8], v}, {MapLoadType[9], v},
+                                               {MapLoadType[10], v}, {MapLoadType[11], v}});
+                     });
     // Its field follows the firmware (LoadTriggerControls).
     rpmRange_ = &Bind(SG_VCNF_MAP_RANGE_RPM, MapRpmRange)
                      .Ask(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")
@@ -452,7 +464,7 @@ void TFConfiguracion::LoadEngineBasics()
     const int cyl = fields::EngineCylinders.Get(*Config);
     CB_VCNF_ENGINE_CYLINDERS->SetItemIndex(cyl >= 1 && cyl <= 8 ? cyl - 1 : 3);
     LoadBinding(*displacement_);
-    SG_VCNF_MAP_RANGE_LOAD->SetItemIndex(LoadTypeItem(fields::MapLoadType[0].Get(*Config)));
+    LoadBinding(*loadType_);
 }
 
 void TFConfiguracion::LoadFiringOrder()
@@ -765,25 +777,6 @@ void TFConfiguracion::tellClearedOutputs(const std::vector<int>& before)
                         QString::fromUtf8("\n\nRevise sus salidas antes de Aceptar; Cancelar recupera los ajustes "
                                           "anteriores."),
                     QString::fromUtf8("Salidas desactivadas"), ui::mtWarning, ui::mbOK, 0);
-}
-
-void TFConfiguracion::SG_VCNF_MAP_RANGE_LOADChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = LoadTypeValue(SG_VCNF_MAP_RANGE_LOAD->ItemIndex());
-    if (v < 0)
-        return;
-    if (v != fields::MapLoadType[0].Get(*Config) &&
-        !AskYesNo(kRangeQuestion, "Modificar el rango de carga para el Mapeo")) {
-        LoadEngineBasics();
-        return;
-    }
-    using fields::MapLoadType;
-    fields::setTogether(*Config, {{MapLoadType[0], v}, {MapLoadType[1], v}, {MapLoadType[2], v},
-                                  {MapLoadType[3], v}, {MapLoadType[4], v}, {MapLoadType[5], v},
-                                  {MapLoadType[6], v}, {MapLoadType[7], v}, {MapLoadType[8], v},
-                                  {MapLoadType[9], v}, {MapLoadType[10], v}, {MapLoadType[11], v}});
 }
 
 // ---- the trigger
