@@ -431,7 +431,8 @@ void ConfigForm::store(const Binding& b, int count)
 {
     // The value is taken before asking: a reload while the question is open must not
     // change it.
-    if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) && !AskYesNo(b.askText, b.askCaption)) {
+    if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) &&
+        (!b.askWhen || b.askWhen(b.clampCount(count))) && !AskYesNo(b.askText, b.askCaption)) {
         LoadBinding(b);
         return;
     }

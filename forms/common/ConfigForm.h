@@ -254,6 +254,16 @@ struct Binding {
         unmatchedItem = item;
         return *this;
     }
+
+    // ---- a question asked only for some values
+    // With Ask: asked only when this holds for the count about to be written (it may
+    // change the form's state, e.g. ask once).
+    std::function<bool(int count)> askWhen;
+    Binding& AskWhen(std::function<bool(int count)> f)
+    {
+        askWhen = std::move(f);
+        return *this;
+    }
 };
 
 // ---- the frame

@@ -199,7 +199,26 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     const std::vector<int> sensorTypes{kSensorNone, 0, 1, 2, 3, 4, 5, 6, kSensorCustom};
     Bind(CB_VCNF_TSTG, AirTemperatureSensor).Choices(sensorTypes).ReloadAfter();
     Bind(CB_VCNF_TSTA, CoolantTemperatureSensor).Choices(sensorTypes).ReloadAfter();
-    CB_VCNF_MAPRANGE->OnChange = on(&TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange);
+    // The first entry at least the stored word: many words show as one entry.  An
+    // unusual range is asked about once per activation; the reload shows the custom
+    // sensor's button.
+    Bind(CB_VCNF_MAPRANGE, MapSensorRange)
+        .Through([](int word) { return MapRangeItem(int16_t(word)); },
+                 [](int item) { return int(int16_t(kMapRange[item])); })
+        .Ask(QString::fromUtf8(
+                 "El tipo de sensor MAP incluído en los RAN200/3xx es el de 3750 mBar de presión absoluta.\n"
+                 "No cambie el valor de este sensor a menos que utilice un RAN200/300\n"
+                 "con un cableado externo preparado para la conexión de un sensor externo distinto al que "
+                 "incluyen los modelos estándar.\n\nEstá seguro de que quiere cambiar el modelo de sensor?"),
+             kMapCaption)
+        .AskWhen([this](int word) {
+            const int mbar = uint16_t(word);
+            if (!MapWarningArmed || mbar == 0 || (mbar >= 3500 && mbar <= 4000))
+                return false;
+            MapWarningArmed = false;
+            return true;
+        })
+        .ReloadAfter();
     // Any word whose bytes differ is a calibration of the analog input; each choice
     // writes a word of its own, and the calibration button follows.
     Bind(CB_TPS, TpsEndStops)
@@ -321,9 +340,7 @@ void TFConfiguracionAdicional::LoadControls()
         starterOutputs();
         LoadBindings();
 
-        const auto map = int16_t(fields::MapSensorRange.Get(*Config));
-        SB_customMap->SetVisible(uint16_t(map) == kCustomMapWord);
-        CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(map));
+        SB_customMap->SetVisible(uint16_t(fields::MapSensorRange.Get(*Config)) == kCustomMapWord);
 
         for (auto [sensor, edit] : {std::pair{&fields::AirTemperatureSensor, SB_TSTG},
                                     std::pair{&fields::CoolantTemperatureSensor, SB_TSTA}}) {
@@ -439,34 +456,6 @@ void TFConfiguracionAdicional::FormActivate(QObject* sender)
 }
 
 // ---- change handlers
-
-// The MAP range box shows the first entry at least the stored word, so many words
-// show as one entry, and an unusual range is asked about once per activation.
-void TFConfiguracionAdicional::CB_VCNF_MAPRANGEChange(QObject*)
-{
-    // Taken before the question: a reload while it is open moves the box.
-    const int item = CB_VCNF_MAPRANGE->ItemIndex();
-    if (!EditAllowed() || item < 0 || item >= kMapRanges)
-        return;
-    const int value = kMapRange[item];
-    if (MapWarningArmed && item != 0 && (value < 3500 || value > 4000)) {
-        MapWarningArmed = false;
-        const bool yes = AskYesNo(
-            QString::fromUtf8(
-                "El tipo de sensor MAP incluído en los RAN200/3xx es el de 3750 mBar de presión absoluta.\n"
-                "No cambie el valor de este sensor a menos que utilice un RAN200/300\n"
-                "con un cableado externo preparado para la conexión de un sensor externo distinto al que "
-                "incluyen los modelos estándar.\n\nEstá seguro de que quiere cambiar el modelo de sensor?"),
-            kMapCaption);
-        if (!yes) {
-            forms::LoadingScope loading(*this);
-            CB_VCNF_MAPRANGE->SetItemIndex(MapRangeItem(int16_t(fields::MapSensorRange.Get(*Config))));
-            return;
-        }
-    }
-    fields::MapSensorRange.Set(*Config, value & 0xFFFF);
-    LoadControls();
-}
 
 void TFConfiguracionAdicional::GBEquipamientoDblClick(QObject*)
 {

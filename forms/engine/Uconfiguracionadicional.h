@@ -69,7 +69,6 @@ public:
     void LoadControls() override;
 
     void FormActivate(QObject* sender) override;
-    void CB_VCNF_MAPRANGEChange(QObject* sender);
     void SB_TPS_CALIBRATIONClick(QObject* sender);
     void SB_customMapClick(QObject* sender);
     void SB_TSTGClick(QObject* sender);

@@ -707,4 +707,33 @@ TEST_F(Frame, AChooserThroughARuleShowsOneItemForManyValuesAndWritesItsOwn)
     EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 0);
 }
 
+// A question asked only for some values and only once: the values it spares are written
+// at once, and after the one question every value is.
+TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
+    chooser->SetBounds(110, 170, 90, 24);
+    bool armed = true;
+    f->Bind(chooser, fields::vcnf(kWord, 0, 8)).Ask("¿Seguro?", "Atención").AskWhen([&armed](int count) {
+        if (!armed || count < 2)
+            return false;
+        armed = false;
+        return true;
+    });
+    storeVcnf(kWord, 0);
+    f->LoadControls();
+    chooser->SetItemIndex(1);
+    EXPECT_TRUE(dialogs->shown.empty()) << "a value it spares";
+    EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 1);
+    dialogs->answer(ui::mrNo);
+    chooser->SetItemIndex(3);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 1) << "No writes nothing";
+    EXPECT_EQ(chooser->ItemIndex(), 1) << "and shows the stored value again";
+    chooser->SetItemIndex(2);
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "asked once";
+    EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 2);
+}
+
 } // namespace
