@@ -218,6 +218,8 @@ inline constexpr NamedField InjectionMode = member(InjectionAdvanceRecord, kInje
 static_assert(offsetof(afr_learning_config_t, iterations) == 1);
 inline constexpr NamedField Rail1AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(0, 1);
 inline constexpr NamedField Rail2AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(1, 1);
+inline constexpr NamedField LearningEnabled = member(AfrLearningRecord, 0, 1).Bits(2, 1);
+inline constexpr NamedField LearningEnabled2 = member(AfrLearningRecord, 0, 1).Bits(3, 1);
 
 // ---- closed-loop learning
 inline constexpr NamedField LearningIterations = RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, iterations);
