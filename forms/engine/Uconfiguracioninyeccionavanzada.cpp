@@ -210,9 +210,15 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         // Peak and hold is on while a peak or off time and a hold duty are stored, and only
         // on outputs that have it; off, the boxes show their lowest values.
         auto peakAndHoldOn = [this, r] { return peakAndHoldUsable(r) && peakAndHoldStored(r); };
-        Bind(SE_VCNF2_RAIL_PEAK[r], fields::RailPeakTime[r]).Limits(8, 30).EnabledWhen(peakAndHoldOn);
-        Bind(SE_VCNF2_RAIL_RELEASE[r], fields::RailPeakOffTime[r]).Limits(0, 255).EnabledWhen(peakAndHoldOn);
-        Bind(SE_VCNF2_RAIL_PWM[r], fields::RailHoldDuty[r]).Through(holdPercent, holdWord).EnabledWhen(peakAndHoldOn);
+        Bind(SE_VCNF2_RAIL_PEAK[r], fields::RailPeakTime[r]).Limits(8, 30).EnabledWhen(peakAndHoldOn).ReloadAfter();
+        Bind(SE_VCNF2_RAIL_RELEASE[r], fields::RailPeakOffTime[r])
+            .Limits(0, 255)
+            .EnabledWhen(peakAndHoldOn)
+            .ReloadAfter();
+        Bind(SE_VCNF2_RAIL_PWM[r], fields::RailHoldDuty[r])
+            .Through(holdPercent, holdWord)
+            .EnabledWhen(peakAndHoldOn)
+            .ReloadAfter();
     }
 
     TAB_COMPENSATIONS->OnChange = [this](QObject* s) { TAB_COMPENSATIONSChange(s); };
