@@ -19,7 +19,7 @@ constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
 constexpr int kRpmGap = 200;
-constexpr int kTargetOnFloor = 400;
+constexpr int kTargetOnFloor = 400, kTargetMin = 390;
 
 TspSkinGEdit* display(QWidget* parent, int left, int top, int precision, int digits)
 {
@@ -129,7 +129,8 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     CB_ENABLE_ADV = new ui::CheckBox(GB_IDLE_IGNITION, "Habilitar Compensación de Encendido");
     CB_ENABLE_ADV->SetBounds(10, 26, 400, 24);
     SS_rpmTarget =
-        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10, GE_rpmTarget, 3, 3);
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, kTargetMin, 2000, 10, GE_rpmTarget,
+                        3, 3);
     SS_lowerAdvanceLimit = captionedSlider(
         GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2, GE_lowerAdvanceLimit, 3, 1);
     SS_compensationSpeed =
@@ -154,7 +155,10 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     Bind(CB_ENABLE_TIN, fields::IdleInjectionTime).Switch(kInjectionOffCeiling).ReloadAfter().OnRefused(reload);
     CB_ENABLE_ADV->OnClick = [this](QObject* s) { CB_ENABLE_ADVClick(s); };
     auto compensating = [this] { return compensationOn(); };
-    Bind(SS_rpmTarget, IdleRpmTarget).ReloadAfter();
+    // Off (below kTargetOnFloor) the target slider rests at its minimum.
+    Bind(SS_rpmTarget, IdleRpmTarget)
+        .Through([](int target) { return target < kTargetOnFloor ? kTargetMin : target; }, [](int at) { return at; })
+        .ReloadAfter();
     // One slider for both limits, the variation either side.
     Bind(SS_lowerAdvanceLimit, IdleLowerAdvance)
         .Through([](int lower) { return -lower; }, [](int variation) { return -variation; })
