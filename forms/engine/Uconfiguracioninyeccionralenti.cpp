@@ -19,7 +19,7 @@ constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
 constexpr int kRpmGap = 200;
-constexpr int kTargetOnFloor = 400, kTargetMin = 390;
+constexpr int kTargetOnFloor = 400, kTargetMin = 390, kVariationMin = 10, kCompensationSpeedMin = 1;
 
 TspSkinGEdit* display(QWidget* parent, int left, int top, int precision, int digits)
 {
@@ -132,9 +132,10 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
         captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, kTargetMin, 2000, 10, GE_rpmTarget,
                         3, 3);
     SS_lowerAdvanceLimit = captionedSlider(
-        GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2, GE_lowerAdvanceLimit, 3, 1);
+        GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, kVariationMin, 100, 2, GE_lowerAdvanceLimit, 3, 1);
     SS_compensationSpeed =
-        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2, GE_compensationSpeed, 3, 1);
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, kCompensationSpeedMin, 50, 2,
+                        GE_compensationSpeed, 3, 1);
 
     // The high limit stays 200 above the low one, whichever is moved.
     auto& rpmLow = Bind(SS_VCNF2_IDLE_RPM_LIMIT_LOW, fields::IdleRpmLow).Show(GE_VCNF2_IDLE_RPM_LIMIT_LOW);
@@ -159,13 +160,18 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     Bind(SS_rpmTarget, IdleRpmTarget)
         .Through([](int target) { return target < kTargetOnFloor ? kTargetMin : target; }, [](int at) { return at; })
         .ReloadAfter();
-    // One slider for both limits, the variation either side.
+    // One slider for both limits, the variation either side.  Off, both sliders rest at
+    // their minimum.
     Bind(SS_lowerAdvanceLimit, IdleLowerAdvance)
         .Through([](int lower) { return -lower; }, [](int variation) { return -variation; })
         .EnabledWhen(compensating)
+        .RestsAt(-kVariationMin)
         .After([this] { IdleUpperAdvance.Set(*Config, -IdleLowerAdvance.Get(*Config)); })
         .ReloadAfter();
-    Bind(SS_compensationSpeed, IdleCompensationSpeed).EnabledWhen(compensating).ReloadAfter();
+    Bind(SS_compensationSpeed, IdleCompensationSpeed)
+        .EnabledWhen(compensating)
+        .RestsAt(kCompensationSpeedMin)
+        .ReloadAfter();
 
     CreateButtons(btOk | btCancel, 0, 428);
     SBAceptar->SetBounds(5, 428, 136, 28);
