@@ -116,7 +116,7 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     Bind(SE_afr_correction_allowed_percentage, fields::LearningAllowedCorrection).EnabledWhen(learning);
     // Shown as byte / 2 in integer division; written as value x 2.
     Bind(SE_afr_learning_percentage_limit, fields::LearningLimit)
-        .Through([](int count) { return count / 2; }, [](int shown) { return shown * 2; })
+        .Truncated()
         .EnabledWhen(learning);
     Bind(SE_afr_learning_iterations_per_cell, fields::LearningIterations).EnabledWhen(learning);
 

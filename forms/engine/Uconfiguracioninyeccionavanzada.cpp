@@ -64,8 +64,6 @@ int16_t TFConfiguracionInyeccionAvanzada::PwmToRegister(int percent)
 
 int TFConfiguracionInyeccionAvanzada::holdPercent(int word) { return PwmFromRegister(int16_t(word)); }
 int TFConfiguracionInyeccionAvanzada::holdWord(int percent) { return PwmToRegister(percent); }
-int TFConfiguracionInyeccionAvanzada::wholeDegrees(int tenths) { return tenths / 10; }
-int TFConfiguracionInyeccionAvanzada::tenthsOfDegree(int degrees) { return degrees * 10; }
 
 TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     : ConfigForm("FConfiguracionInyeccionAvanzada", frameSettings())
@@ -189,8 +187,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     Bind(SE_VCNF2_FUEL_COMPENSATION_slope, fields::FuelCompensationSlope);
     Bind(SE_VCNF2_FUEL_COMPENSATION_attenuation, fields::FuelCompensationAttenuation);
     // Whole degrees, shown truncated toward zero; written as value x 10.
-    Bind(SE_initial_advance_1, fields::InitialAdvanceRail1).Through(wholeDegrees, tenthsOfDegree);
-    Bind(SE_initial_advance_2, fields::InitialAdvanceRail2).Through(wholeDegrees, tenthsOfDegree);
+    Bind(SE_initial_advance_1, fields::InitialAdvanceRail1).Truncated();
+    Bind(SE_initial_advance_2, fields::InitialAdvanceRail2).Truncated();
     Bind(CB_rail_1_advance_injection_time, fields::Rail1AdvanceInjectionTime);
     Bind(CB_additional_compensation_for_rail_1_enabled, fields::Rail1AdditionalCompensation);
     Bind(CB_additional_compensation_for_rail_2_enabled, fields::Rail2AdditionalCompensation);

@@ -73,8 +73,6 @@ private:
     void clearUnusablePeakAndHold(int rail);
     static int holdPercent(int word);
     static int holdWord(int percent);
-    static int wholeDegrees(int tenths);
-    static int tenthsOfDegree(int degrees);
     void setExtendedVisible(bool on);
     void placeButtons(int height);
 };
