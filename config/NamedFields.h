@@ -150,6 +150,13 @@ inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
 // ---- cranking and idle injection
 // Below 75 the cranking settings are off; switching them on writes the default.
 inline constexpr NamedField CrankingRpmLimit = vcnf(60).Unit("RPM").Default(400);
+// -125 and below (128 to 131 unsigned): no fixed advance while cranking; switching it on
+// writes the default.
+inline constexpr NamedField CrankingAdvance =
+    RECORD_MEMBER(AdvanceCorrectionsRecord, advance_corrections_config_t, advance_at_cranking)
+        .Scale(0.2)
+        .Unit("°")
+        .Default(0);
 // 100 or less: no fixed idle injection time; switching it on writes the default.
 inline constexpr NamedField IdleInjectionTime = vcnf2(8).Scale(1, 1000).Unit("ms").Default(2000);
 inline constexpr NamedField IdleRpmLow = vcnf2(9).Unit("RPM");
@@ -220,6 +227,8 @@ inline constexpr NamedField InjectionMode = member(InjectionAdvanceRecord, kInje
 static_assert(offsetof(afr_learning_config_t, iterations) == 1);
 inline constexpr NamedField Rail1AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(0, 1);
 inline constexpr NamedField Rail2AdditionalCompensation = member(AfrLearningRecord, 0, 1).Bits(1, 1);
+inline constexpr NamedField LearningEnabled = member(AfrLearningRecord, 0, 1).Bits(2, 1);
+inline constexpr NamedField LearningEnabled2 = member(AfrLearningRecord, 0, 1).Bits(3, 1);
 
 // ---- closed-loop learning
 inline constexpr NamedField LearningIterations = RECORD_MEMBER(AfrLearningRecord, afr_learning_config_t, iterations);

@@ -149,10 +149,11 @@ void TFConfiguracionAFR::FillProbeLists()
 
 void TFConfiguracionAFR::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const int injectors = fields::Rail1Injectors.Get(*Config) + fields::Rail2Injectors.Get(*Config);
-    // Without PID terms the loop is off; only the engine set-up switches it on.
+    // Without PID terms the loop is off; only the engine set-up switches it on.  Decided
+    // at each load, not after each edit: an edit that clears a term leaves the boxes
+    // open until the form loads again.
     const bool available = Config->HasInjectionPid();
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              SE_VCNF_INJECTION_PID_P, SE_VCNF_INJECTION_PID_I, SE_VCNF_INJECTION_PID_D,
@@ -172,7 +173,6 @@ void TFConfiguracionAFR::LoadControls()
     SE_VCNF_AFR_ERROR_LIMITS_LO->SetMinValue(cutOut ? 2 : 0);
     SE_VCNF_AFR_ERROR_LIMITS_HI->SetMinValue(cutOut ? 10 : 0);
     LoadBindings();
-    Loading = was;
 }
 
 void TFConfiguracionAFR::CB_VCNF_AFR_ERROR_LIMITSClick(QObject*)

@@ -110,11 +110,15 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     g.cellFormat = [this](const forms::GridCellState& s, ui::CellFormat& f) { SGMapeoGetCellFormat(s, f); };
     grid_ = std::make_unique<forms::GridEditor>(*this, *SGMapeo, nullptr, std::move(g));
 
-    Bind(SE_afr_correction_update_time, fields::LearningUpdateTime);
-    Bind(SE_afr_correction_allowed_percentage, fields::LearningAllowedCorrection);
-    // Shown as byte / 2 in integer division (LoadControls); written as value x 2.
-    Bind(SE_afr_learning_percentage_limit, fields::LearningLimit);
-    Bind(SE_afr_learning_iterations_per_cell, fields::LearningIterations);
+    // The settings apply while learning is on.
+    auto learning = [this] { return fields::LearningEnabled.Get(*Config) != 0; };
+    Bind(SE_afr_correction_update_time, fields::LearningUpdateTime).EnabledWhen(learning);
+    Bind(SE_afr_correction_allowed_percentage, fields::LearningAllowedCorrection).EnabledWhen(learning);
+    // Shown as byte / 2 in integer division; written as value x 2.
+    Bind(SE_afr_learning_percentage_limit, fields::LearningLimit)
+        .Truncated()
+        .EnabledWhen(learning);
+    Bind(SE_afr_learning_iterations_per_cell, fields::LearningIterations).EnabledWhen(learning);
 
     TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
     CB_afr_learning_enabled->OnClick = [this](QObject* s) { CB_afr_learning_enabledClick(s); };
@@ -134,23 +138,13 @@ TFConfiguracionAFRLearning::~TFConfiguracionAFRLearning() { grid_.reset(); }
 
 void TFConfiguracionAFRLearning::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     CB_afr_learning_enabled->SetEnabled(Config->HasInjectionPid());
-    afr_learning_config_t rec{};
-    Config->GetAfrLearning(&rec);
-    const bool on = rec.learningEnabled;
-    CB_afr_learning_enabled->SetChecked(on);
+    CB_afr_learning_enabled->SetChecked(fields::LearningEnabled.Get(*Config) != 0);
     LoadBindings();
-    SE_afr_learning_percentage_limit->SetValue(rec.learningLimit / 2);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{
-             SE_afr_correction_update_time, SE_afr_correction_allowed_percentage, SE_afr_learning_percentage_limit,
-             SE_afr_learning_iterations_per_cell})
-        c->SetEnabled(on);
     applyPage();
     buildLearningGrid();
     fillLearningCells();
-    Loading = was;
 }
 
 // The slot and the scale are set at every load, so the grid never shows cells of an
@@ -183,8 +177,7 @@ void TFConfiguracionAFRLearning::applyPage()
 
 void TFConfiguracionAFRLearning::buildLearningGrid()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     forms::GridEditorSettings& g = grid_->Settings();
     g.cells = forms::mapSlotCells(*Config, mapSlot, true);
     g.scaleMul = scaleMul;
@@ -192,15 +185,12 @@ void TFConfiguracionAFRLearning::buildLearningGrid()
     const int loadType = fields::MapLoadType[0].Get(*Config);
     L_MAP_TPS->SetCaption(loadType == 0 || loadType == 8 ? "TPS [%]" : "MAP [B]");
     grid_->Reload();
-    Loading = was;
 }
 
 void TFConfiguracionAFRLearning::fillLearningCells()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     grid_->ReloadCells();
-    Loading = was;
 }
 
 void TFConfiguracionAFRLearning::SGMapeoGetCellFormat(const forms::GridCellState& cell, ui::CellFormat& f)
@@ -224,17 +214,13 @@ void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    afr_learning_config_t rec{};
-    Config->GetAfrLearning(&rec);
-    if (CB_afr_learning_enabled->Checked()) {
-        rec.learningEnabled = 1;
-        rec.learningEnabled2 = 1;
-        rec.additional_compensation_for_rail_1_enabled = 1;
-    } else {
-        rec.learningEnabled = 0;
-        rec.learningEnabled2 = 0;
-    }
-    Config->SetAfrLearning(&rec);
+    // Both learning flags follow the box; switching learning on also switches on the
+    // main rail's additional correction map, which learning fills.
+    using namespace fields;
+    if (CB_afr_learning_enabled->Checked())
+        setTogether(*Config, {{LearningEnabled, 1}, {LearningEnabled2, 1}, {Rail1AdditionalCompensation, 1}});
+    else
+        setTogether(*Config, {{LearningEnabled, 0}, {LearningEnabled2, 0}});
     LoadControls();
 }
 
@@ -244,10 +230,8 @@ void TFConfiguracionAFRLearning::SB_RESET_1Click(QObject*)
                   "¿Está seguro de querer proceder?",
                   kResetCaption))
         return;
-    afr_learning_config_t rec{};
-    Config->GetAfrLearning(&rec);
-    rec.additional_compensation_for_rail_1_enabled = rec.learningEnabled2;
-    Config->SetAfrLearning(&rec);
+    // The main rail's additional map stays on only while learning keeps filling it.
+    fields::Rail1AdditionalCompensation.Set(*Config, fields::LearningEnabled2.Get(*Config));
     Config->SetMapToDefaults(kProgressSlot);
     Config->SetMapToDefaults(kLearnedSlot);
     fillLearningCells();

@@ -101,8 +101,7 @@ void TFConfiguracionEncendido::FormActivate(QObject* sender)
 
 void TFConfiguracionEncendido::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     // No teeth: an ignition distributor, whose timing is set on the distributor.
     if (fields::TriggerTeeth.Get(*Config) == 0) {
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetEnabled(false);
@@ -113,7 +112,6 @@ void TFConfiguracionEncendido::LoadControls()
         SS_VCNF_IGNITION_OFFSET_ANGLE->SetValue(v);
         GE_VCNF_IGNITION_OFFSET_ANGLE->SetVariable(TGVar(v * 0.1));
     }
-    Loading = was;
 }
 
 void TFConfiguracionEncendido::SS_VCNF_IGNITION_OFFSET_ANGLEChanged(QObject*)

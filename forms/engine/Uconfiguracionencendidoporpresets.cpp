@@ -155,10 +155,10 @@ void TFConfiguracionEncendidoPorPresets::showByte(int i, int value)
 
 void TFConfiguracionEncendidoPorPresets::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     int b[kBytes];
     readBytes(b);
+    // Not bound: off, every slider rests at its minimum whatever its byte holds.
     // b0 and the cut range take no part: a zero start is a valid preset.
     const bool enabled = b[1] && b[2] && b[3] && b[4] && b[5];
     RB_EnablePresets->SetChecked(enabled);
@@ -173,7 +173,6 @@ void TFConfiguracionEncendidoPorPresets::LoadControls()
             displays_[i]->SetVariable(TGVar(L""));
         }
     }
-    Loading = was;
 }
 
 void TFConfiguracionEncendidoPorPresets::RB_EnablePresetsClick(QObject*)
@@ -196,19 +195,21 @@ void TFConfiguracionEncendidoPorPresets::SliderChange(int i)
     readBytes(b);
     b[i] = sliders_[i]->Value();
     showByte(i, b[i]);
-    const bool was = Loading;
+    // The cut range keeps its span, both ends written in their one word.
+    int other = -1;
     if (i == kCutLow && b[kCutHigh] < b[kCutLow] + kCutSpan) {
+        other = kCutHigh;
         b[kCutHigh] = b[kCutLow] + kCutSpan;
-        Loading = true;
-        sliders_[kCutHigh]->SetValue(b[kCutHigh]);
-        Loading = was;
-        showByte(kCutHigh, b[kCutHigh]);
     } else if (i == kCutHigh && b[kCutLow] > b[kCutHigh] - kCutSpan) {
+        other = kCutLow;
         b[kCutLow] = b[kCutHigh] - kCutSpan;
-        Loading = true;
-        sliders_[kCutLow]->SetValue(b[kCutLow]);
-        Loading = was;
-        showByte(kCutLow, b[kCutLow]);
+    }
+    if (other >= 0) {
+        {
+            forms::LoadingScope loading(*this);
+            sliders_[other]->SetValue(b[other]);
+        }
+        showByte(other, b[other]);
     }
     writeBytes(b);
 }

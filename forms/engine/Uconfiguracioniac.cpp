@@ -134,18 +134,15 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     Curves->add(restCurve(cranking, offsetof(iac_config_t, crankingCurve), 250, 100, 1));
     Curves->add(restCurve(running, offsetof(iac_config_t, runningCurve), 200, 20, 0.1));
 
-    Bind(SE_full_travel_steps, fields::IacFullTravelSteps);
-    Bind(SE_speed, fields::IacSpeed);
-    Bind(SE_normal_idle_speed, fields::IacIdleRpm);
-    Bind(SE_normal_idle_max_aperture, fields::IacIdleMaxAperture);
-    Bind(SE_normal_idle_min_aperture, fields::IacIdleMinAperture);
-    Bind(SE_ac_idle_speed, fields::IacAcIdleRpm);
-    Bind(SE_ac_idle_max_aperture, fields::IacAcMaxAperture);
-    Bind(SE_ac_idle_min_aperture, fields::IacAcMinAperture);
-    Bind(SE_min_position_not_idling, fields::IacMinApertureNotIdling);
-    Bind(SE_idle_pid_p_factor, fields::IacPidP);
-    Bind(SE_idle_pid_i_factor, fields::IacPidI);
-    Bind(SE_idle_pid_d_factor, fields::IacPidD);
+    // The settings apply while a mode is on.
+    const fields::NamedField* const settings[] = {
+        &fields::IacFullTravelSteps, &fields::IacSpeed,           &fields::IacIdleRpm,
+        &fields::IacIdleMaxAperture, &fields::IacIdleMinAperture, &fields::IacAcIdleRpm,
+        &fields::IacAcMaxAperture,   &fields::IacAcMinAperture,   &fields::IacMinApertureNotIdling,
+        &fields::IacPidP,            &fields::IacPidI,            &fields::IacPidD};
+    const std::vector<ui::SpinEdit*> edits = SpinEdits();
+    for (size_t k = 0; k < edits.size(); ++k)
+        Bind(edits[k], *settings[k]).EnabledWhen([this] { return iacOn(); });
     SG_mode->OnChange = [this](QObject* s) { SG_modeChange(s); };
 
     CreateButtons(btAll, 0, 590);
@@ -181,19 +178,14 @@ void TFConfiguracionIAC::ResetEditors() { Curves->resetEditing(); }
 
 void TFConfiguracionIAC::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
-    iac_config_t rec{};
-    Config->GetIacConfig(&rec);
-    const bool on = rec.mode != IAC_MODE_DISABLED;
+    forms::LoadingScope loading(*this);
+    const bool on = iacOn();
     for (ui::Control* c : std::initializer_list<ui::Control*>{UD_VBATCORRECTION, SE_VBATCORRECTION,
                                                               UD_COOLANTTEMPERATURECORRECTION,
                                                               SE_COOLANTTEMPERATURECORRECTION})
         c->SetEnabled(on);
     GC_VBATCORRECTION->setEnabled(on);
     GC_COOLANTTEMPERATURECORRECTION->setEnabled(on);
-    for (ui::SpinEdit* s : SpinEdits())
-        s->SetEnabled(on);
     if (!on) {
         Curves->deselect(cCranking);
         Curves->deselect(cRunning);
@@ -205,13 +197,16 @@ void TFConfiguracionIAC::LoadControls()
         chart->SetHabilitado(8, on);
         setSeriesColour(chart, on ? clBlack : clGray);
     }
-    SG_mode->SetItemIndex(rec.mode);
+    SG_mode->SetItemIndex(fields::IacMode.Get(*Config));
     LoadBindings();
     Curves->load(cCranking);
     Curves->load(cRunning);
-    Loading = was;
 }
 
+bool TFConfiguracionIAC::iacOn() const { return fields::IacMode.Get(*Config) != IAC_MODE_DISABLED; }
+
+// A mode the unit cannot have, or whose outputs other functions hold, is refused with
+// an error and stored as off, never written first.
 void TFConfiguracionIAC::SG_modeChange(QObject*)
 {
     if (!EditAllowed())
@@ -219,13 +214,11 @@ void TFConfiguracionIAC::SG_modeChange(QObject*)
     const int chosen = SG_mode->ItemIndex();
     if (chosen < 0)
         return;
-    iac_config_t rec{};
-    Config->GetIacConfig(&rec);
-    rec.mode = uint8_t(chosen);
+    int mode = chosen;
     auto refuse = [&](const char* caption, const char* text) {
         if (Host)
             Host->ShowError(caption, text);
-        rec.mode = IAC_MODE_DISABLED;
+        mode = IAC_MODE_DISABLED;
     };
     if (!isIacModelCode(Configuration::ModelCode()) && chosen != IAC_MODE_DISABLED)
         refuse("Error: Imposible habilitar la función IAC en esta ECU",
@@ -239,7 +232,7 @@ void TFConfiguracionIAC::SG_modeChange(QObject*)
         refuse("Error: Imposible habilitar la función IAC con válvula VAE",
                "Alguna o todas las salidas necesarias para el control de la válvula VAE (GB5 o GB6) están siendo "
                "utilizadas para otras funciones.");
-    Config->SetIacConfig(&rec);
+    fields::IacMode.Set(*Config, mode);
     LoadControls();
 }
 

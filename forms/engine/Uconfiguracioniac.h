@@ -62,4 +62,5 @@ public:
     void HideLiveValues() override;
 
     void SG_modeChange(QObject* sender);
+    bool iacOn() const;
 };

@@ -62,6 +62,9 @@ int16_t TFConfiguracionInyeccionAvanzada::PwmToRegister(int percent)
     return int16_t((100 - percent) * 256 + percent);
 }
 
+int TFConfiguracionInyeccionAvanzada::holdPercent(int word) { return PwmFromRegister(int16_t(word)); }
+int TFConfiguracionInyeccionAvanzada::holdWord(int percent) { return PwmToRegister(percent); }
+
 TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     : ConfigForm("FConfiguracionInyeccionAvanzada", frameSettings())
 {
@@ -157,9 +160,6 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_RELEASE[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_RELEASE").arg(r + 1));
         SE_VCNF2_RAIL_PWM[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PWM").arg(r + 1));
         RB_PEAK_AND_HOLD[r]->OnClick = [this, r](QObject*) { RB_PEAK_AND_HOLDClick(r); };
-        SE_VCNF2_RAIL_PEAK[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PEAKChange(r); };
-        SE_VCNF2_RAIL_RELEASE[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_RELEASEChange(r); };
-        SE_VCNF2_RAIL_PWM[r]->OnChange = [this, r](QObject*) { SE_VCNF2_RAIL_PWMChange(r); };
     }
 
     GB_COMPENSACION = forms::groupBox(this, "GB_COMPENSACION", "Compensación Curva de E.V.", 8, 540, 555, 50);
@@ -186,17 +186,41 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     }
     Bind(SE_VCNF2_FUEL_COMPENSATION_slope, fields::FuelCompensationSlope);
     Bind(SE_VCNF2_FUEL_COMPENSATION_attenuation, fields::FuelCompensationAttenuation);
-    // Shown truncated toward zero (LoadControls); written as value x 10.
-    Bind(SE_initial_advance_1, fields::InitialAdvanceRail1);
-    Bind(SE_initial_advance_2, fields::InitialAdvanceRail2);
+    // Whole degrees, shown truncated toward zero; written as value x 10.
+    Bind(SE_initial_advance_1, fields::InitialAdvanceRail1).Truncated();
+    Bind(SE_initial_advance_2, fields::InitialAdvanceRail2).Truncated();
     Bind(CB_rail_1_advance_injection_time, fields::Rail1AdvanceInjectionTime);
     Bind(CB_additional_compensation_for_rail_1_enabled, fields::Rail1AdditionalCompensation);
     Bind(CB_additional_compensation_for_rail_2_enabled, fields::Rail2AdditionalCompensation);
+    Bind(CB_InjectionMode, fields::InjectionMode)
+        .Choices({0, 1, 2})
+        .Ask("Cambiar el modo de calibración de la inyección, implica que será necesario cambiar \nla "
+             "calibración actual de la inyección, ya que ambos métodos difieren completamente.\n\n¿Está seguro "
+             "de querer proceder?",
+             "¿Realmente quiere modificar el modo de calibración de la inyección?");
+    // A stored 3 selects nothing; a change reloads the form, since the second rail's mode
+    // is shown from the same word.
+    Bind(RG_PULSES_PER_CYLINDER, fields::RailInjectionPulses[0])
+        .Choices({0, 1, 2})
+        .Ask(kRail2Question, "Modificar la configuración de los inyectores")
+        .ReloadAfter();
+    for (int r = 0; r < 2; ++r) {
+        // Peak and hold is on while a peak or off time and a hold duty are stored, and only
+        // on outputs that have it; off, the boxes show their lowest values.
+        auto peakAndHoldOn = [this, r] { return peakAndHoldUsable(r) && peakAndHoldStored(r); };
+        Bind(SE_VCNF2_RAIL_PEAK[r], fields::RailPeakTime[r]).Limits(8, 30).EnabledWhen(peakAndHoldOn).ReloadAfter();
+        Bind(SE_VCNF2_RAIL_RELEASE[r], fields::RailPeakOffTime[r])
+            .Limits(0, 255)
+            .EnabledWhen(peakAndHoldOn)
+            .ReloadAfter();
+        Bind(SE_VCNF2_RAIL_PWM[r], fields::RailHoldDuty[r])
+            .Through(holdPercent, holdWord)
+            .EnabledWhen(peakAndHoldOn)
+            .ReloadAfter();
+    }
 
     TAB_COMPENSATIONS->OnChange = [this](QObject* s) { TAB_COMPENSATIONSChange(s); };
-    CB_InjectionMode->OnChange = [this](QObject* s) { CB_InjectionModeChange(s); };
-    RG_PULSES_PER_CYLINDER->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDERClick(0); };
-    RG_PULSES_PER_CYLINDER_2->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDERClick(1); };
+    RG_PULSES_PER_CYLINDER_2->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDER_2Click(); };
     spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);
@@ -267,9 +291,10 @@ void TFConfiguracionInyeccionAvanzada::TAB_COMPENSATIONSChange(QObject*)
 
 void TFConfiguracionInyeccionAvanzada::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool negativeOffsets = Host && Host->StationInfo[0].FirmwareVersion >= kFirstNegativeOffsets;
+    clearUnusablePeakAndHold(0);
+    clearUnusablePeakAndHold(1);
     LoadBindings();
     // The display keeps the register's value where the slider cannot go below 0.
     for (ui::Slider* s : SS_VCNF_INJECTION_OFFSET) {
@@ -282,15 +307,7 @@ void TFConfiguracionInyeccionAvanzada::LoadControls()
     LabelInjectorColumns(r1, r2);
     loadPeakAndHold(0);
     loadPeakAndHold(1);
-
-    injection_advance_config_t advance{};
-    Config->GetInjectionAdvance(&advance);
-    SE_initial_advance_1->SetValue(advance.initial_advance_1 / 10);
-    SE_initial_advance_2->SetValue(advance.initial_advance_2 / 10);
-    CB_InjectionMode->SetEnabled(true);
-    CB_InjectionMode->SetItemIndex(advance.injectionMode);
     UpdateRail2Controls(r2);
-    Loading = was;
 }
 
 void TFConfiguracionInyeccionAvanzada::LabelInjectorColumns(int r1, int r2)
@@ -322,85 +339,58 @@ void TFConfiguracionInyeccionAvanzada::UpdateRail2Controls(int r2)
     RG_PULSES_PER_CYLINDER_2->SetItemIndex(on ? fields::RailInjectionPulses[1].Get(*Config) : -1);
 }
 
+bool TFConfiguracionInyeccionAvanzada::peakAndHoldUsable(int rail) const
+{
+    return (rail == 0 ? fields::Rail1Outputs : fields::Rail2Outputs).Get(*Config) < kFirstOutputWithoutPeakAndHold;
+}
+
+bool TFConfiguracionInyeccionAvanzada::peakAndHoldStored(int rail) const
+{
+    using namespace fields;
+    return (RailPeakTime[rail].Get(*Config) != 0 || RailPeakOffTime[rail].Get(*Config) != 0) &&
+           RailHoldDuty[rail].Get(*Config) != 0;
+}
+
+// Outputs without peak and hold keep none stored.
+void TFConfiguracionInyeccionAvanzada::clearUnusablePeakAndHold(int rail)
+{
+    using namespace fields;
+    if (peakAndHoldUsable(rail) ||
+        (RailPeakTime[rail].Get(*Config) == 0 && RailPeakOffTime[rail].Get(*Config) == 0 &&
+         RailHoldDuty[rail].Get(*Config) == 0))
+        return;
+    setTogether(*Config, {{RailPeakTime[rail], 0}, {RailPeakOffTime[rail], 0}});
+    RailHoldDuty[rail].Set(*Config, 0);
+}
+
 void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
 {
-    RG_PEAK_AND_HOLD[rail]->SetEnabled(true);
-    RB_PEAK_AND_HOLD[rail]->SetEnabled(true);
-    using namespace fields;
-    const int outputs = (rail == 0 ? Rail1Outputs : Rail2Outputs).Get(*Config);
-    const int peak = RailPeakTime[rail].Get(*Config), offTime = RailPeakOffTime[rail].Get(*Config);
-    const int16_t hold = int16_t(RailHoldDuty[rail].Get(*Config));
-    ui::Control* const edits[3] = {SE_VCNF2_RAIL_PEAK[rail], SE_VCNF2_RAIL_RELEASE[rail], SE_VCNF2_RAIL_PWM[rail]};
-    if (outputs >= kFirstOutputWithoutPeakAndHold) {
-        for (ui::Control* c : edits)
-            c->SetEnabled(false);
-        // Nothing to drive: the check box shows it rather than offer a write the next
-        // load takes back.
-        RB_PEAK_AND_HOLD[rail]->SetChecked(false);
-        RB_PEAK_AND_HOLD[rail]->SetEnabled(false);
-        // Nothing in the group can be used: its caption reads as off too.
-        RG_PEAK_AND_HOLD[rail]->SetEnabled(false);
-        if (peak != 0 || offTime != 0 || hold != 0) {
-            setTogether(*Config, {{RailPeakTime[rail], 0}, {RailPeakOffTime[rail], 0}});
-            RailHoldDuty[rail].Set(*Config, 0);
-        }
-        return;
-    }
-    const bool on = (peak != 0 || offTime != 0) && hold != 0;
-    RB_PEAK_AND_HOLD[rail]->SetChecked(on);
-    if (on) {
-        SE_VCNF2_RAIL_PEAK[rail]->SetValue(peak * 0.1);
-        SE_VCNF2_RAIL_PWM[rail]->SetValue(PwmFromRegister(hold));
-        SE_VCNF2_RAIL_RELEASE[rail]->SetValue(offTime * 0.1);
-    } else {
-        SE_VCNF2_RAIL_PEAK[rail]->SetValue(SE_VCNF2_RAIL_PEAK[rail]->MinValue());
-        SE_VCNF2_RAIL_PWM[rail]->SetValue(SE_VCNF2_RAIL_PWM[rail]->MinValue());
-        SE_VCNF2_RAIL_RELEASE[rail]->SetValue(SE_VCNF2_RAIL_RELEASE[rail]->MinValue());
-    }
-    for (ui::Control* c : edits)
-        c->SetEnabled(on);
+    const bool usable = peakAndHoldUsable(rail);
+    // Nothing to drive: the check box shows it rather than offer a write the next load
+    // takes back, and the group's caption reads as off too.
+    RB_PEAK_AND_HOLD[rail]->SetChecked(usable && peakAndHoldStored(rail));
+    RB_PEAK_AND_HOLD[rail]->SetEnabled(usable);
+    RG_PEAK_AND_HOLD[rail]->SetEnabled(usable);
 }
 
 // ---- handlers beyond one field
 
-void TFConfiguracionInyeccionAvanzada::CB_InjectionModeChange(QObject*)
+// The second rail's mode shows nothing while the rail has no injectors, so it is not
+// a plain binding; not behind the edit guard before the question: the setter refuses on
+// its own, and the reload then shows the stored mode.
+void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDER_2Click()
 {
-    if (!EditAllowed())
-        return;
-    const int chosen = CB_InjectionMode->ItemIndex();
-    injection_advance_config_t advance{};
-    Config->GetInjectionAdvance(&advance);
-    if (chosen < 0 || chosen == advance.injectionMode)
-        return;
-    if (AskYesNo("Cambiar el modo de calibración de la inyección, implica que será necesario cambiar \nla "
-                 "calibración actual de la inyección, ya que ambos métodos difieren completamente.\n\n¿Está seguro "
-                 "de querer proceder?",
-                 "¿Realmente quiere modificar el modo de calibración de la inyección?")) {
-        advance.injectionMode = uint8_t(chosen);
-        Config->SetInjectionAdvance(&advance);
-    } else {
-        LoadControls();
-    }
-}
-
-// Not behind the edit guard: the setter refuses on its own, and the reload then shows
-// the stored mode.
-void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDERClick(int rail)
-{
-    ui::RadioGroup* group = rail == 0 ? RG_PULSES_PER_CYLINDER : RG_PULSES_PER_CYLINDER_2;
-    const int chosen = group->ItemIndex();
-    const int stored = fields::RailInjectionPulses[rail].Get(*Config);
+    const int chosen = RG_PULSES_PER_CYLINDER_2->ItemIndex();
+    const int stored = fields::RailInjectionPulses[1].Get(*Config);
     // No selection is what a load shows for a stored 3 or an unused rail 2.
     if (chosen < 0 || chosen == stored || !EditAllowed())
         return;
     if (AskYesNo(kRail2Question, "Modificar la configuración de los inyectores")) {
-        fields::RailInjectionPulses[rail].Set(*Config, chosen);
+        fields::RailInjectionPulses[1].Set(*Config, chosen);
         LoadControls();
     } else {
-        const bool was = Loading;
-        Loading = true;
-        group->SetItemIndex(stored);
-        Loading = was;
+        forms::LoadingScope loading(*this);
+        RG_PULSES_PER_CYLINDER_2->SetItemIndex(stored);
     }
 }
 
@@ -413,30 +403,5 @@ void TFConfiguracionInyeccionAvanzada::RB_PEAK_AND_HOLDClick(int rail)
     setTogether(*Config, {{RailPeakTime[rail], on ? RailPeakTime[rail].defaultValue : 0},
                           {RailPeakOffTime[rail], on ? RailPeakOffTime[rail].defaultValue : 0}});
     RailHoldDuty[rail].Set(*Config, on ? PwmToRegister(kHoldOnPercent) : 0);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PEAKChange(int rail)
-{
-    if (!EditAllowed())
-        return;
-    fields::RailPeakTime[rail].Set(*Config, fields::RailPeakTime[rail].Count(SE_VCNF2_RAIL_PEAK[rail]->Value()));
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_RELEASEChange(int rail)
-{
-    if (!EditAllowed())
-        return;
-    fields::RailPeakOffTime[rail].Set(*Config,
-                                      fields::RailPeakOffTime[rail].Count(SE_VCNF2_RAIL_RELEASE[rail]->Value()));
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionAvanzada::SE_VCNF2_RAIL_PWMChange(int rail)
-{
-    if (!EditAllowed())
-        return;
-    fields::RailHoldDuty[rail].Set(*Config, PwmToRegister(SE_VCNF2_RAIL_PWM[rail]->Value()));
     LoadControls();
 }

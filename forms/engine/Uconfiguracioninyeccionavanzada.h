@@ -59,12 +59,8 @@ public:
     void FormResize(int height);
     void spSkinGroupBox2DblClick(QObject* sender);
     void TAB_COMPENSATIONSChange(QObject* sender);
-    void CB_InjectionModeChange(QObject* sender);
-    void RG_PULSES_PER_CYLINDERClick(int rail);
+    void RG_PULSES_PER_CYLINDER_2Click();
     void RB_PEAK_AND_HOLDClick(int rail);
-    void SE_VCNF2_RAIL_PEAKChange(int rail);
-    void SE_VCNF2_RAIL_RELEASEChange(int rail);
-    void SE_VCNF2_RAIL_PWMChange(int rail);
 
     bool ExtendedShown() const;
 
@@ -72,6 +68,11 @@ private:
     void LabelInjectorColumns(int r1, int r2);
     void UpdateRail2Controls(int r2);
     void loadPeakAndHold(int rail);
+    bool peakAndHoldUsable(int rail) const;
+    bool peakAndHoldStored(int rail) const;
+    void clearUnusablePeakAndHold(int rail);
+    static int holdPercent(int word);
+    static int holdWord(int percent);
     void setExtendedVisible(bool on);
     void placeButtons(int height);
 };

@@ -62,8 +62,7 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
 
 void TFConfiguracionInyeccionCutoff::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     using namespace fields;
     const bool on = CutoffRpmLow.Get(*Config) != 0 || CutoffRpmHigh.Get(*Config) != 0 ||
                     CutoffMapLimit.Get(*Config) != 0 || CutoffTpsLimit.Get(*Config) != 0;
@@ -74,7 +73,6 @@ void TFConfiguracionInyeccionCutoff::LoadControls()
     // Switched off too, the greyed boxes show what the image holds, not what an
     // earlier configuration left in them.
     LoadBindings();
-    Loading = was;
 }
 
 // The injection reduction belongs to its own spin edit.

@@ -115,10 +115,10 @@ void TFConfiguracionInyeccionDespuesDeArranque::LoadControls()
                                                          SBMapeoMenos5, SBResetMapa, SBRestaurar};
     for (ui::Control* c : editing)
         c->SetEnabled(false);
-    const bool was = Loading;
-    Loading = true;
-    Editor->Reload();
-    Loading = was;
+    {
+        forms::LoadingScope loading(*this);
+        Editor->Reload();
+    }
     for (ui::Control* c : editing)
         c->SetEnabled(true);
 }

@@ -16,11 +16,9 @@ const FormRegistration registration("FConfiguracionEnArranque", &FConfiguracionE
                                     [] { return new TFConfiguracionEnArranque; });
 
 constexpr int kSpeedOnFloor = 75;
-constexpr int8_t kAdvanceOff = int8_t(129);
-constexpr int kSlot = 2, kInjectionRow = 3, kFirstPulseRow = 4;
-
 // -125 and below (128 to 131 unsigned) mean no fixed advance.
-bool advanceOff(int8_t b) { return b <= -125; }
+constexpr int kAdvanceOff = -127, kAdvanceOffCeiling = -125;
+constexpr int kSlot = 2, kInjectionRow = 3, kFirstPulseRow = 4;
 
 forms::CurveChartLook msLook(const QString& seriesTitle)
 {
@@ -97,18 +95,27 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
     Curves->add(msSpec(coolant, kFirstPulseRow));
 
     // Off is a speed of 0, on the default speed; the box shows on from kSpeedOnFloor, so a
-    // refused click reloads the whole form.
+    // refused click reloads the whole form.  The displays stay blank while their setting
+    // is off, so LoadControls fills them.
     Bind(CB_ENABLE, fields::CrankingRpmLimit)
-        .OnOff(fields::CrankingRpmLimit.defaultValue, 0)
+        .Switch(kSpeedOnFloor - 1)
         .OnRefused(forms::RefusedEdit::ReloadForm)
         .After([this] { clearSelections(); })
         .ReloadAfter();
     Bind(SS_VCNF_CRANKING_RPM_LIMIT, fields::CrankingRpmLimit)
-        .Show(GE_VCNF_CRANKING_RPM_LIMIT)
+        .EnabledWhen([this] { return crankingOn(); })
         .After([this] { clearSelections(); })
         .ReloadAfter();
-    SS_advance_at_cranking->OnChange = [this](QObject* s) { SS_advance_at_crankingChange(s); };
-    CB_advance_at_cranking->OnClick = [this](QObject* s) { CB_advance_at_crankingClick(s); };
+    // Off writes "no fixed advance", on 0 unless an advance is stored.
+    Bind(CB_advance_at_cranking, fields::CrankingAdvance)
+        .OnOff(0, kAdvanceOff)
+        .Switch(kAdvanceOffCeiling)
+        .After([this] { clearSelections(); })
+        .ReloadAfter();
+    Bind(SS_advance_at_cranking, fields::CrankingAdvance)
+        .EnabledWhen([this] { return crankingOn() && advanceOn(); })
+        .After([this] { clearSelections(); })
+        .ReloadAfter();
 
     CreateButtons(btAll, 0, 480);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -138,19 +145,19 @@ void TFConfiguracionEnArranque::clearSelections()
     Curves->deselect(cFirstPulse);
 }
 
+bool TFConfiguracionEnArranque::crankingOn() const { return fields::CrankingRpmLimit.Get(*Config) >= kSpeedOnFloor; }
+
+bool TFConfiguracionEnArranque::advanceOn() const { return fields::CrankingAdvance.Get(*Config) > kAdvanceOffCeiling; }
+
 void TFConfiguracionEnArranque::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
-    const int speed = fields::CrankingRpmLimit.Get(*Config);
-    const bool on = speed >= kSpeedOnFloor;
-    CB_ENABLE->SetChecked(on);
+    forms::LoadingScope loading(*this);
+    LoadBindings();
+    const bool on = crankingOn();
     SP_AIR->SetEnabled(on);
     SP_COOLANT->SetEnabled(on);
-    SS_VCNF_CRANKING_RPM_LIMIT->SetEnabled(on);
     if (!on) {
         GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
-        SS_advance_at_cranking->SetEnabled(false);
         GE_advance_at_cranking->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
         clearSelections();
         Curves->shade(cInjection);
@@ -161,55 +168,16 @@ void TFConfiguracionEnArranque::LoadControls()
         }
         Curves->hideBalls();
         LiveShown = true;
-        Loading = was;
         return;
     }
-    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(speed));
-    SS_VCNF_CRANKING_RPM_LIMIT->SetValue(speed);
-    advance_corrections_config_t rec{};
-    Config->GetAdvanceCorrections(&rec);
-    CB_advance_at_cranking->SetEnabled(true);
-    if (advanceOff(rec.advance_at_cranking)) {
-        SS_advance_at_cranking->SetEnabled(false);
+    GE_VCNF_CRANKING_RPM_LIMIT->SetVariable(TGVar(fields::CrankingRpmLimit.Get(*Config)));
+    if (advanceOn())
+        GE_advance_at_cranking->SetVariable(TGVar(fields::CrankingAdvance.Shown(fields::CrankingAdvance.Get(*Config))));
+    else
         GE_advance_at_cranking->SetVariable(TGVar(const_cast<wchar_t*>(L"")));
-        CB_advance_at_cranking->SetChecked(false);
-    } else {
-        SS_advance_at_cranking->SetEnabled(true);
-        SS_advance_at_cranking->SetValue(rec.advance_at_cranking);
-        GE_advance_at_cranking->SetVariable(TGVar(rec.advance_at_cranking * 0.2));
-        CB_advance_at_cranking->SetChecked(true);
-    }
     Curves->load(cInjection);
     Curves->load(cFirstPulse);
     LiveShown = false;
-    Loading = was;
-}
-
-void TFConfiguracionEnArranque::SS_advance_at_crankingChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    advance_corrections_config_t rec{};
-    Config->GetAdvanceCorrections(&rec);
-    rec.advance_at_cranking = int8_t(SS_advance_at_cranking->Value() & 0xFF);
-    Config->SetAdvanceCorrections(&rec);
-    clearSelections();
-    LoadControls();
-}
-
-void TFConfiguracionEnArranque::CB_advance_at_crankingClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    advance_corrections_config_t rec{};
-    Config->GetAdvanceCorrections(&rec);
-    if (!CB_advance_at_cranking->Checked())
-        rec.advance_at_cranking = kAdvanceOff;
-    else if (advanceOff(rec.advance_at_cranking))
-        rec.advance_at_cranking = 0;
-    Config->SetAdvanceCorrections(&rec);
-    clearSelections();
-    LoadControls();
 }
 
 // The fixed advance is left as it is.

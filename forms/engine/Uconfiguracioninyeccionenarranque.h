@@ -46,8 +46,8 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void SS_advance_at_crankingChange(QObject* sender);
-    void CB_advance_at_crankingClick(QObject* sender);
+    bool crankingOn() const;
+    bool advanceOn() const;
 
 private:
     void clearSelections();

@@ -1,5 +1,7 @@
 #include "forms/engine/Uconfiguracioninyeccionralenti.h"
 
+#include <cstring>
+
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
@@ -17,7 +19,7 @@ constexpr int kRecordRow = 9, kRecordSize = 16;
 // Stored injection times up to this (0.001 ms) mean the fixed time is off.
 constexpr int kInjectionOffCeiling = 100;
 constexpr int kRpmGap = 200;
-constexpr int kTargetOnFloor = 400;
+constexpr int kTargetOnFloor = 400, kTargetMin = 390, kVariationMin = 10, kCompensationSpeedMin = 1;
 
 TspSkinGEdit* display(QWidget* parent, int left, int top, int precision, int digits)
 {
@@ -37,6 +39,63 @@ ui::Slider* captionedSlider(QWidget* parent, const QString& caption, int top, in
 }
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(TGVar(L"")); }
+
+// ---- idle ignition: 16 cells of a spark-map row, the last its check byte
+
+using IdleRecord = idle_ignition_config_t;
+
+void readCells(const Configuration& c, uint8_t* b)
+{
+    for (int i = 0; i < kRecordSize; ++i)
+        b[i] = c.GetSpark3Cell(kRecordRow, i);
+}
+
+bool checkByteHolds(const uint8_t* b) { return crc8J1850(b, kRecordSize - 1) == b[kRecordSize - 1]; }
+
+// The defaults, with the bytes the form does not use as read.
+void putDefaults(uint8_t* b)
+{
+    putLe16(b + offsetof(IdleRecord, rpmTarget), 0);
+    putLe16(b + offsetof(IdleRecord, lowerAdvanceLimit), uint16_t(-20));
+    putLe16(b + offsetof(IdleRecord, upperAdvanceLimit), 20);
+    putLe16(b + offsetof(IdleRecord, compensationSpeed), 10);
+}
+
+// A record with a failed check byte reads as its defaults.
+void readIdleRecord(const Configuration& c, void* record)
+{
+    auto* b = static_cast<uint8_t*>(record);
+    readCells(c, b);
+    if (!checkByteHolds(b))
+        putDefaults(b);
+}
+
+// All 16 cells with a new check byte, the last cell last.  Over a record with a failed
+// check byte the defaults are written, with a new target speed but no other change.
+void writeIdleRecord(Configuration& c, const void* record)
+{
+    uint8_t b[kRecordSize];
+    std::memcpy(b, record, kRecordSize);
+    uint8_t stored[kRecordSize];
+    readCells(c, stored);
+    if (!checkByteHolds(stored)) {
+        const uint16_t target = getLe16(b + offsetof(IdleRecord, rpmTarget));
+        putDefaults(b);
+        putLe16(b + offsetof(IdleRecord, rpmTarget), target);
+    }
+    b[kRecordSize - 1] = crc8J1850(b, kRecordSize - 1);
+    for (int i = 0; i < kRecordSize; ++i)
+        c.SetSpark3Cell(kRecordRow, i, b[i]);
+}
+
+constexpr fields::RecordAccess kIdleRecord{readIdleRecord, writeIdleRecord, kRecordSize};
+// Below kTargetOnFloor the compensation is off.
+const fields::NamedField IdleRpmTarget = RECORD_MEMBER(kIdleRecord, IdleRecord, rpmTarget).Unit("RPM");
+// Tenths of a degree either side, the lower stored negative.
+const fields::NamedField IdleLowerAdvance = RECORD_MEMBER(kIdleRecord, IdleRecord, lowerAdvanceLimit).Scale(0.1);
+const fields::NamedField IdleUpperAdvance = RECORD_MEMBER(kIdleRecord, IdleRecord, upperAdvanceLimit).Scale(0.1);
+const fields::NamedField IdleCompensationSpeed =
+    RECORD_MEMBER(kIdleRecord, IdleRecord, compensationSpeed).Scale(0.1).Unit("°/s");
 
 } // namespace
 
@@ -70,11 +129,13 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     CB_ENABLE_ADV = new ui::CheckBox(GB_IDLE_IGNITION, "Habilitar Compensación de Encendido");
     CB_ENABLE_ADV->SetBounds(10, 26, 400, 24);
     SS_rpmTarget =
-        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, 390, 2000, 10, GE_rpmTarget, 3, 3);
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Ralentí Objetivo [RPM]", 58, kTargetMin, 2000, 10, GE_rpmTarget,
+                        3, 3);
     SS_lowerAdvanceLimit = captionedSlider(
-        GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, 10, 100, 2, GE_lowerAdvanceLimit, 3, 1);
+        GB_IDLE_IGNITION, "Variación de Avance Permitdo [°]", 90, kVariationMin, 100, 2, GE_lowerAdvanceLimit, 3, 1);
     SS_compensationSpeed =
-        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, 1, 50, 2, GE_compensationSpeed, 3, 1);
+        captionedSlider(GB_IDLE_IGNITION, "Velocidad de Compensación [°/s]", 122, kCompensationSpeedMin, 50, 2,
+                        GE_compensationSpeed, 3, 1);
 
     // The high limit stays 200 above the low one, whichever is moved.
     auto& rpmLow = Bind(SS_VCNF2_IDLE_RPM_LIMIT_LOW, fields::IdleRpmLow).Show(GE_VCNF2_IDLE_RPM_LIMIT_LOW);
@@ -87,14 +148,30 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
     // Any time the slider gives (1000 or more) switches the fixed time on; the check box
     // follows on the reload the register write brings.  Switching it on writes the default.
     constexpr forms::RefusedEdit reload = forms::RefusedEdit::ReloadForm;
-    injectionTime_ = &Bind(SS_VCNF2_IDLE_INJECTION_TIME, fields::IdleInjectionTime)
-                          .Show(GE_VCNF2_IDLE_INJECTION_TIME, false)
-                          .OnRefused(reload);
+    // The displays of the fixed time and of the compensation stay blank while it is off,
+    // so showSwitchedValues fills them.
+    Bind(SS_VCNF2_IDLE_INJECTION_TIME, fields::IdleInjectionTime)
+        .After([this] { showSwitchedValues(); })
+        .OnRefused(reload);
     Bind(CB_ENABLE_TIN, fields::IdleInjectionTime).Switch(kInjectionOffCeiling).ReloadAfter().OnRefused(reload);
     CB_ENABLE_ADV->OnClick = [this](QObject* s) { CB_ENABLE_ADVClick(s); };
-    SS_rpmTarget->OnChange = [this](QObject* s) { SS_rpmTargetChange(s); };
-    SS_lowerAdvanceLimit->OnChange = [this](QObject* s) { SS_lowerAdvanceLimitChange(s); };
-    SS_compensationSpeed->OnChange = [this](QObject* s) { SS_compensationSpeedChange(s); };
+    auto compensating = [this] { return compensationOn(); };
+    // Off (below kTargetOnFloor) the target slider rests at its minimum.
+    Bind(SS_rpmTarget, IdleRpmTarget)
+        .Through([](int target) { return target < kTargetOnFloor ? kTargetMin : target; }, [](int at) { return at; })
+        .ReloadAfter();
+    // One slider for both limits, the variation either side.  Off, both sliders rest at
+    // their minimum.
+    Bind(SS_lowerAdvanceLimit, IdleLowerAdvance)
+        .Through([](int lower) { return -lower; }, [](int variation) { return -variation; })
+        .EnabledWhen(compensating)
+        .RestsAt(-kVariationMin)
+        .After([this] { IdleUpperAdvance.Set(*Config, -IdleLowerAdvance.Get(*Config)); })
+        .ReloadAfter();
+    Bind(SS_compensationSpeed, IdleCompensationSpeed)
+        .EnabledWhen(compensating)
+        .RestsAt(kCompensationSpeedMin)
+        .ReloadAfter();
 
     CreateButtons(btOk | btCancel, 0, 428);
     SBAceptar->SetBounds(5, 428, 136, 28);
@@ -145,145 +222,45 @@ void TFConfiguracionInyeccionRalenti::CheckInjectorCounts()
     }
 }
 
-// ---- the idle ignition record
-
-bool TFConfiguracionInyeccionRalenti::ReadIdleIgnition(idle_ignition_config_t& rec) const
-{
-    uint8_t b[kRecordSize];
-    for (int i = 0; i < kRecordSize; ++i)
-        b[i] = Config->GetSpark3Cell(kRecordRow, i);
-    using R = idle_ignition_config_t;
-    rec.rpmTarget = uint16_t(getLe16(b + offsetof(R, rpmTarget)));
-    rec.lowerAdvanceLimit = int16_t(getLe16(b + offsetof(R, lowerAdvanceLimit)));
-    rec.upperAdvanceLimit = int16_t(getLe16(b + offsetof(R, upperAdvanceLimit)));
-    rec.compensationSpeed = int16_t(getLe16(b + offsetof(R, compensationSpeed)));
-    for (size_t i = 0; i < rec.unused.size(); ++i)
-        rec.unused[i] = b[offsetof(R, unused) + i];
-    return crc8J1850(b, kRecordSize - 1) == b[kRecordSize - 1];
-}
-
-void TFConfiguracionInyeccionRalenti::WriteIdleIgnition(const idle_ignition_config_t& rec)
-{
-    using R = idle_ignition_config_t;
-    uint8_t b[kRecordSize];
-    putLe16(b + offsetof(R, rpmTarget), rec.rpmTarget);
-    putLe16(b + offsetof(R, lowerAdvanceLimit), rec.lowerAdvanceLimit);
-    putLe16(b + offsetof(R, upperAdvanceLimit), rec.upperAdvanceLimit);
-    putLe16(b + offsetof(R, compensationSpeed), rec.compensationSpeed);
-    for (size_t i = 0; i < rec.unused.size(); ++i)
-        b[offsetof(R, unused) + i] = rec.unused[i];
-    b[kRecordSize - 1] = crc8J1850(b, kRecordSize - 1);
-    for (int i = 0; i < kRecordSize; ++i)
-        Config->SetSpark3Cell(kRecordRow, i, b[i]);
-}
-
-idle_ignition_config_t TFConfiguracionInyeccionRalenti::DefaultIdleIgnition(const idle_ignition_config_t& asRead)
-{
-    idle_ignition_config_t d;
-    d.rpmTarget = 0;
-    d.lowerAdvanceLimit = -20;
-    d.upperAdvanceLimit = 20;
-    d.compensationSpeed = 10;
-    d.unused = asRead.unused;
-    return d;
-}
-
 // ---- load
+
+bool TFConfiguracionInyeccionRalenti::compensationOn() const { return IdleRpmTarget.Get(*Config) >= kTargetOnFloor; }
 
 void TFConfiguracionInyeccionRalenti::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     LoadBindings();
-    Loading = true;
+    CB_ENABLE_ADV->SetChecked(compensationOn());
+    showSwitchedValues();
+}
 
+void TFConfiguracionInyeccionRalenti::showSwitchedValues()
+{
     const int time = fields::IdleInjectionTime.Get(*Config);
-    if (time <= kInjectionOffCeiling) {
-        SS_VCNF2_IDLE_INJECTION_TIME->SetValue(SS_VCNF2_IDLE_INJECTION_TIME->MinValue());
+    if (time <= kInjectionOffCeiling)
         showEmpty(GE_VCNF2_IDLE_INJECTION_TIME);
-        CB_ENABLE_TIN->SetChecked(false);
+    else
+        GE_VCNF2_IDLE_INJECTION_TIME->SetVariable(TGVar(fields::IdleInjectionTime.Shown(time)));
+    if (compensationOn()) {
+        GE_rpmTarget->SetVariable(TGVar(IdleRpmTarget.Get(*Config)));
+        GE_lowerAdvanceLimit->SetVariable(TGVar(-IdleLowerAdvance.Shown(IdleLowerAdvance.Get(*Config))));
+        GE_compensationSpeed->SetVariable(TGVar(IdleCompensationSpeed.Shown(IdleCompensationSpeed.Get(*Config))));
     } else {
-        CB_ENABLE_TIN->SetChecked(true);
-        LoadBinding(*injectionTime_);
-    }
-
-    idle_ignition_config_t rec;
-    if (ReadIdleIgnition(rec) && rec.rpmTarget >= kTargetOnFloor) {
-        CB_ENABLE_ADV->SetChecked(true);
-        SS_rpmTarget->SetValue(rec.rpmTarget);
-        GE_rpmTarget->SetVariable(TGVar(int(rec.rpmTarget)));
-        SS_lowerAdvanceLimit->SetValue(-rec.lowerAdvanceLimit);
-        SS_lowerAdvanceLimit->SetEnabled(true);
-        GE_lowerAdvanceLimit->SetVariable(TGVar(-rec.lowerAdvanceLimit * 0.1));
-        SS_compensationSpeed->SetValue(rec.compensationSpeed);
-        SS_compensationSpeed->SetEnabled(true);
-        GE_compensationSpeed->SetVariable(TGVar(rec.compensationSpeed * 0.1));
-    } else {
-        CB_ENABLE_ADV->SetChecked(false);
-        for (ui::Slider* s : {SS_rpmTarget, SS_lowerAdvanceLimit, SS_compensationSpeed})
-            s->SetValue(s->MinValue());
         for (TspSkinGEdit* d : {GE_rpmTarget, GE_lowerAdvanceLimit, GE_compensationSpeed})
             showEmpty(d);
-        SS_lowerAdvanceLimit->SetEnabled(false);
-        SS_compensationSpeed->SetEnabled(false);
     }
-    Loading = was;
 }
 
 // ---- handlers
 
+// On, the target starts at the middle of the idle speed limits unless one is set.
 void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)
 {
     if (!EditAllowed())
         return;
-    idle_ignition_config_t rec;
-    if (!ReadIdleIgnition(rec))
-        rec = DefaultIdleIgnition(rec);
     if (!CB_ENABLE_ADV->Checked())
-        rec.rpmTarget = 0;
-    else if (rec.rpmTarget <= kTargetOnFloor)
-        rec.rpmTarget = uint16_t((fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2);
-    WriteIdleIgnition(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionRalenti::SS_rpmTargetChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    idle_ignition_config_t rec;
-    if (!ReadIdleIgnition(rec))
-        rec = DefaultIdleIgnition(rec);
-    rec.rpmTarget = uint16_t(SS_rpmTarget->Value());
-    WriteIdleIgnition(rec);
-    LoadControls();
-}
-
-// With a failed check byte the record takes its defaults rather than this one change.
-void TFConfiguracionInyeccionRalenti::SS_lowerAdvanceLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    idle_ignition_config_t rec;
-    if (!ReadIdleIgnition(rec)) {
-        rec = DefaultIdleIgnition(rec);
-    } else {
-        rec.lowerAdvanceLimit = int16_t(-SS_lowerAdvanceLimit->Value());
-        rec.upperAdvanceLimit = int16_t(SS_lowerAdvanceLimit->Value());
-    }
-    WriteIdleIgnition(rec);
-    LoadControls();
-}
-
-void TFConfiguracionInyeccionRalenti::SS_compensationSpeedChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    idle_ignition_config_t rec;
-    if (!ReadIdleIgnition(rec))
-        rec = DefaultIdleIgnition(rec);
-    else
-        rec.compensationSpeed = int16_t(SS_compensationSpeed->Value());
-    WriteIdleIgnition(rec);
+        IdleRpmTarget.Set(*Config, 0);
+    else if (IdleRpmTarget.Get(*Config) <= kTargetOnFloor)
+        IdleRpmTarget.Set(*Config, (fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2);
     LoadControls();
 }

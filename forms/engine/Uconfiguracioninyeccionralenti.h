@@ -50,12 +50,6 @@ public:
     ui::Slider* SS_compensationSpeed = nullptr;
     TspSkinGEdit* GE_compensationSpeed = nullptr;
 
-    // The record as stored; false when its check byte fails.
-    bool ReadIdleIgnition(idle_ignition_config_t& rec) const;
-    // All 16 cells with a new check byte, the last cell last.
-    void WriteIdleIgnition(const idle_ignition_config_t& rec);
-    static idle_ignition_config_t DefaultIdleIgnition(const idle_ignition_config_t& asRead);
-
     // Offers to correct the injector count of each rail that does not fit the cylinders.
     void CheckInjectorCounts();
     // Whether `injectors` on one rail fit `cylinders`, and the count offered instead.
@@ -65,10 +59,8 @@ public:
     void LoadControls() override;
 
     void CB_ENABLE_ADVClick(QObject* sender);
-    void SS_rpmTargetChange(QObject* sender);
-    void SS_lowerAdvanceLimitChange(QObject* sender);
-    void SS_compensationSpeedChange(QObject* sender);
 
 private:
-    forms::Binding* injectionTime_ = nullptr;
+    bool compensationOn() const;
+    void showSwitchedValues();
 };

@@ -3,6 +3,7 @@
 // coding, the injection-mode questions, the advance record and the two views.
 
 #include <functional>
+#include <iterator>
 
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
@@ -295,6 +296,31 @@ TEST_F(AdvancedInjectionForm, DoubleClickTogglesTheExtendedView)
     f = openForm();
     EXPECT_FALSE(f->ExtendedShown());
     f->SBCancelar->Click();
+}
+
+// Whole degrees truncated toward zero, whichever way the box is loaded, and an Enter on
+// the unchanged text writes nothing.
+TEST_F(AdvancedInjectionForm, TheInitialAdvanceShowsOneValueForOneStoredValue)
+{
+    const int16_t stored[] = {-25, 25, -9};
+    const int shown[] = {-2, 2, 0};
+    for (size_t k = 0; k < std::size(stored); ++k) {
+        storeAdvance(stored[k]);
+        Avanzada* f = openForm();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->SE_initial_advance_1->Value(), shown[k]) << stored[k];
+        for (const forms::Binding& b : f->Bindings())
+            f->LoadBinding(b);
+        EXPECT_EQ(f->SE_initial_advance_1->Value(), shown[k]) << stored[k] << " reloaded";
+        ASSERT_TRUE(activate(f));
+        f->SE_initial_advance_1->setFocus();
+        QTest::keyClick(f->SE_initial_advance_1, Qt::Key_Return);
+        EXPECT_EQ(f->SE_initial_advance_1->Value(), shown[k]) << stored[k] << " after Enter";
+        injection_advance_config_t a{};
+        main->Config->GetInjectionAdvance(&a);
+        EXPECT_EQ(a.initial_advance_1, stored[k]) << "an unchanged box stores nothing";
+        f->SBAceptar->Click();
+    }
 }
 
 } // namespace

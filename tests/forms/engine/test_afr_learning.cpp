@@ -189,4 +189,27 @@ TEST_F(AfrLearningForm, ResetsAskFirstAndClearWhatTheySay)
     f->SBAceptar->Click();
 }
 
+// The total limit is the byte / 2 in integer division, whichever way the box is loaded,
+// and an Enter on the unchanged text writes nothing.
+TEST_F(AfrLearningForm, TheTotalLimitShowsOneValueForOneStoredValue)
+{
+    setPid(true);
+    storeRecord(0x04);
+    afr_learning_config_t r = record();
+    r.learningLimit = 25;
+    main->Config->SetAfrLearning(&r);
+    Learning* f = openLearning();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->SE_afr_learning_percentage_limit->Value(), 12);
+    for (const forms::Binding& b : f->Bindings())
+        f->LoadBinding(b);
+    EXPECT_EQ(f->SE_afr_learning_percentage_limit->Value(), 12);
+    ASSERT_TRUE(activate(f));
+    f->SE_afr_learning_percentage_limit->setFocus();
+    QTest::keyClick(f->SE_afr_learning_percentage_limit, Qt::Key_Return);
+    EXPECT_EQ(f->SE_afr_learning_percentage_limit->Value(), 12);
+    EXPECT_EQ(record().learningLimit, 25) << "an unchanged box stores nothing";
+    f->SBAceptar->Click();
+}
+
 } // namespace

@@ -166,4 +166,19 @@ TEST_F(CrankingForm, ADragWritesTheWholeRowToTheDevice)
     f->SBAceptar->Click();
 }
 
+// A speed from 75 up is on, whichever way the box is loaded.
+TEST_F(CrankingForm, TheSwitchShowsOnForAnySpeedFromSeventyFiveAfterAnyLoad)
+{
+    storeVcnf(60, 300);
+    Cranking* f = openCranking();
+    ASSERT_NE(f, nullptr);
+    for (const forms::Binding& b : f->Bindings())
+        f->LoadBinding(b);
+    EXPECT_TRUE(f->CB_ENABLE->Checked());
+    EXPECT_TRUE(f->SS_VCNF_CRANKING_RPM_LIMIT->Enabled());
+    EXPECT_EQ(f->SS_VCNF_CRANKING_RPM_LIMIT->Value(), 300);
+    EXPECT_EQ(main->Config->GetVcnf(60), 300) << "a reload stores nothing";
+    f->SBAceptar->Click();
+}
+
 } // namespace

@@ -322,4 +322,24 @@ TEST_F(IdleForm, BadCheckByteRewritesTheDefaults)
     }
 }
 
+// Off, the fixed time's display and the compensation's stay blank and its sliders
+// rest at their minimum, after any load.
+TEST_F(IdleForm, SwitchedOffDisplaysStayBlankAfterAnyLoad)
+{
+    storeVcnf2(8, 100);
+    storeRecord({395, -30, 30, 15});
+    Idle* f = openIdle();
+    ASSERT_NE(f, nullptr);
+    for (const forms::Binding& b : f->Bindings())
+        f->LoadBinding(b);
+    EXPECT_TRUE(f->GE_VCNF2_IDLE_INJECTION_TIME->Text().isEmpty());
+    EXPECT_TRUE(f->GE_compensationSpeed->Text().isEmpty());
+    EXPECT_FALSE(f->SS_compensationSpeed->Enabled());
+    EXPECT_EQ(f->SS_VCNF2_IDLE_INJECTION_TIME->Value(), f->SS_VCNF2_IDLE_INJECTION_TIME->MinValue());
+    // Off, the three ignition sliders rest at their minimum.
+    for (ui::Slider* s : {f->SS_rpmTarget, f->SS_lowerAdvanceLimit, f->SS_compensationSpeed})
+        EXPECT_EQ(s->Value(), s->MinValue()) << s->objectName().toStdString();
+    f->SBAceptar->Click();
+}
+
 } // namespace
