@@ -526,6 +526,10 @@ constexpr RecordAccess vvtRecord()
 inline constexpr RecordAccess VvtRecord[4] = {vvtRecord<0>(), vvtRecord<1>(), vvtRecord<2>(), vvtRecord<3>()};
 // In steps of 2 %, bits 10-15 of the first word (after the output and the mode).
 constexpr NamedField vvtPwm(int ch) { return member(VvtRecord[ch], 0, 2).Bits(10, 6).Scale(2).Unit("%"); }
+// 1-based output number, 0 none; VVT_MODE_*; the phase input, 0 none, 1-4 GA1-GA4.
+constexpr NamedField vvtOutput(int ch) { return member(VvtRecord[ch], 0, 2).Bits(0, 6); }
+constexpr NamedField vvtMode(int ch) { return member(VvtRecord[ch], 0, 2).Bits(6, 4); }
+constexpr NamedField vvtInput(int ch) { return member(VvtRecord[ch], 6, 1).Bits(0, 4); }
 constexpr NamedField vvtRpmMin(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_min).Scale(100).Unit("RPM"); }
 constexpr NamedField vvtRpmMax(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_max).Scale(100).Unit("RPM"); }
 constexpr NamedField vvtPidP(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, pid_p); }
