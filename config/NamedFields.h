@@ -540,6 +540,22 @@ constexpr NamedField vvtCorrectionLimit(int ch) { return RECORD_MEMBER(VvtRecord
 constexpr NamedField vvtReserved2(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved2); }
 constexpr NamedField vvtReserved4(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved4); }
 
+// ---- access lock (slot 2 row 12, shared with the datalogger's settings); the setter
+// stores the check byte into the record it is given, so it writes a copy.
+inline constexpr RecordAccess LockRecord = {
+    [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
+    [](Configuration& c, const void* r) {
+        lock_datalogger_config_t copy = *static_cast<const lock_datalogger_config_t*>(r);
+        c.SetLockDataloggerConfig(&copy);
+    },
+    int(sizeof(lock_datalogger_config_t))};
+// 0 no key.
+inline constexpr NamedField LockSettingsKey = RECORD_MEMBER(LockRecord, lock_datalogger_config_t, settingsKey);
+inline constexpr NamedField LockConfigurationAllowedOnStartup = member(LockRecord, 8, 1).Bits(0, 1);
+inline constexpr NamedField LockAdvanceEditableWithEngineRunning = member(LockRecord, 8, 1).Bits(1, 1);
+// 0 read/write, 1 write lock, 2 write and read lock.
+inline constexpr NamedField LockKeyMode = member(LockRecord, 8, 1).Bits(2, 4);
+
 // ---- idle-air control
 // IAC_MODE_*.
 inline constexpr NamedField IacMode = RECORD_MEMBER(IacRecord, iac_config_t, mode).Range(0, 2).Default(IAC_MODE_DISABLED);
