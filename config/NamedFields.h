@@ -357,6 +357,47 @@ inline constexpr NamedField PowerShiftIgnitionCut = vcnf2(61).Bits(14, 1);
 inline constexpr NamedField PowerShiftInjectionCut = vcnf2(61).Bits(15, 1);
 // The engine-speed drop beyond which power shift is off.
 inline constexpr NamedField PowerShiftFreeRpmDrop = vcnf2(47).Bits(8, 8).Signed().Scale(40).Range(0, 100).Unit("RPM");
+// Per gear position 0-6 (the setter's copies of the words above are left alone: they
+// are written through their own fields).
+inline constexpr RecordAccess PowerShiftDurationsRecord = {
+    [](const Configuration& c, void* r) {
+        c.GetPowerShiftDurations(nullptr, static_cast<powershift_duration_config_t*>(r));
+    },
+    [](Configuration& c, const void* r) {
+        c.SetPowerShiftDurations(nullptr, static_cast<const powershift_duration_config_t*>(r));
+    },
+    int(sizeof(powershift_duration_config_t))};
+inline constexpr RecordAccess PowerShiftReductionsRecord =
+    recordAccess<powershift_reduction_config_t, &Configuration::GetPowerShiftReductions,
+                 &Configuration::SetPowerShiftReductions>();
+constexpr NamedField powerShiftGearDuration(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftDurationsRecord, powershift_duration_config_t, duration, gear).Unit("ms");
+}
+// The shortest time in the gear before a shift counts.
+constexpr NamedField powerShiftGearMinimumTime(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftDurationsRecord, powershift_duration_config_t, filter_time, gear)
+        .Scale(1, 10)
+        .Unit("s");
+}
+constexpr NamedField powerShiftGearPowerReduction(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, powerReduction, gear).Unit("%");
+}
+constexpr NamedField powerShiftGearFuelCompensation(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, fuelCompensation, gear)
+        .Scale(1, 2)
+        .Unit("%");
+}
+// Used as the advance mode says.
+constexpr NamedField powerShiftGearAdvance(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, advanceLimit, gear)
+        .Scale(1, 2)
+        .Unit("°");
+}
 
 // ---- throttle module
 // 127 none, 126 over CAN, 0-6 a sensor.

@@ -46,18 +46,18 @@ public:
 
     void LoadControls() override;
     void GB_advanceModeClick(QObject* sender);
-    // The 35 per-gear handlers, one per field, with the gear index n = gear - 1.
-    void SE_durationChange(int n);
-    void SE_filter_timeChange(int n);
-    void SE_powerReductionChange(int n);
-    void SE_fuelCompensationChange(int n);
-    void SE_advanceLimitChange(int n);
 
 private:
+    // A gear's five edits; gear 5's stands for gears 5-7.
+    struct GearBindings {
+        forms::Binding *duration, *minimumTime, *powerReduction, *fuelCompensation, *advance;
+    };
+    GearBindings gear_[powershift::kGears]{};
+    forms::Binding *on_ = nullptr, *fromRpm_ = nullptr, *duration_ = nullptr, *freeDrop_ = nullptr,
+                   *injectionMode_ = nullptr;
+    void bindGear(int n);
     // Edits the strategy's words (edit guard first) and loads the form again.
     void editWords(const std::function<void()>& change);
-    void editDurations(int n, const std::function<void(powershift_duration_config_t&, int gear)>& change);
-    void editReductions(int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change);
 };
 
 // FConfiguracionControlesPowerShiftNitro: forms/common/Forms.h.
