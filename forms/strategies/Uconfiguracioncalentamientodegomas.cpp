@@ -161,7 +161,7 @@ void TFConfiguracionCalentamientoDeGomas::loadGradual(ui::Slider* s, TspSkinGEdi
 
 void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     BuildOutputChoices();
     const uint64_t w = readWords(*Config, fields::BurnoutWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
@@ -184,7 +184,6 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
         RG_BURNOUT_advanceMode->SetItemIndex(3);
         SS_burnoutControlRPMGradualInterventionLimit->SetEnabled(false);
         showBlank(GE_burnoutControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
     const int a = get12(w, kStart), e = get12(w, kEnd);
@@ -210,12 +209,11 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance));
     loadGradual(SS_burnoutControlRPMGradualInterventionLimit, GE_burnoutControlRPMGradualInterventionLimit,
                 &rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit, a * 10, e * 10);
-    Loading = false;
 }
 
 void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const uint64_t burnoutWords = readWords(*Config, fields::BurnoutWords);
     const uint64_t w = readWords(*Config, fields::BurnoutLaunchWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
@@ -232,7 +230,6 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
         RG_LAUNCH_advanceMode->SetItemIndex(3);
         SS_launchInBurnoutControlRPMGradualInterventionLimit->SetEnabled(false);
         showBlank(GE_launchInBurnoutControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
     const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut), f = get8(w, kLaunchFuel);
@@ -251,7 +248,6 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
     loadGradual(SS_launchInBurnoutControlRPMGradualInterventionLimit,
                 GE_launchInBurnoutControlRPMGradualInterventionLimit,
                 &rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit, l * 10, c * 10);
-    Loading = false;
 }
 
 // ---- handlers

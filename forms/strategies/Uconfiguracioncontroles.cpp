@@ -266,7 +266,7 @@ void TFConfiguracionControles::LoadControls()
 
 void TFConfiguracionControles::LoadLaunchControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     ui::Slider* gradual = SS_launchControlRPMGradualInterventionLimit;
@@ -286,7 +286,6 @@ void TFConfiguracionControles::LoadLaunchControl()
         RG_LAUNCH_advanceMode->SetItemIndex(3);
         gradual->SetEnabled(false);
         showBlank(GE_launchControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
     const int limit = l.rpmLimit * 10, cut = l.rpmCut * 10;
@@ -322,7 +321,6 @@ void TFConfiguracionControles::LoadLaunchControl()
     gradual->SetValue(value);
     showInt(GE_launchControlRPMGradualInterventionLimit, value);
     gradual->SetEnabled(true);
-    Loading = false;
 }
 
 void TFConfiguracionControles::editLaunch(const std::function<void(launch_config_t&)>& change)
@@ -437,7 +435,7 @@ void TFConfiguracionControles::showTractionOff()
 
 void TFConfiguracionControles::LoadTractionControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     const int topGear = fields::TractionTopGear.Get(*Config);
@@ -481,7 +479,6 @@ void TFConfiguracionControles::LoadTractionControl()
     if (l.inputControl == 0 || topGear == 3) {
         showTractionOff();
         chart.Unlock();
-        Loading = false;
         return;
     }
     traction_timing_config_t tm{};
@@ -518,7 +515,6 @@ void TFConfiguracionControles::LoadTractionControl()
     for (const TPunto& p : tractionCurve)
         serie.AgregarPunto(p);
     chart.Unlock();
-    Loading = false;
 }
 
 void TFConfiguracionControles::editTiming(const std::function<void(traction_timing_config_t&)>& change)
@@ -624,7 +620,7 @@ void TFConfiguracionControles::FillAfterLaunchOutputChoices()
 
 void TFConfiguracionControles::LoadAfterLaunchControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     FillAfterLaunchOutputChoices();
@@ -639,7 +635,6 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
             timers[i]->SetEnabled(false);
             showBlank(displays[i]);
         }
-        Loading = false;
         return;
     }
     const int item = itemOfOutputNumber(afterLaunchOutputs, output);
@@ -651,7 +646,6 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
         timers[i]->SetEnabled(true);
         showDouble(displays[i], values[i] * 0.01);
     }
-    Loading = false;
 }
 
 void TFConfiguracionControles::editClutch(const fields::NamedField& field, int count)

@@ -194,7 +194,7 @@ void TFConfiguracionControlesNitro::BuildOutputChoices()
 
 void TFConfiguracionControlesNitro::LoadControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     BuildOutputChoices();
     nitro_config_t r{};
     const bool intact = Config->GetNitroConfig(&r);
@@ -231,7 +231,6 @@ void TFConfiguracionControlesNitro::LoadControls()
         showBlank(GE_NITRO_advanceLimit);
         for (QWidget* w : spinEdits())
             w->setEnabled(false);
-        Loading = false;
         return;
     }
     SS_NITRO_fuelCompensation->SetEnabled(true);
@@ -245,7 +244,6 @@ void TFConfiguracionControlesNitro::LoadControls()
     CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
     for (QWidget* w : spinEdits())
         w->setEnabled(r.nitro_output != 0);
-    Loading = false;
 }
 
 // ---- handlers

@@ -347,14 +347,13 @@ void TFConfiguracionSeguridad::LoadAll()
 
 void TFConfiguracionSeguridad::LoadGeneral()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     SGRPMMaxima->SetItemIndex(maxRpmItemFor(fields::SafetyNoMaxRpm.Get(*Config) != 0,
                                             int(fields::SafetyMaxRpm.Shown(fields::SafetyMaxRpm.Get(*Config)))));
     spSkinComboBox1->SetItemIndex(fields::SafetyCutType.Get(*Config));
     SS_VBATMAX->SetValue(
         batteryPositionFor(fields::SafetyBatteryMaximum.Get(*Config), fields::SafetyBatteryMaximumCopy.Get(*Config)));
     showDouble(GE_VBATMAX, SS_VBATMAX->Value() * 0.1);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::showUnsupervised(const Protection& p)
@@ -382,7 +381,7 @@ void TFConfiguracionSeguridad::showCutAndOutput(Guard g)
 
 void TFConfiguracionSeguridad::LoadOilProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kOil);
     const int limit = fields::SafetyOilMinimum.Get(*Config);
     const int from = fields::SafetyOilFromRpm.Get(*Config);
@@ -408,12 +407,11 @@ void TFConfiguracionSeguridad::LoadOilProtection()
     L_SU_PSI->SetVisible(sensor.unit == 1);
     L_SU_BAR->SetVisible(sensor.unit == 2);
     L_SU_NONE->SetVisible(sensor.unit != 1 && sensor.unit != 2);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadTurboProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kTurbo);
     const int16_t limit = int16_t(fields::SafetyTurboMaximum.Get(*Config));
     const Protection p = protection(kTurbo);
@@ -424,12 +422,11 @@ void TFConfiguracionSeguridad::LoadTurboProtection()
         showDouble(p.limitDisplay, (limit - 1000) * 0.001);
         showCutAndOutput(kTurbo);
     }
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadCoolantProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kCoolant);
     const int16_t limit = int16_t(fields::SafetyCoolantMaximum.Get(*Config));
     const Protection p = protection(kCoolant);
@@ -440,12 +437,11 @@ void TFConfiguracionSeguridad::LoadCoolantProtection()
         showInt(p.limitDisplay, limit);
         showCutAndOutput(kCoolant);
     }
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadLambdaProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kLambda);
     const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     LL_SAFETY_LAMBDA_limit_lambda->SetVisible(!afr);
@@ -466,7 +462,6 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
             showText(thresholdDisplays[i], kBlank);
         }
         showUnsupervised(p);
-        Loading = false;
         return;
     }
     p.limit->SetValue(lambda);
@@ -486,12 +481,11 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
     threshold(1, map, lambdaMapSupervised(map), [&] { showDouble(thresholdDisplays[1], map * 0.1 - 1.0); });
     threshold(2, tps, lambdaTpsSupervised(tps), [&] { showInt(thresholdDisplays[2], tps); });
     showCutAndOutput(kLambda);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadEgtProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kEgt);
     const int16_t limit = int16_t(fields::SafetyEgtMaximum.Get(*Config));
     const Protection p = protection(kEgt);
@@ -502,7 +496,6 @@ void TFConfiguracionSeguridad::LoadEgtProtection()
         showInt(p.limitDisplay, limit);
         showCutAndOutput(kEgt);
     }
-    Loading = false;
 }
 
 // ---- the protections
