@@ -334,6 +334,19 @@ inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
 inline constexpr NamedField BurnoutWords[4] = {vcnf2(16), vcnf2(17), vcnf2(18), vcnf2(19)};
 // The launch limiter in burnout mode.
 inline constexpr NamedField BurnoutLaunchWords[3] = {vcnf2(58), vcnf2(59), vcnf2(60)};
+// Engine speeds up to which the limiters intervene gradually, in RPM; 0 not set.
+inline constexpr RecordAccess RpmGradualRecord =
+    recordAccess<rpm_gradual_intervention_config_t, &Configuration::GetRpmGradualIntervention,
+                 &Configuration::SetRpmGradualIntervention>();
+inline constexpr NamedField LaunchInBurnoutGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, launchInBurnoutControlRPMGradualInterventionLimit)
+        .Unit("RPM");
+inline constexpr NamedField BurnoutGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, burnoutControlRPMGradualInterventionLimit)
+        .Unit("RPM");
+inline constexpr NamedField LaunchGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, launchControlRPMGradualInterventionLimit)
+        .Unit("RPM");
 
 // ---- nitro
 // 0 none, 7 the input A7 of the black connector.

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ConfigForm.h"
 #include "forms/common/ControlBuilders.h"
 #include "platform/Gvar.h"
 #include "ui/Controls.h"
@@ -168,5 +169,23 @@ ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QStrin
 void showBlank(TspSkinGEdit* d) { d->SetVariable(L" "); }
 void showInt(TspSkinGEdit* d, int v) { d->SetVariable(TGVar(v)); }
 void showDouble(TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); }
+
+void loadGradualLimit(forms::ConfigForm& form, const forms::Binding& b, int low, int high)
+{
+    ui::Slider* s = std::get<ui::Slider*>(b.control);
+    s->SetMinValue(low);
+    s->SetMaxValue(high);
+    s->SetIncrement(5);
+    const int stored = b.field.Get(*form.Config);
+    if (stored == 0) {
+        s->SetValue((low + high) / 2);
+        showInt(b.display, (low + high) / 2);
+    } else {
+        if (stored < low || stored > high)
+            b.field.Set(*form.Config, stored < low ? low : high);
+        form.LoadBinding(b);
+    }
+    s->SetEnabled(true);
+}
 
 } // namespace drag

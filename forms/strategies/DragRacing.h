@@ -16,6 +16,10 @@
 
 class Configuration;
 class TspSkinGEdit;
+namespace forms {
+class ConfigForm;
+struct Binding;
+} // namespace forms
 class QWidget;
 namespace ui {
 class Slider;
@@ -98,6 +102,10 @@ void compactRadioGroup(ui::RadioGroup* group, int sideMargin = 8, int spacing = 
 ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
                                  int h);
 void showInt(TspSkinGEdit* d, int v);
+// A bound gradual-limit slider between `low` and `high` RPM, step 5, enabled: a stored
+// 0 (not set) shows the midpoint and writes nothing; a stored value outside is pulled
+// in and written.  The caller holds the loading guard.
+void loadGradualLimit(forms::ConfigForm& form, const forms::Binding& b, int low, int high);
 void showDouble(TspSkinGEdit* d, double v);
 
 } // namespace drag

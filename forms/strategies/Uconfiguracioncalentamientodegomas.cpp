@@ -117,9 +117,11 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
     on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
     on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
-    on(SS_launchInBurnoutControlRPMGradualInterventionLimit,
-       &TF::SS_launchInBurnoutControlRPMGradualInterventionLimitChange);
-    on(SS_burnoutControlRPMGradualInterventionLimit, &TF::SS_burnoutControlRPMGradualInterventionLimitChange);
+    // Their ranges follow the windows; the loads place them.
+    launchGradual_ = &Bind(SS_launchInBurnoutControlRPMGradualInterventionLimit, fields::LaunchInBurnoutGradualLimit)
+                          .Show(GE_launchInBurnoutControlRPMGradualInterventionLimit);
+    burnoutGradual_ = &Bind(SS_burnoutControlRPMGradualInterventionLimit, fields::BurnoutGradualLimit)
+                           .Show(GE_burnoutControlRPMGradualInterventionLimit);
 
     FormCreate();
 }
@@ -135,28 +137,6 @@ void TFConfiguracionCalentamientoDeGomas::BuildOutputChoices()
     Config->RebuildOutputAssignments();
     buildOutputSequences(1, warningLightOutputs, kOutputBurnout2, 0, 30);
     fillOutputCombo(CB_BURNOUT_outputMode, warningLightOutputs);
-}
-
-void TFConfiguracionCalentamientoDeGomas::loadGradual(ui::Slider* s, TspSkinGEdit* d,
-                                                      uint16_t rpm_gradual_intervention_config_t::*member, int low,
-                                                      int high)
-{
-    s->SetMinValue(low);
-    s->SetMaxValue(high);
-    s->SetIncrement(5);
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    int value = r.*member;
-    if (value == 0) {
-        value = (low + high) / 2;
-    } else if (value < low || value > high) {
-        value = value < low ? low : high;
-        r.*member = uint16_t(value);
-        Config->SetRpmGradualIntervention(&r);
-    }
-    s->SetValue(value);
-    showInt(d, value);
-    s->SetEnabled(true);
 }
 
 void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
@@ -207,8 +187,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     const int mode = int(get(w, kMode));
     RG_BURNOUT_advanceMode->SetItemIndex(mode);
     applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance));
-    loadGradual(SS_burnoutControlRPMGradualInterventionLimit, GE_burnoutControlRPMGradualInterventionLimit,
-                &rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit, a * 10, e * 10);
+    loadGradualLimit(*this, *burnoutGradual_, a * 10, e * 10);
 }
 
 void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
@@ -245,9 +224,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
     const int mode = int(get(w, kLaunchMode));
     RG_LAUNCH_advanceMode->SetItemIndex(mode);
     applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance));
-    loadGradual(SS_launchInBurnoutControlRPMGradualInterventionLimit,
-                GE_launchInBurnoutControlRPMGradualInterventionLimit,
-                &rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit, l * 10, c * 10);
+    loadGradualLimit(*this, *launchGradual_, l * 10, c * 10);
 }
 
 // ---- handlers
@@ -361,28 +338,6 @@ void TFConfiguracionCalentamientoDeGomas::RG_LAUNCH_advanceModeClick(QObject*)
     if (item < 0)
         return;
     editLaunch([item](uint64_t& w) { put(w, kLaunchMode, item); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::editGradual(uint16_t rpm_gradual_intervention_config_t::*member, int value)
-{
-    if (!EditAllowed())
-        return;
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    r.*member = uint16_t(value);
-    Config->SetRpmGradualIntervention(&r);
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_launchInBurnoutControlRPMGradualInterventionLimitChange(QObject*)
-{
-    editGradual(&rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit,
-                SS_launchInBurnoutControlRPMGradualInterventionLimit->Value());
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_burnoutControlRPMGradualInterventionLimitChange(QObject*)
-{
-    editGradual(&rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit,
-                SS_burnoutControlRPMGradualInterventionLimit->Value());
 }
 
 static const FormRegistration registration("FConfiguracionCalentamientoDeGomas", &FConfiguracionCalentamientoDeGomas,

@@ -170,7 +170,9 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
     on(SS_LAUNCH_powerReduction, &TF::SS_LAUNCH_powerReductionChange);
     click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
-    on(SS_launchControlRPMGradualInterventionLimit, &TF::SS_launchControlRPMGradualInterventionLimitChange);
+    // Its range follows the limiter's window; the load places it.
+    launchGradual_ = &Bind(SS_launchControlRPMGradualInterventionLimit, fields::LaunchGradualLimit)
+                          .Show(GE_launchControlRPMGradualInterventionLimit);
     on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
     on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
     on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);
@@ -305,22 +307,7 @@ void TFConfiguracionControles::LoadLaunchControl()
     showInt(GE_LAUNCH_powerReduction, l.powerReduction);
     applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit);
 
-    gradual->SetMinValue(limit);
-    gradual->SetMaxValue(cut);
-    gradual->SetIncrement(5);
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    int value = r.launchControlRPMGradualInterventionLimit;
-    if (value == 0) {
-        value = (limit + cut) / 2;
-    } else if (value < limit || value > cut) {
-        value = value < limit ? limit : cut;
-        r.launchControlRPMGradualInterventionLimit = uint16_t(value);
-        Config->SetRpmGradualIntervention(&r);
-    }
-    gradual->SetValue(value);
-    showInt(GE_launchControlRPMGradualInterventionLimit, value);
-    gradual->SetEnabled(true);
+    loadGradualLimit(*this, *launchGradual_, limit, cut);
 }
 
 void TFConfiguracionControles::editLaunch(const std::function<void(launch_config_t&)>& change)
@@ -402,16 +389,6 @@ void TFConfiguracionControles::SS_LAUNCH_powerReductionChange(QObject*)
     const int v = SS_LAUNCH_powerReduction->Value();
     editLaunch([v](launch_config_t& l) { l.powerReduction = uint8_t(v); });
     LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_launchControlRPMGradualInterventionLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    r.launchControlRPMGradualInterventionLimit = uint16_t(SS_launchControlRPMGradualInterventionLimit->Value());
-    Config->SetRpmGradualIntervention(&r);
 }
 
 // ---- traction control

@@ -94,7 +94,6 @@ public:
     void SS_LAUNCH_fuelCompensationChange(QObject* sender);
     void SS_LAUNCH_powerReductionChange(QObject* sender);
     void RG_LAUNCH_advanceModeClick(QObject* sender);
-    void SS_launchControlRPMGradualInterventionLimitChange(QObject* sender);
     void CB_AFTERLAUNCHCONTROL_outputChange(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject* sender);
@@ -114,6 +113,7 @@ protected:
 
 private:
     forms::Binding* topGear_ = nullptr;
+    forms::Binding* launchGradual_ = nullptr;
     void editLaunch(const std::function<void(launch_config_t&)>& change);
     void editTiming(const std::function<void(traction_timing_config_t&)>& change);
     void editCorrections(const std::function<void(traction_correction_config_t&)>& change);
