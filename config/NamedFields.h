@@ -356,6 +356,25 @@ inline constexpr NamedField NitroAdvance = vcnf2(26).Bits(4, 8).Signed().Scale(1
 inline constexpr NamedField NitroFuelCompensation = vcnf2(27).Bits(0, 8).Signed().Scale(1, 2).Unit("%");
 // 0 fix, 1 compensate, 2 limit, 3 none.
 inline constexpr NamedField NitroAdvanceMode = vcnf2(27).Bits(8, 2);
+// The solenoid's record: its output and the windows in which it may open.
+inline constexpr RecordAccess NitroRecord =
+    recordAccess<nitro_config_t, &Configuration::GetNitroConfig, &Configuration::SetNitroConfig>();
+// 1-based output number, 0 none.
+inline constexpr NamedField NitroOutput = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_output);
+inline constexpr NamedField NitroRpmLow = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_rpm_lo).Scale(100).Unit("RPM");
+inline constexpr NamedField NitroRpmHigh = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_rpm_hi).Scale(100).Unit("RPM");
+inline constexpr NamedField NitroMapLow =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_map_lo).Scale(0.05).Offset(-1).Unit("bar");
+inline constexpr NamedField NitroMapHigh =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_map_hi).Scale(0.05).Offset(-1).Unit("bar");
+inline constexpr NamedField NitroTpsLow = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_tps_lo).Unit("%");
+inline constexpr NamedField NitroTpsHigh = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_tps_hi).Unit("%");
+// 0 opens at once.
+inline constexpr NamedField NitroWait =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, time_to_wait_before_activation).Scale(0.02).Unit("s");
+// 0 without limit.
+inline constexpr NamedField NitroTimeout =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, time_out_once_activated).Scale(0.1).Unit("s");
 
 // ---- power shift
 // On, with general input 3 as its activation input.

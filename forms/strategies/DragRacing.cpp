@@ -49,6 +49,19 @@ void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees)
     edit->SetValue(degrees);
 }
 
+void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode)
+{
+    ui::Slider* slider = std::get<ui::Slider*>(b.control);
+    AdvanceRange r;
+    const bool ranged = advanceRange(mode, r);
+    if (ranged)
+        slider->setRange(r.min, r.max);
+    form.LoadBinding(b);
+    slider->SetEnabled(ranged);
+    if (!ranged)
+        showBlank(b.display);
+}
+
 int signed12(unsigned v)
 {
     v &= 0xFFF;
