@@ -322,6 +322,21 @@ inline constexpr NamedField ShiftLightSteady = vcnf(36).Bits(14, 1);
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
 inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);
+// The launch limiter's record (speeds in 10 RPM steps, advance and fuel in halves).
+inline constexpr RecordAccess LaunchRecord =
+    recordAccess<launch_config_t, &Configuration::GetLaunchControl, &Configuration::SetLaunchControl>();
+// 0 none, 2 sensor input 2.
+inline constexpr NamedField LaunchInputControl = member(LaunchRecord, 0, 2).Bits(0, 4);
+inline constexpr NamedField LaunchRpmLimit = member(LaunchRecord, 0, 2).Bits(4, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField LaunchRpmCut = member(LaunchRecord, 4, 2).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+// Used as the advance mode says.
+inline constexpr NamedField LaunchAdvanceLimit =
+    RECORD_MEMBER(LaunchRecord, launch_config_t, advanceLimit).Scale(1, 2).Unit("°");
+inline constexpr NamedField LaunchFuelCompensation =
+    RECORD_MEMBER(LaunchRecord, launch_config_t, fuelCompensation).Scale(1, 2).Unit("%");
+// 0 fix, 1 compensate, 2 limit, 3 none.
+inline constexpr NamedField LaunchAdvanceMode = member(LaunchRecord, 4, 2).Bits(12, 2);
+inline constexpr NamedField LaunchPowerReduction = RECORD_MEMBER(LaunchRecord, launch_config_t, powerReduction).Unit("%");
 // Output index + 1; 0 none.
 inline constexpr NamedField ClutchReleaseOutput = vcnf2(44).Bits(0, 5);
 // After the launch button is released.

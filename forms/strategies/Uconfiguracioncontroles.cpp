@@ -164,12 +164,28 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     };
     using TF = TFConfiguracionControles;
     on(CB_LAUNCH_inputControl, &TF::CB_LAUNCH_inputControlChange);
-    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
-    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
-    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
-    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
-    on(SS_LAUNCH_powerReduction, &TF::SS_LAUNCH_powerReductionChange);
-    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
+    // Each write loads the limiter's group again: the gradual limit's window and the
+    // advance's range follow these.
+    auto launch = [this](forms::BoundControl control, const fields::NamedField& field) {
+        forms::Binding* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
+        b->OnRefused(forms::RefusedEdit::ReloadForm);
+        launch_.push_back(b);
+        return b;
+    };
+    forms::Binding* rpmLimit = launch(SS_LAUNCH_rpmLimit, fields::LaunchRpmLimit);
+    rpmLimit->Show(GE_LAUNCH_rpmLimit);
+    forms::Binding* rpmCut = launch(SS_LAUNCH_rpmCut, fields::LaunchRpmCut);
+    rpmCut->Show(GE_LAUNCH_rpmCut);
+    // The cut stays at least 200 RPM above the activation speed.
+    KeepApart(*rpmLimit, *rpmCut, 20);
+    launch(SS_LAUNCH_fuelCompensation, fields::LaunchFuelCompensation)->Show(GE_LAUNCH_fuelCompensation, false);
+    launch(SS_LAUNCH_powerReduction, fields::LaunchPowerReduction)->Show(GE_LAUNCH_powerReduction);
+    launch(RG_LAUNCH_advanceMode, fields::LaunchAdvanceMode);
+    // Its range follows the mode: loaded on its own.
+    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::LaunchAdvanceLimit)
+                          .Show(GE_LAUNCH_advanceLimit, false)
+                          .After([this] { LoadLaunchControl(); })
+                          .OnRefused(forms::RefusedEdit::ReloadForm);
     // Its range follows the limiter's window; the load places it.
     launchGradual_ = &Bind(SS_launchControlRPMGradualInterventionLimit, fields::LaunchGradualLimit)
                           .Show(GE_launchControlRPMGradualInterventionLimit);
@@ -292,103 +308,22 @@ void TFConfiguracionControles::LoadLaunchControl()
     }
     const int limit = l.rpmLimit * 10, cut = l.rpmCut * 10;
     CB_LAUNCH_inputControl->SetItemIndex(1);
-    SS_LAUNCH_rpmLimit->SetValue(l.rpmLimit);
-    SS_LAUNCH_rpmCut->SetValue(l.rpmCut);
-    SS_LAUNCH_fuelCompensation->SetValue(l.fuelCompensation);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
-                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
-        c->SetEnabled(true);
-    showDouble(GE_LAUNCH_fuelCompensation, l.fuelCompensation * 0.5);
-    showInt(GE_LAUNCH_rpmLimit, limit);
-    showInt(GE_LAUNCH_rpmCut, cut);
-    RG_LAUNCH_advanceMode->SetItemIndex(l.advanceMode);
-    SS_LAUNCH_powerReduction->SetEnabled(true);
-    SS_LAUNCH_powerReduction->SetValue(l.powerReduction);
-    showInt(GE_LAUNCH_powerReduction, l.powerReduction);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit);
+    for (forms::Binding* b : launch_) {
+        std::visit([](auto* c) { c->SetEnabled(true); }, b->control);
+        LoadBinding(*b);
+    }
+    loadAdvance(*this, *launchAdvance_, l.advanceMode);
 
     loadGradualLimit(*this, *launchGradual_, limit, cut);
-}
-
-void TFConfiguracionControles::editLaunch(const std::function<void(launch_config_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    launch_config_t l{};
-    Config->GetLaunchControl(&l);
-    change(l);
-    Config->SetLaunchControl(&l);
 }
 
 void TFConfiguracionControles::CB_LAUNCH_inputControlChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const int item = CB_LAUNCH_inputControl->ItemIndex();
-    editLaunch([item](launch_config_t& l) { l.inputControl = item > 0 ? 2 : 0; });
+    // Any input stored shows as the one offered.
+    fields::LaunchInputControl.Set(*Config, CB_LAUNCH_inputControl->ItemIndex() > 0 ? 2 : 0);
     LoadControls();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_rpmLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = signed12(unsigned(SS_LAUNCH_rpmLimit->Value()));
-    editLaunch([v](launch_config_t& l) {
-        l.rpmLimit = int16_t(v);
-        if (l.rpmCut < l.rpmLimit + 20)
-            l.rpmCut = int16_t(signed12(unsigned(l.rpmLimit + 20)));
-    });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = signed12(unsigned(SS_LAUNCH_rpmCut->Value()));
-    editLaunch([v](launch_config_t& l) {
-        l.rpmCut = int16_t(v);
-        if (l.rpmLimit > l.rpmCut - 20)
-            l.rpmLimit = int16_t(signed12(unsigned(l.rpmCut - 20)));
-    });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::RG_LAUNCH_advanceModeClick(QObject*)
-{
-    if (!EditAllowed() || RG_LAUNCH_advanceMode->ItemIndex() < 0)
-        return;
-    const int mode = RG_LAUNCH_advanceMode->ItemIndex() & 3;
-    editLaunch([mode](launch_config_t& l) { l.advanceMode = uint16_t(mode); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_advanceLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_advanceLimit->Value();
-    editLaunch([v](launch_config_t& l) { l.advanceLimit = int8_t(v); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_fuelCompensationChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_fuelCompensation->Value();
-    editLaunch([v](launch_config_t& l) { l.fuelCompensation = int8_t(v); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_powerReductionChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_powerReduction->Value();
-    editLaunch([v](launch_config_t& l) { l.powerReduction = uint8_t(v); });
-    LoadLaunchControl();
 }
 
 // ---- traction control
