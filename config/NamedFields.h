@@ -349,6 +349,17 @@ inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
 inline constexpr NamedField BurnoutWords[4] = {vcnf2(16), vcnf2(17), vcnf2(18), vcnf2(19)};
 // The launch limiter in burnout mode.
 inline constexpr NamedField BurnoutLaunchWords[3] = {vcnf2(58), vcnf2(59), vcnf2(60)};
+// The settings of those words that lie within one word (speeds in 10 RPM steps, advance
+// and fuel in halves; the burnout advance straddles two words).
+inline constexpr NamedField BurnoutRpmStart = vcnf2(17).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutRpmEnd = vcnf2(18).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutFuelCompensation = vcnf2(19).Bits(4, 8).Signed().Scale(1, 2).Unit("%");
+inline constexpr NamedField BurnoutAdvanceMode = vcnf2(19).Bits(12, 2);
+inline constexpr NamedField BurnoutLaunchRpmLimit = vcnf2(58).Bits(4, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutLaunchAdvance = vcnf2(59).Bits(0, 8).Signed().Scale(1, 2).Unit("°");
+inline constexpr NamedField BurnoutLaunchFuelCompensation = vcnf2(59).Bits(8, 8).Signed().Scale(1, 2).Unit("%");
+inline constexpr NamedField BurnoutLaunchRpmCut = vcnf2(60).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutLaunchAdvanceMode = vcnf2(60).Bits(12, 2);
 // Engine speeds up to which the limiters intervene gradually, in RPM; 0 not set.
 inline constexpr RecordAccess RpmGradualRecord =
     recordAccess<rpm_gradual_intervention_config_t, &Configuration::GetRpmGradualIntervention,

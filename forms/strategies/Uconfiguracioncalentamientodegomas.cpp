@@ -102,21 +102,42 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
         control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
     };
-    auto click = [this](ui::RadioGroup* control, void (TF::*handler)(QObject*)) {
-        control->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
     on(CB_BURNOUT_inputSelector, &TF::CB_BURNOUT_inputSelectorChange);
     on(CB_BURNOUT_outputMode, &TF::CB_BURNOUT_outputModeChange);
-    on(SS_BURNOUT_rpmStart, &TF::SS_BURNOUT_rpmStartChange);
-    click(RG_BURNOUT_advanceMode, &TF::RG_BURNOUT_advanceModeClick);
+    // Its advance straddles two words: written by hand.
     on(SS_BURNOUT_advanceLimit, &TF::SS_BURNOUT_advanceLimitChange);
-    on(SS_BURNOUT_fuelCompensation, &TF::SS_BURNOUT_fuelCompensationChange);
-    on(SS_BURNOUT_rpmEnd, &TF::SS_BURNOUT_rpmEndChange);
-    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
-    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
-    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
-    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
-    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
+    // Each write loads its group again: the gradual limit's window and the advance's
+    // range follow these.
+    auto group = [this](std::vector<forms::Binding*>& list, void (TF::*load)(), forms::BoundControl control,
+                        const fields::NamedField& field) {
+        forms::Binding* b = &Bind(control, field).After([this, load] { (this->*load)(); });
+        b->OnRefused(forms::RefusedEdit::ReloadForm);
+        list.push_back(b);
+        return b;
+    };
+    forms::Binding* start = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmStart, fields::BurnoutRpmStart);
+    start->Show(GE_BURNOUT_rpmStart);
+    forms::Binding* end = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmEnd, fields::BurnoutRpmEnd);
+    end->Show(GE_BURNOUT_rpmEnd);
+    // The end stays at least 200 RPM above the start, the cut above the activation speed.
+    KeepApart(*start, *end, 20);
+    group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_fuelCompensation, fields::BurnoutFuelCompensation)
+        ->Show(GE_BURNOUT_fuelCompensation, false);
+    group(burnout_, &TF::LoadBurnoutControls, RG_BURNOUT_advanceMode, fields::BurnoutAdvanceMode);
+    forms::Binding* limit =
+        group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmLimit, fields::BurnoutLaunchRpmLimit);
+    limit->Show(GE_LAUNCH_rpmLimit);
+    forms::Binding* cut = group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmCut, fields::BurnoutLaunchRpmCut);
+    cut->Show(GE_LAUNCH_rpmCut);
+    KeepApart(*limit, *cut, 20);
+    group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_fuelCompensation, fields::BurnoutLaunchFuelCompensation)
+        ->Show(GE_LAUNCH_fuelCompensation, false);
+    group(launch_, &TF::LoadLaunchInBurnoutControls, RG_LAUNCH_advanceMode, fields::BurnoutLaunchAdvanceMode);
+    // Its range follows the mode: loaded on its own.
+    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::BurnoutLaunchAdvance)
+                          .Show(GE_LAUNCH_advanceLimit, false)
+                          .After([this] { LoadLaunchInBurnoutControls(); })
+                          .OnRefused(forms::RefusedEdit::ReloadForm);
     // Their ranges follow the windows; the loads place them.
     launchGradual_ = &Bind(SS_launchInBurnoutControlRPMGradualInterventionLimit, fields::LaunchInBurnoutGradualLimit)
                           .Show(GE_launchInBurnoutControlRPMGradualInterventionLimit);
@@ -170,13 +191,8 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     for (ui::Control* c : editors)
         c->SetEnabled(true);
     RG_BURNOUT_advanceMode->SetEnabled(true);
-    SS_BURNOUT_rpmStart->SetValue(a);
-    showInt(GE_BURNOUT_rpmStart, a * 10);
-    const int f = get8(w, kFuel);
-    SS_BURNOUT_fuelCompensation->SetValue(f);
-    showDouble(GE_BURNOUT_fuelCompensation, f * 0.5);
-    SS_BURNOUT_rpmEnd->SetValue(e);
-    showInt(GE_BURNOUT_rpmEnd, e * 10);
+    for (const forms::Binding* b : burnout_)
+        LoadBinding(*b);
     CB_BURNOUT_inputSelector->SetItemIndex(itemOfInputCode(int(get(w, kInput))));
     CB_BURNOUT_outputMode->SetItemIndex(0);
     // A 6-bit field read signed: only 1-31 can name an offered output.
@@ -184,9 +200,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     const int item = itemOfOutputNumber(warningLightOutputs, light >= 32 ? light - 64 : light);
     if (item > 0)
         CB_BURNOUT_outputMode->SetItemIndex(item);
-    const int mode = int(get(w, kMode));
-    RG_BURNOUT_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance));
+    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, int(get(w, kMode)), get8(w, kAdvance));
     loadGradualLimit(*this, *burnoutGradual_, a * 10, e * 10);
 }
 
@@ -211,19 +225,12 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
         showBlank(GE_launchInBurnoutControlRPMGradualInterventionLimit);
         return;
     }
-    const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut), f = get8(w, kLaunchFuel);
-    SS_LAUNCH_rpmLimit->SetValue(l);
-    SS_LAUNCH_rpmCut->SetValue(c);
-    SS_LAUNCH_fuelCompensation->SetValue(f);
-    for (ui::Control* x : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
-                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
-        x->SetEnabled(true);
-    showDouble(GE_LAUNCH_fuelCompensation, f * 0.5);
-    showInt(GE_LAUNCH_rpmLimit, l * 10);
-    showInt(GE_LAUNCH_rpmCut, c * 10);
-    const int mode = int(get(w, kLaunchMode));
-    RG_LAUNCH_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance));
+    const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut);
+    for (forms::Binding* b : launch_) {
+        std::visit([](auto* x) { x->SetEnabled(true); }, b->control);
+        LoadBinding(*b);
+    }
+    loadAdvance(*this, *launchAdvance_, int(get(w, kLaunchMode)));
     loadGradualLimit(*this, *launchGradual_, l * 10, c * 10);
 }
 
@@ -235,14 +242,6 @@ void TFConfiguracionCalentamientoDeGomas::editBurnout(const std::function<void(u
         return;
     rewriteWords(*Config, fields::BurnoutWords, change);
     LoadBurnoutControls();
-}
-
-void TFConfiguracionCalentamientoDeGomas::editLaunch(const std::function<void(uint64_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    rewriteWords(*Config, fields::BurnoutLaunchWords, change);
-    LoadLaunchInBurnoutControls();
 }
 
 void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_inputSelectorChange(QObject*)
@@ -260,84 +259,10 @@ void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_outputModeChange(QObject*)
     editBurnout([n](uint64_t& w) { put(w, kWarningLight, n); });
 }
 
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmStartChange(QObject*)
-{
-    const int start = SS_BURNOUT_rpmStart->Value();
-    editBurnout([start](uint64_t& w) {
-        put(w, kStart, start);
-        if (get12(w, kEnd) < start + 20)
-            put(w, kEnd, start + 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmEndChange(QObject*)
-{
-    const int end = SS_BURNOUT_rpmEnd->Value();
-    editBurnout([end](uint64_t& w) {
-        put(w, kEnd, end);
-        if (get12(w, kStart) > end - 20)
-            put(w, kStart, end - 20);
-    });
-}
-
 void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_advanceLimitChange(QObject*)
 {
     const int v = SS_BURNOUT_advanceLimit->Value();
     editBurnout([v](uint64_t& w) { put(w, kAdvance, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_fuelCompensationChange(QObject*)
-{
-    const int v = SS_BURNOUT_fuelCompensation->Value();
-    editBurnout([v](uint64_t& w) { put(w, kFuel, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::RG_BURNOUT_advanceModeClick(QObject*)
-{
-    const int item = RG_BURNOUT_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editBurnout([item](uint64_t& w) { put(w, kMode, item); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmLimitChange(QObject*)
-{
-    const int limit = SS_LAUNCH_rpmLimit->Value();
-    editLaunch([limit](uint64_t& w) {
-        put(w, kLaunchLimit, limit);
-        if (get12(w, kLaunchCut) < limit + 20)
-            put(w, kLaunchCut, limit + 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmCutChange(QObject*)
-{
-    const int cut = SS_LAUNCH_rpmCut->Value();
-    editLaunch([cut](uint64_t& w) {
-        put(w, kLaunchCut, cut);
-        if (get12(w, kLaunchLimit) > cut - 20)
-            put(w, kLaunchLimit, cut - 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_advanceLimitChange(QObject*)
-{
-    const int v = SS_LAUNCH_advanceLimit->Value();
-    editLaunch([v](uint64_t& w) { put(w, kLaunchAdvance, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_fuelCompensationChange(QObject*)
-{
-    const int v = SS_LAUNCH_fuelCompensation->Value();
-    editLaunch([v](uint64_t& w) { put(w, kLaunchFuel, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::RG_LAUNCH_advanceModeClick(QObject*)
-{
-    const int item = RG_LAUNCH_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editLaunch([item](uint64_t& w) { put(w, kLaunchMode, item); });
 }
 
 static const FormRegistration registration("FConfiguracionCalentamientoDeGomas", &FConfiguracionCalentamientoDeGomas,

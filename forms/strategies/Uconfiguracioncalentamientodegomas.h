@@ -77,21 +77,14 @@ public:
 
     void CB_BURNOUT_inputSelectorChange(QObject* sender);
     void CB_BURNOUT_outputModeChange(QObject* sender);
-    void SS_BURNOUT_rpmStartChange(QObject* sender);
-    void RG_BURNOUT_advanceModeClick(QObject* sender);
     void SS_BURNOUT_advanceLimitChange(QObject* sender);
-    void SS_BURNOUT_fuelCompensationChange(QObject* sender);
-    void SS_BURNOUT_rpmEndChange(QObject* sender);
-    void RG_LAUNCH_advanceModeClick(QObject* sender);
-    void SS_LAUNCH_rpmLimitChange(QObject* sender);
-    void SS_LAUNCH_rpmCutChange(QObject* sender);
-    void SS_LAUNCH_advanceLimitChange(QObject* sender);
-    void SS_LAUNCH_fuelCompensationChange(QObject* sender);
 
 private:
     // Words 16-19 (burnout) or 58-60 (launch in burnout) as one bit set.
     void editBurnout(const std::function<void(uint64_t&)>& change);
-    void editLaunch(const std::function<void(uint64_t&)>& change);
+    // The settings of each group that lie within one word; the loads set their states.
+    std::vector<forms::Binding*> burnout_, launch_;
+    forms::Binding* launchAdvance_ = nullptr;
     forms::Binding* launchGradual_ = nullptr;
     forms::Binding* burnoutGradual_ = nullptr;
 };
