@@ -336,6 +336,8 @@ void ConfigForm::LoadBindings()
 
 void ConfigForm::LoadBinding(const Binding& b)
 {
+    if (b.loadedWhen && !b.loadedWhen())
+        return;
     const bool was = Loading;
     Loading = true;
     const fields::NamedField& f = b.field;

@@ -54,12 +54,14 @@ void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode)
     ui::Slider* slider = std::get<ui::Slider*>(b.control);
     AdvanceRange r;
     const bool ranged = advanceRange(mode, r);
-    if (ranged)
+    if (ranged) {
         slider->setRange(r.min, r.max);
-    form.LoadBinding(b);
-    slider->SetEnabled(ranged);
-    if (!ranged)
+        form.LoadBinding(b);
+    } else {
+        slider->SetValue(b.field.Get(*form.Config));
         showBlank(b.display);
+    }
+    slider->SetEnabled(ranged);
 }
 
 int signed12(unsigned v)

@@ -47,8 +47,8 @@ bool advanceRange(int mode, AdvanceRange& range);
 void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value);
 // The same rule on a spin edit in degrees: "Ninguno" disables it with empty text.
 void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees);
-// The same rule on a bound slider whose binding shows its display; the caller holds the
-// loading guard.
+// The same rule on a bound slider whose binding shows its display (and is loaded only
+// while its group is on and the mode has a range); the caller holds the loading guard.
 void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode);
 
 // Bits 0-11 of `v` sign-extended from bit 11.

@@ -108,10 +108,14 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     on(SS_BURNOUT_advanceLimit, &TF::SS_BURNOUT_advanceLimitChange);
     // Each write loads its group again: the gradual limit's window and the advance's
     // range follow these.
-    auto group = [this](std::vector<forms::Binding*>& list, void (TF::*load)(), forms::BoundControl control,
-                        const fields::NamedField& field) {
+    // Without the launch input or a burnout input they keep the blanks the loads give them.
+    const auto burnoutOn = [this] {
+        return fields::LaunchInput.Get(*Config) != 0 && get(readWords(*Config, fields::BurnoutWords), kInput) != 0;
+    };
+    auto group = [this, burnoutOn](std::vector<forms::Binding*>& list, void (TF::*load)(),
+                                   forms::BoundControl control, const fields::NamedField& field) {
         forms::Binding* b = &Bind(control, field).After([this, load] { (this->*load)(); });
-        b->OnRefused(forms::RefusedEdit::ReloadForm);
+        b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(burnoutOn);
         list.push_back(b);
         return b;
     };
@@ -137,12 +141,23 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::BurnoutLaunchAdvance)
                           .Show(GE_LAUNCH_advanceLimit, false)
                           .After([this] { LoadLaunchInBurnoutControls(); })
-                          .OnRefused(forms::RefusedEdit::ReloadForm);
+                          .OnRefused(forms::RefusedEdit::ReloadForm)
+                          .LoadedWhen([this, burnoutOn] {
+                              AdvanceRange r;
+                              return burnoutOn() && advanceRange(fields::BurnoutLaunchAdvanceMode.Get(*Config), r);
+                          });
     // Their ranges follow the windows; the loads place them.
+    // Not set (0), they show their window's middle.
     launchGradual_ = &Bind(SS_launchInBurnoutControlRPMGradualInterventionLimit, fields::LaunchInBurnoutGradualLimit)
-                          .Show(GE_launchInBurnoutControlRPMGradualInterventionLimit);
+                          .Show(GE_launchInBurnoutControlRPMGradualInterventionLimit)
+                          .LoadedWhen([this, burnoutOn] {
+                              return burnoutOn() && fields::LaunchInBurnoutGradualLimit.Get(*Config) != 0;
+                          });
     burnoutGradual_ = &Bind(SS_burnoutControlRPMGradualInterventionLimit, fields::BurnoutGradualLimit)
-                           .Show(GE_burnoutControlRPMGradualInterventionLimit);
+                           .Show(GE_burnoutControlRPMGradualInterventionLimit)
+                           .LoadedWhen([this, burnoutOn] {
+                               return burnoutOn() && fields::BurnoutGradualLimit.Get(*Config) != 0;
+                           });
 
     FormCreate();
 }

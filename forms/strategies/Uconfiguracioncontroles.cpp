@@ -166,9 +166,11 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     on(CB_LAUNCH_inputControl, &TF::CB_LAUNCH_inputControlChange);
     // Each write loads the limiter's group again: the gradual limit's window and the
     // advance's range follow these.
-    auto launch = [this](forms::BoundControl control, const fields::NamedField& field) {
+    // Without the launch input they keep the blanks the load gives them.
+    const auto launchOn = [this] { return fields::LaunchInputControl.Get(*Config) != 0; };
+    auto launch = [this, launchOn](forms::BoundControl control, const fields::NamedField& field) {
         forms::Binding* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
-        b->OnRefused(forms::RefusedEdit::ReloadForm);
+        b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(launchOn);
         launch_.push_back(b);
         return b;
     };
@@ -185,10 +187,18 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::LaunchAdvanceLimit)
                           .Show(GE_LAUNCH_advanceLimit, false)
                           .After([this] { LoadLaunchControl(); })
-                          .OnRefused(forms::RefusedEdit::ReloadForm);
+                          .OnRefused(forms::RefusedEdit::ReloadForm)
+                          .LoadedWhen([this, launchOn] {
+                              AdvanceRange r;
+                              return launchOn() && advanceRange(fields::LaunchAdvanceMode.Get(*Config), r);
+                          });
     // Its range follows the limiter's window; the load places it.
+    // Not set (0), it shows the window's middle.
     launchGradual_ = &Bind(SS_launchControlRPMGradualInterventionLimit, fields::LaunchGradualLimit)
-                          .Show(GE_launchControlRPMGradualInterventionLimit);
+                          .Show(GE_launchControlRPMGradualInterventionLimit)
+                          .LoadedWhen([this, launchOn] {
+                              return launchOn() && fields::LaunchGradualLimit.Get(*Config) != 0;
+                          });
     on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
     on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
     on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);

@@ -165,11 +165,22 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     on(CB_nitro_output, &TF::CB_nitro_outputChange);
     // What is enabled and offered follows the input, the output and the advance mode:
     // the form loads again after each write.
+    // Without input and output they keep the blanks the load gives them.
+    const auto used = [this] {
+        return fields::NitroInput.Get(*Config) != 0 || fields::NitroOutput.Get(*Config) != 0;
+    };
     fuel_ = &Bind(SS_NITRO_fuelCompensation, fields::NitroFuelCompensation)
                  .Show(GE_NITRO_fuelCompensation, false)
-                 .ReloadAfter();
-    mode_ = &Bind(RG_NITRO_advanceMode, fields::NitroAdvanceMode).ReloadAfter();
-    advance_ = &Bind(SS_NITRO_advanceLimit, fields::NitroAdvance).Show(GE_NITRO_advanceLimit, false).ReloadAfter();
+                 .ReloadAfter()
+                 .LoadedWhen(used);
+    mode_ = &Bind(RG_NITRO_advanceMode, fields::NitroAdvanceMode).ReloadAfter().LoadedWhen(used);
+    advance_ = &Bind(SS_NITRO_advanceLimit, fields::NitroAdvance)
+                    .Show(GE_NITRO_advanceLimit, false)
+                    .ReloadAfter()
+                    .LoadedWhen([this, used] {
+                        AdvanceRange r;
+                        return used() && advanceRange(fields::NitroAdvanceMode.Get(*Config), r);
+                    });
     bindWindow(SE_nitro_rpm_lo, SE_nitro_rpm_hi, fields::NitroRpmLow, fields::NitroRpmHigh);
     bindWindow(SE_nitro_map_lo, SE_nitro_map_hi, fields::NitroMapLow, fields::NitroMapHigh);
     bindWindow(SE_nitro_tps_lo, SE_nitro_tps_hi, fields::NitroTpsLow, fields::NitroTpsHigh);

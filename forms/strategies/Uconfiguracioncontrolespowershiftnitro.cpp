@@ -25,6 +25,12 @@ int advanceItemOf(const Configuration& c)
 
 int lastGearWritten(int n) { return n == 4 ? 6 : n; }
 
+bool advanceRangeOf(const Configuration& c, drag::AdvanceRange& range)
+{
+    const int item = advanceItemOf(c);
+    return item != 0 && drag::advanceRange(item - 1, range);
+}
+
 } // namespace powershift
 
 namespace {
@@ -144,11 +150,15 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
         return Bind(control, field).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
     };
     on_ = &bind(CB_POWERSHIFT_inputSelector, fields::PowerShiftOn);
-    fromRpm_ = &bind(SS_POWERSHIFT_lower_limit_rpm, fields::PowerShiftFromRpm).Show(GE_POWERSHIFT_lower_limit_rpm);
-    duration_ = &bind(SS_POWERSHIFT_duration, fields::PowerShiftDuration).Show(GE_POWERSHIFT_duration);
-    freeDrop_ = &bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop).Show(GE_PS_freeRPMDelta);
+    // Switched off, the strategy's controls keep their blanks at every load.
+    const auto on = [this] { return fields::PowerShiftOn.Get(*Config) != 0; };
+    fromRpm_ = &bind(SS_POWERSHIFT_lower_limit_rpm, fields::PowerShiftFromRpm)
+                    .Show(GE_POWERSHIFT_lower_limit_rpm)
+                    .LoadedWhen(on);
+    duration_ = &bind(SS_POWERSHIFT_duration, fields::PowerShiftDuration).Show(GE_POWERSHIFT_duration).LoadedWhen(on);
+    freeDrop_ = &bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop).Show(GE_PS_freeRPMDelta).LoadedWhen(on);
     // "Corte Inyección" first.
-    injectionMode_ = &bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0});
+    injectionMode_ = &bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0}).LoadedWhen(on);
     GB_advanceMode->OnClick = [this](QObject* s) { TF::GB_advanceModeClick(s); };
 
     FormCreate();
@@ -166,6 +176,16 @@ void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
     g.powerReduction = bind(SE_powerReduction[n], fields::powerShiftGearPowerReduction(n));
     g.fuelCompensation = bind(SE_fuelCompensation[n], fields::powerShiftGearFuelCompensation(n));
     g.advance = bind(SE_advanceLimit[n], fields::powerShiftGearAdvance(n));
+    // A box the load leaves blank keeps its blank at every load.
+    const auto on = [this] { return fields::PowerShiftOn.Get(*Config) != 0; };
+    for (forms::Binding* b : {g.duration, g.powerReduction})
+        b->LoadedWhen(on);
+    g.minimumTime->LoadedWhen([this, on] { return on() && minimumTimes(); });
+    g.fuelCompensation->LoadedWhen([this, on] { return on() && fields::PowerShiftInjectionCut.Get(*Config) == 0; });
+    g.advance->LoadedWhen([this, on] {
+        AdvanceRange range;
+        return on() && advanceRangeOf(*Config, range);
+    });
     if (lastGearWritten(n) == n)
         return;
     // The gears past the fifth are not shown and take the fifth's values.
@@ -181,6 +201,13 @@ void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
     g.powerReduction->After(follow(fields::powerShiftGearPowerReduction));
     g.fuelCompensation->After(follow(fields::powerShiftGearFuelCompensation));
     g.advance->After(follow(fields::powerShiftGearAdvance));
+}
+
+bool TFConfiguracionControlesPowerShiftNitro::minimumTimes() const
+{
+    // The minimum times count only where general input 3 reads a gear-position signal.
+    const int function = Config->GeneralInputFunction(2);
+    return function == 1 || function == 6;
 }
 
 void TFConfiguracionControlesPowerShiftNitro::LoadControls()
@@ -224,7 +251,7 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
     GB_advanceMode->SetItemIndex(advanceItem);
     // The advance's range follows the advance mode; "Ninguno" has none.
     AdvanceRange range;
-    const bool advanced = advanceItem != 0 && advanceRange(advanceItem - 1, range);
+    const bool advanced = advanceRangeOf(*Config, range);
     for (int n = 0; n < kGears; ++n) {
         if (!advanced) {
             blank(SE_advanceLimit[n]);
@@ -238,15 +265,13 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
         std::get<ui::Slider*>(b->control)->SetEnabled(true);
         LoadBinding(*b);
     }
-    // The minimum times count only where general input 3 reads a gear-position signal.
-    const int function = Config->GeneralInputFunction(2);
-    const bool minimumTimes = function == 1 || function == 6;
+    const bool times = minimumTimes();
     for (int n = 0; n < kGears; ++n) {
         SE_duration[n]->SetEnabled(true);
         LoadBinding(*gear_[n].duration);
         SE_powerReduction[n]->SetEnabled(true);
         LoadBinding(*gear_[n].powerReduction);
-        if (minimumTimes) {
+        if (times) {
             SE_filter_time[n]->SetEnabled(true);
             LoadBinding(*gear_[n].minimumTime);
         } else {

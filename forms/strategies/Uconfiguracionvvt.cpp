@@ -272,8 +272,20 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     // The tab's first channel holds these; each write goes on to the second channel, and
     // the closed-loop constants clear the record's reserved bytes.  The form loads them
     // itself (their states follow the mode), so a refused edit reloads it.
-    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved) {
-        forms::Binding& b = Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm);
+    // A box the load leaves blank (no output, or a mode that does not use it) keeps its
+    // blank at every load.
+    const auto curveModes = [this] {
+        const vvt_config_t a = record(channel);
+        return a.output != 0 && a.mode <= VVT_MODE_CLOSED_LOOP_EXHAUST;
+    };
+    const auto closedLoop = [this] {
+        const vvt_config_t a = record(channel);
+        return a.output != 0 && (a.mode == VVT_MODE_CLOSED_LOOP_INTAKE || a.mode == VVT_MODE_CLOSED_LOOP_EXHAUST);
+    };
+    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved,
+                       std::function<bool()> loaded) {
+        forms::Binding& b =
+            Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(std::move(loaded));
         b.After([this, clearsReserved] {
             if (clearsReserved)
                 fields::setTogether(*Config, {{fields::vvtReserved2(channel), 0}, {fields::vvtReserved4(channel), 0}});
@@ -281,26 +293,32 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
         });
         channelBindings_.push_back({&b, field});
     };
-    bind(SS_rpm_min, fields::vvtRpmMin, false);
-    bind(SS_rpm_max, fields::vvtRpmMax, false);
-    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false);
-    bind(SS_pid_p, fields::vvtPidP, true);
-    bind(SS_pid_i, fields::vvtPidI, true);
-    bind(SS_pid_d, fields::vvtPidD, true);
-    bind(SS_correction_limit, fields::vvtCorrectionLimit, true);
-    bind(SS_pwm_initial, fields::vvtPwm, true);
+    bind(SS_rpm_min, fields::vvtRpmMin, false, curveModes);
+    bind(SS_rpm_max, fields::vvtRpmMax, false, curveModes);
+    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false, curveModes);
+    bind(SS_pid_p, fields::vvtPidP, true, closedLoop);
+    bind(SS_pid_i, fields::vvtPidI, true, closedLoop);
+    bind(SS_pid_d, fields::vvtPidD, true, closedLoop);
+    bind(SS_correction_limit, fields::vvtCorrectionLimit, true, closedLoop);
+    bind(SS_pwm_initial, fields::vvtPwm, true, closedLoop);
     // The input lists and the second output: what is offered follows the writes, so the
     // whole tab loads again.  The second channel's record takes the first one's shared
     // fields with each of its own.
-    auto bindList = [this](ui::ComboBox* control, fields::NamedField (*field)(int)) {
-        forms::Binding& b = Bind(control, field(channel)).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
+    auto bindList = [this](ui::ComboBox* control, fields::NamedField (*field)(int), std::function<bool()> loaded) {
+        forms::Binding& b = Bind(control, field(channel))
+                                .ReloadAfter()
+                                .OnRefused(forms::RefusedEdit::ReloadForm)
+                                .LoadedWhen(std::move(loaded));
         b.After([this] { Config->PropagateVvtConfig(channel); });
         channelBindings_.push_back({&b, field});
         return &b;
     };
-    bindList(CB_VVTCONTROL1_input, fields::vvtInput);
-    bindList(CB_VVTCONTROL2_input, [](int ch) { return fields::vvtInput(ch + 1); });
-    output2_ = bindList(CB_VVTCONTROL2_output, [](int ch) { return fields::vvtOutput(ch + 1); });
+    const auto first = [this] { return record(channel).output != 0; };
+    bindList(CB_VVTCONTROL1_input, fields::vvtInput, first);
+    bindList(
+        CB_VVTCONTROL2_input, [](int ch) { return fields::vvtInput(ch + 1); },
+        [this] { return record(channel).output != 0 && record(channel + 1).output != 0; });
+    output2_ = bindList(CB_VVTCONTROL2_output, [](int ch) { return fields::vvtOutput(ch + 1); }, first);
     click(RB_LOG, &T::RB_LOGClick);
 
     FormCreate();
@@ -525,6 +543,8 @@ void TFConfiguracionVVT::LoadTabControls()
         SS_pwm_in_fixed_mode->Hide();
         P_PLOT->SetEnabled(true);
         spSkinPanel1->SetEnabled(true);
+        // Hidden, it shows what a change to the fixed mode would start from.
+        loadBound(SS_pwm_in_fixed_mode);
         limits();
     };
     const int mode = a.mode;
