@@ -470,6 +470,7 @@ TEST_F(Frame, ABoxTruncatesKeepsItsOwnRangeAndRestsWhileOff)
     f->LoadBinding(b);
     EXPECT_EQ(box->Value(), 100);
     EXPECT_TRUE(box->Enabled());
+}
 
 TEST_F(Frame, AControlOfAGroupThatIsOffKeepsWhatTheFormShowsAtEveryLoad)
 {
