@@ -206,7 +206,8 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
                     .Choices({3, 0, 1, 2})
                     .OnRefused(forms::RefusedEdit::ReloadForm)
-                    .After([this] { LoadTractionControl(); });
+                    .After([this] { LoadTractionControl(); })
+                    .LoadedWhen([this] { return fields::LaunchInputControl.Get(*Config) != 0; });
     on(TC_GRAFICAS, &TF::TC_GRAFICASChange);
     on(SS_TRACTION_startingTime, &TF::SS_TRACTION_startingTimeChange);
     on(SS_TRACTION_rpmStart, &TF::SS_TRACTION_rpmStartChange);

@@ -297,18 +297,29 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
         const ProtectionRow& r = row(g);
         auto load = [this, &r] { (this->*r.load)(); };
-        // A limit off shows at its end, not as stored: a refused edit reloads the form.
-        Bind(this->*r.limit, *r.limitField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
-        Bind(this->*r.rpmCut, *r.rpmCutField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
+        // A limit off shows at its end, not as stored: a refused edit reloads the form,
+        // and the loads leave what the protection's load shows while it is off.
+        Bind(this->*r.limit, *r.limitField)
+            .After(load)
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, g] { return g != kLambda || supervised(g); });
+        Bind(this->*r.rpmCut, *r.rpmCutField)
+            .After(load)
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, g] { return supervised(g); });
     }
     Bind(SS_SAFETY_OIL_rpmSupervision, fields::SafetyOilFromRpm).After([this] { LoadOilProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
+        .OnRefused(forms::RefusedEdit::ReloadForm)
+        .LoadedWhen([this] { return supervised(kOil); });
+    auto threshold = [this](ui::Slider* s, const fields::NamedField& field, bool (*on)(int)) {
+        Bind(s, field)
+            .After([this] { LoadLambdaProtection(); })
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, field, on] { return supervised(kLambda) && on(field.Get(*Config)); });
+    };
+    threshold(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm, lambdaRpmSupervised);
+    threshold(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps, lambdaTpsSupervised);
+    threshold(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap, lambdaMapSupervised);
     Bind(spSkinComboBox1, fields::SafetyCutType);
 
     auto on = [this](auto* control, void (TFConfiguracionSeguridad::*handler)(QObject*)) {
@@ -524,6 +535,19 @@ const TFConfiguracionSeguridad::ProtectionRow& TFConfiguracionSeguridad::row(Gua
          &fields::SafetyEgtRpmCut, &fields::SafetyEgtOutput, &TF::LoadEgtProtection},
     };
     return rows[g];
+}
+
+bool TFConfiguracionSeguridad::supervised(Guard g) const
+{
+    const int limit = row(g).limitField->Get(*Config);
+    switch (g) {
+    case kOil: return oilSupervised(limit);
+    case kTurbo: return turboSupervised(int16_t(limit));
+    case kCoolant: return coolantSupervised(int16_t(limit));
+    case kLambda: return lambdaSupervised(limit);
+    case kEgt: return egtSupervised(int16_t(limit));
+    }
+    return false;
 }
 
 TFConfiguracionSeguridad::Protection TFConfiguracionSeguridad::protection(Guard g)

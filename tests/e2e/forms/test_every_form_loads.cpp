@@ -33,12 +33,7 @@ namespace {
 // controls loads and stores one way.
 const std::map<std::string, const char*> kFormsShowingAnotherValueOnReload = {
     {"FConfiguracion", "CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE: item -1 on opening, item 0 \"360\" after its load"},
-    {"FConfiguracionControles", "RG_topGear: \"Solo Primera\" unchecked on opening, checked after its load"},
-    {"FConfiguracionControlesPowerShiftNitro",
-     "GB_InjectionMode: \"Compensación\" unchecked on opening, checked after its load"},
     {"FConfiguracionInyeccionBombaDePique", "the slider of its fourth group: 0 on opening, 88 after its load"},
-    {"FConfiguracionSeguridad", "SS_SAFETY_LAMBDA_limit_lambda: 160 on opening, 70 after its load"},
-    {"FConfiguracionVVT", "SS_pwm_in_fixed_mode: 0 on opening, 50 after its load"},
 };
 const std::map<std::string, const char*> kFormsStoringOnEnter = {
 };
