@@ -355,6 +355,21 @@ inline constexpr NamedField PowerTimer =
 // ---- launch, clutch release and traction
 // The launch button's input: 0 none.
 inline constexpr NamedField LaunchInput = vcnf2(20).Bits(0, 4);
+// The launch limiter's record (speeds in 10 RPM steps, advance and fuel in halves).
+inline constexpr RecordAccess LaunchRecord =
+    recordAccess<launch_config_t, &Configuration::GetLaunchControl, &Configuration::SetLaunchControl>();
+// 0 none, 2 sensor input 2.
+inline constexpr NamedField LaunchInputControl = member(LaunchRecord, 0, 2).Bits(0, 4);
+inline constexpr NamedField LaunchRpmLimit = member(LaunchRecord, 0, 2).Bits(4, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField LaunchRpmCut = member(LaunchRecord, 4, 2).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+// Used as the advance mode says.
+inline constexpr NamedField LaunchAdvanceLimit =
+    RECORD_MEMBER(LaunchRecord, launch_config_t, advanceLimit).Scale(1, 2).Unit("°");
+inline constexpr NamedField LaunchFuelCompensation =
+    RECORD_MEMBER(LaunchRecord, launch_config_t, fuelCompensation).Scale(1, 2).Unit("%");
+// 0 fix, 1 compensate, 2 limit, 3 none.
+inline constexpr NamedField LaunchAdvanceMode = member(LaunchRecord, 4, 2).Bits(12, 2);
+inline constexpr NamedField LaunchPowerReduction = RECORD_MEMBER(LaunchRecord, launch_config_t, powerReduction).Unit("%");
 // Output index + 1; 0 none.
 inline constexpr NamedField ClutchReleaseOutput = vcnf2(44).Bits(0, 5);
 // After the launch button is released.
@@ -367,6 +382,30 @@ inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
 inline constexpr NamedField BurnoutWords[4] = {vcnf2(16), vcnf2(17), vcnf2(18), vcnf2(19)};
 // The launch limiter in burnout mode.
 inline constexpr NamedField BurnoutLaunchWords[3] = {vcnf2(58), vcnf2(59), vcnf2(60)};
+// The settings of those words that lie within one word (speeds in 10 RPM steps, advance
+// and fuel in halves; the burnout advance straddles two words).
+inline constexpr NamedField BurnoutRpmStart = vcnf2(17).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutRpmEnd = vcnf2(18).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutFuelCompensation = vcnf2(19).Bits(4, 8).Signed().Scale(1, 2).Unit("%");
+inline constexpr NamedField BurnoutAdvanceMode = vcnf2(19).Bits(12, 2);
+inline constexpr NamedField BurnoutLaunchRpmLimit = vcnf2(58).Bits(4, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutLaunchAdvance = vcnf2(59).Bits(0, 8).Signed().Scale(1, 2).Unit("°");
+inline constexpr NamedField BurnoutLaunchFuelCompensation = vcnf2(59).Bits(8, 8).Signed().Scale(1, 2).Unit("%");
+inline constexpr NamedField BurnoutLaunchRpmCut = vcnf2(60).Bits(0, 12).Signed().Scale(10).Unit("RPM");
+inline constexpr NamedField BurnoutLaunchAdvanceMode = vcnf2(60).Bits(12, 2);
+// Engine speeds up to which the limiters intervene gradually, in RPM; 0 not set.
+inline constexpr RecordAccess RpmGradualRecord =
+    recordAccess<rpm_gradual_intervention_config_t, &Configuration::GetRpmGradualIntervention,
+                 &Configuration::SetRpmGradualIntervention>();
+inline constexpr NamedField LaunchInBurnoutGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, launchInBurnoutControlRPMGradualInterventionLimit)
+        .Unit("RPM");
+inline constexpr NamedField BurnoutGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, burnoutControlRPMGradualInterventionLimit)
+        .Unit("RPM");
+inline constexpr NamedField LaunchGradualLimit =
+    RECORD_MEMBER(RpmGradualRecord, rpm_gradual_intervention_config_t, launchControlRPMGradualInterventionLimit)
+        .Unit("RPM");
 
 // ---- nitro
 // 0 none, 7 the input A7 of the black connector.
@@ -376,6 +415,25 @@ inline constexpr NamedField NitroAdvance = vcnf2(26).Bits(4, 8).Signed().Scale(1
 inline constexpr NamedField NitroFuelCompensation = vcnf2(27).Bits(0, 8).Signed().Scale(1, 2).Unit("%");
 // 0 fix, 1 compensate, 2 limit, 3 none.
 inline constexpr NamedField NitroAdvanceMode = vcnf2(27).Bits(8, 2);
+// The solenoid's record: its output and the windows in which it may open.
+inline constexpr RecordAccess NitroRecord =
+    recordAccess<nitro_config_t, &Configuration::GetNitroConfig, &Configuration::SetNitroConfig>();
+// 1-based output number, 0 none.
+inline constexpr NamedField NitroOutput = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_output);
+inline constexpr NamedField NitroRpmLow = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_rpm_lo).Scale(100).Unit("RPM");
+inline constexpr NamedField NitroRpmHigh = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_rpm_hi).Scale(100).Unit("RPM");
+inline constexpr NamedField NitroMapLow =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_map_lo).Scale(0.05).Offset(-1).Unit("bar");
+inline constexpr NamedField NitroMapHigh =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_map_hi).Scale(0.05).Offset(-1).Unit("bar");
+inline constexpr NamedField NitroTpsLow = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_tps_lo).Unit("%");
+inline constexpr NamedField NitroTpsHigh = RECORD_MEMBER(NitroRecord, nitro_config_t, nitro_tps_hi).Unit("%");
+// 0 opens at once.
+inline constexpr NamedField NitroWait =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, time_to_wait_before_activation).Scale(0.02).Unit("s");
+// 0 without limit.
+inline constexpr NamedField NitroTimeout =
+    RECORD_MEMBER(NitroRecord, nitro_config_t, time_out_once_activated).Scale(0.1).Unit("s");
 
 // ---- power shift
 // On, with general input 3 as its activation input.
@@ -390,6 +448,47 @@ inline constexpr NamedField PowerShiftIgnitionCut = vcnf2(61).Bits(14, 1);
 inline constexpr NamedField PowerShiftInjectionCut = vcnf2(61).Bits(15, 1);
 // The engine-speed drop beyond which power shift is off.
 inline constexpr NamedField PowerShiftFreeRpmDrop = vcnf2(47).Bits(8, 8).Signed().Scale(40).Range(0, 100).Unit("RPM");
+// Per gear position 0-6 (the setter's copies of the words above are left alone: they
+// are written through their own fields).
+inline constexpr RecordAccess PowerShiftDurationsRecord = {
+    [](const Configuration& c, void* r) {
+        c.GetPowerShiftDurations(nullptr, static_cast<powershift_duration_config_t*>(r));
+    },
+    [](Configuration& c, const void* r) {
+        c.SetPowerShiftDurations(nullptr, static_cast<const powershift_duration_config_t*>(r));
+    },
+    int(sizeof(powershift_duration_config_t))};
+inline constexpr RecordAccess PowerShiftReductionsRecord =
+    recordAccess<powershift_reduction_config_t, &Configuration::GetPowerShiftReductions,
+                 &Configuration::SetPowerShiftReductions>();
+constexpr NamedField powerShiftGearDuration(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftDurationsRecord, powershift_duration_config_t, duration, gear).Unit("ms");
+}
+// The shortest time in the gear before a shift counts.
+constexpr NamedField powerShiftGearMinimumTime(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftDurationsRecord, powershift_duration_config_t, filter_time, gear)
+        .Scale(1, 10)
+        .Unit("s");
+}
+constexpr NamedField powerShiftGearPowerReduction(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, powerReduction, gear).Unit("%");
+}
+constexpr NamedField powerShiftGearFuelCompensation(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, fuelCompensation, gear)
+        .Scale(1, 2)
+        .Unit("%");
+}
+// Used as the advance mode says.
+constexpr NamedField powerShiftGearAdvance(int gear)
+{
+    return RECORD_ELEMENT(PowerShiftReductionsRecord, powershift_reduction_config_t, advanceLimit, gear)
+        .Scale(1, 2)
+        .Unit("°");
+}
 
 // ---- throttle module
 // 127 none, 126 over CAN, 0-6 a sensor.
@@ -559,6 +658,10 @@ constexpr RecordAccess vvtRecord()
 inline constexpr RecordAccess VvtRecord[4] = {vvtRecord<0>(), vvtRecord<1>(), vvtRecord<2>(), vvtRecord<3>()};
 // In steps of 2 %, bits 10-15 of the first word (after the output and the mode).
 constexpr NamedField vvtPwm(int ch) { return member(VvtRecord[ch], 0, 2).Bits(10, 6).Scale(2).Unit("%"); }
+// 1-based output number, 0 none; VVT_MODE_*; the phase input, 0 none, 1-4 GA1-GA4.
+constexpr NamedField vvtOutput(int ch) { return member(VvtRecord[ch], 0, 2).Bits(0, 6); }
+constexpr NamedField vvtMode(int ch) { return member(VvtRecord[ch], 0, 2).Bits(6, 4); }
+constexpr NamedField vvtInput(int ch) { return member(VvtRecord[ch], 6, 1).Bits(0, 4); }
 constexpr NamedField vvtRpmMin(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_min).Scale(100).Unit("RPM"); }
 constexpr NamedField vvtRpmMax(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, rpm_max).Scale(100).Unit("RPM"); }
 constexpr NamedField vvtPidP(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, pid_p); }
@@ -568,6 +671,22 @@ constexpr NamedField vvtCorrectionLimit(int ch) { return RECORD_MEMBER(VvtRecord
 // Cleared by every edit of the closed-loop constants.
 constexpr NamedField vvtReserved2(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved2); }
 constexpr NamedField vvtReserved4(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved4); }
+
+// ---- access lock (slot 2 row 12, shared with the datalogger's settings); the setter
+// stores the check byte into the record it is given, so it writes a copy.
+inline constexpr RecordAccess LockRecord = {
+    [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
+    [](Configuration& c, const void* r) {
+        lock_datalogger_config_t copy = *static_cast<const lock_datalogger_config_t*>(r);
+        c.SetLockDataloggerConfig(&copy);
+    },
+    int(sizeof(lock_datalogger_config_t))};
+// 0 no key.
+inline constexpr NamedField LockSettingsKey = RECORD_MEMBER(LockRecord, lock_datalogger_config_t, settingsKey);
+inline constexpr NamedField LockConfigurationAllowedOnStartup = member(LockRecord, 8, 1).Bits(0, 1);
+inline constexpr NamedField LockAdvanceEditableWithEngineRunning = member(LockRecord, 8, 1).Bits(1, 1);
+// 0 read/write, 1 write lock, 2 write and read lock.
+inline constexpr NamedField LockKeyMode = member(LockRecord, 8, 1).Bits(2, 4);
 
 // ---- idle-air control
 // IAC_MODE_*.

@@ -333,6 +333,8 @@ void ConfigForm::LoadBindings()
 
 void ConfigForm::LoadBinding(const Binding& b)
 {
+    if (b.loadedWhen && !b.loadedWhen())
+        return;
     LoadingScope loading(*this);
     const fields::NamedField& f = b.field;
     const int stored = f.Get(*Config);

@@ -301,6 +301,16 @@ struct Binding {
         askWhen = std::move(f);
         return *this;
     }
+
+    // ---- a control its form blanks while its group is off
+    // While this does not hold, loads leave the control (and its display) as the form
+    // set it: a group that is off shows blanks, not what the image holds.
+    std::function<bool()> loadedWhen;
+    Binding& LoadedWhen(std::function<bool()> f)
+    {
+        loadedWhen = std::move(f);
+        return *this;
+    }
 };
 
 // ---- the frame

@@ -2,6 +2,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "forms/common/ConfigForm.h"
 #include "forms/common/ControlBuilders.h"
 #include "platform/Gvar.h"
 #include "ui/Controls.h"
@@ -46,6 +47,21 @@ void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees)
     edit->setRange(r.min * 0.5, r.max * 0.5);
     edit->SetEnabled(true);
     edit->SetValue(degrees);
+}
+
+void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode)
+{
+    ui::Slider* slider = std::get<ui::Slider*>(b.control);
+    AdvanceRange r;
+    const bool ranged = advanceRange(mode, r);
+    if (ranged) {
+        slider->setRange(r.min, r.max);
+        form.LoadBinding(b);
+    } else {
+        slider->SetValue(b.field.Get(*form.Config));
+        showBlank(b.display);
+    }
+    slider->SetEnabled(ranged);
 }
 
 int signed12(unsigned v)
@@ -168,5 +184,23 @@ ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QStrin
 void showBlank(TspSkinGEdit* d) { d->SetVariable(L" "); }
 void showInt(TspSkinGEdit* d, int v) { d->SetVariable(TGVar(v)); }
 void showDouble(TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); }
+
+void loadGradualLimit(forms::ConfigForm& form, const forms::Binding& b, int low, int high)
+{
+    ui::Slider* s = std::get<ui::Slider*>(b.control);
+    s->SetMinValue(low);
+    s->SetMaxValue(high);
+    s->SetIncrement(5);
+    const int stored = b.field.Get(*form.Config);
+    if (stored == 0) {
+        s->SetValue((low + high) / 2);
+        showInt(b.display, (low + high) / 2);
+    } else {
+        if (stored < low || stored > high)
+            b.field.Set(*form.Config, stored < low ? low : high);
+        form.LoadBinding(b);
+    }
+    s->SetEnabled(true);
+}
 
 } // namespace drag

@@ -16,6 +16,10 @@
 
 class Configuration;
 class TspSkinGEdit;
+namespace forms {
+class ConfigForm;
+struct Binding;
+} // namespace forms
 class QWidget;
 namespace ui {
 class Slider;
@@ -43,6 +47,9 @@ bool advanceRange(int mode, AdvanceRange& range);
 void applyAdvanceMode(ui::Slider* slider, TspSkinGEdit* display, int mode, int value);
 // The same rule on a spin edit in degrees: "Ninguno" disables it with empty text.
 void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees);
+// The same rule on a bound slider whose binding shows its display (and is loaded only
+// while its group is on and the mode has a range); the caller holds the loading guard.
+void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode);
 
 // Bits 0-11 of `v` sign-extended from bit 11.
 int signed12(unsigned v);
@@ -98,6 +105,10 @@ void compactRadioGroup(ui::RadioGroup* group, int sideMargin = 8, int spacing = 
 ui::RadioGroup* advanceModeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
                                  int h);
 void showInt(TspSkinGEdit* d, int v);
+// A bound gradual-limit slider between `low` and `high` RPM, step 5, enabled: a stored
+// 0 (not set) shows the midpoint and writes nothing; a stored value outside is pulled
+// in and written.  The caller holds the loading guard.
+void loadGradualLimit(forms::ConfigForm& form, const forms::Binding& b, int low, int high);
 void showDouble(TspSkinGEdit* d, double v);
 
 } // namespace drag

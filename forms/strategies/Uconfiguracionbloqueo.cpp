@@ -1,5 +1,6 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/Forms.h"
@@ -69,27 +70,21 @@ TFConfiguracionBloqueo::TFConfiguracionBloqueo() : ConfigForm("FConfiguracionBlo
 
     CB_settingsKeyMode->OnChange = [this](QObject* s) { CB_settingsKeyModeChange(s); };
     SB_settingsKey->OnClick = [this](QObject* s) { SB_settingsKeyClick(s); };
-    RG_flagConfigurationAllowedOnStartup->OnClick = [this](QObject* s) {
-        RG_flagConfigurationAllowedOnStartupClick(s);
-    };
-    RG_flagAdvanceSettingsAllowedOnEngineRunning->OnClick = [this](QObject* s) {
-        RG_flagAdvanceSettingsAllowedOnEngineRunningClick(s);
-    };
+    // The key mode's list is offered only while the configuration is locked at start-up.
+    Bind(RG_flagConfigurationAllowedOnStartup, fields::LockConfigurationAllowedOnStartup).ReloadAfter();
+    Bind(RG_flagAdvanceSettingsAllowedOnEngineRunning, fields::LockAdvanceEditableWithEngineRunning);
 
     FormCreate();
 }
 
 void TFConfiguracionBloqueo::LoadControls()
 {
-    Loading = true;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    RG_flagAdvanceSettingsAllowedOnEngineRunning->SetItemIndex(record.advanceEditableWithEngineRunning);
-    RG_flagConfigurationAllowedOnStartup->SetItemIndex(record.configurationAllowedOnStartup);
-    CB_settingsKeyMode->SetEnabled(RG_flagConfigurationAllowedOnStartup->ItemIndex() == 0);
-    CB_settingsKeyMode->SetItemIndex(record.settingsKey != 0 ? int(record.keyMode) : 0);
+    forms::LoadingScope loading(*this);
+    LoadBindings();
+    CB_settingsKeyMode->SetEnabled(fields::LockConfigurationAllowedOnStartup.Get(*Config) == 0);
+    // A key mode without a key is no lock.
+    CB_settingsKeyMode->SetItemIndex(fields::LockSettingsKey.Get(*Config) != 0 ? fields::LockKeyMode.Get(*Config) : 0);
     SB_settingsKey->SetEnabled(CB_settingsKeyMode->ItemIndex() != 0);
-    Loading = false;
 }
 
 void TFConfiguracionBloqueo::SBAceptarClick(QObject*)
@@ -159,8 +154,7 @@ void TFConfiguracionBloqueo::SB_settingsKeyClick(QObject*)
     if (!currentKeyConfirmed(record)) {
         cancelled = true;
     } else if (const int key = askNewKey(cancelled); key != 0) {
-        record.settingsKey = uint16_t(key);
-        Config->SetLockDataloggerConfig(&record);
+        fields::LockSettingsKey.Set(*Config, key);
         // The devices take the new key from the record; code 0 makes them apply it.
         if (Host) {
             Host->SendAccessCode(0, 0);
@@ -182,48 +176,21 @@ void TFConfiguracionBloqueo::CB_settingsKeyModeChange(QObject*)
     const int item = CB_settingsKeyMode->ItemIndex();
     lock_datalogger_config_t record{};
     Config->GetLockDataloggerConfig(&record);
+    // A key set must be confirmed before its mode changes; the open mode drops the key,
+    // and a lock without a key asks for a new one first.
     if (item >= 0 && item <= 2 && (record.settingsKey == 0 || currentKeyConfirmed(record))) {
         if (item == 0) {
-            record.settingsKey = 0;
-            record.keyMode = 0;
-            Config->SetLockDataloggerConfig(&record);
+            fields::setTogether(*Config, {{fields::LockSettingsKey, 0}, {fields::LockKeyMode, 0}});
+        } else if (record.settingsKey != 0) {
+            fields::LockKeyMode.Set(*Config, item);
         } else {
-            record.keyMode = uint8_t(item);
-            if (record.settingsKey != 0) {
-                Config->SetLockDataloggerConfig(&record);
-            } else {
-                bool cancelled = false;
-                if (const int key = askNewKey(cancelled); key != 0) {
-                    record.settingsKey = uint16_t(key);
-                    Config->SetLockDataloggerConfig(&record);
-                }
-            }
+            bool cancelled = false;
+            if (const int key = askNewKey(cancelled); key != 0)
+                fields::setTogether(*Config, {{fields::LockSettingsKey, key}, {fields::LockKeyMode, item}});
         }
     }
     LoadControls();
     Timer1.SetEnabled(true);
-}
-
-void TFConfiguracionBloqueo::RG_flagConfigurationAllowedOnStartupClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    record.configurationAllowedOnStartup = RG_flagConfigurationAllowedOnStartup->ItemIndex() != 0;
-    Config->SetLockDataloggerConfig(&record);
-    LoadControls();
-}
-
-void TFConfiguracionBloqueo::RG_flagAdvanceSettingsAllowedOnEngineRunningClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    record.advanceEditableWithEngineRunning = RG_flagAdvanceSettingsAllowedOnEngineRunning->ItemIndex() != 0;
-    Config->SetLockDataloggerConfig(&record);
-    LoadControls();
 }
 
 static const FormRegistration registration("FConfiguracionBloqueo", &FConfiguracionBloqueo,

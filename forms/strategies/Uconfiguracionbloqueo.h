@@ -34,8 +34,6 @@ public:
     void SBCancelarClick(QObject* sender);
     void CB_settingsKeyModeChange(QObject* sender);
     void SB_settingsKeyClick(QObject* sender);
-    void RG_flagConfigurationAllowedOnStartupClick(QObject* sender);
-    void RG_flagAdvanceSettingsAllowedOnEngineRunningClick(QObject* sender);
 
 private:
     struct Entry {

@@ -102,24 +102,62 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
         control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
     };
-    auto click = [this](ui::RadioGroup* control, void (TF::*handler)(QObject*)) {
-        control->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
     on(CB_BURNOUT_inputSelector, &TF::CB_BURNOUT_inputSelectorChange);
     on(CB_BURNOUT_outputMode, &TF::CB_BURNOUT_outputModeChange);
-    on(SS_BURNOUT_rpmStart, &TF::SS_BURNOUT_rpmStartChange);
-    click(RG_BURNOUT_advanceMode, &TF::RG_BURNOUT_advanceModeClick);
+    // Its advance straddles two words: written by hand.
     on(SS_BURNOUT_advanceLimit, &TF::SS_BURNOUT_advanceLimitChange);
-    on(SS_BURNOUT_fuelCompensation, &TF::SS_BURNOUT_fuelCompensationChange);
-    on(SS_BURNOUT_rpmEnd, &TF::SS_BURNOUT_rpmEndChange);
-    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
-    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
-    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
-    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
-    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
-    on(SS_launchInBurnoutControlRPMGradualInterventionLimit,
-       &TF::SS_launchInBurnoutControlRPMGradualInterventionLimitChange);
-    on(SS_burnoutControlRPMGradualInterventionLimit, &TF::SS_burnoutControlRPMGradualInterventionLimitChange);
+    // Each write loads its group again: the gradual limit's window and the advance's
+    // range follow these.
+    // Without the launch input or a burnout input they keep the blanks the loads give them.
+    const auto burnoutOn = [this] {
+        return fields::LaunchInput.Get(*Config) != 0 && get(readWords(*Config, fields::BurnoutWords), kInput) != 0;
+    };
+    auto group = [this, burnoutOn](std::vector<forms::Binding*>& list, void (TF::*load)(),
+                                   forms::BoundControl control, const fields::NamedField& field) {
+        forms::Binding* b = &Bind(control, field).After([this, load] { (this->*load)(); });
+        b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(burnoutOn);
+        list.push_back(b);
+        return b;
+    };
+    forms::Binding* start = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmStart, fields::BurnoutRpmStart);
+    start->Show(GE_BURNOUT_rpmStart);
+    forms::Binding* end = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmEnd, fields::BurnoutRpmEnd);
+    end->Show(GE_BURNOUT_rpmEnd);
+    // The end stays at least 200 RPM above the start, the cut above the activation speed.
+    KeepApart(*start, *end, 20);
+    group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_fuelCompensation, fields::BurnoutFuelCompensation)
+        ->Show(GE_BURNOUT_fuelCompensation, false);
+    group(burnout_, &TF::LoadBurnoutControls, RG_BURNOUT_advanceMode, fields::BurnoutAdvanceMode);
+    forms::Binding* limit =
+        group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmLimit, fields::BurnoutLaunchRpmLimit);
+    limit->Show(GE_LAUNCH_rpmLimit);
+    forms::Binding* cut = group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmCut, fields::BurnoutLaunchRpmCut);
+    cut->Show(GE_LAUNCH_rpmCut);
+    KeepApart(*limit, *cut, 20);
+    group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_fuelCompensation, fields::BurnoutLaunchFuelCompensation)
+        ->Show(GE_LAUNCH_fuelCompensation, false);
+    group(launch_, &TF::LoadLaunchInBurnoutControls, RG_LAUNCH_advanceMode, fields::BurnoutLaunchAdvanceMode);
+    // Its range follows the mode: loaded on its own.
+    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::BurnoutLaunchAdvance)
+                          .Show(GE_LAUNCH_advanceLimit, false)
+                          .After([this] { LoadLaunchInBurnoutControls(); })
+                          .OnRefused(forms::RefusedEdit::ReloadForm)
+                          .LoadedWhen([this, burnoutOn] {
+                              AdvanceRange r;
+                              return burnoutOn() && advanceRange(fields::BurnoutLaunchAdvanceMode.Get(*Config), r);
+                          });
+    // Their ranges follow the windows; the loads place them.
+    // Not set (0), they show their window's middle.
+    launchGradual_ = &Bind(SS_launchInBurnoutControlRPMGradualInterventionLimit, fields::LaunchInBurnoutGradualLimit)
+                          .Show(GE_launchInBurnoutControlRPMGradualInterventionLimit)
+                          .LoadedWhen([this, burnoutOn] {
+                              return burnoutOn() && fields::LaunchInBurnoutGradualLimit.Get(*Config) != 0;
+                          });
+    burnoutGradual_ = &Bind(SS_burnoutControlRPMGradualInterventionLimit, fields::BurnoutGradualLimit)
+                           .Show(GE_burnoutControlRPMGradualInterventionLimit)
+                           .LoadedWhen([this, burnoutOn] {
+                               return burnoutOn() && fields::BurnoutGradualLimit.Get(*Config) != 0;
+                           });
 
     FormCreate();
 }
@@ -137,31 +175,9 @@ void TFConfiguracionCalentamientoDeGomas::BuildOutputChoices()
     fillOutputCombo(CB_BURNOUT_outputMode, warningLightOutputs);
 }
 
-void TFConfiguracionCalentamientoDeGomas::loadGradual(ui::Slider* s, TspSkinGEdit* d,
-                                                      uint16_t rpm_gradual_intervention_config_t::*member, int low,
-                                                      int high)
-{
-    s->SetMinValue(low);
-    s->SetMaxValue(high);
-    s->SetIncrement(5);
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    int value = r.*member;
-    if (value == 0) {
-        value = (low + high) / 2;
-    } else if (value < low || value > high) {
-        value = value < low ? low : high;
-        r.*member = uint16_t(value);
-        Config->SetRpmGradualIntervention(&r);
-    }
-    s->SetValue(value);
-    showInt(d, value);
-    s->SetEnabled(true);
-}
-
 void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     BuildOutputChoices();
     const uint64_t w = readWords(*Config, fields::BurnoutWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
@@ -184,20 +200,14 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
         RG_BURNOUT_advanceMode->SetItemIndex(3);
         SS_burnoutControlRPMGradualInterventionLimit->SetEnabled(false);
         showBlank(GE_burnoutControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
     const int a = get12(w, kStart), e = get12(w, kEnd);
     for (ui::Control* c : editors)
         c->SetEnabled(true);
     RG_BURNOUT_advanceMode->SetEnabled(true);
-    SS_BURNOUT_rpmStart->SetValue(a);
-    showInt(GE_BURNOUT_rpmStart, a * 10);
-    const int f = get8(w, kFuel);
-    SS_BURNOUT_fuelCompensation->SetValue(f);
-    showDouble(GE_BURNOUT_fuelCompensation, f * 0.5);
-    SS_BURNOUT_rpmEnd->SetValue(e);
-    showInt(GE_BURNOUT_rpmEnd, e * 10);
+    for (const forms::Binding* b : burnout_)
+        LoadBinding(*b);
     CB_BURNOUT_inputSelector->SetItemIndex(itemOfInputCode(int(get(w, kInput))));
     CB_BURNOUT_outputMode->SetItemIndex(0);
     // A 6-bit field read signed: only 1-31 can name an offered output.
@@ -205,17 +215,13 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     const int item = itemOfOutputNumber(warningLightOutputs, light >= 32 ? light - 64 : light);
     if (item > 0)
         CB_BURNOUT_outputMode->SetItemIndex(item);
-    const int mode = int(get(w, kMode));
-    RG_BURNOUT_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, mode, get8(w, kAdvance));
-    loadGradual(SS_burnoutControlRPMGradualInterventionLimit, GE_burnoutControlRPMGradualInterventionLimit,
-                &rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit, a * 10, e * 10);
-    Loading = false;
+    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, int(get(w, kMode)), get8(w, kAdvance));
+    loadGradualLimit(*this, *burnoutGradual_, a * 10, e * 10);
 }
 
 void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const uint64_t burnoutWords = readWords(*Config, fields::BurnoutWords);
     const uint64_t w = readWords(*Config, fields::BurnoutLaunchWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
@@ -232,26 +238,15 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
         RG_LAUNCH_advanceMode->SetItemIndex(3);
         SS_launchInBurnoutControlRPMGradualInterventionLimit->SetEnabled(false);
         showBlank(GE_launchInBurnoutControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
-    const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut), f = get8(w, kLaunchFuel);
-    SS_LAUNCH_rpmLimit->SetValue(l);
-    SS_LAUNCH_rpmCut->SetValue(c);
-    SS_LAUNCH_fuelCompensation->SetValue(f);
-    for (ui::Control* x : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
-                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
-        x->SetEnabled(true);
-    showDouble(GE_LAUNCH_fuelCompensation, f * 0.5);
-    showInt(GE_LAUNCH_rpmLimit, l * 10);
-    showInt(GE_LAUNCH_rpmCut, c * 10);
-    const int mode = int(get(w, kLaunchMode));
-    RG_LAUNCH_advanceMode->SetItemIndex(mode);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, mode, get8(w, kLaunchAdvance));
-    loadGradual(SS_launchInBurnoutControlRPMGradualInterventionLimit,
-                GE_launchInBurnoutControlRPMGradualInterventionLimit,
-                &rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit, l * 10, c * 10);
-    Loading = false;
+    const int l = get12(w, kLaunchLimit), c = get12(w, kLaunchCut);
+    for (forms::Binding* b : launch_) {
+        std::visit([](auto* x) { x->SetEnabled(true); }, b->control);
+        LoadBinding(*b);
+    }
+    loadAdvance(*this, *launchAdvance_, int(get(w, kLaunchMode)));
+    loadGradualLimit(*this, *launchGradual_, l * 10, c * 10);
 }
 
 // ---- handlers
@@ -262,14 +257,6 @@ void TFConfiguracionCalentamientoDeGomas::editBurnout(const std::function<void(u
         return;
     rewriteWords(*Config, fields::BurnoutWords, change);
     LoadBurnoutControls();
-}
-
-void TFConfiguracionCalentamientoDeGomas::editLaunch(const std::function<void(uint64_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    rewriteWords(*Config, fields::BurnoutLaunchWords, change);
-    LoadLaunchInBurnoutControls();
 }
 
 void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_inputSelectorChange(QObject*)
@@ -287,106 +274,10 @@ void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_outputModeChange(QObject*)
     editBurnout([n](uint64_t& w) { put(w, kWarningLight, n); });
 }
 
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmStartChange(QObject*)
-{
-    const int start = SS_BURNOUT_rpmStart->Value();
-    editBurnout([start](uint64_t& w) {
-        put(w, kStart, start);
-        if (get12(w, kEnd) < start + 20)
-            put(w, kEnd, start + 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_rpmEndChange(QObject*)
-{
-    const int end = SS_BURNOUT_rpmEnd->Value();
-    editBurnout([end](uint64_t& w) {
-        put(w, kEnd, end);
-        if (get12(w, kStart) > end - 20)
-            put(w, kStart, end - 20);
-    });
-}
-
 void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_advanceLimitChange(QObject*)
 {
     const int v = SS_BURNOUT_advanceLimit->Value();
     editBurnout([v](uint64_t& w) { put(w, kAdvance, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_fuelCompensationChange(QObject*)
-{
-    const int v = SS_BURNOUT_fuelCompensation->Value();
-    editBurnout([v](uint64_t& w) { put(w, kFuel, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::RG_BURNOUT_advanceModeClick(QObject*)
-{
-    const int item = RG_BURNOUT_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editBurnout([item](uint64_t& w) { put(w, kMode, item); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmLimitChange(QObject*)
-{
-    const int limit = SS_LAUNCH_rpmLimit->Value();
-    editLaunch([limit](uint64_t& w) {
-        put(w, kLaunchLimit, limit);
-        if (get12(w, kLaunchCut) < limit + 20)
-            put(w, kLaunchCut, limit + 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_rpmCutChange(QObject*)
-{
-    const int cut = SS_LAUNCH_rpmCut->Value();
-    editLaunch([cut](uint64_t& w) {
-        put(w, kLaunchCut, cut);
-        if (get12(w, kLaunchLimit) > cut - 20)
-            put(w, kLaunchLimit, cut - 20);
-    });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_advanceLimitChange(QObject*)
-{
-    const int v = SS_LAUNCH_advanceLimit->Value();
-    editLaunch([v](uint64_t& w) { put(w, kLaunchAdvance, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_LAUNCH_fuelCompensationChange(QObject*)
-{
-    const int v = SS_LAUNCH_fuelCompensation->Value();
-    editLaunch([v](uint64_t& w) { put(w, kLaunchFuel, v); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::RG_LAUNCH_advanceModeClick(QObject*)
-{
-    const int item = RG_LAUNCH_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editLaunch([item](uint64_t& w) { put(w, kLaunchMode, item); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::editGradual(uint16_t rpm_gradual_intervention_config_t::*member, int value)
-{
-    if (!EditAllowed())
-        return;
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    r.*member = uint16_t(value);
-    Config->SetRpmGradualIntervention(&r);
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_launchInBurnoutControlRPMGradualInterventionLimitChange(QObject*)
-{
-    editGradual(&rpm_gradual_intervention_config_t::launchInBurnoutControlRPMGradualInterventionLimit,
-                SS_launchInBurnoutControlRPMGradualInterventionLimit->Value());
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_burnoutControlRPMGradualInterventionLimitChange(QObject*)
-{
-    editGradual(&rpm_gradual_intervention_config_t::burnoutControlRPMGradualInterventionLimit,
-                SS_burnoutControlRPMGradualInterventionLimit->Value());
 }
 
 static const FormRegistration registration("FConfiguracionCalentamientoDeGomas", &FConfiguracionCalentamientoDeGomas,

@@ -77,28 +77,16 @@ public:
 
     void CB_BURNOUT_inputSelectorChange(QObject* sender);
     void CB_BURNOUT_outputModeChange(QObject* sender);
-    void SS_BURNOUT_rpmStartChange(QObject* sender);
-    void RG_BURNOUT_advanceModeClick(QObject* sender);
     void SS_BURNOUT_advanceLimitChange(QObject* sender);
-    void SS_BURNOUT_fuelCompensationChange(QObject* sender);
-    void SS_BURNOUT_rpmEndChange(QObject* sender);
-    void RG_LAUNCH_advanceModeClick(QObject* sender);
-    void SS_LAUNCH_rpmLimitChange(QObject* sender);
-    void SS_LAUNCH_rpmCutChange(QObject* sender);
-    void SS_LAUNCH_advanceLimitChange(QObject* sender);
-    void SS_LAUNCH_fuelCompensationChange(QObject* sender);
-    void SS_launchInBurnoutControlRPMGradualInterventionLimitChange(QObject* sender);
-    void SS_burnoutControlRPMGradualInterventionLimitChange(QObject* sender);
 
 private:
     // Words 16-19 (burnout) or 58-60 (launch in burnout) as one bit set.
     void editBurnout(const std::function<void(uint64_t&)>& change);
-    void editLaunch(const std::function<void(uint64_t&)>& change);
-    // A gradual-limit slider between `low` and `high` RPM; a stored value outside is
-    // pulled in and written, 0 shows the midpoint.
-    void loadGradual(ui::Slider* slider, TspSkinGEdit* display, uint16_t rpm_gradual_intervention_config_t::*field,
-                     int low, int high);
-    void editGradual(uint16_t rpm_gradual_intervention_config_t::*field, int value);
+    // The settings of each group that lie within one word; the loads set their states.
+    std::vector<forms::Binding*> burnout_, launch_;
+    forms::Binding* launchAdvance_ = nullptr;
+    forms::Binding* launchGradual_ = nullptr;
+    forms::Binding* burnoutGradual_ = nullptr;
 };
 
 // FConfiguracionCalentamientoDeGomas: forms/common/Forms.h.

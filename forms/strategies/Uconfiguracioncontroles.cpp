@@ -164,13 +164,41 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     };
     using TF = TFConfiguracionControles;
     on(CB_LAUNCH_inputControl, &TF::CB_LAUNCH_inputControlChange);
-    on(SS_LAUNCH_rpmLimit, &TF::SS_LAUNCH_rpmLimitChange);
-    on(SS_LAUNCH_rpmCut, &TF::SS_LAUNCH_rpmCutChange);
-    on(SS_LAUNCH_advanceLimit, &TF::SS_LAUNCH_advanceLimitChange);
-    on(SS_LAUNCH_fuelCompensation, &TF::SS_LAUNCH_fuelCompensationChange);
-    on(SS_LAUNCH_powerReduction, &TF::SS_LAUNCH_powerReductionChange);
-    click(RG_LAUNCH_advanceMode, &TF::RG_LAUNCH_advanceModeClick);
-    on(SS_launchControlRPMGradualInterventionLimit, &TF::SS_launchControlRPMGradualInterventionLimitChange);
+    // Each write loads the limiter's group again: the gradual limit's window and the
+    // advance's range follow these.
+    // Without the launch input they keep the blanks the load gives them.
+    const auto launchOn = [this] { return fields::LaunchInputControl.Get(*Config) != 0; };
+    auto launch = [this, launchOn](forms::BoundControl control, const fields::NamedField& field) {
+        forms::Binding* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
+        b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(launchOn);
+        launch_.push_back(b);
+        return b;
+    };
+    forms::Binding* rpmLimit = launch(SS_LAUNCH_rpmLimit, fields::LaunchRpmLimit);
+    rpmLimit->Show(GE_LAUNCH_rpmLimit);
+    forms::Binding* rpmCut = launch(SS_LAUNCH_rpmCut, fields::LaunchRpmCut);
+    rpmCut->Show(GE_LAUNCH_rpmCut);
+    // The cut stays at least 200 RPM above the activation speed.
+    KeepApart(*rpmLimit, *rpmCut, 20);
+    launch(SS_LAUNCH_fuelCompensation, fields::LaunchFuelCompensation)->Show(GE_LAUNCH_fuelCompensation, false);
+    launch(SS_LAUNCH_powerReduction, fields::LaunchPowerReduction)->Show(GE_LAUNCH_powerReduction);
+    launch(RG_LAUNCH_advanceMode, fields::LaunchAdvanceMode);
+    // Its range follows the mode: loaded on its own.
+    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::LaunchAdvanceLimit)
+                          .Show(GE_LAUNCH_advanceLimit, false)
+                          .After([this] { LoadLaunchControl(); })
+                          .OnRefused(forms::RefusedEdit::ReloadForm)
+                          .LoadedWhen([this, launchOn] {
+                              AdvanceRange r;
+                              return launchOn() && advanceRange(fields::LaunchAdvanceMode.Get(*Config), r);
+                          });
+    // Its range follows the limiter's window; the load places it.
+    // Not set (0), it shows the window's middle.
+    launchGradual_ = &Bind(SS_launchControlRPMGradualInterventionLimit, fields::LaunchGradualLimit)
+                          .Show(GE_launchControlRPMGradualInterventionLimit)
+                          .LoadedWhen([this, launchOn] {
+                              return launchOn() && fields::LaunchGradualLimit.Get(*Config) != 0;
+                          });
     on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
     on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
     on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);
@@ -178,7 +206,8 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
                     .Choices({3, 0, 1, 2})
                     .OnRefused(forms::RefusedEdit::ReloadForm)
-                    .After([this] { LoadTractionControl(); });
+                    .After([this] { LoadTractionControl(); })
+                    .LoadedWhen([this] { return fields::LaunchInputControl.Get(*Config) != 0; });
     on(TC_GRAFICAS, &TF::TC_GRAFICASChange);
     on(SS_TRACTION_startingTime, &TF::SS_TRACTION_startingTimeChange);
     on(SS_TRACTION_rpmStart, &TF::SS_TRACTION_rpmStartChange);
@@ -266,7 +295,7 @@ void TFConfiguracionControles::LoadControls()
 
 void TFConfiguracionControles::LoadLaunchControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     ui::Slider* gradual = SS_launchControlRPMGradualInterventionLimit;
@@ -286,134 +315,26 @@ void TFConfiguracionControles::LoadLaunchControl()
         RG_LAUNCH_advanceMode->SetItemIndex(3);
         gradual->SetEnabled(false);
         showBlank(GE_launchControlRPMGradualInterventionLimit);
-        Loading = false;
         return;
     }
     const int limit = l.rpmLimit * 10, cut = l.rpmCut * 10;
     CB_LAUNCH_inputControl->SetItemIndex(1);
-    SS_LAUNCH_rpmLimit->SetValue(l.rpmLimit);
-    SS_LAUNCH_rpmCut->SetValue(l.rpmCut);
-    SS_LAUNCH_fuelCompensation->SetValue(l.fuelCompensation);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{SS_LAUNCH_rpmLimit, SS_LAUNCH_rpmCut,
-                                                              SS_LAUNCH_fuelCompensation, RG_LAUNCH_advanceMode})
-        c->SetEnabled(true);
-    showDouble(GE_LAUNCH_fuelCompensation, l.fuelCompensation * 0.5);
-    showInt(GE_LAUNCH_rpmLimit, limit);
-    showInt(GE_LAUNCH_rpmCut, cut);
-    RG_LAUNCH_advanceMode->SetItemIndex(l.advanceMode);
-    SS_LAUNCH_powerReduction->SetEnabled(true);
-    SS_LAUNCH_powerReduction->SetValue(l.powerReduction);
-    showInt(GE_LAUNCH_powerReduction, l.powerReduction);
-    applyAdvanceMode(SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, l.advanceMode, l.advanceLimit);
-
-    gradual->SetMinValue(limit);
-    gradual->SetMaxValue(cut);
-    gradual->SetIncrement(5);
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    int value = r.launchControlRPMGradualInterventionLimit;
-    if (value == 0) {
-        value = (limit + cut) / 2;
-    } else if (value < limit || value > cut) {
-        value = value < limit ? limit : cut;
-        r.launchControlRPMGradualInterventionLimit = uint16_t(value);
-        Config->SetRpmGradualIntervention(&r);
+    for (forms::Binding* b : launch_) {
+        std::visit([](auto* c) { c->SetEnabled(true); }, b->control);
+        LoadBinding(*b);
     }
-    gradual->SetValue(value);
-    showInt(GE_launchControlRPMGradualInterventionLimit, value);
-    gradual->SetEnabled(true);
-    Loading = false;
-}
+    loadAdvance(*this, *launchAdvance_, l.advanceMode);
 
-void TFConfiguracionControles::editLaunch(const std::function<void(launch_config_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    launch_config_t l{};
-    Config->GetLaunchControl(&l);
-    change(l);
-    Config->SetLaunchControl(&l);
+    loadGradualLimit(*this, *launchGradual_, limit, cut);
 }
 
 void TFConfiguracionControles::CB_LAUNCH_inputControlChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    const int item = CB_LAUNCH_inputControl->ItemIndex();
-    editLaunch([item](launch_config_t& l) { l.inputControl = item > 0 ? 2 : 0; });
+    // Any input stored shows as the one offered.
+    fields::LaunchInputControl.Set(*Config, CB_LAUNCH_inputControl->ItemIndex() > 0 ? 2 : 0);
     LoadControls();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_rpmLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = signed12(unsigned(SS_LAUNCH_rpmLimit->Value()));
-    editLaunch([v](launch_config_t& l) {
-        l.rpmLimit = int16_t(v);
-        if (l.rpmCut < l.rpmLimit + 20)
-            l.rpmCut = int16_t(signed12(unsigned(l.rpmLimit + 20)));
-    });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_rpmCutChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = signed12(unsigned(SS_LAUNCH_rpmCut->Value()));
-    editLaunch([v](launch_config_t& l) {
-        l.rpmCut = int16_t(v);
-        if (l.rpmLimit > l.rpmCut - 20)
-            l.rpmLimit = int16_t(signed12(unsigned(l.rpmCut - 20)));
-    });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::RG_LAUNCH_advanceModeClick(QObject*)
-{
-    if (!EditAllowed() || RG_LAUNCH_advanceMode->ItemIndex() < 0)
-        return;
-    const int mode = RG_LAUNCH_advanceMode->ItemIndex() & 3;
-    editLaunch([mode](launch_config_t& l) { l.advanceMode = uint16_t(mode); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_advanceLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_advanceLimit->Value();
-    editLaunch([v](launch_config_t& l) { l.advanceLimit = int8_t(v); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_fuelCompensationChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_fuelCompensation->Value();
-    editLaunch([v](launch_config_t& l) { l.fuelCompensation = int8_t(v); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_LAUNCH_powerReductionChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_LAUNCH_powerReduction->Value();
-    editLaunch([v](launch_config_t& l) { l.powerReduction = uint8_t(v); });
-    LoadLaunchControl();
-}
-
-void TFConfiguracionControles::SS_launchControlRPMGradualInterventionLimitChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    rpm_gradual_intervention_config_t r{};
-    Config->GetRpmGradualIntervention(&r);
-    r.launchControlRPMGradualInterventionLimit = uint16_t(SS_launchControlRPMGradualInterventionLimit->Value());
-    Config->SetRpmGradualIntervention(&r);
 }
 
 // ---- traction control
@@ -437,7 +358,7 @@ void TFConfiguracionControles::showTractionOff()
 
 void TFConfiguracionControles::LoadTractionControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     const int topGear = fields::TractionTopGear.Get(*Config);
@@ -481,7 +402,6 @@ void TFConfiguracionControles::LoadTractionControl()
     if (l.inputControl == 0 || topGear == 3) {
         showTractionOff();
         chart.Unlock();
-        Loading = false;
         return;
     }
     traction_timing_config_t tm{};
@@ -518,7 +438,6 @@ void TFConfiguracionControles::LoadTractionControl()
     for (const TPunto& p : tractionCurve)
         serie.AgregarPunto(p);
     chart.Unlock();
-    Loading = false;
 }
 
 void TFConfiguracionControles::editTiming(const std::function<void(traction_timing_config_t&)>& change)
@@ -624,7 +543,7 @@ void TFConfiguracionControles::FillAfterLaunchOutputChoices()
 
 void TFConfiguracionControles::LoadAfterLaunchControl()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     FillAfterLaunchOutputChoices();
@@ -639,7 +558,6 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
             timers[i]->SetEnabled(false);
             showBlank(displays[i]);
         }
-        Loading = false;
         return;
     }
     const int item = itemOfOutputNumber(afterLaunchOutputs, output);
@@ -651,7 +569,6 @@ void TFConfiguracionControles::LoadAfterLaunchControl()
         timers[i]->SetEnabled(true);
         showDouble(displays[i], values[i] * 0.01);
     }
-    Loading = false;
 }
 
 void TFConfiguracionControles::editClutch(const fields::NamedField& field, int count)

@@ -88,13 +88,6 @@ public:
     void FillAfterLaunchOutputChoices();
 
     void CB_LAUNCH_inputControlChange(QObject* sender);
-    void SS_LAUNCH_rpmLimitChange(QObject* sender);
-    void SS_LAUNCH_rpmCutChange(QObject* sender);
-    void SS_LAUNCH_advanceLimitChange(QObject* sender);
-    void SS_LAUNCH_fuelCompensationChange(QObject* sender);
-    void SS_LAUNCH_powerReductionChange(QObject* sender);
-    void RG_LAUNCH_advanceModeClick(QObject* sender);
-    void SS_launchControlRPMGradualInterventionLimitChange(QObject* sender);
     void CB_AFTERLAUNCHCONTROL_outputChange(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject* sender);
     void SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject* sender);
@@ -114,7 +107,10 @@ protected:
 
 private:
     forms::Binding* topGear_ = nullptr;
-    void editLaunch(const std::function<void(launch_config_t&)>& change);
+    forms::Binding* launchGradual_ = nullptr;
+    // The launch limiter's settings; the load sets their states.
+    std::vector<forms::Binding*> launch_;
+    forms::Binding* launchAdvance_ = nullptr;
     void editTiming(const std::function<void(traction_timing_config_t&)>& change);
     void editCorrections(const std::function<void(traction_correction_config_t&)>& change);
     // Stores one field of the clutch release and loads the group again.

@@ -1,7 +1,6 @@
 #include "forms/strategies/Uconfiguracioncontrolesnitro.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
@@ -18,11 +17,11 @@ namespace {
 int toByte(int v) { return std::clamp(v, 0, 255); }
 } // namespace
 
-int rpmSteps(int rpm) { return toByte(rpm / 100); }
-int mapSteps(double bar) { return toByte(forms::toStoredCount((bar + 1.0) / 0.05)); }
-int tpsSteps(double tps) { return toByte(int(std::trunc(tps))); }
-int waitSteps(double seconds) { return toByte(int(std::trunc((seconds + 0.001) / 0.02))); }
-int timeoutSteps(double seconds) { return toByte(int(std::trunc((seconds + 0.01) / 0.1))); }
+int rpmSteps(int rpm) { return toByte(fields::NitroRpmLow.Count(rpm)); }
+int mapSteps(double bar) { return toByte(fields::NitroMapLow.Count(bar)); }
+int tpsSteps(double tps) { return toByte(fields::NitroTpsLow.Count(tps)); }
+int waitSteps(double seconds) { return toByte(fields::NitroWait.Count(seconds)); }
+int timeoutSteps(double seconds) { return toByte(fields::NitroTimeout.Count(seconds)); }
 
 void setLow(uint8_t& low, uint8_t& high, int value)
 {
@@ -163,26 +162,53 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
         control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
     };
     on(CB_NITRO_inputSelector, &TF::CB_NITRO_inputSelectorChange);
-    on(SS_NITRO_fuelCompensation, &TF::SS_NITRO_fuelCompensationChange);
-    RG_NITRO_advanceMode->OnClick = [this](QObject* s) { RG_NITRO_advanceModeClick(s); };
-    on(SS_NITRO_advanceLimit, &TF::SS_NITRO_advanceLimitChange);
     on(CB_nitro_output, &TF::CB_nitro_outputChange);
-    on(SE_nitro_rpm_lo, &TF::SE_nitro_rpm_loChange);
-    on(SE_nitro_rpm_hi, &TF::SE_nitro_rpm_hiChange);
-    on(SE_nitro_map_lo, &TF::SE_nitro_map_loChange);
-    on(SE_nitro_map_hi, &TF::SE_nitro_map_hiChange);
-    on(SE_nitro_tps_lo, &TF::SE_nitro_tps_loChange);
-    on(SE_nitro_tps_hi, &TF::SE_nitro_tps_hiChange);
-    on(SE_time_to_wait_before_activation, &TF::SE_time_to_wait_before_activationChange);
-    on(SE_time_out_once_activated, &TF::SE_time_out_once_activatedChange);
+    // What is enabled and offered follows the input, the output and the advance mode:
+    // the form loads again after each write.
+    // Without input and output they keep the blanks the load gives them.
+    const auto used = [this] {
+        return fields::NitroInput.Get(*Config) != 0 || fields::NitroOutput.Get(*Config) != 0;
+    };
+    fuel_ = &Bind(SS_NITRO_fuelCompensation, fields::NitroFuelCompensation)
+                 .Show(GE_NITRO_fuelCompensation, false)
+                 .ReloadAfter()
+                 .LoadedWhen(used);
+    mode_ = &Bind(RG_NITRO_advanceMode, fields::NitroAdvanceMode).ReloadAfter().LoadedWhen(used);
+    advance_ = &Bind(SS_NITRO_advanceLimit, fields::NitroAdvance)
+                    .Show(GE_NITRO_advanceLimit, false)
+                    .ReloadAfter()
+                    .LoadedWhen([this, used] {
+                        AdvanceRange r;
+                        return used() && advanceRange(fields::NitroAdvanceMode.Get(*Config), r);
+                    });
+    bindWindow(SE_nitro_rpm_lo, SE_nitro_rpm_hi, fields::NitroRpmLow, fields::NitroRpmHigh);
+    bindWindow(SE_nitro_map_lo, SE_nitro_map_hi, fields::NitroMapLow, fields::NitroMapHigh);
+    bindWindow(SE_nitro_tps_lo, SE_nitro_tps_hi, fields::NitroTpsLow, fields::NitroTpsHigh);
+    const auto solenoid = [this] { return fields::NitroOutput.Get(*Config) != 0; };
+    windows_.push_back(&Bind(SE_time_to_wait_before_activation, fields::NitroWait).ReloadAfter());
+    // The longest activation changes nothing else on the form.
+    windows_.push_back(&Bind(SE_time_out_once_activated, fields::NitroTimeout));
+    // Greyed too, the boxes show what the record holds.
+    for (forms::Binding* b : windows_)
+        b->EnabledWhen(solenoid).OnRefused(forms::RefusedEdit::ReloadForm);
 
     FormCreate();
 }
 
-std::vector<QWidget*> TFConfiguracionControlesNitro::spinEdits() const
+void TFConfiguracionControlesNitro::bindWindow(forms::BoundControl low, forms::BoundControl high,
+                                              const fields::NamedField& lowField, const fields::NamedField& highField)
 {
-    return {SE_nitro_rpm_lo, SE_nitro_rpm_hi, SE_nitro_map_lo, SE_nitro_map_hi, SE_nitro_tps_lo,
-            SE_nitro_tps_hi, SE_time_to_wait_before_activation, SE_time_out_once_activated};
+    // The other end of a window keeps 5 steps away, within a byte.
+    auto keep = [this, lowField, highField](bool lowMoved) {
+        uint8_t lo = uint8_t(lowField.Get(*Config)), hi = uint8_t(highField.Get(*Config));
+        if (lowMoved)
+            nitro::setLow(lo, hi, lo);
+        else
+            nitro::setHigh(lo, hi, hi);
+        fields::setTogether(*Config, {{lowField, lo}, {highField, hi}});
+    };
+    windows_.push_back(&Bind(low, lowField).After([keep] { keep(true); }).ReloadAfter());
+    windows_.push_back(&Bind(high, highField).After([keep] { keep(false); }).ReloadAfter());
 }
 
 void TFConfiguracionControlesNitro::BuildOutputChoices()
@@ -194,7 +220,7 @@ void TFConfiguracionControlesNitro::BuildOutputChoices()
 
 void TFConfiguracionControlesNitro::LoadControls()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     BuildOutputChoices();
     nitro_config_t r{};
     const bool intact = Config->GetNitroConfig(&r);
@@ -209,15 +235,8 @@ void TFConfiguracionControlesNitro::LoadControls()
     if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
     CB_nitro_output->SetItemIndex(item);
-    // Greyed too, the boxes show what the record holds.
-    SE_nitro_map_hi->SetValue(r.nitro_map_hi * 0.05 - 1);
-    SE_nitro_map_lo->SetValue(r.nitro_map_lo * 0.05 - 1);
-    SE_nitro_rpm_hi->SetValue(r.nitro_rpm_hi * 100);
-    SE_nitro_rpm_lo->SetValue(r.nitro_rpm_lo * 100);
-    SE_nitro_tps_hi->SetValue(r.nitro_tps_hi);
-    SE_nitro_tps_lo->SetValue(r.nitro_tps_lo);
-    SE_time_to_wait_before_activation->SetValue(r.time_to_wait_before_activation * 0.02);
-    SE_time_out_once_activated->SetValue(r.time_out_once_activated * 0.1);
+    for (const forms::Binding* b : windows_)
+        LoadBinding(*b);
     const bool input = fields::NitroInput.Get(*Config) != 0;
     if (!input && r.nitro_output == 0) {
         CB_NITRO_inputSelector->SetItemIndex(0);
@@ -229,23 +248,15 @@ void TFConfiguracionControlesNitro::LoadControls()
         RG_NITRO_advanceMode->SetEnabled(false);
         showBlank(GE_NITRO_fuelCompensation);
         showBlank(GE_NITRO_advanceLimit);
-        for (QWidget* w : spinEdits())
-            w->setEnabled(false);
-        Loading = false;
         return;
     }
     SS_NITRO_fuelCompensation->SetEnabled(true);
     RG_NITRO_advanceMode->SetEnabled(true);
-    const int mode = fields::NitroAdvanceMode.Get(*Config);
-    RG_NITRO_advanceMode->SetItemIndex(mode);
-    const int fuel = fields::NitroFuelCompensation.Get(*Config);
-    SS_NITRO_fuelCompensation->SetValue(fuel);
-    showDouble(GE_NITRO_fuelCompensation, fuel * 0.5);
-    applyAdvanceMode(SS_NITRO_advanceLimit, GE_NITRO_advanceLimit, mode, fields::NitroAdvance.Get(*Config));
+    LoadBinding(*mode_);
+    LoadBinding(*fuel_);
+    loadAdvance(*this, *advance_, fields::NitroAdvanceMode.Get(*Config));
+    // Any input stored shows as the one offered.
     CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
-    for (QWidget* w : spinEdits())
-        w->setEnabled(r.nitro_output != 0);
-    Loading = false;
 }
 
 // ---- handlers
@@ -258,93 +269,28 @@ void TFConfiguracionControlesNitro::editWord(const fields::NamedField& field, in
     LoadControls();
 }
 
-void TFConfiguracionControlesNitro::editRecord(const std::function<void(nitro_config_t&)>& change, bool reload)
-{
-    if (!EditAllowed())
-        return;
-    nitro_config_t r{};
-    Config->GetNitroConfig(&r);
-    change(r);
-    Config->SetNitroConfig(&r);
-    if (reload)
-        LoadControls();
-}
-
 void TFConfiguracionControlesNitro::CB_NITRO_inputSelectorChange(QObject*)
 {
     editWord(fields::NitroInput, CB_NITRO_inputSelector->ItemIndex() > 0 ? 7 : 0);
 }
 
-void TFConfiguracionControlesNitro::SS_NITRO_advanceLimitChange(QObject*)
-{
-    editWord(fields::NitroAdvance, SS_NITRO_advanceLimit->Value());
-}
-
-void TFConfiguracionControlesNitro::SS_NITRO_fuelCompensationChange(QObject*)
-{
-    editWord(fields::NitroFuelCompensation, SS_NITRO_fuelCompensation->Value());
-}
-
-void TFConfiguracionControlesNitro::RG_NITRO_advanceModeClick(QObject*)
-{
-    const int item = RG_NITRO_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editWord(fields::NitroAdvanceMode, item);
-}
-
 void TFConfiguracionControlesNitro::CB_nitro_outputChange(QObject*)
 {
-    const int n = outputNumberOfItem(nitroOutputs, CB_nitro_output->ItemIndex());
-    editRecord([n](nitro_config_t& r) { nitro::chooseOutput(r, n); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_rpm_loChange(QObject*)
-{
-    const int v = nitro::rpmSteps(SE_nitro_rpm_lo->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_rpm_lo, r.nitro_rpm_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_rpm_hiChange(QObject*)
-{
-    const int v = nitro::rpmSteps(SE_nitro_rpm_hi->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_rpm_lo, r.nitro_rpm_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_map_loChange(QObject*)
-{
-    const int v = nitro::mapSteps(SE_nitro_map_lo->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_map_lo, r.nitro_map_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_map_hiChange(QObject*)
-{
-    const int v = nitro::mapSteps(SE_nitro_map_hi->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_map_lo, r.nitro_map_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_tps_loChange(QObject*)
-{
-    const int v = nitro::tpsSteps(SE_nitro_tps_lo->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setLow(r.nitro_tps_lo, r.nitro_tps_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_nitro_tps_hiChange(QObject*)
-{
-    const int v = nitro::tpsSteps(SE_nitro_tps_hi->Value());
-    editRecord([v](nitro_config_t& r) { nitro::setHigh(r.nitro_tps_lo, r.nitro_tps_hi, v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_time_to_wait_before_activationChange(QObject*)
-{
-    const int v = nitro::waitSteps(SE_time_to_wait_before_activation->Value());
-    editRecord([v](nitro_config_t& r) { r.time_to_wait_before_activation = uint8_t(v); }, true);
-}
-
-void TFConfiguracionControlesNitro::SE_time_out_once_activatedChange(QObject*)
-{
-    const int v = nitro::timeoutSteps(SE_time_out_once_activated->Value());
-    editRecord([v](nitro_config_t& r) { r.time_out_once_activated = uint8_t(v); }, false);
+    if (!EditAllowed())
+        return;
+    nitro_config_t r{};
+    Config->GetNitroConfig(&r);
+    // A first output seeds every window whose low end is 0.
+    nitro::chooseOutput(r, outputNumberOfItem(nitroOutputs, CB_nitro_output->ItemIndex()));
+    using namespace fields;
+    setTogether(*Config, {{NitroOutput, r.nitro_output},
+                          {NitroRpmLow, r.nitro_rpm_lo},
+                          {NitroRpmHigh, r.nitro_rpm_hi},
+                          {NitroMapLow, r.nitro_map_lo},
+                          {NitroMapHigh, r.nitro_map_hi},
+                          {NitroTpsLow, r.nitro_tps_lo},
+                          {NitroTpsHigh, r.nitro_tps_hi}});
+    LoadControls();
 }
 
 static const FormRegistration registration("FConfiguracionControlesNitro", &FConfiguracionControlesNitro,

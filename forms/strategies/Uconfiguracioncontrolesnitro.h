@@ -11,8 +11,8 @@ class TspSkinGEdit;
 
 namespace nitro {
 
-// Shown values to stored steps; every conversion truncates toward zero, and a value on
-// its spin edit's grid stores exactly that step.
+// Shown values to stored steps, as the boxes' fields convert them: every conversion
+// truncates toward zero, and a value on its spin edit's grid stores exactly that step.
 int rpmSteps(int rpm);
 int mapSteps(double bar);
 int tpsSteps(double tps);
@@ -55,25 +55,15 @@ public:
     void BuildOutputChoices();
 
     void CB_NITRO_inputSelectorChange(QObject* sender);
-    void SS_NITRO_fuelCompensationChange(QObject* sender);
-    void RG_NITRO_advanceModeClick(QObject* sender);
-    void SS_NITRO_advanceLimitChange(QObject* sender);
     void CB_nitro_outputChange(QObject* sender);
-    void SE_nitro_rpm_loChange(QObject* sender);
-    void SE_nitro_rpm_hiChange(QObject* sender);
-    void SE_nitro_map_loChange(QObject* sender);
-    void SE_nitro_map_hiChange(QObject* sender);
-    void SE_nitro_tps_loChange(QObject* sender);
-    void SE_nitro_tps_hiChange(QObject* sender);
-    void SE_time_to_wait_before_activationChange(QObject* sender);
-    void SE_time_out_once_activatedChange(QObject* sender);
 
 private:
     // Stores one field of the strategy's words and loads the form again.
     void editWord(const fields::NamedField& field, int count);
-    // Reads the record, lets `change` edit it, writes it back; reloads when asked.
-    void editRecord(const std::function<void(nitro_config_t&)>& change, bool reload);
-    std::vector<QWidget*> spinEdits() const;
+    forms::Binding *advance_ = nullptr, *fuel_ = nullptr, *mode_ = nullptr;
+    std::vector<forms::Binding*> windows_;
+    void bindWindow(forms::BoundControl low, forms::BoundControl high, const fields::NamedField& lowField,
+                    const fields::NamedField& highField);
 };
 
 // FConfiguracionControlesNitro: forms/common/Forms.h.

@@ -25,6 +25,12 @@ int advanceItemOf(const Configuration& c)
 
 int lastGearWritten(int n) { return n == 4 ? 6 : n; }
 
+bool advanceRangeOf(const Configuration& c, drag::AdvanceRange& range)
+{
+    const int item = advanceItemOf(c);
+    return item != 0 && drag::advanceRange(item - 1, range);
+}
+
 } // namespace powershift
 
 namespace {
@@ -58,8 +64,6 @@ S* gearSpin(QWidget* parent, const QString& name, int y, double min, double max,
     e->SetCompanions({caption});
     return e;
 }
-
-uint8_t lowByte(int v) { return uint8_t(v & 0xFF); }
 
 } // namespace
 
@@ -133,11 +137,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
         SE_advanceLimit[n] = gearSpin<ui::FloatSpinEdit>(box, "SE_advanceLimit_" + gear, y + 30, 0, 50, 1, 1, caption);
         if (n >= 5)
             box->Hide();
-        SE_duration[n]->OnChange = [this, n](QObject*) { SE_durationChange(n); };
-        SE_filter_time[n]->OnChange = [this, n](QObject*) { SE_filter_timeChange(n); };
-        SE_powerReduction[n]->OnChange = [this, n](QObject*) { SE_powerReductionChange(n); };
-        SE_fuelCompensation[n]->OnChange = [this, n](QObject*) { SE_fuelCompensationChange(n); };
-        SE_advanceLimit[n]->OnChange = [this, n](QObject*) { SE_advanceLimitChange(n); };
+        bindGear(n);
     }
 
     CreateButtons(btOk, 8, 522, 96, 28);
@@ -149,31 +149,77 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     auto bind = [this](forms::BoundControl control, const fields::NamedField& field) -> forms::Binding& {
         return Bind(control, field).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
     };
-    bind(CB_POWERSHIFT_inputSelector, fields::PowerShiftOn);
-    bind(SS_POWERSHIFT_lower_limit_rpm, fields::PowerShiftFromRpm);
-    bind(SS_POWERSHIFT_duration, fields::PowerShiftDuration);
-    bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop);
+    on_ = &bind(CB_POWERSHIFT_inputSelector, fields::PowerShiftOn);
+    // Switched off, the strategy's controls keep their blanks at every load.
+    const auto on = [this] { return fields::PowerShiftOn.Get(*Config) != 0; };
+    fromRpm_ = &bind(SS_POWERSHIFT_lower_limit_rpm, fields::PowerShiftFromRpm)
+                    .Show(GE_POWERSHIFT_lower_limit_rpm)
+                    .LoadedWhen(on);
+    duration_ = &bind(SS_POWERSHIFT_duration, fields::PowerShiftDuration).Show(GE_POWERSHIFT_duration).LoadedWhen(on);
+    freeDrop_ = &bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop).Show(GE_PS_freeRPMDelta).LoadedWhen(on);
     // "Corte Inyección" first.
-    bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0});
+    injectionMode_ = &bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0}).LoadedWhen(on);
     GB_advanceMode->OnClick = [this](QObject* s) { TF::GB_advanceModeClick(s); };
 
     FormCreate();
 }
 
+void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
+{
+    // The form loads these itself (what is enabled follows the switch and the modes).
+    auto bind = [this](forms::BoundControl control, const fields::NamedField& field) {
+        return &Bind(control, field).OnRefused(forms::RefusedEdit::ReloadForm);
+    };
+    GearBindings& g = gear_[n];
+    g.duration = bind(SE_duration[n], fields::powerShiftGearDuration(n));
+    g.minimumTime = bind(SE_filter_time[n], fields::powerShiftGearMinimumTime(n));
+    g.powerReduction = bind(SE_powerReduction[n], fields::powerShiftGearPowerReduction(n));
+    g.fuelCompensation = bind(SE_fuelCompensation[n], fields::powerShiftGearFuelCompensation(n));
+    g.advance = bind(SE_advanceLimit[n], fields::powerShiftGearAdvance(n));
+    // A box the load leaves blank keeps its blank at every load.
+    const auto on = [this] { return fields::PowerShiftOn.Get(*Config) != 0; };
+    for (forms::Binding* b : {g.duration, g.powerReduction})
+        b->LoadedWhen(on);
+    g.minimumTime->LoadedWhen([this, on] { return on() && minimumTimes(); });
+    g.fuelCompensation->LoadedWhen([this, on] { return on() && fields::PowerShiftInjectionCut.Get(*Config) == 0; });
+    g.advance->LoadedWhen([this, on] {
+        AdvanceRange range;
+        return on() && advanceRangeOf(*Config, range);
+    });
+    if (lastGearWritten(n) == n)
+        return;
+    // The gears past the fifth are not shown and take the fifth's values.
+    auto follow = [this, n](fields::NamedField (*field)(int)) {
+        return [this, n, field] {
+            const int count = field(n).Get(*Config);
+            for (int gear = n + 1; gear <= lastGearWritten(n); ++gear)
+                field(gear).Set(*Config, count);
+        };
+    };
+    g.duration->After(follow(fields::powerShiftGearDuration));
+    g.minimumTime->After(follow(fields::powerShiftGearMinimumTime));
+    g.powerReduction->After(follow(fields::powerShiftGearPowerReduction));
+    g.fuelCompensation->After(follow(fields::powerShiftGearFuelCompensation));
+    g.advance->After(follow(fields::powerShiftGearAdvance));
+}
+
+bool TFConfiguracionControlesPowerShiftNitro::minimumTimes() const
+{
+    // The minimum times count only where general input 3 reads a gear-position signal.
+    const int function = Config->GeneralInputFunction(2);
+    return function == 1 || function == 6;
+}
+
 void TFConfiguracionControlesPowerShiftNitro::LoadControls()
 {
-    Loading = true;
-    powershift_duration_config_t d{};
-    powershift_reduction_config_t r{};
-    Config->GetPowerShiftDurations(nullptr, &d);
-    Config->GetPowerShiftReductions(&r);
+    forms::LoadingScope loading(*this);
     using namespace fields;
     auto blank = [](QAbstractSpinBox* e) {
         e->setEnabled(false);
         e->clear();
     };
+    LoadBinding(*on_);
     if (PowerShiftOn.Get(*Config) == 0) {
-        CB_POWERSHIFT_inputSelector->SetItemIndex(0);
         GB_InjectionMode->SetEnabled(false);
         GB_advanceMode->SetEnabled(false);
         SS_POWERSHIFT_duration->SetValue(SS_POWERSHIFT_duration->MinValue());
@@ -187,56 +233,51 @@ void TFConfiguracionControlesPowerShiftNitro::LoadControls()
                      SE_duration[n], SE_filter_time[n], SE_powerReduction[n], SE_fuelCompensation[n],
                      SE_advanceLimit[n]})
                 blank(e);
-        Loading = false;
         return;
     }
-    CB_POWERSHIFT_inputSelector->SetItemIndex(1);
     GB_InjectionMode->SetEnabled(true);
+    LoadBinding(*injectionMode_);
     const bool injectionCut = PowerShiftInjectionCut.Get(*Config) != 0;
-    GB_InjectionMode->SetItemIndex(injectionCut ? 0 : 1);
     for (int n = 0; n < kGears; ++n) {
         if (injectionCut) {
             blank(SE_fuelCompensation[n]);
         } else {
             SE_fuelCompensation[n]->SetEnabled(true);
-            SE_fuelCompensation[n]->SetValue(r.fuelCompensation[n] * 0.5);
+            LoadBinding(*gear_[n].fuelCompensation);
         }
     }
     GB_advanceMode->SetEnabled(true);
     const int advanceItem = advanceItemOf(*Config);
     GB_advanceMode->SetItemIndex(advanceItem);
+    // The advance's range follows the advance mode; "Ninguno" has none.
+    AdvanceRange range;
+    const bool advanced = advanceRangeOf(*Config, range);
     for (int n = 0; n < kGears; ++n) {
-        if (advanceItem == 0)
+        if (!advanced) {
             blank(SE_advanceLimit[n]);
-        else
-            applyAdvanceMode(SE_advanceLimit[n], advanceItem - 1, r.advanceLimit[n] * 0.5);
+            continue;
+        }
+        SE_advanceLimit[n]->setRange(range.min * 0.5, range.max * 0.5);
+        SE_advanceLimit[n]->SetEnabled(true);
+        LoadBinding(*gear_[n].advance);
     }
-    const int duration = PowerShiftDuration.Get(*Config), lower = PowerShiftFromRpm.Get(*Config);
-    SS_POWERSHIFT_duration->SetValue(duration);
-    SS_POWERSHIFT_lower_limit_rpm->SetValue(lower);
-    showInt(GE_POWERSHIFT_duration, duration * 10);
-    showInt(GE_POWERSHIFT_lower_limit_rpm, lower * 200);
-    for (ui::Slider* s : {SS_POWERSHIFT_duration, SS_POWERSHIFT_lower_limit_rpm, SS_PS_freeRPMDelta})
-        s->SetEnabled(true);
-    const int free = PowerShiftFreeRpmDrop.Get(*Config);
-    showInt(GE_PS_freeRPMDelta, free * 40);
-    SS_PS_freeRPMDelta->SetValue(free);
-    // The minimum times count only where general input 3 reads a gear-position signal.
-    const int function = Config->GeneralInputFunction(2);
-    const bool minimumTimes = function == 1 || function == 6;
+    for (forms::Binding* b : {duration_, fromRpm_, freeDrop_}) {
+        std::get<ui::Slider*>(b->control)->SetEnabled(true);
+        LoadBinding(*b);
+    }
+    const bool times = minimumTimes();
     for (int n = 0; n < kGears; ++n) {
         SE_duration[n]->SetEnabled(true);
-        SE_duration[n]->SetValue(d.duration[n]);
+        LoadBinding(*gear_[n].duration);
         SE_powerReduction[n]->SetEnabled(true);
-        SE_powerReduction[n]->SetValue(r.powerReduction[n]);
-        if (minimumTimes) {
+        LoadBinding(*gear_[n].powerReduction);
+        if (times) {
             SE_filter_time[n]->SetEnabled(true);
-            SE_filter_time[n]->SetValue(d.filter_time[n] * 0.1);
+            LoadBinding(*gear_[n].minimumTime);
         } else {
             blank(SE_filter_time[n]);
         }
     }
-    Loading = false;
 }
 
 // ---- register handlers
@@ -255,63 +296,6 @@ void TFConfiguracionControlesPowerShiftNitro::GB_advanceModeClick(QObject*)
     if (item < 0)
         return;
     editWords([this, item] { setAdvanceItem(*Config, item); });
-}
-
-// ---- per-gear handlers
-
-void TFConfiguracionControlesPowerShiftNitro::editDurations(
-    int n, const std::function<void(powershift_duration_config_t&, int gear)>& change)
-{
-    if (!EditAllowed())
-        return;
-    powershift_registers_t regs{};
-    powershift_duration_config_t d{};
-    Config->GetPowerShiftDurations(&regs, &d);
-    for (int gear = n; gear <= lastGearWritten(n); ++gear)
-        change(d, gear);
-    Config->SetPowerShiftDurations(&regs, &d);
-}
-
-void TFConfiguracionControlesPowerShiftNitro::editReductions(
-    int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change)
-{
-    if (!EditAllowed())
-        return;
-    powershift_reduction_config_t r{};
-    Config->GetPowerShiftReductions(&r);
-    for (int gear = n; gear <= lastGearWritten(n); ++gear)
-        change(r, gear);
-    Config->SetPowerShiftReductions(&r);
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SE_durationChange(int n)
-{
-    const uint8_t v = lowByte(SE_duration[n]->Value());
-    editDurations(n, [v](powershift_duration_config_t& d, int gear) { d.duration[gear] = v; });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SE_filter_timeChange(int n)
-{
-    const uint8_t v = lowByte(forms::toStoredCount(SE_filter_time[n]->Value() * 10));
-    editDurations(n, [v](powershift_duration_config_t& d, int gear) { d.filter_time[gear] = v; });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SE_powerReductionChange(int n)
-{
-    const int8_t v = int8_t(lowByte(SE_powerReduction[n]->Value() % 101));
-    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.powerReduction[gear] = v; });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SE_fuelCompensationChange(int n)
-{
-    const int8_t v = int8_t(lowByte(forms::toStoredCount(SE_fuelCompensation[n]->Value() * 2)));
-    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.fuelCompensation[gear] = v; });
-}
-
-void TFConfiguracionControlesPowerShiftNitro::SE_advanceLimitChange(int n)
-{
-    const int8_t v = int8_t(lowByte(forms::toStoredCount(SE_advanceLimit[n]->Value() * 2)));
-    editReductions(n, [v](powershift_reduction_config_t& r, int gear) { r.advanceLimit[gear] = v; });
 }
 
 static const FormRegistration registration("FConfiguracionControlesPowerShiftNitro",

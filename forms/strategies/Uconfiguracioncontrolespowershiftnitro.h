@@ -4,6 +4,7 @@
 // 1-7, of which 1-5 are shown and 6-7 follow gear 5.
 
 #include "forms/common/ConfigForm.h"
+#include "forms/strategies/DragRacing.h"
 
 class TspSkinGEdit;
 
@@ -17,6 +18,8 @@ void setAdvanceItem(Configuration& c, int item);
 int advanceItemOf(const Configuration& c);
 // The per-gear bytes a gear's edit stores: gear 5 (n = 4) stands for gears 5-7.
 int lastGearWritten(int n);
+// The advance's range in the chosen treatment; false for the ignition cut and "Ninguno".
+bool advanceRangeOf(const Configuration& c, drag::AdvanceRange& range);
 
 } // namespace powershift
 
@@ -46,18 +49,19 @@ public:
 
     void LoadControls() override;
     void GB_advanceModeClick(QObject* sender);
-    // The 35 per-gear handlers, one per field, with the gear index n = gear - 1.
-    void SE_durationChange(int n);
-    void SE_filter_timeChange(int n);
-    void SE_powerReductionChange(int n);
-    void SE_fuelCompensationChange(int n);
-    void SE_advanceLimitChange(int n);
 
 private:
+    // A gear's five edits; gear 5's stands for gears 5-7.
+    struct GearBindings {
+        forms::Binding *duration, *minimumTime, *powerReduction, *fuelCompensation, *advance;
+    };
+    GearBindings gear_[powershift::kGears]{};
+    forms::Binding *on_ = nullptr, *fromRpm_ = nullptr, *duration_ = nullptr, *freeDrop_ = nullptr,
+                   *injectionMode_ = nullptr;
+    void bindGear(int n);
+    bool minimumTimes() const;
     // Edits the strategy's words (edit guard first) and loads the form again.
     void editWords(const std::function<void()>& change);
-    void editDurations(int n, const std::function<void(powershift_duration_config_t&, int gear)>& change);
-    void editReductions(int n, const std::function<void(powershift_reduction_config_t&, int gear)>& change);
 };
 
 // FConfiguracionControlesPowerShiftNitro: forms/common/Forms.h.

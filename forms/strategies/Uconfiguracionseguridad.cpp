@@ -297,18 +297,29 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
         const ProtectionRow& r = row(g);
         auto load = [this, &r] { (this->*r.load)(); };
-        // A limit off shows at its end, not as stored: a refused edit reloads the form.
-        Bind(this->*r.limit, *r.limitField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
-        Bind(this->*r.rpmCut, *r.rpmCutField).After(load).OnRefused(forms::RefusedEdit::ReloadForm);
+        // A limit off shows at its end, not as stored: a refused edit reloads the form,
+        // and the loads leave what the protection's load shows while it is off.
+        Bind(this->*r.limit, *r.limitField)
+            .After(load)
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, g] { return g != kLambda || supervised(g); });
+        Bind(this->*r.rpmCut, *r.rpmCutField)
+            .After(load)
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, g] { return supervised(g); });
     }
     Bind(SS_SAFETY_OIL_rpmSupervision, fields::SafetyOilFromRpm).After([this] { LoadOilProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap).After([this] { LoadLambdaProtection(); })
-        .OnRefused(forms::RefusedEdit::ReloadForm);
+        .OnRefused(forms::RefusedEdit::ReloadForm)
+        .LoadedWhen([this] { return supervised(kOil); });
+    auto threshold = [this](ui::Slider* s, const fields::NamedField& field, bool (*on)(int)) {
+        Bind(s, field)
+            .After([this] { LoadLambdaProtection(); })
+            .OnRefused(forms::RefusedEdit::ReloadForm)
+            .LoadedWhen([this, field, on] { return supervised(kLambda) && on(field.Get(*Config)); });
+    };
+    threshold(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm, lambdaRpmSupervised);
+    threshold(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps, lambdaTpsSupervised);
+    threshold(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap, lambdaMapSupervised);
     Bind(spSkinComboBox1, fields::SafetyCutType);
 
     auto on = [this](auto* control, void (TFConfiguracionSeguridad::*handler)(QObject*)) {
@@ -347,14 +358,13 @@ void TFConfiguracionSeguridad::LoadAll()
 
 void TFConfiguracionSeguridad::LoadGeneral()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     SGRPMMaxima->SetItemIndex(maxRpmItemFor(fields::SafetyNoMaxRpm.Get(*Config) != 0,
                                             int(fields::SafetyMaxRpm.Shown(fields::SafetyMaxRpm.Get(*Config)))));
     spSkinComboBox1->SetItemIndex(fields::SafetyCutType.Get(*Config));
     SS_VBATMAX->SetValue(
         batteryPositionFor(fields::SafetyBatteryMaximum.Get(*Config), fields::SafetyBatteryMaximumCopy.Get(*Config)));
     showDouble(GE_VBATMAX, SS_VBATMAX->Value() * 0.1);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::showUnsupervised(const Protection& p)
@@ -382,7 +392,7 @@ void TFConfiguracionSeguridad::showCutAndOutput(Guard g)
 
 void TFConfiguracionSeguridad::LoadOilProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kOil);
     const int limit = fields::SafetyOilMinimum.Get(*Config);
     const int from = fields::SafetyOilFromRpm.Get(*Config);
@@ -408,12 +418,11 @@ void TFConfiguracionSeguridad::LoadOilProtection()
     L_SU_PSI->SetVisible(sensor.unit == 1);
     L_SU_BAR->SetVisible(sensor.unit == 2);
     L_SU_NONE->SetVisible(sensor.unit != 1 && sensor.unit != 2);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadTurboProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kTurbo);
     const int16_t limit = int16_t(fields::SafetyTurboMaximum.Get(*Config));
     const Protection p = protection(kTurbo);
@@ -424,12 +433,11 @@ void TFConfiguracionSeguridad::LoadTurboProtection()
         showDouble(p.limitDisplay, (limit - 1000) * 0.001);
         showCutAndOutput(kTurbo);
     }
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadCoolantProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kCoolant);
     const int16_t limit = int16_t(fields::SafetyCoolantMaximum.Get(*Config));
     const Protection p = protection(kCoolant);
@@ -440,12 +448,11 @@ void TFConfiguracionSeguridad::LoadCoolantProtection()
         showInt(p.limitDisplay, limit);
         showCutAndOutput(kCoolant);
     }
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadLambdaProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kLambda);
     const bool afr = Host && Host->Options && Host->Options->GetUsaAFR();
     LL_SAFETY_LAMBDA_limit_lambda->SetVisible(!afr);
@@ -466,7 +473,6 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
             showText(thresholdDisplays[i], kBlank);
         }
         showUnsupervised(p);
-        Loading = false;
         return;
     }
     p.limit->SetValue(lambda);
@@ -486,12 +492,11 @@ void TFConfiguracionSeguridad::LoadLambdaProtection()
     threshold(1, map, lambdaMapSupervised(map), [&] { showDouble(thresholdDisplays[1], map * 0.1 - 1.0); });
     threshold(2, tps, lambdaTpsSupervised(tps), [&] { showInt(thresholdDisplays[2], tps); });
     showCutAndOutput(kLambda);
-    Loading = false;
 }
 
 void TFConfiguracionSeguridad::LoadEgtProtection()
 {
-    Loading = true;
+    forms::LoadingScope loading(*this);
     fillOutputList(kEgt);
     const int16_t limit = int16_t(fields::SafetyEgtMaximum.Get(*Config));
     const Protection p = protection(kEgt);
@@ -502,7 +507,6 @@ void TFConfiguracionSeguridad::LoadEgtProtection()
         showInt(p.limitDisplay, limit);
         showCutAndOutput(kEgt);
     }
-    Loading = false;
 }
 
 // ---- the protections
@@ -531,6 +535,19 @@ const TFConfiguracionSeguridad::ProtectionRow& TFConfiguracionSeguridad::row(Gua
          &fields::SafetyEgtRpmCut, &fields::SafetyEgtOutput, &TF::LoadEgtProtection},
     };
     return rows[g];
+}
+
+bool TFConfiguracionSeguridad::supervised(Guard g) const
+{
+    const int limit = row(g).limitField->Get(*Config);
+    switch (g) {
+    case kOil: return oilSupervised(limit);
+    case kTurbo: return turboSupervised(int16_t(limit));
+    case kCoolant: return coolantSupervised(int16_t(limit));
+    case kLambda: return lambdaSupervised(limit);
+    case kEgt: return egtSupervised(int16_t(limit));
+    }
+    return false;
 }
 
 TFConfiguracionSeguridad::Protection TFConfiguracionSeguridad::protection(Guard g)

@@ -159,6 +159,8 @@ private:
         void (TFConfiguracionSeguridad::*load)();
     };
     static const ProtectionRow& row(Guard g);
+    // The protection's stored limit asks for supervision.
+    bool supervised(Guard g) const;
 
     // A protection's limit, RPM cut and output as its load shows them.
     struct Protection {

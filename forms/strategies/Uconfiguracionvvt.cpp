@@ -266,17 +266,26 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     };
     change(TCVVT, &T::TCVVTChange);
     change(CB_VVTCONTROL1_output, &T::CB_VVTCONTROL1_outputChange);
-    change(CB_VVTCONTROL2_output, &T::CB_VVTCONTROL2_outputChange);
-    change(CB_VVTCONTROL1_input, &T::CB_VVTCONTROL1_inputChange);
-    change(CB_VVTCONTROL2_input, &T::CB_VVTCONTROL2_inputChange);
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
     // The tab's first channel holds these; each write goes on to the second channel, and
     // the closed-loop constants clear the record's reserved bytes.  The form loads them
     // itself (their states follow the mode), so a refused edit reloads it.
-    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved) {
-        forms::Binding& b = Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm);
+    // A box the load leaves blank (no output, or a mode that does not use it) keeps its
+    // blank at every load.
+    const auto curveModes = [this] {
+        const vvt_config_t a = record(channel);
+        return a.output != 0 && a.mode <= VVT_MODE_CLOSED_LOOP_EXHAUST;
+    };
+    const auto closedLoop = [this] {
+        const vvt_config_t a = record(channel);
+        return a.output != 0 && (a.mode == VVT_MODE_CLOSED_LOOP_INTAKE || a.mode == VVT_MODE_CLOSED_LOOP_EXHAUST);
+    };
+    auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved,
+                       std::function<bool()> loaded) {
+        forms::Binding& b =
+            Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(std::move(loaded));
         b.After([this, clearsReserved] {
             if (clearsReserved)
                 fields::setTogether(*Config, {{fields::vvtReserved2(channel), 0}, {fields::vvtReserved4(channel), 0}});
@@ -284,14 +293,32 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
         });
         channelBindings_.push_back({&b, field});
     };
-    bind(SS_rpm_min, fields::vvtRpmMin, false);
-    bind(SS_rpm_max, fields::vvtRpmMax, false);
-    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false);
-    bind(SS_pid_p, fields::vvtPidP, true);
-    bind(SS_pid_i, fields::vvtPidI, true);
-    bind(SS_pid_d, fields::vvtPidD, true);
-    bind(SS_correction_limit, fields::vvtCorrectionLimit, true);
-    bind(SS_pwm_initial, fields::vvtPwm, true);
+    bind(SS_rpm_min, fields::vvtRpmMin, false, curveModes);
+    bind(SS_rpm_max, fields::vvtRpmMax, false, curveModes);
+    bind(SS_pwm_in_fixed_mode, fields::vvtPwm, false, curveModes);
+    bind(SS_pid_p, fields::vvtPidP, true, closedLoop);
+    bind(SS_pid_i, fields::vvtPidI, true, closedLoop);
+    bind(SS_pid_d, fields::vvtPidD, true, closedLoop);
+    bind(SS_correction_limit, fields::vvtCorrectionLimit, true, closedLoop);
+    bind(SS_pwm_initial, fields::vvtPwm, true, closedLoop);
+    // The input lists and the second output: what is offered follows the writes, so the
+    // whole tab loads again.  The second channel's record takes the first one's shared
+    // fields with each of its own.
+    auto bindList = [this](ui::ComboBox* control, fields::NamedField (*field)(int), std::function<bool()> loaded) {
+        forms::Binding& b = Bind(control, field(channel))
+                                .ReloadAfter()
+                                .OnRefused(forms::RefusedEdit::ReloadForm)
+                                .LoadedWhen(std::move(loaded));
+        b.After([this] { Config->PropagateVvtConfig(channel); });
+        channelBindings_.push_back({&b, field});
+        return &b;
+    };
+    const auto first = [this] { return record(channel).output != 0; };
+    bindList(CB_VVTCONTROL1_input, fields::vvtInput, first);
+    bindList(
+        CB_VVTCONTROL2_input, [](int ch) { return fields::vvtInput(ch + 1); },
+        [this] { return record(channel).output != 0 && record(channel + 1).output != 0; });
+    output2_ = bindList(CB_VVTCONTROL2_output, [](int ch) { return fields::vvtOutput(ch + 1); }, first);
     click(RB_LOG, &T::RB_LOGClick);
 
     FormCreate();
@@ -318,14 +345,11 @@ vvt_config_t TFConfiguracionVVT::record(int ch) const
     return r;
 }
 
-void TFConfiguracionVVT::editFirst(const std::function<void(vvt_config_t&)>& change, bool reload)
+void TFConfiguracionVVT::loadBound(const forms::BoundControl& control)
 {
-    vvt_config_t a = record(channel);
-    change(a);
-    Config->SetVvtConfig(channel, &a);
-    Config->PropagateVvtConfig(channel);
-    if (reload)
-        LoadAll();
+    for (const ChannelBinding& c : channelBindings_)
+        if (c.binding->control == control)
+            LoadBinding(*c.binding);
 }
 
 void TFConfiguracionVVT::repairInput(int ch, vvt_config_t& r)
@@ -335,7 +359,7 @@ void TFConfiguracionVVT::repairInput(int ch, vvt_config_t& r)
     r.input = 0;
     if (r.mode > VVT_MODE_RPM)
         r.mode = VVT_MODE_RPM;
-    Config->SetVvtConfig(ch, &r);
+    fields::setTogether(*Config, {{fields::vvtInput(ch), 0}, {fields::vvtMode(ch), r.mode}});
 }
 
 // ---- loads
@@ -357,32 +381,30 @@ void TFConfiguracionVVT::LoadScales()
     mapCurveMin = angle ? -25 : -50;
     mapCurveMax = angle ? 25 : 50;
     GC_RPM->Serie00->SetTitulo(angle ? "[°] Ángulo de Avance VVT según RPM" : "[%] Porcentaje PWM de Activación VVT");
-    const bool was = Loading;
-    Loading = true;
-    struct Curve {
-        TGGraficoXYBMP* chart;
-        int c;
-        double lo, hi;
-    };
-    for (const Curve& k : {Curve{GC_RPM, cRpm, rpmCurveMin, rpmCurveMax}, Curve{GC_MAP, cMap, mapCurveMin, mapCurveMax}}) {
-        k.chart->Lock();
-        setRange(*k.chart, 2, k.lo, k.hi);
-        setSeriesRange(*k.chart->Serie00, k.lo, k.hi);
-        k.chart->Unlock();
-        curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
-        curves_->setScale(k.c, forms::CurveScale::perCount(valueScale));
+    {
+        forms::LoadingScope loading(*this);
+        struct Curve {
+            TGGraficoXYBMP* chart;
+            int c;
+            double lo, hi;
+        };
+        for (const Curve& k : {Curve{GC_RPM, cRpm, rpmCurveMin, rpmCurveMax}, Curve{GC_MAP, cMap, mapCurveMin, mapCurveMax}}) {
+            k.chart->Lock();
+            setRange(*k.chart, 2, k.lo, k.hi);
+            setSeriesRange(*k.chart->Serie00, k.lo, k.hi);
+            k.chart->Unlock();
+            curves_->setLimits(k.c, k.lo, k.hi, k.lo, k.hi, valueScale);
+            curves_->setScale(k.c, forms::CurveScale::perCount(valueScale));
+        }
     }
-    Loading = was;
     initLoadAxis(axes, fields::MapLoadType[3].Get(*Config));
     initRpmAxis(axes, fields::MapRpmRange.Get(*Config));
 }
 
 void TFConfiguracionVVT::LoadCurves()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     curves_->loadAll();
-    Loading = was;
 }
 
 bool TFConfiguracionVVT::fillRpmAxis(forms::CurveAxis& x)
@@ -458,12 +480,12 @@ void TFConfiguracionVVT::FillOutputLists()
         CB_VVTCONTROL1_output->AddItem(QString::fromStdString(s.text));
     for (const TOutputSequence& s : vvt2Outputs)
         CB_VVTCONTROL2_output->AddItem(QString::fromStdString(s.text));
+    output2_->Runs(vvt2Outputs);
 }
 
 void TFConfiguracionVVT::LoadTabControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     FillOutputLists();
     CB_VVTCONTROL1_output->SetItemIndex(0);
     CB_VVTCONTROL2_output->SetItemIndex(0);
@@ -499,13 +521,12 @@ void TFConfiguracionVVT::LoadTabControls()
             s->clear();
         }
         pidOff();
-        Loading = was;
         return;
     }
 
     repairInput(channel, a);
     CB_VVTCONTROL1_input->SetEnabled(true);
-    CB_VVTCONTROL1_input->SetItemIndex(a.input);
+    loadBound(CB_VVTCONTROL1_input);
     GB_MODE->SetEnabled(true);
     RB_VVT_MODE_FIXED->SetEnabled(true);
     RB_VVT_MODE_RPM->SetEnabled(true);
@@ -513,15 +534,17 @@ void TFConfiguracionVVT::LoadTabControls()
 
     auto limits = [&] {
         SS_rpm_min->SetEnabled(true);
-        SS_rpm_min->SetValue(a.rpm_min * 100);
         SS_rpm_max->SetEnabled(true);
-        SS_rpm_max->SetValue(a.rpm_max * 100);
+        loadBound(SS_rpm_min);
+        loadBound(SS_rpm_max);
     };
     auto curveTail = [&] {
         L_pwm_in_fixed_mode->Hide();
         SS_pwm_in_fixed_mode->Hide();
         P_PLOT->SetEnabled(true);
         spSkinPanel1->SetEnabled(true);
+        // Hidden, it shows what a change to the fixed mode would start from.
+        loadBound(SS_pwm_in_fixed_mode);
         limits();
     };
     const int mode = a.mode;
@@ -536,7 +559,7 @@ void TFConfiguracionVVT::LoadTabControls()
         L_pwm_in_fixed_mode->Show();
         SS_pwm_in_fixed_mode->Show();
         SS_pwm_in_fixed_mode->SetEnabled(true);
-        SS_pwm_in_fixed_mode->SetValue(a.pwm * 2);
+        loadBound(SS_pwm_in_fixed_mode);
         limits();
         pidOff();
         // Nothing of a greyed curve is selected or offered for editing.
@@ -557,13 +580,10 @@ void TFConfiguracionVVT::LoadTabControls()
         RB_VVT_MODE_FIXED->SetChecked(false);
         RB_VVT_MODE_RPM->SetChecked(false);
         RB_VVT_MODE_CLOSED_LOOP_INTAKE->SetChecked(true);
-        for (ui::SpinEdit* s : pid)
+        for (ui::SpinEdit* s : pid) {
             s->SetEnabled(true);
-        SS_pid_p->SetValue(a.pid_p);
-        SS_pid_i->SetValue(a.pid_i);
-        SS_pid_d->SetValue(a.pid_d);
-        SS_correction_limit->SetValue(a.correction_limit);
-        SS_pwm_initial->SetValue(a.pwm * 2);
+            loadBound(s);
+        }
         curveTail();
     }
 
@@ -573,10 +593,10 @@ void TFConfiguracionVVT::LoadTabControls()
     if (b.output != 0) {
         const int item = itemOfOutput(vvt2Outputs, b.output);
         if (item != 0) {
-            CB_VVTCONTROL2_output->SetItemIndex(item);
+            loadBound(CB_VVTCONTROL2_output);
             repairInput(channel + 1, b);
             CB_VVTCONTROL2_input->SetEnabled(true);
-            CB_VVTCONTROL2_input->SetItemIndex(b.input);
+            loadBound(CB_VVTCONTROL2_input);
             second = true;
         } else {
             Config->ResetVvtConfig(channel + 1, &b);
@@ -586,7 +606,6 @@ void TFConfiguracionVVT::LoadTabControls()
         CB_VVTCONTROL2_input->SetEnabled(false);
         CB_VVTCONTROL2_input->SetItemIndex(-1);
     }
-    Loading = was;
 }
 
 // ---- live values
@@ -663,10 +682,10 @@ void TFConfiguracionVVT::ClearLiveValues()
 
 void TFConfiguracionVVT::ResetEditors()
 {
-    const bool was = Loading;
-    Loading = true;
-    TCVVT->SetTabIndex(0);
-    Loading = was;
+    {
+        forms::LoadingScope loading(*this);
+        TCVVT->SetTabIndex(0);
+    }
     channel = 0;
     bindChannel();
     ClearLiveValues();
@@ -698,7 +717,7 @@ void TFConfiguracionVVT::SkinChanged()
 
 void TFConfiguracionVVT::TCVVTChange(QObject*)
 {
-    if (Loading)
+    if (IsLoading())
         return;
     channel = TCVVT->TabIndex() == 0 ? 0 : 2;
     bindChannel();
@@ -711,58 +730,23 @@ void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
 {
     if (!EditAllowed())
         return;
-    vvt_config_t a = record(channel);
     const int output = outputOfItem(vvt1Outputs, CB_VVTCONTROL1_output->ItemIndex());
-    if (a.output == 0 && output != 0)
-        a.mode = VVT_MODE_FIXED;
-    a.output = uint16_t(output & 0x3F);
-    Config->SetVvtConfig(channel, &a);
-    LoadAll();
-}
-
-void TFConfiguracionVVT::CB_VVTCONTROL2_outputChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const vvt_config_t a = record(channel);
-    vvt_config_t b = record(channel + 1);
-    Configuration::CopyVvtSharedFields(&a, &b);
-    b.output = uint16_t(outputOfItem(vvt2Outputs, CB_VVTCONTROL2_output->ItemIndex()) & 0x3F);
-    Config->SetVvtConfig(channel + 1, &b);
-    LoadAll();
-}
-
-void TFConfiguracionVVT::CB_VVTCONTROL1_inputChange(QObject*)
-{
-    if (!EditAllowed() || CB_VVTCONTROL1_input->ItemIndex() < 0)
-        return;
-    vvt_config_t a = record(channel);
-    a.input = uint8_t(CB_VVTCONTROL1_input->ItemIndex() & 0xF);
-    Config->SetVvtConfig(channel, &a);
-    LoadAll();
-}
-
-void TFConfiguracionVVT::CB_VVTCONTROL2_inputChange(QObject*)
-{
-    if (!EditAllowed() || CB_VVTCONTROL2_input->ItemIndex() < 0)
-        return;
-    const vvt_config_t a = record(channel);
-    vvt_config_t b = record(channel + 1);
-    Configuration::CopyVvtSharedFields(&a, &b);
-    b.input = uint8_t(CB_VVTCONTROL2_input->ItemIndex() & 0xF);
-    Config->SetVvtConfig(channel + 1, &b);
+    // A channel that gets its first output starts in fixed mode; "Sin Usar" keeps the mode.
+    if (fields::vvtOutput(channel).Get(*Config) == 0 && output != 0)
+        fields::setTogether(*Config, {{fields::vvtOutput(channel), output}, {fields::vvtMode(channel), VVT_MODE_FIXED}});
+    else
+        fields::vvtOutput(channel).Set(*Config, output);
     LoadAll();
 }
 
 void TFConfiguracionVVT::setMode(int mode)
 {
-    editFirst(
-        [mode](vvt_config_t& a) {
-            a.mode = uint16_t(mode);
-            a.reserved2 = 0;
-            a.reserved4 = 0;
-        },
-        true);
+    // Each mode choice clears the reserved bytes and goes on to the second channel.
+    fields::setTogether(*Config, {{fields::vvtMode(channel), mode},
+                                  {fields::vvtReserved2(channel), 0},
+                                  {fields::vvtReserved4(channel), 0}});
+    Config->PropagateVvtConfig(channel);
+    LoadAll();
 }
 
 void TFConfiguracionVVT::RB_VVT_MODE_FIXEDClick(QObject*)
@@ -785,7 +769,7 @@ void TFConfiguracionVVT::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject*)
 
 void TFConfiguracionVVT::RB_LOGClick(QObject*)
 {
-    if (Loading)
+    if (IsLoading())
         return;
     if (Host && Host->Options)
         Host->Options->SetUsaLOG(RB_LOG->Checked());

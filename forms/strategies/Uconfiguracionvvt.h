@@ -114,25 +114,23 @@ public:
 
     void TCVVTChange(QObject* sender);
     void CB_VVTCONTROL1_outputChange(QObject* sender);
-    void CB_VVTCONTROL2_outputChange(QObject* sender);
-    void CB_VVTCONTROL1_inputChange(QObject* sender);
-    void CB_VVTCONTROL2_inputChange(QObject* sender);
     void RB_VVT_MODE_FIXEDClick(QObject* sender);
     void RB_VVT_MODE_RPMClick(QObject* sender);
     void RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject* sender);
     void RB_LOGClick(QObject* sender);
 
 private:
-    // The first channel's settings, one field each; their fields follow the tab.
+    // The pair's settings, one field each; their fields follow the tab.
     struct ChannelBinding {
         forms::Binding* binding;
         fields::NamedField (*field)(int channel);
     };
     std::vector<ChannelBinding> channelBindings_;
+    forms::Binding* output2_ = nullptr;
     void bindChannel();
+    // The control's binding loaded; its state (enabled, blank) stays the form's.
+    void loadBound(const forms::BoundControl& control);
     vvt_config_t record(int ch) const;
-    // First channel: change, write, copy its shared fields to the second.
-    void editFirst(const std::function<void(vvt_config_t&)>& change, bool reload);
     void setMode(int mode);
     // An input above 4 is no input, and closed loop needs one.
     void repairInput(int ch, vvt_config_t& r);

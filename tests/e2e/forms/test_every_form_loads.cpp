@@ -32,11 +32,6 @@ namespace {
 // changes nothing, each with what it does; a form leaves its table once each of its
 // controls loads and stores one way.
 const std::map<std::string, const char*> kFormsShowingAnotherValueOnReload = {
-    {"FConfiguracionControles", "RG_topGear: \"Solo Primera\" unchecked on opening, checked after its load"},
-    {"FConfiguracionControlesPowerShiftNitro",
-     "GB_InjectionMode: \"Compensación\" unchecked on opening, checked after its load"},
-    {"FConfiguracionSeguridad", "SS_SAFETY_LAMBDA_limit_lambda: 160 on opening, 70 after its load"},
-    {"FConfiguracionVVT", "SS_pwm_in_fixed_mode: 0 on opening, 50 after its load"},
 };
 const std::map<std::string, const char*> kFormsStoringOnEnter = {
 };

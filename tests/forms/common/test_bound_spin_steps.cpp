@@ -59,6 +59,9 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             // state of the form switches it on.
             if (b.rests && b.enabledWhen && !b.enabledWhen())
                 continue;
+            // So does a box of a group that is off: its loads keep the form's blank.
+            if (b.loadedWhen && !b.loadedWhen())
+                continue;
             SCOPED_TRACE(f->objectName().toStdString() + "." + w->objectName().toStdString());
             ASSERT_FALSE(single) << "a range of one value";
             enableChain(w, f);

@@ -472,6 +472,25 @@ TEST_F(Frame, ABoxTruncatesKeepsItsOwnRangeAndRestsWhileOff)
     EXPECT_TRUE(box->Enabled());
 }
 
+TEST_F(Frame, AControlOfAGroupThatIsOffKeepsWhatTheFormShowsAtEveryLoad)
+{
+    auto f = make({});
+    auto* gated = new ui::SpinEdit(f.get(), 0, 255);
+    gated->SetBounds(110, 130, 90, 24);
+    const fields::NamedField bit3 = fields::ecnf(kEtcWord, 3, 1);
+    forms::Binding& b =
+        f->Bind(gated, fields::vcnf2(kCellWord, 8, 8)).LoadedWhen([&f, bit3] { return bit3.Get(*f->Config) == 1; });
+    storeVcnf2(kCellWord, 0x2A00);
+    storeEcnf(kEtcWord, 0x00F1);
+    f->LoadControls();
+    gated->clear();
+    f->LoadBinding(b);
+    EXPECT_EQ(gated->text(), "") << "off: the blank the form set stays";
+    storeEcnf(kEtcWord, 0x00F9);
+    f->LoadBinding(b);
+    EXPECT_EQ(gated->Value(), 42) << "on: the stored value";
+}
+
 TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
 {
     auto f = make({});

@@ -158,7 +158,7 @@ TEST_F(PowerShift, PerGearEditsStoreTruncatedAndGearFiveStandsForSixAndSeven)
     f->SE_fuelCompensation[0]->SetValue(-0.7);
     f->SE_advanceLimit[3]->SetValue(12.3);
     f->SE_powerReduction[4]->SetValue(40);
-    EXPECT_DOUBLE_EQ(f->SE_filter_time[1]->Value(), 1.25) << "a per-gear edit does not reload";
+    EXPECT_DOUBLE_EQ(f->SE_filter_time[1]->Value(), 1.2) << "the box shows what it stored";
     ASSERT_TRUE(settle());
     uint8_t dur[32], red[32];
     for (int i = 0; i < 32; ++i) {
