@@ -238,6 +238,50 @@ inline constexpr NamedField CustomMapVoltageHigh =
 inline constexpr NamedField CustomMapPressureHigh =
     RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Unit("mbar");
 
+// ---- pressure sensors: oil, fuel, wastegate and exhaust, a record each
+inline constexpr RecordAccess PressureSensorRecord[4] = {
+    recordAccess<pressure_sensor_config_t, &Configuration::GetOilPressureSensor, &Configuration::SetOilPressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetFuelPressureSensor, &Configuration::SetFuelPressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetWastegatePressureSensor,
+                 &Configuration::SetWastegatePressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetExhaustPressureSensor,
+                 &Configuration::SetExhaustPressureSensor>()};
+// A sensor in percent, or in a unit code without a meaning (3-7), is calibrated by its
+// unit alone: its range and voltages read as the fixed 100.0 %, 250 mV and 4750 mV,
+// whatever the record holds.  Only PSI and BAR take their own calibration, so only then
+// are the members written through this read.
+constexpr void percentCalibrationShown(pressure_sensor_config_t& r)
+{
+    if (r.unit == 1 || r.unit == 2)
+        return;
+    r.unit = 0;
+    r.range = 1000;
+    r.voltageAtZero = 250;
+    r.voltageAtFullScale = 4750;
+}
+template <int Sensor>
+constexpr RecordAccess pressureCalibrationRecord()
+{
+    return {[](const Configuration& c, void* r) {
+                PressureSensorRecord[Sensor].read(c, r);
+                percentCalibrationShown(*static_cast<pressure_sensor_config_t*>(r));
+            },
+            PressureSensorRecord[Sensor].write, int(sizeof(pressure_sensor_config_t))};
+}
+inline constexpr RecordAccess PressureCalibrationRecord[4] = {
+    pressureCalibrationRecord<0>(), pressureCalibrationRecord<1>(), pressureCalibrationRecord<2>(),
+    pressureCalibrationRecord<3>()};
+// In tenths of the unit, beside the unit in the first word.
+constexpr NamedField pressureSensorRange(int k) { return member(PressureCalibrationRecord[k], 0, 2).Bits(3, 13).Scale(1, 10); }
+constexpr NamedField pressureSensorZeroVoltage(int k)
+{
+    return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtZero).Unit("mV");
+}
+constexpr NamedField pressureSensorFullScaleVoltage(int k)
+{
+    return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
+}
+
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
 // 6 to 50 ms in steps of 2 ms.
