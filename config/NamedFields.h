@@ -282,6 +282,24 @@ constexpr NamedField pressureSensorFullScaleVoltage(int k)
     return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
 }
 
+// ---- datalogger: the first two bytes of the lock record (the rest belongs to others)
+inline constexpr RecordAccess LockDataloggerRecord = {
+    [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
+    [](Configuration& c, const void* r) {
+        // The setter stores the check byte into the record it is given.
+        lock_datalogger_config_t copy;
+        std::memcpy(&copy, r, sizeof copy);
+        c.SetLockDataloggerConfig(&copy);
+    },
+    int(sizeof(lock_datalogger_config_t))};
+inline constexpr NamedField DataloggerRpmLimit =
+    RECORD_MEMBER(LockDataloggerRecord, lock_datalogger_config_t, dataloggerRpmLimitLow).Scale(100).Unit("RPM");
+// 1: the launch-control button starts no recording.
+inline constexpr NamedField DataloggerNoLaunchStart = member(LockDataloggerRecord, 1, 1).Bits(0, 1);
+// 1: a recording starts above the limit, and stops below it.
+inline constexpr NamedField DataloggerStartOverRpm = member(LockDataloggerRecord, 1, 1).Bits(1, 1);
+inline constexpr NamedField DataloggerStopUnderRpm = member(LockDataloggerRecord, 1, 1).Bits(2, 1);
+
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
 // 6 to 50 ms in steps of 2 ms.
