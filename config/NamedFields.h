@@ -354,6 +354,18 @@ inline constexpr NamedField LambdaErrorTimeout = vcnf(40).Bits(0, 8).Unit("s");
 inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Default(50);
 inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
 
+// ---- actions: action k in VCNF2 words 52 + 3k to 54 + 3k
+// How its supervisions combine: 0 at least one, 1 all.
+constexpr NamedField actionOperation(int k) { return vcnf2(52 + 3 * k).Bits(0, 3); }
+// Supervision r (0-2) it watches: 0 none, 1-3 the supervision.
+constexpr NamedField actionSupervision(int k, int r) { return vcnf2(52 + 3 * k).Bits(3 + 4 * r, 4); }
+// 0 none, 1 an output, 2 a panel LED, 3 limit, 4 reduce by, 5 fix.
+constexpr NamedField actionType(int k) { return vcnf2(53 + 3 * k).Bits(0, 4); }
+// The output, the LED or the quantity the type acts on.
+constexpr NamedField actionTarget(int k) { return vcnf2(53 + 3 * k).Bits(4, 12); }
+// In the target's raw units; an LED's mode 1-3; an output's 0 in range, 1 out of range.
+constexpr NamedField actionValue(int k) { return vcnf2(54 + 3 * k).Bits(0, 16); }
+
 // ---- fans
 // Switch-on at 61 + t °C, switch-off at 60 + t - h °C.
 inline constexpr NamedField FanOnTemperature[2] = {vcnf2(62).Bits(0, 6), vcnf2(63).Bits(0, 6)};
