@@ -282,6 +282,30 @@ constexpr NamedField pressureSensorFullScaleVoltage(int k)
     return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
 }
 
+// ---- general inputs: input k's word (inputs 1-6 in VCNF 61-66, 7 and 8 in a record),
+// the function in bits 0-3 and two parameter fields
+template <int Input>
+constexpr RecordAccess generalInputRecord()
+{
+    return {[](const Configuration& c, void* r) {
+                const uint16_t w = c.GetGeneralInput(Input);
+                std::memcpy(r, &w, 2);
+            },
+            [](Configuration& c, const void* r) {
+                uint16_t w;
+                std::memcpy(&w, r, 2);
+                c.SetGeneralInput(Input, w);
+            },
+            2};
+}
+inline constexpr RecordAccess GeneralInputRecord[8] = {
+    generalInputRecord<0>(), generalInputRecord<1>(), generalInputRecord<2>(), generalInputRecord<3>(),
+    generalInputRecord<4>(), generalInputRecord<5>(), generalInputRecord<6>(), generalInputRecord<7>()};
+constexpr NamedField generalInputLow(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 6); }
+constexpr NamedField generalInputHigh(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(10, 6); }
+// A count takes both fields as one 12-bit number.
+constexpr NamedField generalInputCount(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 12); }
+
 // ---- datalogger: the first two bytes of the lock record (the rest belongs to others)
 inline constexpr RecordAccess LockDataloggerRecord = {
     [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
