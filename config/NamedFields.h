@@ -378,6 +378,21 @@ inline constexpr NamedField LambdaErrorTimeout = vcnf(40).Bits(0, 8).Unit("s");
 inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Default(50);
 inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
 
+// ---- supervisions: supervision k in VCNF2 words 28 + 4k to 31 + 4k
+template <int K>
+constexpr RecordAccess supervisionRecord()
+{
+    return {[](const Configuration& c, void* r) { c.GetSupervision(K, static_cast<supervision_config_t*>(r)); },
+            [](Configuration& c, const void* r) { c.SetSupervision(K, static_cast<const supervision_config_t*>(r)); },
+            int(sizeof(supervision_config_t))};
+}
+inline constexpr RecordAccess SupervisionRecord[3] = {supervisionRecord<0>(), supervisionRecord<1>(),
+                                                      supervisionRecord<2>()};
+// The times a state must hold before it is taken, in tenths of a second: bits 44-53 and
+// 54-63 of the record.
+constexpr NamedField supervisionDebounceOut(int k) { return member(SupervisionRecord[k], 5, 2).Bits(4, 10).Scale(1, 10).Unit("s"); }
+constexpr NamedField supervisionDebounceIn(int k) { return member(SupervisionRecord[k], 6, 2).Bits(6, 10).Scale(1, 10).Unit("s"); }
+
 // ---- actions: action k in VCNF2 words 52 + 3k to 54 + 3k
 // How its supervisions combine: 0 at least one, 1 all.
 constexpr NamedField actionOperation(int k) { return vcnf2(52 + 3 * k).Bits(0, 3); }
