@@ -246,40 +246,15 @@ inline constexpr RecordAccess PressureSensorRecord[4] = {
                  &Configuration::SetWastegatePressureSensor>(),
     recordAccess<pressure_sensor_config_t, &Configuration::GetExhaustPressureSensor,
                  &Configuration::SetExhaustPressureSensor>()};
-// A sensor in percent, or in a unit code without a meaning (3-7), is calibrated by its
-// unit alone: its range and voltages read as the fixed 100.0 %, 250 mV and 4750 mV,
-// whatever the record holds.  Only PSI and BAR take their own calibration, so only then
-// are the members written through this read.
-constexpr void percentCalibrationShown(pressure_sensor_config_t& r)
-{
-    if (r.unit == 1 || r.unit == 2)
-        return;
-    r.unit = 0;
-    r.range = 1000;
-    r.voltageAtZero = 250;
-    r.voltageAtFullScale = 4750;
-}
-template <int Sensor>
-constexpr RecordAccess pressureCalibrationRecord()
-{
-    return {[](const Configuration& c, void* r) {
-                PressureSensorRecord[Sensor].read(c, r);
-                percentCalibrationShown(*static_cast<pressure_sensor_config_t*>(r));
-            },
-            PressureSensorRecord[Sensor].write, int(sizeof(pressure_sensor_config_t))};
-}
-inline constexpr RecordAccess PressureCalibrationRecord[4] = {
-    pressureCalibrationRecord<0>(), pressureCalibrationRecord<1>(), pressureCalibrationRecord<2>(),
-    pressureCalibrationRecord<3>()};
 // In tenths of the unit, beside the unit in the first word.
-constexpr NamedField pressureSensorRange(int k) { return member(PressureCalibrationRecord[k], 0, 2).Bits(3, 13).Scale(1, 10); }
+constexpr NamedField pressureSensorRange(int k) { return member(PressureSensorRecord[k], 0, 2).Bits(3, 13).Scale(1, 10); }
 constexpr NamedField pressureSensorZeroVoltage(int k)
 {
-    return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtZero).Unit("mV");
+    return RECORD_MEMBER(PressureSensorRecord[k], pressure_sensor_config_t, voltageAtZero).Unit("mV");
 }
 constexpr NamedField pressureSensorFullScaleVoltage(int k)
 {
-    return RECORD_MEMBER(PressureCalibrationRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
+    return RECORD_MEMBER(PressureSensorRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
 }
 
 // ---- general inputs: input k's word (inputs 1-6 in VCNF 61-66, 7 and 8 in a record),

@@ -201,6 +201,7 @@ void TFConfiguracionAccion::BuildBindings()
         target_[k] = &Bind(a.target, actionTarget(k)).After([this, k] { LoadValueScale(k); });
         value_[k] = &Bind(a.valueSlider, actionValue(k))
                          .EnabledWhen([this, k] { return valueRow(k) != nullptr; })
+                         .RestsAt(0)
                          .After([this, k] { ShowValue(k); });
         Bind(a.valueLed, actionValue(k)).Choices({1, 2, 3});
         // The output's choice shows the value modulo 2, so it is loaded by hand.
@@ -314,11 +315,6 @@ const action_target_t* TFConfiguracionAccion::valueRow(int k) const
     return nullptr;
 }
 
-namespace {
-int noPosition(int) { return 0; }
-int countOfPosition(int position) { return position; }
-} // namespace
-
 void TFConfiguracionAccion::LoadValueScale(int k)
 {
     TActionSettingUI& a = actions[k];
@@ -326,13 +322,11 @@ void TFConfiguracionAccion::LoadValueScale(int k)
     forms::Binding& b = *value_[k];
     if (const action_target_t* row = valueRow(k)) {
         b.Limits(row->min, row->max);
-        b.positionOf = nullptr;
-        b.countOf = nullptr;
         a.valueSlider->SetIncrement(row->increment);
         a.valueScale = row->scale;
     } else {
         // Without a quantity the slider rests at 0, off.
-        b.Limits(0, 10000).Through(noPosition, countOfPosition);
+        b.Limits(0, 10000);
         a.valueSlider->SetIncrement(250);
         a.valueScale = 1.0;
     }

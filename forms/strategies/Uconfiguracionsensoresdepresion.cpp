@@ -119,14 +119,19 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         forms::label(g.GB, "L_" + part + "_SENSOR_VOLTAGE", QStringLiteral("Tensión"), 582, 67, 60, 22);
 
         g.RG_unit->OnClick = [this, k](QObject*) { RG_unitClick(k); };
-        // Only PSI and BAR take a calibration of their own.
+        // Only PSI and BAR take a calibration of their own: a sensor in percent, or in a
+        // unit code without a meaning, shows the fixed 100.0 %, 4750 mV and 250 mV,
+        // whatever its record holds.
         auto calibrated = [this, k] {
             const int unit = Read(k).unit;
             return unit == 1 || unit == 2;
         };
-        calibration_[k][0] = &Bind(g.SE_fullRange, fields::pressureSensorRange(k)).EnabledWhen(calibrated);
-        calibration_[k][1] = &Bind(g.SE_mvAtFS, fields::pressureSensorFullScaleVoltage(k)).EnabledWhen(calibrated);
-        calibration_[k][2] = &Bind(g.SE_mvAt0, fields::pressureSensorZeroVoltage(k)).EnabledWhen(calibrated);
+        calibration_[k][0] =
+            &Bind(g.SE_fullRange, fields::pressureSensorRange(k)).EnabledWhen(calibrated).RestsAt(1000);
+        calibration_[k][1] =
+            &Bind(g.SE_mvAtFS, fields::pressureSensorFullScaleVoltage(k)).EnabledWhen(calibrated).RestsAt(4750);
+        calibration_[k][2] =
+            &Bind(g.SE_mvAt0, fields::pressureSensorZeroVoltage(k)).EnabledWhen(calibrated).RestsAt(250);
     }
     const int buttons = 8 + SensorCount * (kGroupH + 6);
     CreateButtons(btOk, 8, buttons);

@@ -242,10 +242,17 @@ void TFConfiguracionSupervision::SetupControls()
             ShowSetting(k);
         };
         auto inUse = [this, k] { return supervisionVariableIndex(int(settings[k].setting.varId)) != 0; };
-        times_[k][0] =
-            &Bind(s.SS_timeDebounceOut, fields::supervisionDebounceOut(k)).Limits(0, 1000).EnabledWhen(inUse).After(written);
-        times_[k][1] =
-            &Bind(s.SS_timeDebounceIn, fields::supervisionDebounceIn(k)).Limits(0, 1000).EnabledWhen(inUse).After(written);
+        // Not in use, the sliders rest at 0 whatever is stored.
+        times_[k][0] = &Bind(s.SS_timeDebounceOut, fields::supervisionDebounceOut(k))
+                            .Limits(0, 1000)
+                            .EnabledWhen(inUse)
+                            .RestsAt(0)
+                            .After(written);
+        times_[k][1] = &Bind(s.SS_timeDebounceIn, fields::supervisionDebounceIn(k))
+                            .Limits(0, 1000)
+                            .EnabledWhen(inUse)
+                            .RestsAt(0)
+                            .After(written);
     }
 }
 
@@ -368,24 +375,10 @@ void TFConfiguracionSupervision::ShowSetting(int k)
     showDouble(s.GE_timeDebounceIn, int(s.setting.timeDebounceIn) * 0.1);
 }
 
-namespace {
-int restPosition(int) { return 0; }
-int samePosition(int position) { return position; }
-} // namespace
-
 void TFConfiguracionSupervision::loadTimes(int k)
 {
-    // Not in use, the sliders rest at 0 whatever is stored.
-    const bool inUse = supervisionVariableIndex(int(settings[k].setting.varId)) != 0;
-    for (forms::Binding* b : times_[k]) {
-        if (inUse) {
-            b->positionOf = nullptr;
-            b->countOf = nullptr;
-        } else {
-            b->Through(restPosition, samePosition);
-        }
+    for (const forms::Binding* b : times_[k])
         LoadBinding(*b);
-    }
 }
 
 void TFConfiguracionSupervision::ShowNotInUse(int k)

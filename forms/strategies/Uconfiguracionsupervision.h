@@ -101,7 +101,7 @@ protected:
 
 private:
     bool editable(int k);
-    // The two times, bound; their position follows whether the supervision is in use.
+    // The two times, bound.
     void loadTimes(int k);
     forms::Binding* times_[3][2] = {};
     // A limit slider sent to the end it already stands at (a key toward it, or let go
