@@ -249,6 +249,67 @@ inline constexpr NamedField CustomMapVoltageHigh =
 inline constexpr NamedField CustomMapPressureHigh =
     RECORD_MEMBER(CustomMapRecord, custom_map_sensor_config_t, valueHigh).Unit("mbar");
 
+// ---- pressure sensors: oil, fuel, wastegate and exhaust, a record each
+inline constexpr RecordAccess PressureSensorRecord[4] = {
+    recordAccess<pressure_sensor_config_t, &Configuration::GetOilPressureSensor, &Configuration::SetOilPressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetFuelPressureSensor, &Configuration::SetFuelPressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetWastegatePressureSensor,
+                 &Configuration::SetWastegatePressureSensor>(),
+    recordAccess<pressure_sensor_config_t, &Configuration::GetExhaustPressureSensor,
+                 &Configuration::SetExhaustPressureSensor>()};
+// In tenths of the unit, beside the unit in the first word.
+constexpr NamedField pressureSensorRange(int k) { return member(PressureSensorRecord[k], 0, 2).Bits(3, 13).Scale(1, 10); }
+constexpr NamedField pressureSensorZeroVoltage(int k)
+{
+    return RECORD_MEMBER(PressureSensorRecord[k], pressure_sensor_config_t, voltageAtZero).Unit("mV");
+}
+constexpr NamedField pressureSensorFullScaleVoltage(int k)
+{
+    return RECORD_MEMBER(PressureSensorRecord[k], pressure_sensor_config_t, voltageAtFullScale).Unit("mV");
+}
+
+// ---- general inputs: input k's word (inputs 1-6 in VCNF 61-66, 7 and 8 in a record),
+// the function in bits 0-3 and two parameter fields
+template <int Input>
+constexpr RecordAccess generalInputRecord()
+{
+    return {[](const Configuration& c, void* r) {
+                const uint16_t w = c.GetGeneralInput(Input);
+                std::memcpy(r, &w, 2);
+            },
+            [](Configuration& c, const void* r) {
+                uint16_t w;
+                std::memcpy(&w, r, 2);
+                c.SetGeneralInput(Input, w);
+            },
+            2};
+}
+inline constexpr RecordAccess GeneralInputRecord[8] = {
+    generalInputRecord<0>(), generalInputRecord<1>(), generalInputRecord<2>(), generalInputRecord<3>(),
+    generalInputRecord<4>(), generalInputRecord<5>(), generalInputRecord<6>(), generalInputRecord<7>()};
+constexpr NamedField generalInputLow(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 6); }
+constexpr NamedField generalInputHigh(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(10, 6); }
+// A count takes both fields as one 12-bit number.
+constexpr NamedField generalInputCount(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 12); }
+
+// ---- datalogger: the first two bytes of the lock record (the rest belongs to others)
+inline constexpr RecordAccess LockDataloggerRecord = {
+    [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
+    [](Configuration& c, const void* r) {
+        // The setter stores the check byte into the record it is given.
+        lock_datalogger_config_t copy;
+        std::memcpy(&copy, r, sizeof copy);
+        c.SetLockDataloggerConfig(&copy);
+    },
+    int(sizeof(lock_datalogger_config_t))};
+inline constexpr NamedField DataloggerRpmLimit =
+    RECORD_MEMBER(LockDataloggerRecord, lock_datalogger_config_t, dataloggerRpmLimitLow).Scale(100).Unit("RPM");
+// 1: the launch-control button starts no recording.
+inline constexpr NamedField DataloggerNoLaunchStart = member(LockDataloggerRecord, 1, 1).Bits(0, 1);
+// 1: a recording starts above the limit, and stops below it.
+inline constexpr NamedField DataloggerStartOverRpm = member(LockDataloggerRecord, 1, 1).Bits(1, 1);
+inline constexpr NamedField DataloggerStopUnderRpm = member(LockDataloggerRecord, 1, 1).Bits(2, 1);
+
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
 // 6 to 50 ms in steps of 2 ms.
@@ -302,6 +363,33 @@ inline constexpr NamedField LambdaErrorTimeout = vcnf(40).Bits(0, 8).Unit("s");
 // what switching that on writes.
 inline constexpr NamedField LambdaErrorLow = vcnf(41).Bits(0, 8).Unit("%").Default(50);
 inline constexpr NamedField LambdaErrorHigh = vcnf(41).Bits(8, 8).Unit("s").Default(10);
+
+// ---- supervisions: supervision k in VCNF2 words 28 + 4k to 31 + 4k
+template <int K>
+constexpr RecordAccess supervisionRecord()
+{
+    return {[](const Configuration& c, void* r) { c.GetSupervision(K, static_cast<supervision_config_t*>(r)); },
+            [](Configuration& c, const void* r) { c.SetSupervision(K, static_cast<const supervision_config_t*>(r)); },
+            int(sizeof(supervision_config_t))};
+}
+inline constexpr RecordAccess SupervisionRecord[3] = {supervisionRecord<0>(), supervisionRecord<1>(),
+                                                      supervisionRecord<2>()};
+// The times a state must hold before it is taken, in tenths of a second: bits 44-53 and
+// 54-63 of the record.
+constexpr NamedField supervisionDebounceOut(int k) { return member(SupervisionRecord[k], 5, 2).Bits(4, 10).Scale(1, 10).Unit("s"); }
+constexpr NamedField supervisionDebounceIn(int k) { return member(SupervisionRecord[k], 6, 2).Bits(6, 10).Scale(1, 10).Unit("s"); }
+
+// ---- actions: action k in VCNF2 words 52 + 3k to 54 + 3k
+// How its supervisions combine: 0 at least one, 1 all.
+constexpr NamedField actionOperation(int k) { return vcnf2(52 + 3 * k).Bits(0, 3); }
+// Supervision r (0-2) it watches: 0 none, 1-3 the supervision.
+constexpr NamedField actionSupervision(int k, int r) { return vcnf2(52 + 3 * k).Bits(3 + 4 * r, 4); }
+// 0 none, 1 an output, 2 a panel LED, 3 limit, 4 reduce by, 5 fix.
+constexpr NamedField actionType(int k) { return vcnf2(53 + 3 * k).Bits(0, 4); }
+// The output, the LED or the quantity the type acts on.
+constexpr NamedField actionTarget(int k) { return vcnf2(53 + 3 * k).Bits(4, 12); }
+// In the target's raw units; an LED's mode 1-3; an output's 0 in range, 1 out of range.
+constexpr NamedField actionValue(int k) { return vcnf2(54 + 3 * k).Bits(0, 16); }
 
 // ---- fans
 // Switch-on at 61 + t °C, switch-off at 60 + t - h °C.

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "config/RecordTypes.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/Forms.h"
 
@@ -70,59 +70,16 @@ TFDataloggerConfiguration::TFDataloggerConfiguration() : ConfigForm("FDatalogger
     SBAceptar->OnClick = [this](QObject* s) { SBAceptarClick(s); };
     SBCancelar->OnClick = [this](QObject* s) { SBCancelarClick(s); };
 
-    CB_dataloggerDisableStartInLaunchMode->OnClick = [this](QObject* s) {
-        CB_dataloggerDisableStartInLaunchModeClick(s);
-    };
-    CB_dataloggerStartAlwaysOverRpmLimitLow->OnClick = [this](QObject* s) {
-        CB_dataloggerStartAlwaysOverRpmLimitLowClick(s);
-    };
-    CB_dataloggerLogUntilUnderRpmLimitLow->OnClick = [this](QObject* s) {
-        CB_dataloggerLogUntilUnderRpmLimitLowClick(s);
-    };
-    SE_dataloggerRpmLimitLow->OnChange = [this](QObject* s) { SE_dataloggerRpmLimitLowChange(s); };
+    using namespace fields;
+    Bind(CB_dataloggerDisableStartInLaunchMode, DataloggerNoLaunchStart).OnOff(0, 1);
+    Bind(CB_dataloggerStartAlwaysOverRpmLimitLow, DataloggerStartOverRpm);
+    Bind(CB_dataloggerLogUntilUnderRpmLimitLow, DataloggerStopUnderRpm);
+    // The limit matters only to a condition on the engine speed.
+    Bind(SE_dataloggerRpmLimitLow, DataloggerRpmLimit).EnabledWhen([this] {
+        return DataloggerStartOverRpm.Get(*Config) || DataloggerStopUnderRpm.Get(*Config);
+    });
 
     FormCreate();
-}
-
-void TFDataloggerConfiguration::LoadControls()
-{
-    Loading = true;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    CB_dataloggerDisableStartInLaunchMode->SetChecked(!record.dataloggerDisableStartInLaunchMode);
-    CB_dataloggerStartAlwaysOverRpmLimitLow->SetChecked(record.dataloggerStartAlwaysOverRpmLimitLow);
-    CB_dataloggerLogUntilUnderRpmLimitLow->SetChecked(record.dataloggerLogUntilUnderRpmLimitLow);
-    SE_dataloggerRpmLimitLow->SetEnabled(record.dataloggerStartAlwaysOverRpmLimitLow ||
-                                         record.dataloggerLogUntilUnderRpmLimitLow);
-    SE_dataloggerRpmLimitLow->SetValue(record.dataloggerRpmLimitLow * 100);
-    Loading = false;
-}
-
-void TFDataloggerConfiguration::writeConditions()
-{
-    if (!EditAllowed())
-        return;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    record.dataloggerDisableStartInLaunchMode = !CB_dataloggerDisableStartInLaunchMode->Checked();
-    record.dataloggerStartAlwaysOverRpmLimitLow = CB_dataloggerStartAlwaysOverRpmLimitLow->Checked();
-    record.dataloggerLogUntilUnderRpmLimitLow = CB_dataloggerLogUntilUnderRpmLimitLow->Checked();
-    Config->SetLockDataloggerConfig(&record);
-    LoadControls();
-}
-
-void TFDataloggerConfiguration::CB_dataloggerDisableStartInLaunchModeClick(QObject*) { writeConditions(); }
-void TFDataloggerConfiguration::CB_dataloggerStartAlwaysOverRpmLimitLowClick(QObject*) { writeConditions(); }
-void TFDataloggerConfiguration::CB_dataloggerLogUntilUnderRpmLimitLowClick(QObject*) { writeConditions(); }
-
-void TFDataloggerConfiguration::SE_dataloggerRpmLimitLowChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    lock_datalogger_config_t record{};
-    Config->GetLockDataloggerConfig(&record);
-    record.dataloggerRpmLimitLow = uint8_t(SE_dataloggerRpmLimitLow->Value() / 100);
-    Config->SetLockDataloggerConfig(&record);
 }
 
 static const FormRegistration registration("FDataloggerConfiguration", &FDataloggerConfiguration,

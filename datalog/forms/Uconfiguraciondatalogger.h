@@ -18,16 +18,6 @@ public:
     ui::Label* L_dataloggerRpmLimitLow;
     ui::SpinEdit* SE_dataloggerRpmLimitLow;
 
-    void LoadControls() override;
-
-    void CB_dataloggerDisableStartInLaunchModeClick(QObject* sender);
-    void CB_dataloggerStartAlwaysOverRpmLimitLowClick(QObject* sender);
-    void CB_dataloggerLogUntilUnderRpmLimitLowClick(QObject* sender);
-    void SE_dataloggerRpmLimitLowChange(QObject* sender);
-
-private:
-    // The three boxes written back into byte 1, then the controls reloaded.
-    void writeConditions();
 };
 
 // FDataloggerConfiguration: forms/common/Forms.h.

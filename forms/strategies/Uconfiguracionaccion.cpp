@@ -7,6 +7,7 @@
 #include "components/GEdit.h"
 #include "config/Configuration.h"
 #include "config/Leds.h"
+#include "config/NamedFields.h"
 #include "config/Supervision.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
@@ -153,7 +154,6 @@ TFConfiguracionAccion::TFConfiguracionAccion() : ConfigForm("FConfiguracionAccio
 void TFConfiguracionAccion::BuildBindings()
 {
     const ui::SkinColorSet& c = (Host ? *Host->spSkinData1 : ui::skinData()).SkinColors;
-    using TF = TFConfiguracionAccion;
     for (int k = 0; k < 2; ++k) {
         TActionSettingUI& a = actions[k];
         forms::LoadingScope loading(*this);
@@ -188,13 +188,23 @@ void TFConfiguracionAccion::BuildBindings()
             for (const TSupervisionDescription& d : supervisionDescriptions)
                 s.combo->AddItem(QString::fromStdString(d.text));
             s.combo->SetItemIndex(0);
-            s.combo->OnChange = [this](QObject* o) { CB_Action_signalRangeChange(o); };
         }
-        a.operation->OnClick = [this](QObject* o) { RG_Action_operationClick(o); };
-        a.type->OnClick = [this](QObject* o) { RG_Action_typeClick(o); };
-        a.target->OnClick = [this](QObject* o) { RG_Action_targetClick(o); };
-        a.valueSlider->OnChange = [this](QObject* o) { TF::SS_Action_valueChange(o); };
-        a.valueLed->OnClick = [this](QObject* o) { RG_Action_valueLedClick(o); };
+    }
+    using namespace fields;
+    for (int k = 0; k < 2; ++k) {
+        TActionSettingUI& a = actions[k];
+        for (int r = 0; r < 3; ++r)
+            Bind(a.ranges[r].combo, actionSupervision(k, r)).After([this, k, r] { LoadRange(k, r); });
+        Bind(a.operation, actionOperation(k)).Choices({0, 1});
+        // A type keeps the stored target and value; its own choices follow.
+        Bind(a.type, actionType(k)).After([this, k] { LoadTargetChoices(k); });
+        target_[k] = &Bind(a.target, actionTarget(k)).After([this, k] { LoadValueScale(k); });
+        value_[k] = &Bind(a.valueSlider, actionValue(k))
+                         .EnabledWhen([this, k] { return valueRow(k) != nullptr; })
+                         .RestsAt(0)
+                         .After([this, k] { ShowValue(k); });
+        Bind(a.valueLed, actionValue(k)).Choices({1, 2, 3});
+        // The output's choice shows the value modulo 2, so it is loaded by hand.
         a.valueOutput->OnClick = [this](QObject* o) { RG_Action_valueOutputClick(o); };
     }
 }
@@ -216,25 +226,18 @@ void TFConfiguracionAccion::LoadControls()
         supervisionDescriptions[s + 1].text = "#" + std::to_string(s + 1) + ": " + row.name + " " + row.unit;
         supervisionDescriptions[s + 1].variable = &row;
     }
-    for (int k = 0; k < 2; ++k) {
-        Config->GetAction(k, &actions[k].action);
-        LoadAction(k);
-    }
-}
-
-void TFConfiguracionAccion::LoadAction(int k)
-{
-    TActionSettingUI& a = actions[k];
     forms::LoadingScope loading(*this);
-    a.operation->SetItemIndex(a.action.operation);
-    if (a.type->ItemIndex() != a.action.type)
-        a.type->SetItemIndex(a.action.type);
-    LoadTargetChoices(k);
-    a.ranges[0].selected = a.action.supervisionA;
-    a.ranges[1].selected = a.action.supervisionB;
-    a.ranges[2].selected = a.action.supervisionC;
-    for (int r = 0; r < 3; ++r)
-        LoadRange(k, r);
+    for (int k = 0; k < 2; ++k) {
+        // The choices first: the bound target and ranges are shown among them.
+        LoadTargetChoices(k);
+        for (int r = 0; r < 3; ++r)
+            LoadRange(k, r);
+    }
+    LoadBindings();
+    for (int k = 0; k < 2; ++k) {
+        ShowValue(k);
+        actions[k].valueOutput->SetItemIndex(fields::actionValue(k).Get(*Config) % 2);
+    }
 }
 
 namespace {
@@ -253,10 +256,9 @@ void TFConfiguracionAccion::LoadTargetChoices(int k)
     forms::LoadingScope loading(*this);
     a.target->SetItemIndex(-1);
     a.target->SetItems({});
-    const int type = a.action.type;
-    const int target = a.action.target;
+    const int type = fields::actionType(k).Get(*Config);
     QStringList items;
-    int selected = -1;
+    std::vector<int> choices;
     auto show = [&](bool value, bool led, bool output) {
         a.valueSlider->SetVisible(value);
         a.valueDisplay->setVisible(value);
@@ -269,76 +271,84 @@ void TFConfiguracionAccion::LoadTargetChoices(int k)
         show(false, false, true);
         Config->RebuildOutputAssignments();
         buildOutputSequences(1, a.outputs, kOutputAction, 0, 30);
-        for (size_t i = 0; i < a.outputs.size(); ++i) {
-            items << QString::fromStdString(a.outputs[i].text);
-            if (selected < 0 && a.outputs[i].first == target)
-                selected = int(i);
+        for (const TOutputSequence& o : a.outputs) {
+            items << QString::fromStdString(o.text);
+            choices.push_back(o.first);
         }
-        a.target->SetItems(items);
-        showChoices(a.target);
-        a.target->SetItemIndex(selected);
-        a.valueOutput->SetItemIndex(a.action.value % 2);
     } else if (type == 2) {
         a.target->SetHeight(139);
         a.target->SetColumns(2);
         show(false, true, false);
-        for (const std::string& led : ledNames)
-            items << QString::fromStdString(led);
-        a.target->SetItems(items);
-        showChoices(a.target);
-        a.target->SetItemIndex(target < kLedCount ? target : -1);
-        const int mode = a.action.value;
-        a.valueLed->SetItemIndex(mode >= 1 && mode <= 3 ? mode - 1 : -1);
+        for (int i = 0; i < kLedCount; ++i) {
+            items << QString::fromStdString(ledNames[size_t(i)]);
+            choices.push_back(i);
+        }
     } else if (type >= 3 && type <= 5) {
         a.target->SetHeight(155);
         a.target->SetColumns(1);
         show(true, false, false);
         for (int i = 0; i < accion::targetRowsOfType(type); ++i) {
             items << QString::fromStdString(actionTargets[i].name + " " + actionTargets[i].unit);
-            if (selected < 0 && actionTargets[i].code == target)
-                selected = i;
+            choices.push_back(actionTargets[i].code);
         }
-        a.target->SetItems(items);
-        showChoices(a.target);
-        a.target->SetItemIndex(selected);
-        LoadValueScale(k);
     } else {
         a.target->SetHeight(212);
         a.target->SetColumns(1);
         show(false, false, false);
     }
+    a.target->SetItems(items);
+    showChoices(a.target);
+    target_[k]->Choices(std::move(choices));
+    LoadBinding(*target_[k]);
+    LoadValueScale(k);
+}
+
+const action_target_t* TFConfiguracionAccion::valueRow(int k) const
+{
+    const int type = fields::actionType(k).Get(*Config);
+    if (type < 3 || type > 5)
+        return nullptr;
+    const int target = fields::actionTarget(k).Get(*Config);
+    for (const action_target_t& t : actionTargets)
+        if (t.code == target)
+            return &t;
+    return nullptr;
 }
 
 void TFConfiguracionAccion::LoadValueScale(int k)
 {
     TActionSettingUI& a = actions[k];
     forms::LoadingScope loading(*this);
-    const action_target_t* row = nullptr;
-    for (const action_target_t& t : actionTargets)
-        if (t.code == a.action.target) {
-            row = &t;
-            break;
-        }
-    if (row) {
-        a.valueSlider->setRange(row->min, row->max);
+    forms::Binding& b = *value_[k];
+    if (const action_target_t* row = valueRow(k)) {
+        b.Limits(row->min, row->max);
         a.valueSlider->SetIncrement(row->increment);
         a.valueScale = row->scale;
-        a.valueSlider->SetEnabled(true);
-        a.valueSlider->SetValue(a.action.value);
-        showDouble(a.valueDisplay, a.action.value * a.valueScale);
     } else {
-        a.valueSlider->setRange(0, 10000);
+        // Without a quantity the slider rests at 0, off.
+        b.Limits(0, 10000);
         a.valueSlider->SetIncrement(250);
         a.valueScale = 1.0;
-        a.valueSlider->SetEnabled(false);
-        a.valueSlider->SetValue(0);
-        a.valueDisplay->SetVariable(L"");
     }
+    LoadBinding(b);
+    ShowValue(k);
+}
+
+void TFConfiguracionAccion::ShowValue(int k)
+{
+    TActionSettingUI& a = actions[k];
+    // The stored value, also one the slider's range cannot show.
+    if (valueRow(k))
+        showDouble(a.valueDisplay, fields::actionValue(k).Get(*Config) * a.valueScale);
+    else
+        a.valueDisplay->SetVariable(L"");
 }
 
 void TFConfiguracionAccion::LoadRange(int k, int r)
 {
     TSignalRangeUI& s = actions[k].ranges[r];
+    forms::LoadingScope loading(*this);
+    s.selected = fields::actionSupervision(k, r).Get(*Config);
     s.supervision = {};
     if (s.selected >= 1 && s.selected <= 3)
         Config->GetSupervision(s.selected - 1, &s.supervision);
@@ -405,103 +415,13 @@ void TFConfiguracionAccion::ShowLiveValues()
 
 // ---- edits
 
-void TFConfiguracionAccion::SetRangeSupervision(int k, int r, int item)
-{
-    if (!EditAllowed() || item < 0 || item > 3)
-        return;
-    action_config_t& act = actions[k].action;
-    const uint16_t v = uint16_t(item & 0xF);
-    (r == 0 ? void(act.supervisionA = v) : r == 1 ? void(act.supervisionB = v) : void(act.supervisionC = v));
-    write(k);
-    actions[k].ranges[r].selected = item;
-    forms::LoadingScope loading(*this);
-    LoadRange(k, r);
-}
-
-void TFConfiguracionAccion::CB_Action_signalRangeChange(QObject* sender)
-{
-    const int h = helpContext(sender);
-    const int k = accion::actionOf(h), r = accion::rangeOf(h);
-    SetRangeSupervision(k, r, actions[k].ranges[r].combo->ItemIndex());
-}
-
-void TFConfiguracionAccion::RG_Action_operationClick(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    const int item = actions[k].operation->ItemIndex();
-    if (!EditAllowed() || (item != 0 && item != 1))
-        return;
-    actions[k].action.operation = uint16_t(item);
-    write(k);
-}
-
-void TFConfiguracionAccion::RG_Action_typeClick(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    const int item = actions[k].type->ItemIndex();
-    if (!EditAllowed() || item < 0 || item >= kActionTypes)
-        return;
-    actions[k].action.type = uint16_t(item);
-    write(k);
-    LoadTargetChoices(k);
-}
-
-void TFConfiguracionAccion::RG_Action_targetClick(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    TActionSettingUI& a = actions[k];
-    const int i = a.target->ItemIndex();
-    if (!EditAllowed())
-        return;
-    const int type = a.action.type;
-    int target;
-    if (type == 1) {
-        target = i >= 0 && i < int(a.outputs.size()) ? a.outputs[size_t(i)].first : 0;
-    } else if (type >= 3 && type <= 5) {
-        // Only the offered rows: a click outside them changes nothing.
-        if (i < 0 || i >= accion::targetRowsOfType(type))
-            return;
-        target = actionTargets[i].code;
-    } else {
-        if (i < 0 || i >= a.target->Items().size())
-            return;
-        target = i;
-    }
-    a.action.target = uint16_t(target & 0xFFF);
-    write(k);
-    if (type >= 3 && type <= 5)
-        LoadValueScale(k);
-}
-
-void TFConfiguracionAccion::SetValue(int k, int value)
-{
-    if (!EditAllowed())
-        return;
-    actions[k].action.value = uint16_t(value);
-    showDouble(actions[k].valueDisplay, actions[k].action.value * actions[k].valueScale);
-    write(k);
-}
-
-void TFConfiguracionAccion::SS_Action_valueChange(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    SetValue(k, actions[k].valueSlider->Value());
-}
-
-void TFConfiguracionAccion::RG_Action_valueLedClick(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    const int item = actions[k].valueLed->ItemIndex();
-    if (item >= 0)
-        SetValue(k, item + 1);
-}
-
 void TFConfiguracionAccion::RG_Action_valueOutputClick(QObject* sender)
 {
     const int k = accion::actionOf(helpContext(sender));
     const int item = actions[k].valueOutput->ItemIndex();
-    if (item >= 0)
-        SetValue(k, item);
+    if (item < 0 || !EditAllowed())
+        return;
+    fields::actionValue(k).Set(*Config, item);
 }
 
 static const FormRegistration registration("FConfiguracionAccion", &FConfiguracionAccion,

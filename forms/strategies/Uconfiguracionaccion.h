@@ -57,7 +57,6 @@ struct TSignalRangeUI {
 };
 
 struct TActionSettingUI {
-    action_config_t action{};
     double valueScale = 1.0;
     ui::GroupBox* group = nullptr;
     ui::RadioGroup* operation = nullptr;
@@ -84,28 +83,23 @@ public:
     void ClearLiveValues();
 
     void BuildBindings();
-    void LoadAction(int k);
     void LoadTargetChoices(int k);
     void LoadValueScale(int k);
     void LoadRange(int k, int r);
     void ClearRangeLive(int k, int r);
     void ShowRangeLive(int k, int r);
-    void SetRangeSupervision(int k, int r, int item);
-    void SetValue(int k, int value);
+    void ShowValue(int k);
 
-    void CB_Action_signalRangeChange(QObject* sender);
-    void RG_Action_operationClick(QObject* sender);
-    void RG_Action_typeClick(QObject* sender);
-    void RG_Action_targetClick(QObject* sender);
-    void SS_Action_valueChange(QObject* sender);
-    void RG_Action_valueLedClick(QObject* sender);
     void RG_Action_valueOutputClick(QObject* sender);
 
 protected:
     void ResetEditors() override;
 
 private:
-    void write(int k) { Config->SetAction(k, &actions[k].action); }
+    // The quantity row of action k's stored target while its type acts on one.
+    const action_target_t* valueRow(int k) const;
+    forms::Binding* target_[2] = {};
+    forms::Binding* value_[2] = {};
 };
 
 // FConfiguracionAccion: forms/common/Forms.h.

@@ -114,14 +114,9 @@ TFConfiguracionAvanzadaFiltros::TFConfiguracionAvanzadaFiltros()
 
 void TFConfiguracionAvanzadaFiltros::WriteDefaults()
 {
-    input_filter_config_t r{};
-    Config->GetInputFilters(&r);
-    r.map = 10;      // "20 ms"
-    r.tps = 25;      // 50 ms
-    r.air = 100;     // 500 ms
-    r.coolant = 100; // 500 ms
-    r.lambda = 50;   // 100 ms
-    Config->SetInputFilters(&r);
+    using namespace fields;
+    // "20 ms", 50 ms, 500 ms, 500 ms and 100 ms, in one write of the record.
+    setTogether(*Config, {{FilterMap, 10}, {FilterTps, 25}, {FilterAir, 100}, {FilterCoolant, 100}, {FilterLambda, 50}});
 }
 
 static const FormRegistration registration("FConfiguracionAvanzadaFiltros", &FConfiguracionAvanzadaFiltros,

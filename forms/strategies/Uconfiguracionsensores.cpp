@@ -57,47 +57,6 @@ uint16_t withFunction(uint16_t word, int code)
     return makeWord(code, low, high);
 }
 
-uint16_t withMinPosition(uint16_t word, int v)
-{
-    const int code = functionOf(word);
-    int low = lowOf(word), high = highOf(word);
-    v = std::clamp(v, 0, 15750);
-    switch (code) {
-    case 4: case 5: case 8: {
-        const int n = v / 4;
-        return makeWord(code, n & 0x3F, n >> 6);
-    }
-    case 9: case 10: return makeWord(code, v & 0x3F, v >> 6);
-    case 6:
-        low = std::min(v, 5000) / 100;
-        if (high <= low)
-            high = low;
-        break;
-    case 11: low = std::min(v, 63); break;
-    case 12: low = std::clamp(v, 2, 50); break;
-    default:
-        low = v / 250;
-        if (high <= low)
-            high = low;
-        break;
-    }
-    return makeWord(code, low, high);
-}
-
-uint16_t withMaxPosition(uint16_t word, int v)
-{
-    const int code = functionOf(word);
-    int low = lowOf(word), high;
-    v = std::clamp(v, 250, 16000);
-    if (code == 6)
-        high = std::min(v, 5000) / 100 - 1;
-    else
-        high = v / 250 - 1;
-    if (high <= low)
-        low = high;
-    return makeWord(code, low, high);
-}
-
 uint32_t liveColour(int code)
 {
     switch (code) {
@@ -153,6 +112,25 @@ QString groupCaption(int i)
     default: return QStringLiteral("Configuración Entrada %1 (Conector GRIS Pin A%1)").arg(i + 1);
     }
 }
+
+// The parameter sliders' positions by function, and what a position stores: a speed
+// count in steps of 4 pulses, an RPM count as it stands, the advance steps, and the
+// voltages in millivolts (an upper one a step above what is stored).
+int clampPosition(int v) { return std::clamp(v, 0, 15750); }
+int speedPosition(int n) { return n * 4; }
+int speedCount(int v) { return clampPosition(v) / 4; }
+int samePosition(int n) { return n; }
+int rpmCount(int v) { return clampPosition(v); }
+int gncCount(int v) { return std::min(clampPosition(v), 63); }
+int advanceCount(int v) { return std::clamp(v, 2, 50); }
+int analogPosition(int low) { return low * 250; }
+int analogCount(int v) { return clampPosition(v) / 250; }
+int shiftPosition(int low) { return low * 100; }
+int shiftCount(int v) { return std::min(clampPosition(v), 5000) / 100; }
+int analogUpperPosition(int high) { return (high + 1) * 250; }
+int analogUpperCount(int v) { return std::clamp(v, 250, 16000) / 250 - 1; }
+int shiftUpperPosition(int high) { return (high + 1) * 100; }
+int shiftUpperCount(int v) { return std::min(std::clamp(v, 250, 16000), 5000) / 100 - 1; }
 
 template <typename C>
 void enable(C* c, bool on)
@@ -217,9 +195,12 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         SG_Sensor[i]->SetTickMinorCount(0);
         GE_Sensor[i] = forms::valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
 
+        // A function with both fields 0 starts from its defaults.
         CB_Sensor_type[i]->OnChange = [this, i](QObject*) { CB_Sensor_typeChange(i); };
-        SS_Sensor_minRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_minRangeChange(i); };
-        SS_Sensor_maxRange[i]->OnChange = [this, i](QObject*) { SS_Sensor_maxRangeChange(i); };
+        minBinding_[i] =
+            &Bind(SS_Sensor_minRange[i], fields::generalInputLow(i)).After([this, i] { parameterWritten(i, false); });
+        maxBinding_[i] =
+            &Bind(SS_Sensor_maxRange[i], fields::generalInputHigh(i)).After([this, i] { parameterWritten(i, true); });
     }
 
     CreateButtons(btOk, 8, 6 + 4 * (kGroupH + 4) + 2);
@@ -309,11 +290,6 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     const bool full = fullPinOut();
     if (index == 4)
         in.groupBox->SetCaption(full ? kInput5Full : kInput5Other);
-    if (index == 5 || index == 7) {
-        in.groupBox->SetVisible(full);
-        if (!full)
-            return;
-    }
     if (index == 0) {
         // The engine set-up's phase signal holds input 1 whatever its word says.
         const bool phase = fields::TriggerPhase.Get(*Config) != 0;
@@ -324,7 +300,13 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
 
     const uint16_t w = in.word;
     const int code = functionOf(w), low = lowOf(w), high = highOf(w), n = countOf(w);
-    auto slider = [](ui::Slider* s, int increment, int min, int max, int position) {
+    forms::Binding& lower = *minBinding_[index];
+    forms::Binding& upper = *maxBinding_[index];
+    lower.field = fields::generalInputLow(index);
+    lower.Through(analogPosition, analogCount);
+    upper.field = fields::generalInputHigh(index);
+    upper.Through(analogUpperPosition, analogUpperCount);
+    auto range = [](ui::Slider* s, int increment, int min, int max) {
         s->SetIncrement(increment);
         // The range first, so the position is limited only by this function's range.
         if (min > s->MaxValue()) {
@@ -334,7 +316,6 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
             s->SetMinValue(min);
             s->SetMaxValue(max);
         }
-        s->SetValue(position);
     };
     auto real = [](TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); };
     auto whole = [](TspSkinGEdit* d, int v) { d->SetVariable(TGVar(v)); };
@@ -344,42 +325,50 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     switch (code) {
     case 4: case 5: case 8:
         in.minLabel->SetCaption(QStringLiteral("Pulsos cada 10 metros"));
-        slider(in.minSlider, 4, 0, 16000, n * 4);
+        lower.field = fields::generalInputCount(index);
+        lower.Through(speedPosition, speedCount);
+        range(in.minSlider, 4, 0, 16000);
         whole(in.minDisplay, n);
         break;
     case 9: case 10:
         in.minLabel->SetCaption(QStringLiteral("Pulsos por vuelta"));
-        slider(in.minSlider, 1, 0, 100, n);
+        lower.field = fields::generalInputCount(index);
+        lower.Through(samePosition, rpmCount);
+        range(in.minSlider, 1, 0, 100);
         whole(in.minDisplay, n);
         break;
     case 11:
         in.minLabel->SetCaption(QStringLiteral("Avance a compensar"));
-        slider(in.minSlider, 1, 0, 64, low);
+        lower.Through(samePosition, gncCount);
+        range(in.minSlider, 1, 0, 64);
         real(in.minDisplay, low * 0.25);
         break;
     case 12:
         in.minLabel->SetCaption(QStringLiteral("Avance a compensar"));
-        slider(in.minSlider, 2, 2, 40, low);
+        lower.Through(samePosition, advanceCount);
+        range(in.minSlider, 2, 2, 40);
         real(in.minDisplay, low * 0.5);
         break;
     case 1:
         in.minLabel->SetCaption(QStringLiteral("Tension Minima [V]"));
-        slider(in.minSlider, 250, 0, 16000, low * 250);
+        range(in.minSlider, 250, 0, 16000);
         real(in.minDisplay, low * 0.25);
         in.maxLabel->SetCaption(QStringLiteral("Tension Maxima [V]"));
-        slider(in.maxSlider, 250, 0, 16000, (high + 1) * 250);
+        range(in.maxSlider, 250, 0, 16000);
         real(in.maxDisplay, (high + 1) * 0.25);
         maxShown = true;
         break;
     case 6:
         in.minLabel->SetCaption(QStringLiteral("Tension Cambio Descendente [V]"));
-        slider(in.minSlider, 100, 0, 4500, low * 100);
+        lower.Through(shiftPosition, shiftCount);
+        range(in.minSlider, 100, 0, 4500);
         if (low * 0.1 <= 0)
             text(in.minDisplay, L"DES");
         else
             real(in.minDisplay, low * 0.1);
         in.maxLabel->SetCaption(QStringLiteral("Tension Cambio Ascendente [V]"));
-        slider(in.maxSlider, 100, 500, 5000, (high + 1) * 100);
+        upper.Through(shiftUpperPosition, shiftUpperCount);
+        range(in.maxSlider, 100, 500, 5000);
         // Compared in tenths: 50 x 0.1 is a hair below 5.0 in binary.
         if (high + 1 >= 50)
             text(in.maxDisplay, L"DES");
@@ -388,6 +377,14 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
         maxShown = true;
         break;
     default: minShown = false; break;
+    }
+    // Loaded also where hidden, so that a load of either shows the same in any state.
+    LoadBinding(lower);
+    LoadBinding(upper);
+    if (index == 5 || index == 7) {
+        in.groupBox->SetVisible(full);
+        if (!full)
+            return;
     }
     showParameter(in.minLabel, in.minSlider, in.minDisplay, minShown);
     showParameter(in.maxLabel, in.maxSlider, in.maxDisplay, maxShown);
@@ -403,18 +400,6 @@ void TFConfiguracionSensores::CB_Sensor_typeChange(int index)
     SetInputFunction(index, item);
 }
 
-void TFConfiguracionSensores::SS_Sensor_minRangeChange(int index)
-{
-    if (index >= 0 && index < kInputs)
-        SetInputLow(index, SS_Sensor_minRange[index]->Value());
-}
-
-void TFConfiguracionSensores::SS_Sensor_maxRangeChange(int index)
-{
-    if (index >= 0 && index < kInputs)
-        SetInputHigh(index, SS_Sensor_maxRange[index]->Value());
-}
-
 void TFConfiguracionSensores::SetInputFunction(int index, int code)
 {
     if (index < 0 || index >= kInputs || code < 0 || code >= kFunctions)
@@ -427,27 +412,23 @@ void TFConfiguracionSensores::SetInputFunction(int index, int code)
     UpdateInputControls(index);
 }
 
-void TFConfiguracionSensores::SetInputLow(int index, int position)
+void TFConfiguracionSensores::parameterWritten(int index, bool upper)
 {
-    if (index < 0 || index >= kInputs)
-        return;
     TSensorSettingUI& in = inputs[index];
-    if (!EditAllowed())
-        return;
-    in.word = withMinPosition(in.word, position);
-    Config->SetGeneralInput(index, in.word);
-    UpdateInputControls(index);
-}
-
-void TFConfiguracionSensores::SetInputHigh(int index, int position)
-{
-    if (index < 0 || index >= kInputs)
-        return;
-    TSensorSettingUI& in = inputs[index];
-    if (!EditAllowed())
-        return;
-    in.word = withMaxPosition(in.word, position);
-    Config->SetGeneralInput(index, in.word);
+    const int code = functionOf(Config->GetGeneralInput(index));
+    // An analog range and the power-shift thresholds keep the lower field at or below
+    // the upper one: the field not moved gives way.
+    if (code == 1 || code == 6) {
+        const fields::NamedField lowField = fields::generalInputLow(index), highField = fields::generalInputHigh(index);
+        const int low = lowField.Get(*Config), high = highField.Get(*Config);
+        if (low > high) {
+            if (upper)
+                lowField.Set(*Config, high);
+            else
+                highField.Set(*Config, low);
+        }
+    }
+    in.word = Config->GetGeneralInput(index);
     UpdateInputControls(index);
 }
 

@@ -27,10 +27,8 @@ inline int highOf(uint16_t w) { return (w >> 10) & 0x3F; }
 inline int countOf(uint16_t w) { return (w >> 4) & 0x0FFF; }
 uint16_t makeWord(int function, int low, int high);
 
-// What a change of function, of the min slider and of the max slider make of a word.
+// What a change of function makes of a word.
 uint16_t withFunction(uint16_t word, int code);
-uint16_t withMinPosition(uint16_t word, int position);
-uint16_t withMaxPosition(uint16_t word, int position);
 
 // The live gauge's indicator colour for a function code.
 uint32_t liveColour(int code);
@@ -82,8 +80,6 @@ public:
     void LoadInputs();
     void SetInputWord(int index, uint16_t word);
     void SetInputFunction(int index, int code);
-    void SetInputLow(int index, int position);
-    void SetInputHigh(int index, int position);
     void UpdateInputControls(int index);
     void ClearLiveValues();
     void ShowLiveValue(int index);
@@ -91,15 +87,18 @@ public:
 
     // Shared by the eight groups; `index` is the group's input (its HelpContext).
     void CB_Sensor_typeChange(int index);
-    void SS_Sensor_minRangeChange(int index);
-    void SS_Sensor_maxRangeChange(int index);
 
 protected:
     void InitControls() override { SetupInputs(); }
 
 private:
+    // After a bound parameter slider's write (`upper`: the max slider's).
+    void parameterWritten(int index, bool upper);
     bool fullPinOut() const;
     void showParameter(ui::Label* label, ui::Slider* slider, TspSkinGEdit* display, bool shown);
+    // The parameter sliders' bindings; their field and positions follow the function.
+    forms::Binding* minBinding_[sensores::kInputs] = {};
+    forms::Binding* maxBinding_[sensores::kInputs] = {};
 };
 
 // FConfiguracionSensores: forms/common/Forms.h.

@@ -7,7 +7,7 @@
 #include "forms/common/FormHost.h"
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
-#include "forms/common/Scale.h"
+#include "config/NamedFields.h"
 #include "platform/Gvar.h"
 
 static const FormRegistration registration("FConfiguracionSensoresDePresion", &FConfiguracionSensoresDePresion,
@@ -34,25 +34,6 @@ pressure_sensor_config_t withUnit(pressure_sensor_config_t r, int item)
         return r;
     }
     setFirstWord(r, uint16_t((firstWord(r) & ~7u) | unsigned(unit)));
-    return r;
-}
-
-pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value)
-{
-    const unsigned range = unsigned(forms::toStoredCount(value * 10)) & 0x1FFF;
-    setFirstWord(r, uint16_t(range << 3 | (firstWord(r) & 7u)));
-    return r;
-}
-
-pressure_sensor_config_t withOffset(pressure_sensor_config_t r, int millivolts)
-{
-    r.voltageAtZero = int16_t(millivolts);
-    return r;
-}
-
-pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, int millivolts)
-{
-    r.voltageAtFullScale = int16_t(millivolts);
     return r;
 }
 
@@ -138,9 +119,19 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         forms::label(g.GB, "L_" + part + "_SENSOR_VOLTAGE", QStringLiteral("Tensión"), 582, 67, 60, 22);
 
         g.RG_unit->OnClick = [this, k](QObject*) { RG_unitClick(k); };
-        g.SE_fullRange->OnChange = [this, k](QObject*) { SE_fullRangeChange(k); };
-        g.SE_mvAt0->OnChange = [this, k](QObject*) { SE_mvAt0Change(k); };
-        g.SE_mvAtFS->OnChange = [this, k](QObject*) { SE_mvAtFSChange(k); };
+        // Only PSI and BAR take a calibration of their own: a sensor in percent, or in a
+        // unit code without a meaning, shows the fixed 100.0 %, 4750 mV and 250 mV,
+        // whatever its record holds.
+        auto calibrated = [this, k] {
+            const int unit = Read(k).unit;
+            return unit == 1 || unit == 2;
+        };
+        calibration_[k][0] =
+            &Bind(g.SE_fullRange, fields::pressureSensorRange(k)).EnabledWhen(calibrated).RestsAt(1000);
+        calibration_[k][1] =
+            &Bind(g.SE_mvAtFS, fields::pressureSensorFullScaleVoltage(k)).EnabledWhen(calibrated).RestsAt(4750);
+        calibration_[k][2] =
+            &Bind(g.SE_mvAt0, fields::pressureSensorZeroVoltage(k)).EnabledWhen(calibrated).RestsAt(250);
     }
     const int buttons = 8 + SensorCount * (kGroupH + 6);
     CreateButtons(btOk, 8, buttons);
@@ -152,25 +143,9 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
 pressure_sensor_config_t TFConfiguracionSensoresDePresion::Read(int sensor) const
 {
     pressure_sensor_config_t r{};
-    switch (sensor) {
-    case Oil: Config->GetOilPressureSensor(&r); break;
-    case Fuel: Config->GetFuelPressureSensor(&r); break;
-    case Wastegate: Config->GetWastegatePressureSensor(&r); break;
-    case Exhaust: Config->GetExhaustPressureSensor(&r); break;
-    default: break;
-    }
+    if (sensor >= 0 && sensor < SensorCount)
+        fields::PressureSensorRecord[sensor].read(*Config, &r);
     return r;
-}
-
-void TFConfiguracionSensoresDePresion::Write(int sensor, const pressure_sensor_config_t& r)
-{
-    switch (sensor) {
-    case Oil: Config->SetOilPressureSensor(&r); break;
-    case Fuel: Config->SetFuelPressureSensor(&r); break;
-    case Wastegate: Config->SetWastegatePressureSensor(&r); break;
-    case Exhaust: Config->SetExhaustPressureSensor(&r); break;
-    default: break;
-    }
 }
 
 void TFConfiguracionSensoresDePresion::LoadSettings()
@@ -183,59 +158,27 @@ void TFConfiguracionSensoresDePresion::LoadSensor(int sensor)
 {
     if (sensor < 0 || sensor >= SensorCount)
         return;
-    const pressure_sensor_config_t r = Read(sensor);
+    const int unit = Read(sensor).unit;
     Group& g = Groups[sensor];
-    const bool was = Loading;
-    Loading = true;
-    const int unit = r.unit;
+    forms::LoadingScope loading(*this);
+    // The unassigned codes show as percent.
     const bool fixed = unit != 1 && unit != 2;
     g.L_SU_NONE->SetVisible(fixed);
     g.L_SU_PSI->SetVisible(unit == 1);
     g.L_SU_BAR->SetVisible(unit == 2);
-    if (fixed) {
-        g.RG_unit->SetItemIndex(0);
-        g.SE_fullRange->SetValue(100.0);
-        g.SE_mvAt0->SetValue(250);
-        g.SE_mvAtFS->SetValue(4750);
-    } else {
-        g.RG_unit->SetItemIndex(unit);
-        g.SE_fullRange->SetValue((firstWord(r) >> 3) * 0.1);
-        g.SE_mvAt0->SetValue(r.voltageAtZero);
-        g.SE_mvAtFS->SetValue(r.voltageAtFullScale);
-    }
-    g.SE_fullRange->SetEnabled(!fixed);
-    g.SE_mvAt0->SetEnabled(!fixed);
-    g.SE_mvAtFS->SetEnabled(!fixed);
-    Loading = was;
+    g.RG_unit->SetItemIndex(fixed ? 0 : unit);
+    for (const forms::Binding* b : calibration_[sensor])
+        LoadBinding(*b);
 }
 
 void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
 {
     if (!EditAllowed())
         return;
-    Write(sensor, withUnit(Read(sensor), Groups[sensor].RG_unit->ItemIndex()));
+    // No value is converted between units; percent replaces the whole calibration.
+    const pressure_sensor_config_t r = withUnit(Read(sensor), Groups[sensor].RG_unit->ItemIndex());
+    fields::PressureSensorRecord[sensor].write(*Config, &r);
     LoadSensor(sensor);
-}
-
-void TFConfiguracionSensoresDePresion::SE_fullRangeChange(int sensor)
-{
-    if (!EditAllowed())
-        return;
-    Write(sensor, withFullRange(Read(sensor), Groups[sensor].SE_fullRange->Value()));
-}
-
-void TFConfiguracionSensoresDePresion::SE_mvAt0Change(int sensor)
-{
-    if (!EditAllowed())
-        return;
-    Write(sensor, withOffset(Read(sensor), Groups[sensor].SE_mvAt0->Value()));
-}
-
-void TFConfiguracionSensoresDePresion::SE_mvAtFSChange(int sensor)
-{
-    if (!EditAllowed())
-        return;
-    Write(sensor, withFullScale(Read(sensor), Groups[sensor].SE_mvAtFS->Value()));
 }
 
 void TFConfiguracionSensoresDePresion::Timer1Timer(QObject*)

@@ -19,11 +19,6 @@ void setFirstWord(pressure_sensor_config_t& r, uint16_t w);
 
 // The record after picking unit item `item`; percent replaces the whole calibration.
 pressure_sensor_config_t withUnit(pressure_sensor_config_t r, int item);
-// The record after a spin edit's value (the range in its unit, truncated; the voltages
-// in millivolts) was entered.
-pressure_sensor_config_t withFullRange(pressure_sensor_config_t r, double value);
-pressure_sensor_config_t withOffset(pressure_sensor_config_t r, int millivolts);
-pressure_sensor_config_t withFullScale(pressure_sensor_config_t r, int millivolts);
 
 } // namespace presion
 
@@ -58,14 +53,15 @@ public:
     void ClearLiveValues();
     void Timer1Timer(QObject* sender) override;
 
-    // The shared work of each group's handlers.
+    // The unit choice of a group (its three values are bound).
     void RG_unitClick(int sensor);
-    void SE_fullRangeChange(int sensor);
-    void SE_mvAt0Change(int sensor);
-    void SE_mvAtFSChange(int sensor);
 
+    // The record as stored.
     pressure_sensor_config_t Read(int sensor) const;
-    void Write(int sensor, const pressure_sensor_config_t& r);
+
+private:
+    // Each group's bound range and voltages.
+    const forms::Binding* calibration_[presion::SensorCount][3] = {};
 };
 
 // FConfiguracionSensoresDePresion: forms/common/Forms.h.

@@ -7,6 +7,7 @@
 
 #include "components/GEdit.h"
 #include "config/Configuration.h"
+#include "config/NamedFields.h"
 #include "forms/common/ControlBuilders.h"
 #include "forms/common/FormHost.h"
 #include "forms/common/FormLink.h"
@@ -233,8 +234,25 @@ void TFConfiguracionSupervision::SetupControls()
             limit->OnChanged = [this, limit](QObject* o) { limitAtItsEnd(helpContext(o), limit); };
         }
         bind(s.SS_hysteresis, &TF::SS_Supervision_hysteresisChange);
-        bind(s.SS_timeDebounceOut, &TF::SS_Supervision_timeDebounceOutChange);
-        bind(s.SS_timeDebounceIn, &TF::SS_Supervision_timeDebounceInChange);
+    }
+    for (int k = 0; k < 3; ++k) {
+        TSupervisionSettingUI& s = settings[k];
+        auto written = [this, k] {
+            ReadSupervision(k);
+            ShowSetting(k);
+        };
+        auto inUse = [this, k] { return supervisionVariableIndex(int(settings[k].setting.varId)) != 0; };
+        // Not in use, the sliders rest at 0 whatever is stored.
+        times_[k][0] = &Bind(s.SS_timeDebounceOut, fields::supervisionDebounceOut(k))
+                            .Limits(0, 1000)
+                            .EnabledWhen(inUse)
+                            .RestsAt(0)
+                            .After(written);
+        times_[k][1] = &Bind(s.SS_timeDebounceIn, fields::supervisionDebounceIn(k))
+                            .Limits(0, 1000)
+                            .EnabledWhen(inUse)
+                            .RestsAt(0)
+                            .After(written);
     }
 }
 
@@ -317,8 +335,6 @@ void TFConfiguracionSupervision::ApplyVariable(int k, int index)
     EnableSlider(s.SS_loLimit, row.min, maximum);
     EnableSlider(s.SS_hysteresis, 0, row.step);
     s.SS_hysteresis->SetIncrement(row.sliderStep);
-    EnableSlider(s.SS_timeDebounceIn, 0, 1000);
-    EnableSlider(s.SS_timeDebounceOut, 0, 1000);
     s.SG_Sensor->SetPositionMin(double(uint32_t(row.min)) * row.scale);
     s.SG_Sensor->SetPositionMax(double(uint32_t(maximum)) * row.scale);
     s.SG_Sensor->SetTickMajorCount(row.divisions);
@@ -354,10 +370,15 @@ void TFConfiguracionSupervision::ShowSetting(int k)
         s.SS_hysteresis->SetValue(int(s.setting.hysteresis) * 5);
         showDouble(s.GE_hysteresis, s.SS_hysteresis->Value() * row.scale);
     }
-    s.SS_timeDebounceOut->SetValue(int(s.setting.timeDebounceOut));
+    loadTimes(k);
     showDouble(s.GE_timeDebounceOut, int(s.setting.timeDebounceOut) * 0.1);
-    s.SS_timeDebounceIn->SetValue(int(s.setting.timeDebounceIn));
     showDouble(s.GE_timeDebounceIn, int(s.setting.timeDebounceIn) * 0.1);
+}
+
+void TFConfiguracionSupervision::loadTimes(int k)
+{
+    for (const forms::Binding* b : times_[k])
+        LoadBinding(*b);
 }
 
 void TFConfiguracionSupervision::ShowNotInUse(int k)
@@ -369,8 +390,9 @@ void TFConfiguracionSupervision::ShowNotInUse(int k)
     s.CB_varId->SetItemIndex(0);
     for (TspSkinGEdit* d : {s.GE_hiLimit, s.GE_loLimit, s.GE_hysteresis, s.GE_timeDebounceOut, s.GE_timeDebounceIn})
         showText(d, L"");
-    for (ui::Slider* sl : {s.SS_hiLimit, s.SS_hysteresis, s.SS_loLimit, s.SS_timeDebounceIn, s.SS_timeDebounceOut})
+    for (ui::Slider* sl : {s.SS_hiLimit, s.SS_hysteresis, s.SS_loLimit})
         DisableSlider(sl);
+    loadTimes(k);
 }
 
 // ---- edits
@@ -416,24 +438,6 @@ void TFConfiguracionSupervision::SetHysteresis(int k, int a)
     ShowSetting(k);
 }
 
-void TFConfiguracionSupervision::SetDebounceOut(int k, int a)
-{
-    if (!editable(k))
-        return;
-    settings[k].setting.timeDebounceOut = uint64_t(a) & 0x3FF;
-    WriteSupervision(k);
-    ShowSetting(k);
-}
-
-void TFConfiguracionSupervision::SetDebounceIn(int k, int a)
-{
-    if (!editable(k))
-        return;
-    settings[k].setting.timeDebounceIn = uint64_t(a) & 0x3FF;
-    WriteSupervision(k);
-    ShowSetting(k);
-}
-
 void TFConfiguracionSupervision::CB_Supervision_varIdChange(QObject* sender)
 {
     const int k = helpContext(sender);
@@ -460,20 +464,6 @@ void TFConfiguracionSupervision::SS_Supervision_hysteresisChange(QObject* sender
     const int k = helpContext(sender);
     if (k >= 0 && k <= 2)
         SetHysteresis(k, settings[k].SS_hysteresis->Value());
-}
-
-void TFConfiguracionSupervision::SS_Supervision_timeDebounceOutChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        SetDebounceOut(k, settings[k].SS_timeDebounceOut->Value());
-}
-
-void TFConfiguracionSupervision::SS_Supervision_timeDebounceInChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        SetDebounceIn(k, settings[k].SS_timeDebounceIn->Value());
 }
 
 void TFConfiguracionSupervision::limitAtItsEnd(int k, ui::Slider* slider)

@@ -83,8 +83,6 @@ public:
     void SetLowLimit(int k, int value);
     void SetHighLimit(int k, int value);
     void SetHysteresis(int k, int value);
-    void SetDebounceOut(int k, int value);
-    void SetDebounceIn(int k, int value);
     void ClearLiveValues();
     void ShowLiveValue(int k);
     void ClearLiveValue(int k);
@@ -93,8 +91,6 @@ public:
     void SS_Supervision_loLimitChange(QObject* sender);
     void SS_Supervision_hiLimitChange(QObject* sender);
     void SS_Supervision_hysteresisChange(QObject* sender);
-    void SS_Supervision_timeDebounceOutChange(QObject* sender);
-    void SS_Supervision_timeDebounceInChange(QObject* sender);
 
     // Lamp pictures that could not be read at creation, reported at the first showing.
     QStringList missingPictures;
@@ -105,6 +101,9 @@ protected:
 
 private:
     bool editable(int k);
+    // The two times, bound.
+    void loadTimes(int k);
+    forms::Binding* times_[3][2] = {};
     // A limit slider sent to the end it already stands at (a key toward it, or let go
     // there): that end's rule, the limit off.
     void limitAtItsEnd(int k, ui::Slider* slider);

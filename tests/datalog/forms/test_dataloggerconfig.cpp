@@ -1,11 +1,13 @@
 // The datalogger's start and stop conditions in the lock record, byte-exact on both
 // copies and on the simulated devices.
 
+#include <QLineEdit>
 #include <QTimer>
 
 #include "../../common/FormFixture.h"
 #include "../../common/ModalWatch.h"
 #include "config/Crc.h"
+#include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "datalog/forms/Uconfiguraciondatalogger.h"
 #include "forms/common/Uconfigkeyinput.h"
@@ -122,14 +124,27 @@ TEST_F(DataloggerConfiguration, TypedLimitStaysUntilTheNextLoad)
 {
     storeRecord(valid({5, 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     reopen();
-    f->SE_dataloggerRpmLimitLow->SetValue(550);
+    ASSERT_TRUE(activate(f));
+    // Digits still being typed are stored at once and stay as typed.
+    QLineEdit* line = f->SE_dataloggerRpmLimitLow->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, "550");
     EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    EXPECT_EQ(fields::DataloggerRpmLimit.Get(*f->Config), 5);
     // A refresh while the form is active is taken and dropped.
     storeVcnf(0, deviceVcnf(0)); // flags every edit context for refresh
     mainTicks(3);
     EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
     f->LoadControls();
     EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 500);
+    // A finished entry shows what was stored.
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, "3450");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 3400);
+    EXPECT_EQ(fields::DataloggerRpmLimit.Get(*f->Config), 34);
 }
 
 TEST_F(DataloggerConfiguration, ActivationOnLineLoadsOnce)
@@ -138,9 +153,10 @@ TEST_F(DataloggerConfiguration, ActivationOnLineLoadsOnce)
     reopen();
     ASSERT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 1000);
     // The user's typing is not overwritten by the on-line ticks that follow.
-    f->Loading = true;
-    f->SE_dataloggerRpmLimitLow->SetValue(3000);
-    f->Loading = false;
+    {
+        forms::LoadingScope loading(*f);
+        f->SE_dataloggerRpmLimitLow->SetValue(3000);
+    }
     run(300);
     EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 3000);
     // A handshake ends the on-line period; the next one reloads once.

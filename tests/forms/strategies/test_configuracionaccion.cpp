@@ -69,11 +69,22 @@ TEST_F(Accion, ChangingTheTypeKeepsTargetAndValue)
     EXPECT_EQ(a.valueLed->ItemIndex(), 0) << "value 1 is a slow blink";
     EXPECT_FALSE(a.valueOutput->isVisible());
     a.type->SetItemIndex(3); // "Limitar"
-    EXPECT_EQ(a.target->ItemIndex(), -1);
-    EXPECT_EQ(a.target->Items().size(), 4);
-    EXPECT_FALSE(a.valueSlider->Enabled());
-    EXPECT_EQ(a.valueSlider->Value(), 0);
-    EXPECT_EQ(text(a.valueDisplay), "");
+    // Without a quantity the value rests at 0, whichever way the form is loaded.
+    enum Load { AfterTheWrite, EachBinding, TheForm };
+    for (Load load : {AfterTheWrite, EachBinding, TheForm}) {
+        SCOPED_TRACE(load);
+        if (load == EachBinding)
+            for (const forms::Binding& b : f->Bindings())
+                f->LoadBinding(b);
+        if (load == TheForm)
+            f->LoadControls();
+        EXPECT_EQ(a.target->ItemIndex(), -1);
+        EXPECT_EQ(a.target->Items().size(), 4);
+        EXPECT_FALSE(a.valueSlider->Enabled());
+        EXPECT_EQ(a.valueSlider->Value(), 0);
+        EXPECT_EQ(text(a.valueDisplay), "");
+    }
+    EXPECT_EQ(action(0).value, 1);
     // A target keeps word C and shows it in the target's scale.
     storeAction(0, 3, 5, 250);
     f->LoadControls();

@@ -140,15 +140,23 @@ TEST_F(Sensores, TheParameterControlsStoreAndShowByFunction)
             break;
         }
         EXPECT_EQ(uint16_t(imageVcnf[63]), c.word);
-        // What a reload of the stored word shows, not only what the edit left.
+        // What a reload of the stored word shows, not only what the edit left, also a
+        // load of each slider alone.
         f->LoadInputs();
-        EXPECT_EQ(f->SS_Sensor_minRange[2]->Value(), c.minPosition);
-        EXPECT_EQ(text(f->GE_Sensor_minRange[2]), c.minText);
-        EXPECT_EQ(f->SS_Sensor_maxRange[2]->Visible(), c.maxPosition >= 0);
-        if (c.maxPosition >= 0) {
-            EXPECT_EQ(f->SS_Sensor_maxRange[2]->Value(), c.maxPosition);
-            EXPECT_EQ(text(f->GE_Sensor_maxRange[2]), c.maxText);
+        for (bool eachBinding : {false, true}) {
+            SCOPED_TRACE(eachBinding);
+            if (eachBinding)
+                for (const forms::Binding& b : f->Bindings())
+                    f->LoadBinding(b);
+            EXPECT_EQ(f->SS_Sensor_minRange[2]->Value(), c.minPosition);
+            EXPECT_EQ(text(f->GE_Sensor_minRange[2]), c.minText);
+            EXPECT_EQ(f->SS_Sensor_maxRange[2]->Visible(), c.maxPosition >= 0);
+            if (c.maxPosition >= 0) {
+                EXPECT_EQ(f->SS_Sensor_maxRange[2]->Value(), c.maxPosition);
+                EXPECT_EQ(text(f->GE_Sensor_maxRange[2]), c.maxText);
+            }
         }
+        EXPECT_EQ(uint16_t(imageVcnf[63]), c.word);
     }
     // Functions without parameters hide both.
     storeInput(2, makeWord(13, 5, 5));

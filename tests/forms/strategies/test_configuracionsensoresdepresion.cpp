@@ -113,11 +113,18 @@ TEST_F(Presion, UnitsAndThePercentCalibration)
         EXPECT_EQ(g.RG_unit->ItemIndex(), 0);
         EXPECT_TRUE(g.L_SU_NONE->Visible());
         EXPECT_FALSE(g.L_SU_PSI->Visible());
-        EXPECT_DOUBLE_EQ(g.SE_fullRange->Value(), 100.0);
-        EXPECT_EQ(g.SE_mvAt0->Value(), 250);
-        EXPECT_EQ(g.SE_mvAtFS->Value(), 4750);
-        EXPECT_FALSE(g.SE_fullRange->Enabled());
-        EXPECT_FALSE(g.SE_mvAt0->Enabled());
+        // The same whichever way a box is loaded.
+        for (bool eachBox : {false, true}) {
+            SCOPED_TRACE(eachBox ? "each box loaded" : "the form loaded");
+            if (eachBox)
+                for (const forms::Binding& b : f->Bindings())
+                    f->LoadBinding(b);
+            EXPECT_DOUBLE_EQ(g.SE_fullRange->Value(), 100.0);
+            EXPECT_EQ(g.SE_mvAt0->Value(), 250);
+            EXPECT_EQ(g.SE_mvAtFS->Value(), 4750);
+            EXPECT_FALSE(g.SE_fullRange->Enabled());
+            EXPECT_FALSE(g.SE_mvAt0->Enabled());
+        }
         EXPECT_TRUE(same(f->Read(Wastegate), stored));
         EXPECT_FALSE(anyPending());
     }

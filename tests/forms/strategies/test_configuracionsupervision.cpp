@@ -101,10 +101,18 @@ TEST_F(Supervision, ChoosingAVariableFitsTheStoredSettingToIt)
     s.CB_varId->SetItemIndex(0);
     EXPECT_EQ(stored(0).varId, 0u);
     EXPECT_EQ(stored(0).loLimit, 10u);
-    for (ui::Slider* sl : {s.SS_hiLimit, s.SS_loLimit, s.SS_hysteresis, s.SS_timeDebounceOut, s.SS_timeDebounceIn}) {
-        EXPECT_FALSE(sl->Enabled());
-        EXPECT_EQ(sl->Value(), 0);
-        EXPECT_EQ(sl->MaxValue(), 1000);
+    EXPECT_EQ(stored(0).timeDebounceOut, 5u);
+    // The same after a load of each bound slider.
+    for (bool eachBinding : {false, true}) {
+        SCOPED_TRACE(eachBinding);
+        if (eachBinding)
+            for (const forms::Binding& b : f->Bindings())
+                f->LoadBinding(b);
+        for (ui::Slider* sl : {s.SS_hiLimit, s.SS_loLimit, s.SS_hysteresis, s.SS_timeDebounceOut, s.SS_timeDebounceIn}) {
+            EXPECT_FALSE(sl->Enabled());
+            EXPECT_EQ(sl->Value(), 0);
+            EXPECT_EQ(sl->MaxValue(), 1000);
+        }
     }
     EXPECT_EQ(text(s.GE_loLimit), "");
 }
