@@ -182,8 +182,7 @@ void TFETCConfiguracion::LoadControls()
 
 void TFETCConfiguracion::LoadRpmReference()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     int i = rpmConfigIndexOf(fields::EtcRpmReference.Get(*Config));
     if (i < 0) {
         // A word the module cannot use: cleared, as the module would take it.
@@ -193,7 +192,6 @@ void TFETCConfiguracion::LoadRpmReference()
     CB_RPMRefernce->SetItemIndex(i);
     RG_CKPEdge->setVisible(true);
     RG_CKPEdge->SetEnabled(i != 0);
-    Loading = was;
 }
 
 void TFETCConfiguracion::CB_RPMRefernceChange(QObject*)

@@ -168,8 +168,7 @@ void TFETCConfiguracionReposo::enableCurve(int c, bool on)
 
 void TFETCConfiguracionReposo::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
     const bool tempKnown = fields::EtcTemperatureSource.Get(*Config) != 127;
     RB_ECNF_MIN_FLAGS_STARTER->SetEnabled(rpmKnown && tempKnown);
@@ -186,7 +185,6 @@ void TFETCConfiguracionReposo::LoadControls()
     enableCurve(cRunning, runningOn);
     // The mean step leaves a value edit enabled only while its curve has a selection.
     Curves->loadAll();
-    Loading = was;
 }
 
 void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool checked)

@@ -153,8 +153,7 @@ void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }
 
 void TFETCRalenti::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
     using namespace fields;
     const bool idleOn = EtcFlagIdling.Get(*Config) || EtcFlagIdlingAccessory.Get(*Config);
@@ -210,7 +209,6 @@ void TFETCRalenti::LoadControls()
         SE_VBATCORRECTION->SetEnabled(false);
     }
     Curves->loadAll();
-    Loading = was;
 }
 
 void TFETCRalenti::FlagClick(const fields::NamedField& flag, bool checked)
