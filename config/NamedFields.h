@@ -376,6 +376,8 @@ inline constexpr NamedField EtcRpmReference = ecnf(11);
 inline constexpr NamedField EtcRpmSource = ecnf(11).Bits(0, 7);
 inline constexpr NamedField EtcRpmCount = ecnf(11).Bits(7, 5);
 inline constexpr NamedField EtcRpmMode = ecnf(11).Bits(12, 2);
+// Source, count and mode together: the option chosen as a whole.
+inline constexpr NamedField EtcRpmOption = ecnf(11).Bits(0, 14);
 inline constexpr NamedField EtcCkpEdge = ecnf(11).Bits(14, 1);
 // 0 none.
 inline constexpr NamedField EtcAccessoryInput = ecnf(12);
