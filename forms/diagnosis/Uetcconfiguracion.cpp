@@ -10,6 +10,7 @@
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Resources.h"
+#include "forms/diagnosis/EtcMapDefaults.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -206,10 +207,7 @@ void TFETCConfiguracion::WriteDefaults()
           &fields::EtcTargetIdleAccessory, &fields::EtcTargetIdleTpsMaxAccessory, &fields::EtcIdlePidP,
           &fields::EtcIdlePidI, &fields::EtcIdlePidD, &fields::EtcRpmReference})
         f->SetStationDefault(*Config);
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetEtcMapCell(kCurveRow, i, Config->GetDefaultEtcMapCell(kCurveRow, i));
-        Config->SetEtcMapCell(kTenthsRow, i, Config->GetDefaultEtcMapCell(kTenthsRow, i));
-    }
+    restoreEtcMapRows(*Config, {kCurveRow, kTenthsRow});
 }
 
 void TFETCConfiguracion::ShowLiveValues()

@@ -7,6 +7,7 @@
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
+#include "forms/diagnosis/EtcMapDefaults.h"
 
 namespace {
 
@@ -198,9 +199,7 @@ void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool ch
 // ECNF 16 keeps its value; bit 1 of the flags, which no form sets, is cleared too.
 void TFETCConfiguracionReposo::WriteDefaults()
 {
-    for (int c = 0; c < forms::kCurvePoints; ++c)
-        for (int row : {kClearedRow, kRunningRow, kStartRow})
-            Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
+    restoreEtcMapRows(*Config, {kClearedRow, kRunningRow, kStartRow});
     for (const fields::NamedField* f : {&fields::EtcRpmMaxInStartCondition, &fields::EtcMinPositionAccessory,
                                         &fields::EtcRestWord13, &fields::EtcRestWord62, &fields::EtcTpsVelocity})
         f->SetStationDefault(*Config);
