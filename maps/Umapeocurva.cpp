@@ -277,14 +277,7 @@ bool TFMapeoCurva::reloadLoadAxis(forms::CurveAxis& axis)
 
 void TFMapeoCurva::WriteBack()
 {
-    const forms::CurveCounts load = curves_->counts(cLoad);
-    const forms::CurveCounts rpm = curves_->counts(cRpm);
-    // Column by column, as the unit's own editor writes a slot.
-    for (int col = 0; col < forms::kCurvePoints; ++col)
-        for (int row = 0; row < forms::kCurvePoints; ++row) {
-            const int v = row == 0 ? load[size_t(col)] : row == 1 ? rpm[size_t(col)] : 0;
-            Config->SetMapCell(mapSlot_, row, col, uint8_t(v & 0xFF));
-        }
+    maps::writeSimpleSlot(*Config, mapSlot_, curves_->counts(cLoad), curves_->counts(cRpm));
 }
 
 void TFMapeoCurva::WriteDefaults() { Config->SetMapToDefaults(mapSlot_); }

@@ -454,14 +454,7 @@ void TFMapeoCurvaVEDual::showIdlePoint()
 
 void TFMapeoCurvaVEDual::writeRail(int slot, Curve rail)
 {
-    const forms::CurveCounts load = curves_->counts(rail);
-    const forms::CurveCounts rpm = curves_->counts(cRpm);
-    // Column by column, the whole slot in the simple-mode layout.
-    for (int col = 0; col < forms::kCurvePoints; ++col)
-        for (int row = 0; row < forms::kCurvePoints; ++row) {
-            const int v = row == 0 ? load[size_t(col)] : row == 1 ? rpm[size_t(col)] : 0;
-            Config->SetMapCell(slot, row, col, uint8_t(v & 0xFF));
-        }
+    maps::writeSimpleSlot(*Config, slot, curves_->counts(rail), curves_->counts(cRpm));
 }
 
 void TFMapeoCurvaVEDual::WriteBackRail1() { writeRail(kSlotRail1, cRail1); }

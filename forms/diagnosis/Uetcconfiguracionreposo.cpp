@@ -123,6 +123,8 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
 
     Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, fields::EtcRpmMaxInStartCondition);
     Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, fields::EtcMinPositionStartingTime);
+    // Shown off while the engine speed or temperature they need is unknown, whatever the
+    // flags hold: loaded with that rule, not through the table.
     RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) {
         FlagClick(fields::EtcFlagStarter, RB_ECNF_MIN_FLAGS_STARTER->Checked());
     };
