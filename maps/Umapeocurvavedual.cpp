@@ -332,8 +332,8 @@ void TFMapeoCurvaVEDual::ResetEditors()
 
 void TFMapeoCurvaVEDual::WriteDefaults()
 {
-    Config->SetMapToDefaults(kSlotRail1);
-    Config->SetMapToDefaults(kSlotRail2);
+    for (int slot : {kSlotRail1, kSlotRail2})
+        Config->SetMapToDefaults(slot);
 }
 
 // ---- loading
