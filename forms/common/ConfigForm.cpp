@@ -72,7 +72,6 @@ ConfigForm::~ConfigForm()
 
 void ConfigForm::FormCreate()
 {
-    Loading = false;
     InitControls();
     spDynamicSkinForm1ChangeSkinData(this);
 }
@@ -257,7 +256,7 @@ bool ConfigForm::EditAllowed() { return editAllowed(nullptr); }
 
 bool ConfigForm::editAllowed(const Binding* b)
 {
-    if (Loading)
+    if (IsLoading())
         return false;
     if (!Config->EditRefused())
         return true;
@@ -327,30 +326,34 @@ void ConfigForm::wire(Binding& b)
 
 void ConfigForm::LoadBindings()
 {
-    const bool was = Loading;
-    Loading = true;
+    LoadingScope loading(*this);
     for (const Binding& b : bindings_)
         LoadBinding(b);
-    Loading = was;
 }
 
 void ConfigForm::LoadBinding(const Binding& b)
 {
-    const bool was = Loading;
-    Loading = true;
+    LoadingScope loading(*this);
     const fields::NamedField& f = b.field;
-    const int count = f.Get(*Config);
+    const int stored = f.Get(*Config);
+    const int count = b.rests && b.enabledWhen && !b.enabledWhen() ? b.restCount : stored;
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
             if constexpr (std::is_same_v<C, ui::SpinEdit>) {
-                if (f.limited) {
+                if (b.boxRange) {
+                    c->SetMinValue(int(std::lround(b.boxMin)));
+                    c->SetMaxValue(int(std::lround(b.boxMax)));
+                } else if (f.limited) {
                     c->SetMinValue(int(std::lround(std::min(b.toDisplay(f.min), b.toDisplay(f.max)))));
                     c->SetMaxValue(int(std::lround(std::max(b.toDisplay(f.min), b.toDisplay(f.max)))));
                 }
-                c->SetValue(b.positionOf ? b.positionOf(count) : int(std::lround(b.toDisplay(count))));
+                c->SetValue(b.positionOf ? b.positionOf(count) : b.wholeShown(count));
             } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
-                if (f.limited) {
+                if (b.boxRange) {
+                    c->SetMinValue(b.boxMin);
+                    c->SetMaxValue(b.boxMax);
+                } else if (f.limited) {
                     c->SetMinValue(std::min(b.toDisplay(f.min), b.toDisplay(f.max)));
                     c->SetMaxValue(std::max(b.toDisplay(f.min), b.toDisplay(f.max)));
                 }
@@ -373,9 +376,8 @@ void ConfigForm::LoadBinding(const Binding& b)
             }
         },
         b.control);
-    showOnDisplay(b, count);
+    showOnDisplay(b, stored);
     applyEnabled(b);
-    Loading = was;
 }
 
 void ConfigForm::applyEnabled(const Binding& b)
@@ -390,12 +392,19 @@ void ConfigForm::WriteBinding(const Binding& b)
         return;
     int count = 0;
     bool skip = false;
+    // Enter applies a box's text even when nobody changed it: a box that still shows
+    // what the image holds writes nothing, or a value shown rounded would be stored so.
+    const int stored = b.field.Get(*Config);
     std::visit(
         [&](auto* c) {
             using C = std::remove_pointer_t<decltype(c)>;
             if constexpr (std::is_same_v<C, ui::SpinEdit>) {
+                const int shown = b.positionOf ? b.positionOf(stored) : b.wholeShown(stored);
+                skip = c->Value() == std::clamp(shown, c->MinValue(), c->MaxValue());
                 count = b.countOf ? b.countOf(c->Value()) : b.toCount(double(c->Value()));
             } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
+                const double shown = std::clamp(b.toDisplay(stored), c->MinValue(), c->MaxValue());
+                skip = c->textFromValue(c->Value()) == c->textFromValue(shown);
                 count = b.toCount(double(c->Value()));
             } else if constexpr (std::is_same_v<C, ui::Slider>) {
                 count = b.countOf ? b.countOf(c->Value()) : c->Value();
@@ -406,8 +415,7 @@ void ConfigForm::WriteBinding(const Binding& b)
                 else
                     count = b.choices.empty() ? index : b.choices[size_t(index)];
             } else if (b.switches) {
-                const int now = b.field.Get(*Config);
-                count = !c->Checked() ? b.offValue : now > b.offCeiling ? now : b.field.defaultValue;
+                count = !c->Checked() ? b.offValue : stored > b.offCeiling ? stored : b.field.defaultValue;
             } else {
                 count = c->Checked() ? b.onValue : b.offValue;
             }

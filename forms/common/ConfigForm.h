@@ -22,6 +22,7 @@
 //       void LoadControls() override { LoadBindings(); ... dependent states ... }
 //   };
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -242,6 +243,42 @@ struct Binding {
     double toDisplay(int count) const { return field.Shown(count); }
     int toCount(double shown) const { return field.Count(shown); }
     int clampCount(int count) const { return field.Clamp(count); }
+
+    // ---- a box's own range, rounding and rest
+    // A spin edit's range in display units where the box takes more (or less) than the
+    // stored limits allow; a write is still held to the limits.
+    bool boxRange = false;
+    double boxMin = 0, boxMax = 0;
+    Binding& BoxRange(double lo, double hi)
+    {
+        boxRange = true;
+        boxMin = lo;
+        boxMax = hi;
+        return *this;
+    }
+    // A whole-number spin edit shows the value truncated toward zero, not rounded.
+    bool truncated = false;
+    Binding& Truncated(bool on = true)
+    {
+        truncated = on;
+        return *this;
+    }
+    // While its EnabledWhen says no, the control shows what a stored `count` would; the
+    // field keeps its own value.
+    bool rests = false;
+    int restCount = 0;
+    Binding& RestsAt(int count)
+    {
+        rests = true;
+        restCount = count;
+        return *this;
+    }
+    // What a whole-number spin edit shows for a stored count.
+    int wholeShown(int count) const
+    {
+        const double shown = toDisplay(count);
+        return truncated ? fields::toStoredCount(shown) : int(std::lround(shown));
+    }
 };
 
 // ---- the frame

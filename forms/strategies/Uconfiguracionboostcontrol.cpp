@@ -190,40 +190,52 @@ void TFConfiguracionBoostControl::buildSettings()
     LSE_pwm_burnout->setObjectName("LSE_pwm_burnout");
     SE_pwm_burnout = forms::floatSpinEdit(GB_Calentamiento, "SE_pwm_burnout", 194, 62, 86, 24, 0, 100, 0.5, 2);
 
-    auto change = [this](auto* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
-        control->OnChange = [this, h](QObject* s) { (this->*h)(s); };
-    };
-    auto click = [this](ui::CheckBox* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
-        control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
-    };
-    using T = TFConfiguracionBoostControl;
-    change(CB_BOOSTCONTROL_output1, &T::CB_BOOSTCONTROL_output1Change);
-    // The form loads these itself (their states follow the control type), so a refused
-    // edit reloads it.
+    CB_BOOSTCONTROL_output1->OnChange = [this](QObject* s) { CB_BOOSTCONTROL_output1Change(s); };
+    // A refused edit reloads the form: the captions and units beside the boxes follow
+    // the stored type.
     auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding& {
         return Bind(control, field).OnRefused(forms::RefusedEdit::ReloadForm);
     };
-    bind(SE_FREQ, fields::BoostFrequency);
-    bind(SE_TPS_MIN, fields::BoostTpsMinimum);
-    bind(SE_TIME, fields::BoostRunTime).After([this] {
-        LoadTimeCurve();
-        ShowCurveSelection();
-    });
-    bind(SE_RPM_MIN, fields::BoostRpmMinimum);
-    bind(SE_PID_P, fields::BoostPidP);
-    bind(SE_PID_I, fields::BoostPidI);
-    bind(SE_PID_D, fields::BoostPidD);
-    bind(SE_PID_LIMIT, fields::BoostPidLimit);
-    bind(SE_initial_pwm, fields::BoostInitialPwm).Limits(0, kMaxDutyByte);
+    // Every setting is off while no output drives the solenoid; the pressure loop's
+    // settings and the relief output show nothing outside closed loop (the record keeps
+    // them).
+    auto on = [this] { return fields::BoostPressureOutput.Get(*Config) != 0; };
+    auto closedLoop = [this, on] { return on() && closedLoopUnits; };
+    bind(SE_FREQ, fields::BoostFrequency).EnabledWhen(on);
+    bind(SE_TPS_MIN, fields::BoostTpsMinimum).EnabledWhen(on);
+    // Shown in whole steps of the box, rounded down; stored as typed up to 250 s.
+    bind(SE_TIME, fields::BoostRunTime)
+        .Through([](int count) { return count / 5 * 5; }, [](int position) { return position; })
+        .BoxRange(5, 60)
+        .EnabledWhen(on)
+        .After([this] {
+            LoadTimeCurve();
+            ShowCurveSelection();
+        });
+    bind(SE_RPM_MIN, fields::BoostRpmMinimum).EnabledWhen(on);
+    auto pid = [&](ui::SpinEdit* box, const fields::NamedField& field) -> forms::Binding& {
+        return bind(box, field).EnabledWhen(closedLoop).RestsAt(0);
+    };
+    pid(SE_PID_P, fields::BoostPidP);
+    pid(SE_PID_I, fields::BoostPidI);
+    pid(SE_PID_D, fields::BoostPidD);
+    // Whole percent, truncated; the box takes up to 1000 %, the record holds up to 100 %.
+    pid(SE_PID_LIMIT, fields::BoostPidLimit).Truncated();
+    pid(SE_initial_pwm, fields::BoostInitialPwm).Limits(0, kMaxDutyByte).BoxRange(0, 1000).Truncated();
     // Their units follow the loop (LoadSettings).
     dutyBindings_ = {&bind(SE_LAUNCH, fields::BoostLaunchDuty), &bind(SE_pwm_burnout, fields::BoostBurnoutLaunchDuty),
                      &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty)};
     for (forms::Binding* b : dutyBindings_)
-        b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte);
-    // Both shown only in closed loop, where the form loads them; the relief output's
-    // choices follow the outputs free (FillOutputChoices).
-    wastegatePressure_ = &bind(SE_wastegate_initial_pressure, fields::BoostWastegateInitialPressure);
-    reliefOutput_ = &bind(CB_BOOSTCONTROL_output2, fields::BoostReliefOutput).ReloadAfter();
+        b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte).EnabledWhen(on);
+    // Shown only in closed loop; the relief output's choices follow the outputs free
+    // (FillOutputChoices).
+    bind(SE_wastegate_initial_pressure, fields::BoostWastegateInitialPressure);
+    reliefOutput_ =
+        &bind(CB_BOOSTCONTROL_output2, fields::BoostReliefOutput).ReloadAfter().EnabledWhen(closedLoop).RestsAt(0);
+    auto click = [this](ui::CheckBox* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
+        control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
+    };
+    using T = TFConfiguracionBoostControl;
     click(CB_BCM_TIME_FROM_LAUNCH, &T::CB_BCM_TIME_FROM_LAUNCHClick);
     click(CB_BCM_TIME_FROM_GEAR_CHANGE, &T::CB_BCM_TIME_FROM_GEAR_CHANGEClick);
     click(CB_BCM_OPENLOOP, &T::CB_BCM_OPENLOOPClick);
@@ -407,14 +419,10 @@ int numberOf(const std::vector<TOutputSequence>& list, int item)
 
 void TFConfiguracionBoostControl::LoadSettings()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     using namespace fields;
-    boost_config_t rec{};
-    Config->GetBoostControl(&rec);
     FillOutputChoices();
     CB_BOOSTCONTROL_output1->SetItemIndex(0);
-    CB_BOOSTCONTROL_output2->SetItemIndex(0);
 
     bool on = BoostPressureOutput.Get(*Config) != 0;
     if (on) {
@@ -429,14 +437,13 @@ void TFConfiguracionBoostControl::LoadSettings()
     }
 
     if (!on) {
-        for (ui::Control* c : std::initializer_list<ui::Control*>{
-                 CB_MODE, CB_BOOSTCONTROL_output2, SE_FREQ, GB_MODE, SE_TIME, SE_LAUNCH, SE_pwm_burnout,
-                 SE_pwm_burnout_active, SE_RPM_MIN, SE_TPS_MIN, CB_BCM_TIME_FROM_LAUNCH, CB_BCM_TIME_FROM_GEAR_CHANGE,
-                 GB_PID, SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm})
+        // The units stay those of the last type shown.
+        for (ui::Control* c : std::initializer_list<ui::Control*>{CB_MODE, GB_MODE, CB_BCM_TIME_FROM_LAUNCH,
+                                                                  CB_BCM_TIME_FROM_GEAR_CHANGE, GB_PID})
             c->SetEnabled(false);
         LSE_wastegate_initial_pressure->Hide();
         SE_wastegate_initial_pressure->Hide();
-        Loading = was;
+        LoadBindings();
         return;
     }
 
@@ -458,66 +465,30 @@ void TFConfiguracionBoostControl::LoadSettings()
     if (known)
         for (ui::CheckBox* c : {CB_BCM_OPENLOOP, CB_BCM_CLOSEDLOOP_MAP, CB_BCM_CLOSEDLOOP_WASTEGATE})
             c->SetEnabled(true);
-    // Shown in every type: an enabled control must not keep a stale frequency.
-    SE_FREQ->SetValue(BoostFrequency.Get(*Config));
 
-    ui::FloatSpinEdit* duties[] = {SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active, SE_PWM};
     const QString unit = closedLoopUnits ? "[B]" : "[%]";
     if (closedLoopUnits) {
-        CB_BOOSTCONTROL_output2->SetEnabled(true);
-        const int item = itemOf(reliefOutputChoices, rec.reliefOutput);
-        if (item == 0 && rec.reliefOutput != 0) {
-            rec.reliefOutput = 0;
-            Config->SetBoostControl(&rec);
-        }
-        CB_BOOSTCONTROL_output2->SetItemIndex(item);
+        // A relief output another function has claimed since is none.
+        if (BoostReliefOutput.Get(*Config) != 0 && itemOf(reliefOutputChoices, BoostReliefOutput.Get(*Config)) == 0)
+            BoostReliefOutput.Set(*Config, 0);
         LSE_wastegate_initial_pressure->Show();
         SE_wastegate_initial_pressure->Show();
-        LoadBinding(*wastegatePressure_);
-        for (ui::FloatSpinEdit* s : duties) {
-            s->SetMinValue(0);
-            s->SetIncrement(0.05);
-            s->SetMaxValue(10);
-        }
-        GB_PID->SetEnabled(true);
-        for (ui::SpinEdit* s : {SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm})
-            s->SetEnabled(true);
-        SE_PID_P->SetValue(rec.pidP);
-        SE_PID_I->SetValue(rec.pidI);
-        SE_PID_D->SetValue(rec.pidD);
-        SE_PID_LIMIT->SetValue(int(rec.pidCorrectionLimit * 0.1));
-        SE_initial_pwm->SetValue(int(rec.initialPwm * 0.5));
     } else {
         LSE_wastegate_initial_pressure->Hide();
         SE_wastegate_initial_pressure->Hide();
-        CB_BOOSTCONTROL_output2->SetEnabled(false);
-        for (ui::FloatSpinEdit* s : duties) {
-            s->SetMaxValue(100);
-            s->SetIncrement(0.5);
-        }
-        GB_PID->SetEnabled(false);
-        for (ui::SpinEdit* s : {SE_PID_P, SE_PID_I, SE_PID_D, SE_PID_LIMIT, SE_initial_pwm}) {
-            s->SetValue(0);
-            s->SetEnabled(false);
-        }
     }
+    for (ui::FloatSpinEdit* s : {SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active, SE_PWM})
+        s->SetIncrement(closedLoopUnits ? 0.05 : 0.5);
+    // The curve's box is no binding: its range follows the units by hand.
+    SE_PWM->SetMaxValue(closedLoopUnits ? 10 : 100);
+    if (closedLoopUnits)
+        SE_PWM->SetMinValue(0);
+    GB_PID->SetEnabled(closedLoopUnits);
     LValue->SetCaption("Presión " + unit);
-    SE_LAUNCH->SetValue(dutyShown(BoostLaunchDuty.Get(*Config), closedLoopUnits));
     LSE_LAUNCH->SetCaption("Largando " + unit);
-    SE_pwm_burnout->SetValue(dutyShown(BoostBurnoutLaunchDuty.Get(*Config), closedLoopUnits));
-    SE_pwm_burnout_active->SetValue(dutyShown(rec.burnoutDuty, closedLoopUnits));
     LSE_pwm_burnout->SetCaption("Con Largador " + unit);
     LSE_pwm_burnout_active->SetCaption("Calentando Gomas " + unit);
-    SE_FREQ->SetEnabled(true);
-
-    SE_TIME->SetEnabled(true);
-    SE_TIME->SetValue(BoostRunTime.Get(*Config) / 5 * 5);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{SE_LAUNCH, SE_pwm_burnout, SE_pwm_burnout_active,
-                                                              SE_RPM_MIN, SE_TPS_MIN})
-        c->SetEnabled(true);
-    SE_RPM_MIN->SetValue(BoostRpmMinimum.Get(*Config) * 100);
-    SE_TPS_MIN->SetValue(BoostTpsMinimum.Get(*Config));
-    Loading = was;
+    LoadBindings();
 }
 
 void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
@@ -528,10 +499,15 @@ void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
     const int chosen = numberOf(pressureOutputChoices, CB_BOOSTCONTROL_output1->ItemIndex());
     if (BoostPressureOutput.Get(*Config) == 0 && chosen != 0) {
         // The first output chosen starts from the defaults (the record's before the words).
-        boost_config_t rec{};
-        Configuration::DefaultBoostControl(&rec);
-        Config->SetBoostControl(&rec);
-        setTogether(*Config, {{BoostFrequency, BoostFrequency.defaultValue},
+        setTogether(*Config, {{BoostPidP, BoostPidP.defaultValue},
+                              {BoostPidI, BoostPidI.defaultValue},
+                              {BoostPidD, BoostPidD.defaultValue},
+                              {BoostPidLimit, BoostPidLimit.defaultValue},
+                              {BoostBurnoutDuty, BoostBurnoutDuty.defaultValue},
+                              {BoostWastegateInitialPressure, BoostWastegateInitialPressure.defaultValue},
+                              {BoostInitialPwm, BoostInitialPwm.defaultValue},
+                              {BoostReliefOutput, BoostReliefOutput.defaultValue},
+                              {BoostFrequency, BoostFrequency.defaultValue},
                               {BoostPressureOutput, chosen},
                               {BoostControlType, BoostControlType.defaultValue},
                               {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
@@ -619,8 +595,7 @@ double TFConfiguracionBoostControl::PointTime(int i) const { return i * Plot->Ej
 
 void TFConfiguracionBoostControl::LoadTimeCurve()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     TGPlotXYData* s0 = Plot->PlotXYData00;
     Plot->Lock();
     s0->LimpiarSerie();
@@ -630,7 +605,6 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
         BT_INTERPOLATE->SetEnabled(false);
         Plot->Unlock();
         Plot->Repaint();
-        Loading = was;
         return;
     }
     TC_GRAFICAS->SetEnabled(true);
@@ -666,7 +640,6 @@ void TFConfiguracionBoostControl::LoadTimeCurve()
         s0->AgregarPunto({i * end * 0.02, ReadCurvePoint(selectedCurve, i) * plotPerCurveUnit});
     Plot->Unlock();
     Plot->Repaint();
-    Loading = was;
 }
 
 int TFConfiguracionBoostControl::HitTest(double x, double y) const
@@ -696,8 +669,7 @@ bool TFConfiguracionBoostControl::selectionRange(int& first, int& last) const
 
 void TFConfiguracionBoostControl::ShowCurveMean()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     int first, last;
     double mean = 0;
     if (selectionRange(first, last)) {
@@ -711,7 +683,6 @@ void TFConfiguracionBoostControl::ShowCurveMean()
             mean *= 0.1;
     }
     SE_PWM->SetValue(mean);
-    Loading = was;
 }
 
 void TFConfiguracionBoostControl::ShowCurveSelection()

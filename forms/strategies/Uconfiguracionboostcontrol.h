@@ -101,7 +101,6 @@ public:
     bool closedLoopUnits = false;
     // The duty settings' bindings, whose units follow the loop.
     std::array<forms::Binding*, 3> dutyBindings_{};
-    forms::Binding* wastegatePressure_ = nullptr;
     forms::Binding* reliefOutput_ = nullptr;
 
     // Time-curve editor state.

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "DemoFixture.h"
+#include "ImageWatch.h"
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
@@ -35,43 +36,6 @@
 #include "ui/Gauges.h"
 
 namespace {
-
-struct ImageCopy {
-    std::vector<int16_t> words;
-    std::vector<uint8_t> cells;
-    static ImageCopy take()
-    {
-        ImageCopy c;
-        c.words.insert(c.words.end(), imageVcnf, imageVcnf + kBank1Words);
-        c.words.insert(c.words.end(), imageVcnf2, imageVcnf2 + kBank2Words);
-        c.words.insert(c.words.end(), imageEcnf, imageEcnf + kBank1Words);
-        c.words.insert(c.words.end(), imageEcnf2, imageEcnf2 + kBank2Words);
-        c.words.insert(c.words.end(), imageGcnf, imageGcnf + kBank1Words);
-        c.cells.insert(c.cells.end(), &imageMaps[0][0], &imageMaps[0][0] + kEngineMapCount * kMapCells);
-        c.cells.insert(c.cells.end(), imageEtcMap, imageEtcMap + kMapCells);
-        return c;
-    }
-    bool operator==(const ImageCopy&) const = default;
-};
-
-// Writes to the devices: register banks, maps and station commands other than the main
-// window's own claim of the active host.
-std::string writesSent(const sim::Simulator& s)
-{
-    std::string sent;
-    for (const sim::TransferRecord& r : s.transferLog()) {
-        if (r.kind != sim::TransferRecord::Kind::Control)
-            continue;
-        for (uint8_t base : {COMM_WRITE_CONFIGURATION_1, COMM_WRITE_CONFIGURATION_2, COMM_WRITE_MAP})
-            if (r.request >= base && r.request < base + kStationCount)
-                sent += "request " + std::to_string(r.request) + "; ";
-    }
-    for (int k = 0; k < kStationCount; ++k)
-        for (const StationCommand& c : s.commands(k))
-            if (c[0] != NFH_SET_ACTIVE_HOST)
-                sent += "station " + std::to_string(k) + " command " + std::to_string(c[0]) + "; ";
-    return sent;
-}
 
 // Radio items squeezed below the width their text needs (they overlap their neighbour)
 // or below the height of a line of text (its top and bottom are cut).

@@ -55,6 +55,10 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             } else {
                 continue;
             }
+            // A box that shows a rest value while its setting is off steps only once the
+            // state of the form switches it on.
+            if (b.rests && b.enabledWhen && !b.enabledWhen())
+                continue;
             SCOPED_TRACE(f->objectName().toStdString() + "." + w->objectName().toStdString());
             ASSERT_FALSE(single) << "a range of one value";
             enableChain(w, f);

@@ -331,7 +331,7 @@ TEST_F(Frame, ALoadWritesNothing)
     EXPECT_EQ(f->SE_BITS->Value(), 0xAB);
     EXPECT_FALSE(f->Config->HasChangedValues());
     EXPECT_FALSE(anyPending());
-    EXPECT_FALSE(f->Loading);
+    EXPECT_FALSE(f->IsLoading());
 }
 
 // At the program's end a form goes while a value box of its own holds the focus: the box
@@ -428,6 +428,50 @@ TEST_F(Frame, EnablingFollowsAnotherFieldAtEveryLoadAndAfterItsWrite)
     EXPECT_FALSE(gated->Enabled()) << "a load from the image disables it again";
 }
 
+// A box that shows its field truncated, takes more than the field stores, and shows
+// nothing of it while it is off: one value for one stored value, whichever load.
+TEST_F(Frame, ABoxTruncatesKeepsItsOwnRangeAndRestsWhileOff)
+{
+    auto f = make({});
+    auto* box = new ui::SpinEdit(f.get(), 0, 1000);
+    box->SetBounds(110, 130, 90, 24);
+    box->show();
+    bool on = true;
+    const forms::Binding& b = f->Bind(box, fields::vcnf2(kCellWord, 8, 8))
+                                  .Scale(1, 2)
+                                  .Limits(0, 200)
+                                  .BoxRange(0, 1000)
+                                  .Truncated()
+                                  .EnabledWhen([&on] { return on; })
+                                  .RestsAt(0);
+    storeVcnf2(kCellWord, int16_t(73 << 8));
+    f->LoadControls();
+    EXPECT_EQ(box->Value(), 36) << "36.5 truncated, not rounded";
+    EXPECT_EQ(box->MinValue(), 0);
+    EXPECT_EQ(box->MaxValue(), 1000) << "the box's own range, not the limits' 0-100";
+    f->LoadBinding(b);
+    EXPECT_EQ(box->Value(), 36) << "the binding's own load shows the same";
+    // A click into the box and Enter, its text as it stands.
+    ASSERT_TRUE(activate(f.get()));
+    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(box->Value(), 36);
+    EXPECT_EQ(f->Config->GetVcnf2(kCellWord), 73 << 8) << "an unchanged value is not written";
+    typeInto(box, "1000");
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf2(kCellWord)), 200 << 8) << "held to the limits";
+    EXPECT_EQ(box->Value(), 100);
+    EXPECT_EQ(box->MaxValue(), 1000);
+    on = false;
+    f->LoadControls();
+    EXPECT_EQ(box->Value(), 0);
+    EXPECT_FALSE(box->Enabled());
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf2(kCellWord)), 200 << 8) << "the field keeps its value";
+    on = true;
+    f->LoadBinding(b);
+    EXPECT_EQ(box->Value(), 100);
+    EXPECT_TRUE(box->Enabled());
+}
+
 TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
 {
     auto f = make({});
@@ -519,9 +563,10 @@ TEST_F(Frame, DefaultsAreGuardedOnlyWhenAsked)
         s.guardedDefaults = guarded;
         auto f = make(s);
         storeVcnf(kWord, 5);
-        f->Loading = true;
-        f->SBResetMapa->Click();
-        f->Loading = false;
+        {
+            forms::LoadingScope loading(*f);
+            f->SBResetMapa->Click();
+        }
         EXPECT_EQ(f->Config->GetVcnf(kWord), guarded ? 5 : 0);
     }
 }

@@ -153,9 +153,10 @@ TEST_F(StoredValueShown, AGreyedBoxShowsWhatTheUnitHolds)
         QAbstractSpinBox* box = c.box(form);
         // Whatever an earlier showing left in the box.
         auto* cf = dynamic_cast<forms::ConfigForm*>(form);
-        cf->Loading = true;
-        box->setProperty("value", 2);
-        cf->Loading = false;
+        {
+            forms::LoadingScope loading(*cf);
+            box->setProperty("value", 2);
+        }
         auto* f = open<forms::ConfigForm>(c.global);
         ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
         EXPECT_FALSE(box->isEnabled());

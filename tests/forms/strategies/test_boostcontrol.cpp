@@ -281,6 +281,55 @@ TEST_F(BoostForm, WholeNumberSettingsAndTheirConfirmPaths)
     EXPECT_EQ(deviceVcnf2(43) & 0xFF, 99);
 }
 
+// A correction limit of 20.5 % and an initial PWM of 36.5 % show truncated, whichever
+// way the box was loaded, and a confirmed unchanged box stores nothing.
+TEST_F(BoostForm, TruncatedPidSettingsShowOneValueWhateverLoadsThem)
+{
+    Boost* f = openWith(2, 7);
+    ASSERT_NE(f, nullptr);
+    boost_config_t r = record();
+    r.pidCorrectionLimit = 205;
+    r.initialPwm = 73;
+    main->Config->SetBoostControl(&r);
+    ASSERT_TRUE(settle());
+    f = reopen(f);
+    ASSERT_NE(f, nullptr);
+    struct Shown {
+        ui::SpinEdit* box;
+        int value, min, max;
+    };
+    const Shown shown[] = {
+        {f->SE_PID_LIMIT, 20, 0, 1000},
+        {f->SE_initial_pwm, 36, 0, 1000},
+        {f->SE_TIME, 5, 5, 60},
+    };
+    auto expectShown = [&](const char* after) {
+        for (const Shown& s : shown) {
+            EXPECT_EQ(s.box->Value(), s.value) << s.box->objectName().toStdString() << " after " << after;
+            EXPECT_EQ(s.box->MinValue(), s.min) << s.box->objectName().toStdString() << " after " << after;
+            EXPECT_EQ(s.box->MaxValue(), s.max) << s.box->objectName().toStdString() << " after " << after;
+        }
+    };
+    expectShown("opening");
+    for (const forms::Binding& b : f->Bindings())
+        f->LoadBinding(b);
+    expectShown("each binding's load");
+    f->LoadControls();
+    expectShown("the form's load");
+    // A click into each box and Enter, its text as it stands.
+    ASSERT_TRUE(activate(f));
+    for (const Shown& s : shown) {
+        QTest::mouseClick(s.box->findChild<QLineEdit*>(), Qt::LeftButton);
+        ASSERT_TRUE(s.box->hasFocus()) << s.box->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    expectShown("Enter on each");
+    EXPECT_EQ(record().pidCorrectionLimit, 205);
+    EXPECT_EQ(record().initialPwm, 73);
+    EXPECT_EQ(main->Config->GetVcnf2(42) & 0xFF, 7);
+    EXPECT_FALSE(anyPending());
+}
+
 TEST_F(BoostForm, RefusedEditShowsTheImageAgain)
 {
     Boost* f = openWith(0);
