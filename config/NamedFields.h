@@ -4,6 +4,7 @@
 // from bit 0 up.  Words are the engine unit's VCNF and VCNF2 banks, the throttle
 // module's ECNF and the gearbox controller's GCNF.
 
+#include "config/Crc.h"
 #include "config/Fields.h"
 
 namespace fields {
@@ -146,6 +147,40 @@ inline constexpr NamedField Rail2FuelDensity = vcnf(16).Unit("kg/m3").Default(68
 // The first output of the run + 1; 0 none.
 inline constexpr NamedField Rail1Outputs = vcnf(19).Bits(0, 8);
 inline constexpr NamedField Rail2Outputs = vcnf(19).Bits(8, 8);
+// The injection-time compensations while the rails are exchanged, in the datalogger
+// and lock record (map slot 2 row 12, check byte 15).  The actuator test reads it cell
+// by cell, all zero while the check fails, and writes it cell by cell without the copy
+// the record keeps in the throttle module's map.
+inline void readRailExchangeRecord(const Configuration& c, void* record)
+{
+    auto* bytes = static_cast<uint8_t*>(record);
+    constexpr int n = int(sizeof(lock_datalogger_config_t)), check = int(offsetof(lock_datalogger_config_t, crc));
+    for (int k = 0; k < n; ++k)
+        bytes[k] = c.GetSpark3Cell(12, k);
+    if (bytes[check] != crc8J1850(bytes, check))
+        std::memset(bytes, 0, n);
+}
+inline void writeRailExchangeRecord(Configuration& c, const void* record)
+{
+    uint8_t bytes[sizeof(lock_datalogger_config_t)];
+    std::memcpy(bytes, record, sizeof bytes);
+    constexpr int check = int(offsetof(lock_datalogger_config_t, crc));
+    bytes[check] = crc8J1850(bytes, check);
+    for (int k = 0; k < int(sizeof bytes); ++k)
+        c.SetSpark3Cell(12, k, bytes[k]);
+}
+inline constexpr RecordAccess RailExchangeRecord = {&readRailExchangeRecord, &writeRailExchangeRecord,
+                                                    int(sizeof(lock_datalogger_config_t))};
+inline constexpr NamedField RailOneAsTwoCompensation =
+    RECORD_MEMBER(RailExchangeRecord, lock_datalogger_config_t, railOneAsTwoCompensation)
+        .Scale(1, 10)
+        .Range(-1000, 1000)
+        .Unit("%");
+inline constexpr NamedField RailTwoAsOneCompensation =
+    RECORD_MEMBER(RailExchangeRecord, lock_datalogger_config_t, railTwoAsOneCompensation)
+        .Scale(1, 10)
+        .Range(-1000, 1000)
+        .Unit("%");
 
 // ---- cranking and idle injection
 // Below 75 the cranking settings are off; switching them on writes the default.
@@ -596,6 +631,8 @@ inline constexpr NamedField EtcRpmReference = ecnf(11);
 inline constexpr NamedField EtcRpmSource = ecnf(11).Bits(0, 7);
 inline constexpr NamedField EtcRpmCount = ecnf(11).Bits(7, 5);
 inline constexpr NamedField EtcRpmMode = ecnf(11).Bits(12, 2);
+// Source, count and mode together: the option chosen as a whole.
+inline constexpr NamedField EtcRpmOption = ecnf(11).Bits(0, 14);
 inline constexpr NamedField EtcCkpEdge = ecnf(11).Bits(14, 1);
 // 0 none.
 inline constexpr NamedField EtcAccessoryInput = ecnf(12);

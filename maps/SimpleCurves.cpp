@@ -67,6 +67,15 @@ SimpleAxes readAxes(const Configuration& config, int slot)
     return axesFor(loadTypeOfSlot(config, slot), fields::MapRpmRange.Get(config));
 }
 
+void writeSimpleSlot(Configuration& config, int slot, const forms::CurveCounts& load, const forms::CurveCounts& rpm)
+{
+    for (int col = 0; col < forms::kCurvePoints; ++col)
+        for (int row = 0; row < forms::kCurvePoints; ++row) {
+            const int v = row == 0 ? load[size_t(col)] : row == 1 ? rpm[size_t(col)] : 0;
+            config.SetMapCell(slot, row, col, uint8_t(v & 0xFF));
+        }
+}
+
 SimpleAxes defaultAxes() { return axesFor(1, 2); }
 
 void setRpmChartAxis(TGGraficoXYBMP& chart, const SimpleAxes& a)

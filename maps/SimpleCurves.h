@@ -41,6 +41,10 @@ SimpleAxes readAxes(const Configuration& config, int slot);
 // The defaults the limits are applied to before the first reload.
 SimpleAxes defaultAxes();
 
+// A slot in the simple-mode layout, written column by column as the unit's own editor
+// writes it: the load curve in row 0, the RPM curve in row 1, the other rows 0.
+void writeSimpleSlot(Configuration& config, int slot, const forms::CurveCounts& load, const forms::CurveCounts& rpm);
+
 // The RPM chart's x range and divisions (its title and series come from the resource).
 void setRpmChartAxis(TGGraficoXYBMP& chart, const SimpleAxes& a);
 // The load chart's x range, divisions, titles and scales; `log` the TPS preference.

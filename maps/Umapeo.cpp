@@ -214,8 +214,7 @@ void TFMapeo::configureInstance()
     Config->GetInjectionAdvance(&advance);
     const int fuelMode = advance.injectionMode <= 2 ? advance.injectionMode : 0;
 
-    const bool wasLoading = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     RBSumarLoAPrendido->SetChecked(false);
     RBSumarLoAPrendido->SetEnabled(false);
     RBSumarLoAPrendido->SetVisible(false);
@@ -264,7 +263,6 @@ void TFMapeo::configureInstance()
     SE_MAPEO->SetMaxValue(maxStored_ * scaleMul_ / scaleDiv_);
     SE_MAPEO->SetIncrement(1.0);
     SE_MAPEO->setFocusPolicy(Qt::StrongFocus);
-    Loading = wasLoading;
 }
 
 void TFMapeo::setEditingEnabled(bool on)
@@ -336,7 +334,7 @@ void TFMapeo::SBBorrarInfoLambdaClick(QObject*) { clearLambdaInfo(); }
 
 void TFMapeo::RBSumarLoAPrendidoClick(QObject*)
 {
-    if (!Loading)
+    if (!IsLoading())
         reloadEditor();
 }
 

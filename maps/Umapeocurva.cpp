@@ -143,8 +143,7 @@ TFMapeoCurva::~TFMapeoCurva() { Timer1.SetEnabled(false); }
 
 void TFMapeoCurva::ConfigureInstance()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     int digits = 0;
     if (instance_ == Instance::Advance) {
         SetCaption("Ajuste de Avance");
@@ -212,7 +211,6 @@ void TFMapeoCurva::ConfigureInstance()
     GC_RPM->Serie00->SetDigits(lambda_ ? 2 : 1);
     SE_VS_RPM->SetDecimals(2);
     SE_VS_MAP->SetDecimals(2);
-    Loading = was;
 }
 
 void TFMapeoCurva::ApplyLimits()
@@ -247,10 +245,8 @@ void TFMapeoCurva::ReloadAxes() { axes_ = maps::readAxes(*Config, mapSlot_); }
 void TFMapeoCurva::ReloadAll()
 {
     ReloadAxes();
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     curves_->loadAll();
-    Loading = was;
 }
 
 bool TFMapeoCurva::reloadRpmAxis(forms::CurveAxis& axis)
@@ -270,25 +266,18 @@ bool TFMapeoCurva::reloadLoadAxis(forms::CurveAxis& axis)
     GC_MAP->Serie00->SetPen(&pen);
     GC_MAP->Serie00->SetTitulo((baseTitleOnLoad_ ? baseTitle_ : compensationTitle_) +
                                (axes_.tps ? " en función del TPS" : " en función del MAP"));
-    const bool was = Loading;
-    Loading = true;
-    RB_LOG->SetChecked(axes_.tps && log);
-    RB_LOG->SetVisible(axes_.tps);
-    Loading = was;
+    {
+        forms::LoadingScope loading(*this);
+        RB_LOG->SetChecked(axes_.tps && log);
+        RB_LOG->SetVisible(axes_.tps);
+    }
     curves_->setBallThresholds(cLoad, maps::loadBallThresholdX(axes_), 1.0);
     return true;
 }
 
 void TFMapeoCurva::WriteBack()
 {
-    const forms::CurveCounts load = curves_->counts(cLoad);
-    const forms::CurveCounts rpm = curves_->counts(cRpm);
-    // Column by column, as the unit's own editor writes a slot.
-    for (int col = 0; col < forms::kCurvePoints; ++col)
-        for (int row = 0; row < forms::kCurvePoints; ++row) {
-            const int v = row == 0 ? load[size_t(col)] : row == 1 ? rpm[size_t(col)] : 0;
-            Config->SetMapCell(mapSlot_, row, col, uint8_t(v & 0xFF));
-        }
+    maps::writeSimpleSlot(*Config, mapSlot_, curves_->counts(cLoad), curves_->counts(cRpm));
 }
 
 void TFMapeoCurva::WriteDefaults() { Config->SetMapToDefaults(mapSlot_); }
@@ -312,13 +301,11 @@ void TFMapeoCurva::SB_MODEClick(QObject*)
 
 void TFMapeoCurva::RB_LOGClick(QObject*)
 {
-    if (Loading)
+    if (IsLoading())
         return;
     maps::storeLogScale(RB_LOG->Checked());
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     curves_->loadAll();
-    Loading = was;
 }
 
 void TFMapeoCurva::ShowLive()

@@ -332,8 +332,8 @@ void TFMapeoCurvaVEDual::ResetEditors()
 
 void TFMapeoCurvaVEDual::WriteDefaults()
 {
-    Config->SetMapToDefaults(kSlotRail1);
-    Config->SetMapToDefaults(kSlotRail2);
+    for (int slot : {kSlotRail1, kSlotRail2})
+        Config->SetMapToDefaults(slot);
 }
 
 // ---- loading
@@ -349,11 +349,9 @@ void TFMapeoCurvaVEDual::ReloadAll()
 
 void TFMapeoCurvaVEDual::LoadCurves()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     curves_->loadAll();
     ShowRail2Controls();
-    Loading = was;
 }
 
 bool TFMapeoCurvaVEDual::reloadRpmAxis(forms::CurveAxis& axis)
@@ -374,11 +372,11 @@ bool TFMapeoCurvaVEDual::reloadRail1Axis(forms::CurveAxis& axis)
     GC_MAP->Serie00->SetTitulo(what + (axes_.tps ? "TPS" : "MAP") + (time ? " Rampa 1 [ms]" : " Rampa 1 [%]"));
     const TPen pen(axes_.tps ? clPurple : clRed, 3, psSolid);
     GC_MAP->Serie00->SetPen(&pen);
-    const bool was = Loading;
-    Loading = true;
-    RB_LOG->SetChecked(axes_.tps && log);
-    RB_LOG->SetVisible(axes_.tps);
-    Loading = was;
+    {
+        forms::LoadingScope loading(*this);
+        RB_LOG->SetChecked(axes_.tps && log);
+        RB_LOG->SetVisible(axes_.tps);
+    }
     curves_->setBallThresholds(cRail1, maps::loadBallThresholdX(axes_), 1.0);
     curves_->setBallThresholds(cRail2, maps::loadBallThresholdX(axes_), 1.0);
     return true;
@@ -423,11 +421,9 @@ void TFMapeoCurvaVEDual::ShowRail2Controls()
     const int two = Config->HasTwoInjectorRails() ? 1 : 0;
     if (two == rail2Shown_)
         return;
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     rail2Shown_ = two;
     layOut(two != 0);
-    Loading = was;
 }
 
 void TFMapeoCurvaVEDual::LoadIdleTime()
@@ -458,14 +454,7 @@ void TFMapeoCurvaVEDual::showIdlePoint()
 
 void TFMapeoCurvaVEDual::writeRail(int slot, Curve rail)
 {
-    const forms::CurveCounts load = curves_->counts(rail);
-    const forms::CurveCounts rpm = curves_->counts(cRpm);
-    // Column by column, the whole slot in the simple-mode layout.
-    for (int col = 0; col < forms::kCurvePoints; ++col)
-        for (int row = 0; row < forms::kCurvePoints; ++row) {
-            const int v = row == 0 ? load[size_t(col)] : row == 1 ? rpm[size_t(col)] : 0;
-            Config->SetMapCell(slot, row, col, uint8_t(v & 0xFF));
-        }
+    maps::writeSimpleSlot(*Config, slot, curves_->counts(rail), curves_->counts(cRpm));
 }
 
 void TFMapeoCurvaVEDual::WriteBackRail1() { writeRail(kSlotRail1, cRail1); }
@@ -487,8 +476,7 @@ bool TFMapeoCurvaVEDual::firstSelected(Curve c, int& first, int& last) const
 
 void TFMapeoCurvaVEDual::ShadeLoadChart()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     int f1, l1, f2, l2;
     const bool has1 = firstSelected(cRail1, f1, l1);
     const bool has2 = firstSelected(cRail2, f2, l2);
@@ -508,7 +496,6 @@ void TFMapeoCurvaVEDual::ShadeLoadChart()
     }
     BT_INTERPOLATE_MAP_1->SetEnabled(has1 && l1 > f1);
     BT_INTERPOLATE_MAP_2->SetEnabled(!has1 && has2 && l2 > f2);
-    Loading = was;
 }
 
 void TFMapeoCurvaVEDual::GC_MAPMouseMove(int X, int Y)
@@ -582,7 +569,7 @@ void TFMapeoCurvaVEDual::UD_MAP_PREV_NEXTChange(QObject*)
     const bool has2 = firstSelected(cRail2, f2, l2);
     if (!has1 && !has2)
         return;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const Curve c = has1 && (!has2 || f1 <= f2) ? cRail1 : cRail2;
     const Curve other = c == cRail1 ? cRail2 : cRail1;
     curves_->selectOnly(c, p);
@@ -590,7 +577,6 @@ void TFMapeoCurvaVEDual::UD_MAP_PREV_NEXTChange(QObject*)
     curves_->showMean(c);
     curves_->showMean(other);
     ShadeLoadChart();
-    Loading = false;
 }
 
 void TFMapeoCurvaVEDual::SE_VS_MAP_RAILEditKeyDown(Curve rail, int& key)
@@ -608,10 +594,8 @@ void TFMapeoCurvaVEDual::SE_VS_MAP_RAILEditKeyDown(Curve rail, int& key)
         ShadeLoadChart();
         curves_->showMean(rail);
         curves_->showMean(other);
-        const bool was = Loading;
-        Loading = true;
+        forms::LoadingScope loading(*this);
         UD_MAP_PREV_NEXT->SetPosition(target);
-        Loading = was;
         return;
     }
     if (key == kKeyEnter || key == kKeyLineFeed)
@@ -676,7 +660,7 @@ void TFMapeoCurvaVEDual::SB_MODEClick(QObject*)
 
 void TFMapeoCurvaVEDual::RB_LOGClick(QObject*)
 {
-    if (Loading)
+    if (IsLoading())
         return;
     maps::storeLogScale(RB_LOG->Checked());
     LoadCurves();

@@ -165,8 +165,7 @@ void TFETCCalibracion::FormActivate(QObject* sender)
 
 void TFETCCalibracion::LoadSettings()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     TspSkinGEdit* shown[8] = {GE_ECNF_VOLTAGE_FOR_PEDAL_A_RELEASED, GE_ECNF_VOLTAGE_FOR_PEDAL_A_FULL_THROTTLE,
                               GE_ECNF_VOLTAGE_FOR_PEDAL_B_RELEASED, GE_ECNF_VOLTAGE_FOR_PEDAL_B_FULL_THROTTLE,
                               GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED,     GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE,
@@ -177,13 +176,11 @@ void TFETCCalibracion::LoadSettings()
                                            &fields::EtcTpsBClosed,     &fields::EtcTpsBFull};
     for (int i = 0; i < 8; ++i)
         shown[i]->SetVariable(TGVar(stored[i]->Get(*Config) * 0.001));
-    Loading = was;
 }
 
 void TFETCCalibracion::ClearLiveValues()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     L_EVID_ETC_STATE->SetCaption(" ");
     SG_EVID_ETC_CALIBRATION_PROGRESS->SetPosition(0);
     for (TspSkinGEdit* e : {GE_EVID_ETC_CALIBRATION_PROGRESS, GE_EVID2_V_TPS_1, GE_EVID2_V_TPS_2, GE_EVID2_V_PEDAL_1,
@@ -191,7 +188,6 @@ void TFETCCalibracion::ClearLiveValues()
         e->SetVariable(TGVar(kBlank));
     for (ui::TiThermometer* b : {SG_EVID2_V_PEDAL_1, SG_EVID2_V_PEDAL_2, SG_EVID2_V_TPS_1, SG_EVID2_V_TPS_2})
         b->SetPosition(0);
-    Loading = was;
 }
 
 void TFETCCalibracion::ShowLiveValues()

@@ -10,6 +10,7 @@
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Resources.h"
+#include "forms/diagnosis/EtcMapDefaults.h"
 #include "platform/Gvar.h"
 #include "ui/Skin.h"
 
@@ -128,8 +129,14 @@ TFETCConfiguracion::TFETCConfiguracion() : ConfigForm("FETCConfiguracion", frame
     Bind(CB_VCNF_TSTG, fields::EtcTemperatureSource).Choices({127, 126, 0, 1, 2, 3, 4, 5, 6});
     Bind(CB_ECNF_ACCESORY_INPUT, fields::EtcAccessoryInput).ReloadAfter();
     Bind(SS_ECNF_TPS_VELOCITY, fields::EtcTpsVelocity);
-    CB_RPMRefernce->OnChange = [this](QObject* o) { CB_RPMRefernceChange(o); };
-    Bind(RG_CKPEdge, fields::EtcCkpEdge).OnRefused(forms::RefusedEdit::ReloadForm);
+    std::vector<int> options;
+    for (const rpm_config_t& r : RpmConfigs)
+        options.push_back(fields::EtcRpmOption.In(fields::EtcRpmSource.Into(
+            fields::EtcRpmCount.Into(fields::EtcRpmMode.Into(0, r.modeBits), r.countCode), r.sourceCode)));
+    Bind(CB_RPMRefernce, fields::EtcRpmOption).Choices(std::move(options)).ReloadAfter();
+    Bind(RG_CKPEdge, fields::EtcCkpEdge)
+        .OnRefused(forms::RefusedEdit::ReloadForm)
+        .EnabledWhen([this] { return rpmConfigIndexOf(fields::EtcRpmReference.Get(*Config)) > 0; });
 
     CreateButtons(btAll, 0, 0);
     SBAceptar->SetBounds(4, 406, 120, 28);
@@ -182,32 +189,12 @@ void TFETCConfiguracion::LoadControls()
 
 void TFETCConfiguracion::LoadRpmReference()
 {
-    const bool was = Loading;
-    Loading = true;
-    int i = rpmConfigIndexOf(fields::EtcRpmReference.Get(*Config));
-    if (i < 0) {
-        // A word the module cannot use: cleared, as the module would take it.
+    forms::LoadingScope loading(*this);
+    // A word the module cannot use is cleared, as the module would take it, before the
+    // choice shows it: "Sin Conectar".
+    if (rpmConfigIndexOf(fields::EtcRpmReference.Get(*Config)) < 0)
         fields::EtcRpmReference.Set(*Config, 0);
-        i = 0;
-    }
-    CB_RPMRefernce->SetItemIndex(i);
     RG_CKPEdge->setVisible(true);
-    RG_CKPEdge->SetEnabled(i != 0);
-    Loading = was;
-}
-
-void TFETCConfiguracion::CB_RPMRefernceChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int k = CB_RPMRefernce->ItemIndex();
-    if (k < 0 || k >= kRpmConfigCount)
-        return;
-    const rpm_config_t& r = RpmConfigs[k];
-    fields::setTogether(*Config, {{fields::EtcRpmSource, r.sourceCode},
-                                  {fields::EtcRpmCount, r.countCode},
-                                  {fields::EtcRpmMode, r.modeBits}});
-    LoadControls();
 }
 
 // The throttle and idle loops' gains and the idle registers go back too; the opening
@@ -220,10 +207,7 @@ void TFETCConfiguracion::WriteDefaults()
           &fields::EtcTargetIdleAccessory, &fields::EtcTargetIdleTpsMaxAccessory, &fields::EtcIdlePidP,
           &fields::EtcIdlePidI, &fields::EtcIdlePidD, &fields::EtcRpmReference})
         f->SetStationDefault(*Config);
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetEtcMapCell(kCurveRow, i, Config->GetDefaultEtcMapCell(kCurveRow, i));
-        Config->SetEtcMapCell(kTenthsRow, i, Config->GetDefaultEtcMapCell(kTenthsRow, i));
-    }
+    restoreEtcMapRows(*Config, {kCurveRow, kTenthsRow});
 }
 
 void TFETCConfiguracion::ShowLiveValues()

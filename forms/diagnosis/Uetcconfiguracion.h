@@ -42,7 +42,6 @@ public:
     void HideLiveValues() override;
     void SkinChanged() override;
 
-    void CB_RPMRefernceChange(QObject* sender);
 
 private:
     void colourBar();

@@ -71,11 +71,9 @@ void TFETCConfiguracionAvanzada::LoadControls()
 
 void TFETCConfiguracionAvanzada::HideLiveValues()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     for (const Setting& s : Settings7())
         s.edit->SetEnabled(false);
-    Loading = was;
 }
 
 void TFETCConfiguracionAvanzada::WriteDefaults()

@@ -7,6 +7,7 @@
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
+#include "forms/diagnosis/EtcMapDefaults.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
 
     Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, fields::EtcRpmMaxInStartCondition);
     Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, fields::EtcMinPositionStartingTime);
+    // Shown off while the engine speed or temperature they need is unknown, whatever the
+    // flags hold: loaded with that rule, not through the table.
     RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) {
         FlagClick(fields::EtcFlagStarter, RB_ECNF_MIN_FLAGS_STARTER->Checked());
     };
@@ -168,8 +171,7 @@ void TFETCConfiguracionReposo::enableCurve(int c, bool on)
 
 void TFETCConfiguracionReposo::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
     const bool tempKnown = fields::EtcTemperatureSource.Get(*Config) != 127;
     RB_ECNF_MIN_FLAGS_STARTER->SetEnabled(rpmKnown && tempKnown);
@@ -186,7 +188,6 @@ void TFETCConfiguracionReposo::LoadControls()
     enableCurve(cRunning, runningOn);
     // The mean step leaves a value edit enabled only while its curve has a selection.
     Curves->loadAll();
-    Loading = was;
 }
 
 void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool checked)
@@ -200,9 +201,7 @@ void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool ch
 // ECNF 16 keeps its value; bit 1 of the flags, which no form sets, is cleared too.
 void TFETCConfiguracionReposo::WriteDefaults()
 {
-    for (int c = 0; c < forms::kCurvePoints; ++c)
-        for (int row : {kClearedRow, kRunningRow, kStartRow})
-            Config->SetEtcMapCell(row, c, Config->GetDefaultEtcMapCell(row, c));
+    restoreEtcMapRows(*Config, {kClearedRow, kRunningRow, kStartRow});
     for (const fields::NamedField* f : {&fields::EtcRpmMaxInStartCondition, &fields::EtcMinPositionAccessory,
                                         &fields::EtcRestWord13, &fields::EtcRestWord62, &fields::EtcTpsVelocity})
         f->SetStationDefault(*Config);

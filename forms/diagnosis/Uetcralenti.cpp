@@ -7,6 +7,7 @@
 #include "forms/common/FormLink.h"
 #include "forms/common/Forms.h"
 #include "forms/diagnosis/EtcCurveMarks.h"
+#include "forms/diagnosis/EtcMapDefaults.h"
 
 namespace {
 
@@ -123,15 +124,14 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     // Written like its twin: an editable value that was silently dropped is a fault.
     Bind(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, fields::EtcTargetIdleTpsMaxAccessory);
     Bind(SS_ECNF_MIN_POSITION_ACCESORY, fields::EtcMinPositionAccessory);
+    // Shown off while the engine speed is unknown, whatever the flag holds: loaded with
+    // the rule below, not through the table.
     RB_ECNF_MIN_FLAGS_VS_RPM->OnClick = [this](QObject*) {
         FlagClick(fields::EtcFlagVsRpm, RB_ECNF_MIN_FLAGS_VS_RPM->Checked());
     };
-    RB_ECNF_MIN_FLAGS_IDLING->OnClick = [this](QObject*) {
-        FlagClick(fields::EtcFlagIdling, RB_ECNF_MIN_FLAGS_IDLING->Checked());
-    };
-    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->OnClick = [this](QObject*) {
-        FlagClick(fields::EtcFlagIdlingAccessory, RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->Checked());
-    };
+    // The edits' enabling follows the switches.
+    Bind(RB_ECNF_MIN_FLAGS_IDLING, fields::EtcFlagIdling).ReloadAfter();
+    Bind(RB_ECNF_MIN_FLAGS_IDLING_ACCESORY, fields::EtcFlagIdlingAccessory).ReloadAfter();
 
     CreateButtons(btAll, 0, 0);
     SBAceptar->SetBounds(4, 387, 120, 28);
@@ -153,8 +153,7 @@ void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }
 
 void TFETCRalenti::LoadControls()
 {
-    const bool was = Loading;
-    Loading = true;
+    forms::LoadingScope loading(*this);
     const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
     using namespace fields;
     const bool idleOn = EtcFlagIdling.Get(*Config) || EtcFlagIdlingAccessory.Get(*Config);
@@ -164,8 +163,6 @@ void TFETCRalenti::LoadControls()
     RB_ECNF_MIN_FLAGS_VS_RPM->SetEnabled(rpmKnown && !idleOn);
     RB_ECNF_MIN_FLAGS_VS_RPM->SetChecked(rpmKnown && EtcFlagVsRpm.Get(*Config));
     LoadBindings();
-    RB_ECNF_MIN_FLAGS_IDLING->SetChecked(EtcFlagIdling.Get(*Config));
-    RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->SetChecked(EtcFlagIdlingAccessory.Get(*Config));
 
     const bool acInput = EtcAccessoryInput.Get(*Config) != 0;
     const bool vsRpm = RB_ECNF_MIN_FLAGS_VS_RPM->Checked();
@@ -210,7 +207,6 @@ void TFETCRalenti::LoadControls()
         SE_VBATCORRECTION->SetEnabled(false);
     }
     Curves->loadAll();
-    Loading = was;
 }
 
 void TFETCRalenti::FlagClick(const fields::NamedField& flag, bool checked)
@@ -224,8 +220,7 @@ void TFETCRalenti::FlagClick(const fields::NamedField& flag, bool checked)
 // The closed-loop settings and their flags keep their values.
 void TFETCRalenti::WriteDefaults()
 {
-    for (int c = 0; c < forms::kCurvePoints; ++c)
-        Config->SetEtcMapCell(kRow, c, Config->GetDefaultEtcMapCell(kRow, c));
+    restoreEtcMapRows(*Config, {kRow});
     fields::EtcFlagVsRpm.Set(*Config, 0);
 }
 

@@ -176,8 +176,8 @@ TFGBXDiagnosis::TFGBXDiagnosis() : ConfigForm("FGBXDiagnosis", frameSettings())
     CreateButtons(btOk, 251, 572);
 
     // ---- commands
-    auto guarded = [this](std::function<void()> f) {
-        return [this, f](QObject*) {
+    auto guarded = [](std::function<void()> f) {
+        return [f](QObject*) {
             if (!Comm() || gbxSettingBoxes)
                 return;
             f();

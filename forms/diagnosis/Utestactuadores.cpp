@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
-#include "config/Crc.h"
 #include "config/NamedFields.h"
 #include "config/RecordTypes.h"
 #include "forms/common/ControlBuilders.h"
@@ -26,9 +24,6 @@ forms::FrameSettings frameSettings()
 
 constexpr uint8_t kRailExchange = 156, kInjectorTest = 157, kCoilTest = 158, kOutputTest = 159;
 constexpr int kKindCoils = 22, kKindRail1 = 21, kKindRail2 = 20;
-constexpr int kRecordRow = 12;
-constexpr size_t kRecordBytes = sizeof(lock_datalogger_config_t);
-constexpr size_t kCheckByte = offsetof(lock_datalogger_config_t, crc);
 
 struct OutputButton {
     QString enabled; // "%1" is the output's short name
@@ -152,8 +147,10 @@ TFTestActuadores::TFTestActuadores() : ConfigForm("FTestActuadores", frameSettin
     for (const Test& t : tests)
         t.button->OnClick = [this, t](QObject*) { SendOutputTest(t.mask, t.value); };
     RG_RAIL_CHANGE->OnClick = [this](QObject* s) { RG_RAIL_CHANGEClick(s); };
-    SE_firstRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(0); };
-    SE_secondRailExchangeCompensation->OnChange = [this](QObject*) { SE_RailExchangeCompensationChange(1); };
+    // Shown again from the image on the next on-line tick after each write.
+    for (auto [edit, field] : {std::pair{SE_firstRailExchangeCompensation, &fields::RailOneAsTwoCompensation},
+                               std::pair{SE_secondRailExchangeCompensation, &fields::RailTwoAsOneCompensation}})
+        Bind(edit, *field).After([this] { ReloadCompensation = true; });
 
     FormCreate();
 }
@@ -197,13 +194,7 @@ void TFTestActuadores::ShowLiveState()
     GBLaunchControl->SetEnabled(stopped);
     RG_OUTPUTS->SetEnabled(stopped);
     if (ReloadCompensation) {
-        lock_datalogger_config_t rec{};
-        ReadRailExchangeRecord(reinterpret_cast<uint8_t*>(&rec));
-        const double first = rec.railOneAsTwoCompensation * 0.1, second = rec.railTwoAsOneCompensation * 0.1;
-        if (SE_firstRailExchangeCompensation->Value() != first)
-            SE_firstRailExchangeCompensation->SetValue(first);
-        if (SE_secondRailExchangeCompensation->Value() != second)
-            SE_secondRailExchangeCompensation->SetValue(second);
+        LoadBindings();
         ReloadCompensation = false;
     }
     Updating = false;
@@ -404,38 +395,4 @@ void TFTestActuadores::RG_RAIL_CHANGEClick(QObject*)
         return;
     const uint8_t c[kStationCommandBytes] = {kRailExchange, uint8_t(item), 0, 0, 0, 0, 0, 0};
     send(c);
-}
-
-// ---- the compensations
-
-void TFTestActuadores::ReadRailExchangeRecord(uint8_t* bytes) const
-{
-    for (size_t k = 0; k < kRecordBytes; ++k)
-        bytes[k] = Config->GetSpark3Cell(kRecordRow, int(k));
-    if (bytes[kCheckByte] != crc8J1850(bytes, kCheckByte))
-        std::fill(bytes, bytes + kRecordBytes, uint8_t(0));
-}
-
-void TFTestActuadores::WriteRailExchangeRecord(uint8_t* bytes)
-{
-    bytes[kCheckByte] = crc8J1850(bytes, kCheckByte);
-    for (size_t k = 0; k < kRecordBytes; ++k)
-        Config->SetSpark3Cell(kRecordRow, int(k), bytes[k]);
-    ReloadCompensation = true;
-}
-
-void TFTestActuadores::SE_RailExchangeCompensationChange(int rail)
-{
-    if (Updating)
-        return;
-    lock_datalogger_config_t rec{};
-    auto* bytes = reinterpret_cast<uint8_t*>(&rec);
-    ReadRailExchangeRecord(bytes);
-    ui::FloatSpinEdit* spin = rail == 0 ? SE_firstRailExchangeCompensation : SE_secondRailExchangeCompensation;
-    const auto value = int16_t(forms::toStoredCount(spin->Value() * 10));
-    if (rail == 0)
-        rec.railOneAsTwoCompensation = value;
-    else
-        rec.railTwoAsOneCompensation = value;
-    WriteRailExchangeRecord(bytes);
 }

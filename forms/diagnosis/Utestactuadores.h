@@ -66,7 +66,6 @@ public:
     void Timer1Timer(QObject* sender) override;
     void spSkinButton1Click(QObject* sender);
     void RG_RAIL_CHANGEClick(QObject* sender);
-    void SE_RailExchangeCompensationChange(int rail);
 
     void LoadOutputs();
     void ShowLiveState();
@@ -77,9 +76,6 @@ public:
     void SendInjectorTest(uint16_t mask, int count, bool supply, bool fuelPump, int offTime, int onTime);
     void SendCoilTest(uint16_t mask, int count, bool supply, int offTime);
     void SendOutputTest(uint16_t mask, uint16_t value);
-    // The 16 bytes of the record holding the compensations; all 0 when its check fails.
-    void ReadRailExchangeRecord(uint8_t* bytes) const;
-    void WriteRailExchangeRecord(uint8_t* bytes);
 
 private:
     void loadRow(ui::CheckBox* const (&boxes)[8], int count, int key, int kind, std::vector<TOutputSequence>& list);

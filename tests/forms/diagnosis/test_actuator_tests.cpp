@@ -225,3 +225,48 @@ TEST_F(ActuatorTests, CompensationsInTheirRecord)
 }
 
 } // namespace
+
+namespace {
+
+// A typed compensation reaches the engine unit's record only: the copy of the record in
+// the throttle module's map (row 5) stays as it was; an Enter on a box's unchanged text
+// stores nothing.
+TEST_F(ActuatorTests, TypedCompensationLeavesTheModuleCopy)
+{
+    lock_datalogger_config_t rec{};
+    main->Config->GetLockDataloggerConfig(&rec);
+    rec.railOneAsTwoCompensation = 125;
+    rec.railTwoAsOneCompensation = -37;
+    main->Config->SetLockDataloggerConfig(&rec);
+    ASSERT_TRUE(settle());
+    std::array<uint8_t, 16> moduleCopy{};
+    for (int k = 0; k < 16; ++k)
+        moduleCopy[size_t(k)] = imageEtcMap[5 * 16 + k];
+
+    Tests* f = openTests();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(runUntil([f] { return f->SE_secondRailExchangeCompensation->Value() == -3.7; }));
+    EXPECT_EQ(f->SE_firstRailExchangeCompensation->Value(), 12.5);
+
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(activate(f));
+    for (ui::FloatSpinEdit* e : {f->SE_firstRailExchangeCompensation, f->SE_secondRailExchangeCompensation}) {
+        QWidget* text = e->findChild<QLineEdit*>();
+        QTest::mouseClick(text, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(anyPending());
+
+    typeInto(f->SE_secondRailExchangeCompensation, "4.5");
+    main->Config->GetLockDataloggerConfig(&rec);
+    EXPECT_EQ(rec.railOneAsTwoCompensation, 125);
+    EXPECT_EQ(rec.railTwoAsOneCompensation, 45);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(2, 12, 4), 45);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(imageEtcMap[5 * 16 + k], moduleCopy[size_t(k)]) << k;
+    EXPECT_DOUBLE_EQ(f->SE_secondRailExchangeCompensation->Value(), 4.5);
+    f->Close();
+}
+
+} // namespace

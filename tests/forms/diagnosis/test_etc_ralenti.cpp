@@ -72,6 +72,10 @@ TEST_F(EtcIdle, EditsReachTheModule)
     f->SS_ECNF_TARGET_IDLE->SetValue(900);
     f->RB_ECNF_MIN_FLAGS_IDLING_ACCESORY->click();
     EXPECT_EQ(imageEcnf[25], 0x0008);
+    // With the A/C idle loop off, its minimum opening takes the place of its TPS limit.
+    EXPECT_FALSE(f->SS_ECNF_TARGET_IDLE_TPS_MAX_ACC->isVisibleTo(f));
+    EXPECT_TRUE(f->SS_ECNF_MIN_POSITION_ACCESORY->isVisibleTo(f));
+    EXPECT_TRUE(f->SS_ECNF_MIN_POSITION_ACCESORY->isEnabled());
     f->SS_ECNF_MIN_POSITION_ACCESORY->SetValue(3.1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceEcnf(18), 31);
