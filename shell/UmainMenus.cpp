@@ -227,7 +227,7 @@ void TFMain::runFirmwareItem(FirmwareOffer* thread, int station, ui::Label* pane
 {
     if (interfaceItem && StationLinkState[0] == 2)
         Message.MessageDlg2("Para la actualización del RAN100/RAN150, se recomienda quitar el contacto del vehículo.",
-                              "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
+                            "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
     FirmwareOffer* offered = thread && thread->GetAvailableVersion() != 0 ? thread : nullptr;
     if (!offered) {
         DAbrirFirmware.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathFirmware());

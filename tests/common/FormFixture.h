@@ -315,7 +315,10 @@ protected:
     ui::ScriptedDialogs* dialogs = nullptr;
 
 private:
-    bool connectionWarningPassed() const { return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning); }
+    bool connectionWarningPassed() const
+    {
+        return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning);
+    }
 
     bool linkHoldsTheLiveWords() const
     {

@@ -84,8 +84,8 @@ TEST_F(Throttle, ReadLockAtItsFirmwareGate)
                                "su lectura.");
         }
         EXPECT_EQ(imageEcnf[3], c.readLocked ? defaultEcnf[3] : bank[3]);
-        EXPECT_EQ(main->Named<ui::Label>("SP_ETC")->Caption(), "RAN-180 (ETC) V " + QString::asprintf("%x.%2.2x", c.firmware >> 8,
-                                                                                   c.firmware & 0xFF));
+        EXPECT_EQ(main->Named<ui::Label>("SP_ETC")->Caption(),
+                  "RAN-180 (ETC) V " + QString::asprintf("%x.%2.2x", c.firmware >> 8, c.firmware & 0xFF));
         EXPECT_EQ(main->Handshaking, 0);
     }
 }

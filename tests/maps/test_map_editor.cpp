@@ -136,7 +136,9 @@ TEST_F(MapEditor, MenuItemsOpenTheirInstancesShowingTheDevice)
         storeVcnf(9, 0x0004);
     if (main->Config->GetVcnf(58) == 0)
         storeVcnf(58, 1);
-    ASSERT_TRUE(runUntil([&] { return main->Named("TablaCombustibleRampa1")->Visible() && main->Named("MIAFR1")->Enabled(); }));
+    ui::MenuItem* ve1 = main->Named("TablaCombustibleRampa1");
+    ui::MenuItem* afr1 = main->Named("MIAFR1");
+    ASSERT_TRUE(runUntil([&] { return ve1->Visible() && afr1->Enabled(); }));
     for (const Case& c : cases) {
         storeMapCell(c.slot, 7, 9, 42);
         clickMenu(c.item);

@@ -145,7 +145,8 @@ protected:
     {
         std::vector<ui::ScriptedDialogs::Shown> out;
         for (const auto& d : dialogs->shown)
-            if (!d.text.contains("motor en marcha") && d.text != "Cambios en la configuración no guardados. ¿Desea Guardarlos?")
+            if (!d.text.contains("motor en marcha") &&
+                d.text != "Cambios en la configuración no guardados. ¿Desea Guardarlos?")
                 out.push_back(d);
         return out;
     }

@@ -95,7 +95,9 @@ TEST_F(SimulationCables, TheDashboardShowsNoValueUntilThePluggedUnitsLiveWords)
     ASSERT_TRUE(back);
     EXPECT_EQ(early, "") << "during the connection and its download";
     EXPECT_TRUE(runUntil([&] { return !lambda2->Text().trimmed().isEmpty(); }, 5000)) << "the live words come back";
-    ASSERT_TRUE(runUntil([this] { return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning); }, 30000));
+    ASSERT_TRUE(runUntil(
+        [this] { return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning); },
+        30000));
 }
 
 } // namespace
