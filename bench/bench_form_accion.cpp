@@ -43,7 +43,7 @@ struct World : formbench::World {
             a.value = 100;
             main->Config->SetAction(k, &a);
         }
-        main->ConfigurarAcciones1->Click();
+        main->Named("ConfigurarAcciones1")->Click();
         form = FConfiguracionAccion;
         ready = form != nullptr && form->isVisible() && expose(form);
         // Nothing else runs between loads.

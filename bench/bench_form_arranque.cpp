@@ -34,7 +34,7 @@ struct World : formbench::World {
         main->Config->SetVcnf(60, 400);
         for (int i = 0; i < 16; ++i)
             main->Config->SetMapCell(2, 3, i, 100);
-        main->Arranque2->Click();
+        main->Named("Arranque2")->Click();
         form = dynamic_cast<TFConfiguracionEnArranque*>(formInstance(QStringLiteral("FConfiguracionEnArranque")));
         ready = form && form->isVisible() && runUntil([this] { return form->StationOnLine; }, 5000) && expose(form);
         if (!ready)

@@ -24,7 +24,7 @@ struct World : formbench::World {
         formbench::World::build();
         if (!ready)
             return;
-        main->Seguridad1->Click();
+        main->Named("Seguridad1")->Click();
         form = FConfiguracionSeguridad;
         ready = form != nullptr && form->isVisible() && expose(form);
         // Nothing else runs between loads.

@@ -814,11 +814,9 @@ void TDashboard::UpdateDatalogGauge()
 
 // ---- the program's source
 
-namespace {
-
-class MainWindowSource : public DashboardSource {
+class TFMain::DashboardFeed : public DashboardSource {
 public:
-    explicit MainWindowSource(TFMain& w) : w_(w) {}
+    explicit DashboardFeed(TFMain& w) : w_(w) {}
 
     bool Handshaking() override { return w_.Handshaking != 0; }
     bool TryLockCanvas() override { return w_.CanvasLock.tryLock(); }
@@ -862,11 +860,9 @@ private:
     TFMain& w_;
 };
 
-} // namespace
-
 std::unique_ptr<DashboardSource> makeMainWindowDashboardSource(TFMain& window)
 {
-    return std::make_unique<MainWindowSource>(window);
+    return std::make_unique<TFMain::DashboardFeed>(window);
 }
 
 TDashboard* dashboardOf(TFMain& window)

@@ -24,6 +24,8 @@
 #include "shell/UpdateOffer.h"
 #include "ui/Translation.h"
 
+TFMain* FMain = nullptr;
+
 uint8_t timer1Busy = 0, timer2Busy = 0;
 int uploadTextHold = 0, warningCountdown = 0, savingTextCount = 0;
 int ecuOfferedVersion = -1, panelOfferedVersion = -1, etcOfferedVersion = -1, gbxOfferedVersion = -1;
@@ -42,33 +44,33 @@ namespace {
 const QString kUploadPendingText = QStringLiteral("Se estám enviando ajustes al RAN200/300. Por favor espere.");
 const QString kManualUrl = QStringLiteral("https://www.velkoran.com/docs/index.html");
 
-struct DeferredWarning {
-    uint8_t TFMain::*flag;
+struct DeferredWarningText {
+    TFMain::DeferredWarning warning;
     const char* caption;
     const char* text;
 };
 
-const DeferredWarning kDeferredWarnings[] = {
-    {&TFMain::WarnInterfaceFirmware, "Actualización de Firmware RAN100/150 Importante",
+const DeferredWarningText kDeferredWarnings[] = {
+    {TFMain::DeferredWarning::InterfaceFirmware, "Actualización de Firmware RAN100/150 Importante",
      "Es necesario actualizar el firmware del RAN100/150 a la última versión.\nPara proceder, seleccionar el menú "
      "\"Herramientas\", luego hacer click en \"Actualizacion de Firmware\", y finalmente seleccionar \"RAN100/150 "
      "(Interf./Panel)\"."},
-    {&TFMain::WarnEcuFirmware, "Actualización de Firmware RAN200/300 Importante",
+    {TFMain::DeferredWarning::EcuFirmware, "Actualización de Firmware RAN200/300 Importante",
      "Es necesario actualizar el firmware del RAN200/3xx a la última versión para poder utilizar correctamente todas "
      "las prestaciones implementadas en esta nueva versión de Software.\nPara proceder, seleccionar el menú "
      "\"Herramientas\", luego hacer click en \"Actualizacion de Firmware\", y finalmente seleccionar \"RAN200/300 "
      "(ECU)\"."},
-    {&TFMain::WarnEtcFirmware, "Actualización de Firmware RAN180 Importante",
+    {TFMain::DeferredWarning::EtcFirmware, "Actualización de Firmware RAN180 Importante",
      "Es necesario actualizar el firmware del RAN-180 ETC a la última versión para poder utilizar correctamente todas "
      "las prestaciones implementadas en esta nueva versión de Software.\nPara proceder, seleccionar el menú "
      "\"Herramientas\", luego hacer click en \"Actualizacion de Firmware\", y finalmente seleccionar \"RAN180 "
      "(ETC)\"."},
-    {&TFMain::WarnGbxFirmware, "Actualización de Firmware RAN190 Importante",
+    {TFMain::DeferredWarning::GbxFirmware, "Actualización de Firmware RAN190 Importante",
      "Es necesario actualizar el firmware del RAN-190 Gear Box Controller a la última versión para poder utilizar "
      "correctamente todas las prestaciones implementadas en esta nueva versión de Software.\nPara proceder, "
      "seleccionar el menú \"Herramientas\", luego hacer click en \"Actualizacion de Firmware\", y finalmente "
      "seleccionar \"RAN190 (G-BOX)\"."},
-    {&TFMain::WarnReview, "Es necesario revisar la configuración",
+    {TFMain::DeferredWarning::Review, "Es necesario revisar la configuración",
      "Con la última actualización, hay nuevas prestaciones que recomendamos revisar:\n - Inyección -> Arranque\n - "
      "Inyección -> Compensaciones\n - Inyección -> Compensación Complementaria\n - Encendido -> Tiempo de Carga"},
 };
@@ -409,6 +411,31 @@ void TFMain::buildMenus()
     SB_START_STOP->OnKeyUp = [this](QObject* s, int&, ui::ShiftState) { SB_START_STOPKeyUp(s); };
 }
 
+uint8_t TFMain::*TFMain::warningFlag(DeferredWarning warning)
+{
+    switch (warning) {
+    case DeferredWarning::InterfaceFirmware: return &TFMain::WarnInterfaceFirmware;
+    case DeferredWarning::EcuFirmware: return &TFMain::WarnEcuFirmware;
+    case DeferredWarning::EtcFirmware: return &TFMain::WarnEtcFirmware;
+    case DeferredWarning::GbxFirmware: return &TFMain::WarnGbxFirmware;
+    case DeferredWarning::Review: return &TFMain::WarnReview;
+    case DeferredWarning::EngineRunning: break;
+    }
+    return &TFMain::WarnEngineRunning;
+}
+
+void TFMain::SetWarning(DeferredWarning warning, bool pending) { this->*warningFlag(warning) = pending ? 1 : 0; }
+
+bool TFMain::WarningPending(DeferredWarning warning) const { return this->*warningFlag(warning) != 0; }
+
+void TFMain::UseFirmwareOffers(FirmwareOffer* ecu, FirmwareOffer* panel, FirmwareOffer* etc, FirmwareOffer* gbx)
+{
+    EcuUpgrade = ecu;
+    PanelUpgrade = panel;
+    EtcUpgrade = etc;
+    GbxUpgrade = gbx;
+}
+
 // ---- creation
 
 void TFMain::FormCreate(QObject*)
@@ -576,10 +603,10 @@ void TFMain::Timer2Timer(QObject*)
         AskEtcKey = 0;
     }
 
-    for (const DeferredWarning& w : kDeferredWarnings) {
-        if (!(this->*w.flag))
+    for (const DeferredWarningText& w : kDeferredWarnings) {
+        if (!WarningPending(w.warning))
             continue;
-        this->*w.flag = 0;
+        SetWarning(w.warning, false);
         Message.MessageDlg2(QString::fromUtf8(w.text), QString::fromUtf8(w.caption), ui::mtWarning, ui::mbOK);
     }
 

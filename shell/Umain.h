@@ -41,12 +41,214 @@ class Connection;
 class TQxComm;
 class UpdateOffer;
 class FirmwareOffer;
+class DashboardSource;
+class TDashboard;
 
 class TFMain : public ui::Form, public FormHost {
     Q_OBJECT
 public:
     TFMain();
     ~TFMain() override;
+
+    // ---- owned objects
+    Configuration* Config = nullptr;
+    // The device link (the forms get only its narrow side, DeviceLink).
+    TQxComm* Comm = nullptr;
+    // The program's update offer: the thread made at creation, or a test's stand-in.
+    UpdateOffer* Download = nullptr;
+    // The program turns these on; tests that build a main window leave the update and
+    // firmware threads off, so no test reaches out to the network or the firmware folder.
+    static bool StartBackgroundThreads;
+    // The link the window creates; tests hand in one over their own simulator.
+    static std::function<std::unique_ptr<TQxComm>()> LinkFactory;
+    QString FileName;
+
+    // ---- state shared with the connection machines
+    int StationLinkState[4] = {0, 0, 0, 0};
+    int ShownLinkState[4] = {0, 0, 0, 0};
+    int16_t EcuStatusWords[2] = {0, 0};
+    int16_t EtcLockWord = 0;
+    uint8_t StartPressed = 0;
+    uint8_t StartRefused = 0;
+
+    // ---- timers
+    ui::Timer Timer1{66, false};
+    ui::Timer Timer2{1000, false};
+    ui::Timer Timer3{2500, false};
+
+    // Saves the whole configuration under a new name (the close-time save).
+    std::function<bool(const QString& path)> SaveSettingsAs;
+    // Shows the firmware-upgrade dialog modally for a target station (255 = the USB
+    // device) with the thread whose offered firmware it installs, or none when the user
+    // picked a file (then in DAbrirFirmware.FileName).  Set by the dialog's module.
+    std::function<void(int target, FirmwareOffer* thread)> ShowFirmwareUpgrade;
+
+    // A menu, menu item, tool-bar button or status panel by the name the window gives
+    // it; null unless the window has exactly one of that name and type.
+    template <class T = ui::MenuItem>
+    T* Named(const char* name) const
+    {
+        const QList<T*> found = findChildren<T*>(QLatin1String(name));
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+
+    // ---- the warnings shown one at a time on the slow tick
+    enum class DeferredWarning { InterfaceFirmware, EcuFirmware, EtcFirmware, GbxFirmware, Review, EngineRunning };
+    void SetWarning(DeferredWarning warning, bool pending);
+    bool WarningPending(DeferredWarning warning) const;
+
+    // The firmware offers the tools menu shows (the threads made at creation, or a
+    // test's stand-ins; null for none).
+    void UseFirmwareOffers(FirmwareOffer* ecu, FirmwareOffer* panel, FirmwareOffer* etc, FirmwareOffer* gbx);
+
+    // ---- shared routines
+    int ShowError(const QString& caption, const QString& text) override;
+    void UpdateTitle();
+    void SetFileName(const QString& name);
+    void SetModified(bool modified);
+
+    // ---- life cycle
+    void FormCreate(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void FormClose(QObject* sender, ui::CloseAction& action);
+    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
+    void Timer1Timer(QObject* sender);
+    void Timer2Timer(QObject* sender);
+
+    // ---- steps built with their own modules; each is called where the tick needs it
+    void RefreshUploadProgress();
+    void EnterEcuAccessCode();
+    void EnterEtcAccessCode();
+    void ClearDashboard();
+    void LoadCustomImages();
+    void EnableEcuMenus();
+    void EnableEtcMenus();
+    void StartStopPressed();
+    void SendAccessCode(int station, int code) override;
+    void ResendAccessCode(int station);
+
+    // ---- firmware items of the tools menu
+    // Caption of a firmware item: the prefix and the version "%x.%2.2x" when one is
+    // offered, the plain name for 0.
+    static QString FirmwareItemCaption(const QString& prefix, const QString& plain, int version);
+    void UpdateFirmwareItems();
+
+    // ---- menu handlers
+    void Abrir1Click(QObject* sender);
+    void Guardar2Click(QObject* sender);
+    void GuardarComo2Click(QObject* sender);
+    void MIngresodeClavedeDesbloqueoClick(QObject* sender);
+    void MPreferencias1Click(QObject* sender);
+    void MReestablishDefaultFactorySettings1Click(QObject* sender);
+    void SM_UPDATE_QXLUMClick(QObject* sender);
+    void TablaCombustibleRampas1y2Click(QObject* sender);
+    // Ticks each cable of the simulation's menu that is plugged.
+    void ShowSimulatedCables();
+
+    // ---- seams to the modules the main window drives
+    int LinkState(int station);
+    void KeepActiveHost(int station);
+
+    // Shows the form created for a global; nothing when it was not created.
+    static void ShowFormNamed(const QString& name);
+    void ShowForm(const QString& global) override { ShowFormNamed(global); }
+
+    // ---- connection machines, upload display and access codes: the stations' sessions,
+    // which the window shows (UmainConnection.cpp)
+    session::Connection* Sessions();
+    bool StationWentOffline();
+    // Before a download replaces unsaved changes, they go to a settings file in the
+    // user's data folder; its path, or "" when it could not be written.
+    QString SaveRecoveryFile();
+    // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
+    ui::TiThermometer* ProgressBar();
+    void ShowProgress(uint32_t color, int position);
+    void HideProgress();
+
+    // ---- settings-file commands (UmainFile.cpp)
+    static QString StripQuotes(const QString& commandLine);
+    bool SaveFileAs(const QString& path);
+
+    // ---- device commands (UmainMenus.cpp)
+    void SendStop() override;
+    void ApplyDefaultFiringOrder(int cylinders);
+    // The same order written through another edit context (a form's, so its Cancel
+    // puts the old order back).
+    void ApplyDefaultFiringOrder(int cylinders, Configuration& target) override;
+    void BT_DATALOGGER_ON_OFFClick(QObject* sender);
+    void SB_START_STOPMouseDown(QObject* sender);
+    void SB_START_STOPMouseUp(QObject* sender);
+    // The window has closed: its link and threads are ended (a close can arrive while a
+    // modal dialog runs, as when the session ends).
+    bool Closed() const { return threadsClosed_; }
+
+private:
+    // The dashboard is built into the window and fed from it by its own module.
+    friend std::unique_ptr<DashboardSource> makeMainWindowDashboardSource(TFMain& window);
+    friend TDashboard* attachDashboard(TFMain& window);
+    friend TDashboard* dashboardOf(TFMain& window);
+    class DashboardFeed;
+    // The window as the view the stations' sessions report to.
+    class ConnectionView;
+
+    // ---- steps, handlers and seams only the window itself calls
+    void LoadTexts();
+    void Timer3Timer(QObject* sender);
+    void PollEcuConnection();
+    void PollEtcConnection();
+    void AfterConnectionWarning();
+    void OpenCommandLineFile();
+    void CreateDownload();
+    void CreateFirmwareThreads();
+    void spDynamicSkinFormChangeSkinData(QObject* sender);
+    void MILanguageSelect(QObject* sender);
+    void Salir1Click(QObject* sender);
+    void MBBasicConfigurationClick(QObject* sender);
+    void Diagnosis1Click(QObject* sender);
+    void CheckforUpgrades1Click(QObject* sender);
+    void Manual1Click(QObject* sender);
+    void SM_UPDATE_ETCClick(QObject* sender);
+    void SM_UPDATE_QXCONNECTClick(QObject* sender);
+    void SM_UPDATE_GBXClick(QObject* sender);
+    void MIAdvanceMapClick(QObject* sender);
+    void AFR1Click(QObject* sender);
+    void MGBOX_CalibracionSensoresClick(QObject* sender);
+    // The link: created running at creation, asked to close and joined at exit.
+    void CreateLink();
+    void CloseLink();
+    // The interface is connected but this user may not open it (the discovery tells it
+    // once): one message box with the advice, and the status line says so while the link
+    // stays closed.
+    void TellUsbAccessDenied();
+    // The status line's text with the interface off line.
+    QString DisconnectedCaption() const;
+    // The stations whose pending changes cannot go out because another host holds
+    // them, by name; "" when there are none or some other pending change can still go.
+    QString PendingHeldElsewhere();
+    int UsbPlatform();
+    // The configuration name stored in the image ("" when none).
+    QString ConfigurationName() const;
+    // The stations' sessions, made with the link on the window's Configuration, and the
+    // steps of their machines the ticks call (UmainConnection.cpp).
+    void CreateSessions();
+    bool EcuConnectionSequence();
+    bool EtcConnectionSequence();
+    void EcuOnLineTick();
+    void EtcOnLineTick();
+    // A name typed without extension gets the one the Open dialog lists.
+    static QString WithSettingsExtension(const QString& path);
+    void ShowReviewWarning();
+    // The save dialog, the replace question and the save of the whole configuration,
+    // as the close and open questions offer it; true when it was saved.
+    bool SaveWholeConfiguration();
+    void SendFactoryReset(int station);
+    void RestoreFactorySettings(int modelCode);
+    void SendStart();
+    void SendStartHeld();
+    void SendWizardEnd();
+    void StopDataloggers();
+    void SB_START_STOPClick(QObject* sender);
+    void SB_START_STOPKeyUp(QObject* sender);
 
     // ---- texts (the title, open and save errors and the overwrite question: the host's)
     QString SaveQuestionText;
@@ -56,33 +258,19 @@ public:
     QString OnLineText;
     QString FactoryResetQuestion;
     QString& ReplaceQuestion = OverwriteText;
-    QString FileName;
     uint8_t Modified = 0;
 
-    // ---- owned objects
-    Configuration* Config = nullptr;
-    // The device link (the forms get only its narrow side, DeviceLink).
-    TQxComm* Comm = nullptr;
-    UpdateOffer* Download = nullptr;
     FirmwareOffer* EcuUpgrade = nullptr;
     FirmwareOffer* PanelUpgrade = nullptr;
     FirmwareOffer* EtcUpgrade = nullptr;
     FirmwareOffer* GbxUpgrade = nullptr;
-    // The program turns these on; tests that build a main window leave the update and
-    // firmware threads off, so no test reaches out to the network or the firmware folder.
-    static bool StartBackgroundThreads;
-    ui::Button* SB_START_STOP = nullptr;
     ui::OpenDialog DAbrir;
     ui::SaveDialog DGuardar;
     ui::OpenDialog DAbrirFirmware;
 
-    // ---- state shared with the connection machines and the forms
-    int StationLinkState[4] = {0, 0, 0, 0};
-    int ShownLinkState[4] = {0, 0, 0, 0};
-    int16_t EcuStatusWords[2] = {0, 0};
+    // ---- state shared with the connection machines and the dashboard
     uint8_t EcuUnlocked = 0;
     int16_t EtcStatusWords[2] = {0, 0};
-    int16_t EtcLockWord = 0;
     uint8_t EtcUnlocked = 0;
     QStringList LanguageCodes;
     QStringList LanguageNames;
@@ -98,18 +286,17 @@ public:
     uint8_t AskEcuKey = 0;
     uint8_t AskEtcKey = 0;
     uint8_t AskGbxKey = 0;
-    uint8_t StartPressed = 0;
-    uint8_t StartRefused = 0;
     pressure_sensor_config_t OilPressureCalibration{};
     pressure_sensor_config_t FuelPressureCalibration{};
     // The window's drawing lock: the dashboard and menu routines only try it.
     platform::RecursiveLock CanvasLock;
+    bool UsbAccessDenied = false;
+    QPointer<ui::TiThermometer> progressBar_; // found once: every tick asks for it
+    // The dashboard's steps inside the machines and the upload display; the dashboard
+    // sets them when it is built.
+    std::function<void()> OnUpdateDashboard, OnUpdateDatalogGauge, OnConfigurationRanges;
 
-    // ---- timers
-    ui::Timer Timer1{66, false};
-    ui::Timer Timer2{1000, false};
-    ui::Timer Timer3{2500, false};
-
+    // ---- the window's parts, by the names they have on screen
     // ---- status line
     ui::Label* StatusComm;
     ui::Label* SP_Connect;
@@ -120,6 +307,7 @@ public:
     ui::Panel* Dashboard;
 
     // ---- tool bar and menus
+    ui::Button* SB_START_STOP = nullptr;
     ui::PopupMenu *MArchivo, *MConfiguracion, *MAyuda, *MTools, *PMInjection, *PMIgnition, *PMAFR, *MDragRacing,
         *M_ETC, *M_GBOX;
     ui::MenuButton *spSkinMenuButton1, *MBBasicConfiguration, *MBIgnitionConfiguration, *MBInjectionConfiguration,
@@ -148,157 +336,6 @@ public:
         *MCalibracinSensores1, *Diagnostico1;
     ui::MenuItem *MGBOX_ConfiguracionInicial, *MGBOX_CalibracionSensores, *MGBOX_Diagnosis;
 
-    // ---- shared routines
-    int ShowError(const QString& caption, const QString& text) override;
-    void UpdateTitle();
-    void SetFileName(const QString& name);
-    void SetModified(bool modified);
-    void LoadTexts();
-
-    // ---- life cycle
-    void FormCreate(QObject* sender);
-    void FormCloseQuery(QObject* sender, bool& canClose);
-    void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyDown(QObject* sender, int& key, ui::ShiftState shift) override;
-    void Timer1Timer(QObject* sender);
-    void Timer2Timer(QObject* sender);
-    void Timer3Timer(QObject* sender);
-
-    // ---- steps built with their own modules; each is called where the tick needs it
-    void RefreshUploadProgress();
-    void PollEcuConnection();
-    void PollEtcConnection();
-    void AfterConnectionWarning();
-    void EnterEcuAccessCode();
-    void EnterEtcAccessCode();
-    void ClearDashboard();
-    void LoadCustomImages();
-    void EnableEcuMenus();
-    void EnableEtcMenus();
-    void StartStopPressed();
-    void SendAccessCode(int station, int code) override;
-    void ResendAccessCode(int station);
-    void OpenCommandLineFile();
-    void CreateDownload();
-    void CreateFirmwareThreads();
-    void spDynamicSkinFormChangeSkinData(QObject* sender);
-    void MILanguageSelect(QObject* sender);
-
-    // ---- firmware items of the tools menu
-    // Caption of a firmware item: the prefix and the version "%x.%2.2x" when one is
-    // offered, the plain name for 0.
-    static QString FirmwareItemCaption(const QString& prefix, const QString& plain, int version);
-    void UpdateFirmwareItems();
-
-    // ---- menu handlers
-    void Abrir1Click(QObject* sender);
-    void Guardar2Click(QObject* sender);
-    void GuardarComo2Click(QObject* sender);
-    void Salir1Click(QObject* sender);
-    void MBBasicConfigurationClick(QObject* sender);
-    void Diagnosis1Click(QObject* sender);
-    void MIngresodeClavedeDesbloqueoClick(QObject* sender);
-    void MPreferencias1Click(QObject* sender);
-    void CheckforUpgrades1Click(QObject* sender);
-    void Manual1Click(QObject* sender);
-    void MReestablishDefaultFactorySettings1Click(QObject* sender);
-    void SM_UPDATE_QXLUMClick(QObject* sender);
-    void SM_UPDATE_ETCClick(QObject* sender);
-    void SM_UPDATE_QXCONNECTClick(QObject* sender);
-    void SM_UPDATE_GBXClick(QObject* sender);
-    void MIAdvanceMapClick(QObject* sender);
-    void AFR1Click(QObject* sender);
-    void TablaCombustibleRampas1y2Click(QObject* sender);
-    void MGBOX_CalibracionSensoresClick(QObject* sender);
-    // Ticks each cable of the simulation's menu that is plugged.
-    void ShowSimulatedCables();
-
-    // ---- seams to the modules the main window drives
-    // The link: created running at creation, asked to close and joined at exit.
-    void CreateLink();
-    void CloseLink();
-    int LinkState(int station);
-    // The interface is connected but this user may not open it (the discovery tells it
-    // once): one message box with the advice, and the status line says so while the link
-    // stays closed.
-    void TellUsbAccessDenied();
-    bool UsbAccessDenied = false;
-    // The status line's text with the interface off line.
-    QString DisconnectedCaption() const;
-    // The stations whose pending changes cannot go out because another host holds
-    // them, by name; "" when there are none or some other pending change can still go.
-    QString PendingHeldElsewhere();
-    void KeepActiveHost(int station);
-    int UsbPlatform();
-    // Saves the whole configuration under a new name (the close-time save).
-    std::function<bool(const QString& path)> SaveSettingsAs;
-    // The configuration name stored in the image ("" when none).
-    QString ConfigurationName() const;
-
-    // Shows the form created for a global; nothing when it was not created.
-    static void ShowFormNamed(const QString& name);
-    void ShowForm(const QString& global) override { ShowFormNamed(global); }
-
-    // ---- connection machines, upload display and access codes: the stations' sessions,
-    // which the window shows (UmainConnection.cpp)
-    // Made with the link, on the window's Configuration.
-    void CreateSessions();
-    session::Connection* Sessions();
-    bool EcuConnectionSequence();
-    bool EtcConnectionSequence();
-    void EcuOnLineTick();
-    void EtcOnLineTick();
-    bool StationWentOffline();
-    // Before a download replaces unsaved changes, they go to a settings file in the
-    // user's data folder; its path, or "" when it could not be written.
-    QString SaveRecoveryFile();
-    // The status line's progress bar (the dashboard's SGPROGRESS), null until it exists.
-    ui::TiThermometer* ProgressBar();
-    QPointer<ui::TiThermometer> progressBar_;  // found once: every tick asks for it
-    void ShowProgress(uint32_t color, int position);
-    void HideProgress();
-    // The dashboard's steps inside the machines and the upload display; the dashboard
-    // sets them when it is built.
-    std::function<void()> OnUpdateDashboard, OnUpdateDatalogGauge, OnConfigurationRanges;
-    // The link the window creates; tests hand in one over their own simulator.
-    static std::function<std::unique_ptr<TQxComm>()> LinkFactory;
-
-    // ---- settings-file commands (UmainFile.cpp)
-    static QString StripQuotes(const QString& commandLine);
-    // A name typed without extension gets the one the Open dialog lists.
-    static QString WithSettingsExtension(const QString& path);
-    void ShowReviewWarning();
-    bool SaveFileAs(const QString& path);
-    // The save dialog, the replace question and the save of the whole configuration,
-    // as the close and open questions offer it; true when it was saved.
-    bool SaveWholeConfiguration();
-
-    // ---- device commands (UmainMenus.cpp)
-    void SendFactoryReset(int station);
-    void RestoreFactorySettings(int modelCode);
-    void SendStart();
-    void SendStartHeld();
-    void SendStop() override;
-    void SendWizardEnd();
-    void StopDataloggers();
-    void ApplyDefaultFiringOrder(int cylinders);
-    // The same order written through another edit context (a form's, so its Cancel
-    // puts the old order back).
-    void ApplyDefaultFiringOrder(int cylinders, Configuration& target) override;
-    void BT_DATALOGGER_ON_OFFClick(QObject* sender);
-    void SB_START_STOPClick(QObject* sender);
-    void SB_START_STOPMouseDown(QObject* sender);
-    void SB_START_STOPMouseUp(QObject* sender);
-    void SB_START_STOPKeyUp(QObject* sender);
-    // Shows the firmware-upgrade dialog modally for a target station (255 = the USB
-    // device) with the thread whose offered firmware it installs, or none when the user
-    // picked a file (then in DAbrirFirmware.FileName).  Set by the dialog's module.
-    std::function<void(int target, FirmwareOffer* thread)> ShowFirmwareUpgrade;
-    // The window has closed: its link and threads are ended (a close can arrive while a
-    // modal dialog runs, as when the session ends).
-    bool Closed() const { return threadsClosed_; }
-
-private:
     void buildWindow();
     void buildMenus();
     ui::MenuItem* item(ui::PopupMenu* menu, const char* name, const QString& caption,
@@ -307,6 +344,9 @@ private:
     ui::MenuItem* subItem(ui::MenuItem* parent, const char* name, const QString& caption,
                           void (TFMain::*handler)(QObject*) = nullptr);
     void showMapEditor(const fields::NamedField& mode, const char* table, const char* curve);
+    void runFirmwareItem(FirmwareOffer* thread, int station, ui::Label* panel, bool interfaceItem, bool reportView,
+                         int target);
+    static uint8_t TFMain::*warningFlag(DeferredWarning warning);
     void closeThreads();
 
     std::unique_ptr<Configuration> config_;
@@ -315,7 +355,6 @@ private:
     std::unique_ptr<FormLink> formLink_;
     bool threadsClosed_ = false;
 
-private:
     std::unique_ptr<UpdateOffer> ownedDownload_;
     std::vector<std::unique_ptr<FirmwareOffer>> ownedUpgrades_;
     // The sessions, their view and their link calls; ended before the link and the
@@ -327,6 +366,7 @@ private:
     std::unique_ptr<SessionParts, SessionPartsDeleter> sessions_;
 };
 
+// The one main window, as the shell names it (the forms see it only as their Host).
 extern TFMain* FMain;
 
 // Globals of the main-window module.

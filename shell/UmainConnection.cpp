@@ -23,7 +23,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-class ConnectionView : public session::SessionView {
+} // namespace
+
+class TFMain::ConnectionView : public session::SessionView {
 public:
     explicit ConnectionView(TFMain& w) : w_(w) {}
 
@@ -45,10 +47,10 @@ public:
     void RaiseWarning(session::Warning warning) override
     {
         switch (warning) {
-        case session::Warning::InterfaceFirmware: w_.WarnInterfaceFirmware = 1; break;
-        case session::Warning::EcuFirmware: w_.WarnEcuFirmware = 1; break;
-        case session::Warning::EtcFirmware: w_.WarnEtcFirmware = 1; break;
-        case session::Warning::Review: w_.WarnReview = 1; break;
+        case session::Warning::InterfaceFirmware: w_.SetWarning(DeferredWarning::InterfaceFirmware, true); break;
+        case session::Warning::EcuFirmware: w_.SetWarning(DeferredWarning::EcuFirmware, true); break;
+        case session::Warning::EtcFirmware: w_.SetWarning(DeferredWarning::EtcFirmware, true); break;
+        case session::Warning::Review: w_.SetWarning(DeferredWarning::Review, true); break;
         }
     }
     session::KeyAnswer AskKey(const std::string& prompt) override
@@ -106,8 +108,6 @@ public:
 private:
     TFMain& w_;
 };
-
-} // namespace
 
 // ---- the sessions over the window's link
 

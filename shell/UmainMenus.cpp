@@ -222,49 +222,49 @@ void TFMain::ApplyDefaultFiringOrder(int cylinders, Configuration& target)
 
 // ---- firmware-update items
 
-static void runFirmwareItem(TFMain& w, FirmwareOffer* thread, int station, ui::Label* panel, bool interfaceItem,
-                            bool reportView, int target)
+void TFMain::runFirmwareItem(FirmwareOffer* thread, int station, ui::Label* panel, bool interfaceItem, bool reportView,
+                             int target)
 {
-    if (interfaceItem && w.StationLinkState[0] == 2)
-        w.Message.MessageDlg2("Para la actualización del RAN100/RAN150, se recomienda quitar el contacto del vehículo.",
-                              "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
+    if (interfaceItem && StationLinkState[0] == 2)
+        Message.MessageDlg2("Para la actualización del RAN100/RAN150, se recomienda quitar el contacto del vehículo.",
+                            "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
     FirmwareOffer* offered = thread && thread->GetAvailableVersion() != 0 ? thread : nullptr;
     if (!offered) {
-        w.DAbrirFirmware.InitialDir = TOpcionesAvanzadas::DialogFolder(w.Options->PathFirmware());
+        DAbrirFirmware.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathFirmware());
         if (reportView)
-            w.DAbrirFirmware.ReportView = true;
-        if (!w.DAbrirFirmware.Execute())
+            DAbrirFirmware.ReportView = true;
+        if (!DAbrirFirmware.Execute())
             return;
-        w.Options->SetPathFirmware(QFileInfo(w.DAbrirFirmware.FileName).absolutePath());
+        Options->SetPathFirmware(QFileInfo(DAbrirFirmware.FileName).absolutePath());
     }
-    w.Timer1.SetEnabled(false);
+    Timer1.SetEnabled(false);
     if (!interfaceItem)
-        w.Timer2.SetEnabled(false);
+        Timer2.SetEnabled(false);
     if (station >= 0) {
-        w.StationLinkState[station] = 3;
+        StationLinkState[station] = 3;
         if (panel)
             panel->SetCaption("N.F.");
     }
-    if (w.ShowFirmwareUpgrade)
-        w.ShowFirmwareUpgrade(target, offered);
-    if (w.Closed())
+    if (ShowFirmwareUpgrade)
+        ShowFirmwareUpgrade(target, offered);
+    if (Closed())
         return;
     if (!interfaceItem)
-        w.Timer2.SetEnabled(true);
-    w.Timer1.SetEnabled(true);
+        Timer2.SetEnabled(true);
+    Timer1.SetEnabled(true);
 }
 
 void TFMain::SM_UPDATE_QXLUMClick(QObject*)
 {
     const int target = isKnownModelCode(UsbPlatform()) ? kUsbDevice : 0;
-    runFirmwareItem(*this, EcuUpgrade, 0, SP_Master, false, true, target);
+    runFirmwareItem(EcuUpgrade, 0, SP_Master, false, true, target);
 }
 
-void TFMain::SM_UPDATE_ETCClick(QObject*) { runFirmwareItem(*this, EtcUpgrade, 2, SP_ETC, false, false, 2); }
+void TFMain::SM_UPDATE_ETCClick(QObject*) { runFirmwareItem(EtcUpgrade, 2, SP_ETC, false, false, 2); }
 
 void TFMain::SM_UPDATE_QXCONNECTClick(QObject*)
 {
-    runFirmwareItem(*this, PanelUpgrade, -1, nullptr, true, false, kUsbDevice);
+    runFirmwareItem(PanelUpgrade, -1, nullptr, true, false, kUsbDevice);
 }
 
-void TFMain::SM_UPDATE_GBXClick(QObject*) { runFirmwareItem(*this, GbxUpgrade, 3, SP_GBOX, false, false, 3); }
+void TFMain::SM_UPDATE_GBXClick(QObject*) { runFirmwareItem(GbxUpgrade, 3, SP_GBOX, false, false, 3); }

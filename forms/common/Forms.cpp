@@ -71,7 +71,6 @@ TFConfiguracionInyeccionDespuesDeArranque* FConfiguracionInyeccionDespuesDeArran
 TFConfiguracionEncedidoAvanzada* FConfiguracionEncedidoAvanzada = nullptr;
 TFGBXConfiguracion* FGBXConfiguracion = nullptr;
 TFConfiguracionIAC* FConfiguracionIAC = nullptr;
-TFMain* FMain = nullptr;
 TFMapeo* FMapeo2 = nullptr;
 TFMapeo* FMapeoAFR2 = nullptr;
 TFMapeo* FMapeo3 = nullptr;

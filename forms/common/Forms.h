@@ -62,7 +62,6 @@ class TFETCRalenti;
 class TFGBXConfiguracion;
 class TFGBXDiagnosis;
 class TFInternetUpgrade;
-class TFMain;
 class TFMapeo;
 class TFMapeoCurva;
 class TFMapeoCurvaVEDual;
@@ -139,7 +138,6 @@ extern TFConfiguracionInyeccionDespuesDeArranque* FConfiguracionInyeccionDespues
 extern TFConfiguracionEncedidoAvanzada* FConfiguracionEncedidoAvanzada;
 extern TFGBXConfiguracion* FGBXConfiguracion;
 extern TFConfiguracionIAC* FConfiguracionIAC;
-extern TFMain* FMain;
 extern TFPresentacion* FPresentacion;
 extern TFConfigKeyInput* FConfigKeyInput;
 extern TFPreferencias* FPreferencias;

@@ -183,8 +183,19 @@ protected:
         return dynamic_cast<T*>(formInstance(global));
     }
 
-    // Clicks a main-window menu item (`main->MIColdCorrection`) as the user would.
-    void clickMenu(ui::MenuItem* item) { item->Click(); }
+    // Clicks a main-window menu item as the user would.
+    void clickMenu(ui::MenuItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        item->Click();
+    }
+    // The same by the item's name ("MIColdCorrection").
+    void clickMenu(const char* name)
+    {
+        ui::MenuItem* item = main->Named(name);
+        ASSERT_NE(item, nullptr) << "the main window has no item " << name;
+        item->Click();
+    }
 
     // Makes a window the active one, as a person's click on it does.  Another window
     // takes the activation first: the offscreen platform may still count the window
@@ -304,7 +315,10 @@ protected:
     ui::ScriptedDialogs* dialogs = nullptr;
 
 private:
-    bool connectionWarningPassed() const { return warningCountdown == 0 && !main->WarnEngineRunning; }
+    bool connectionWarningPassed() const
+    {
+        return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning);
+    }
 
     bool linkHoldsTheLiveWords() const
     {

@@ -112,7 +112,7 @@ protected:
         recorder = loop.startTimer(1, [this] {
             if (!main)
                 return;
-            const QString text = main->StatusComm->Caption();
+            const QString text = main->Named<ui::Label>("StatusComm")->Caption();
             if (statuses.empty() || statuses.back() != text)
                 statuses.push_back(text);
             if (onEachMs)
@@ -133,7 +133,7 @@ protected:
     {
         return runUntil([this] { return main->StationLinkState[2] == 2; }, ms);
     }
-    QString status() const { return main->StatusComm->Caption(); }
+    QString status() const { return main->Named<ui::Label>("StatusComm")->Caption(); }
 
     bool sawStatus(const QString& text) const
     {

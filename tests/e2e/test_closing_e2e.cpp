@@ -32,7 +32,7 @@ TEST_P(ClosingAt, EndsCleanly)
     bool seen = false;
     bool closed = false;
     onEachMs = [&] {
-        if (main->StatusComm->Caption().startsWith(QString::fromUtf8(c.statusPrefix)))
+        if (status().startsWith(QString::fromUtf8(c.statusPrefix)))
             seen = true;
         if (seen && !closed) {
             // The unsaved-changes question, if any, is answered No.

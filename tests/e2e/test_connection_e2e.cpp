@@ -23,7 +23,7 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     run(300);
     EXPECT_EQ(status(), "RAN100/150 Desconectado");
     EXPECT_EQ(main->StationLinkState[0], 0);
-    EXPECT_FALSE(main->MIngresodeClavedeDesbloqueo->Enabled());
+    EXPECT_FALSE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
 
     // Interface alone: it is no engine unit itself, so the interface panel names it.
     sim->setClock(1000);
@@ -31,8 +31,8 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] == 1; }));
     run(100);
     EXPECT_EQ(status(), "Velkoran Desconectado");
-    EXPECT_EQ(main->SP_Connect->Caption(), "RAN-100 V-3.00");
-    EXPECT_EQ(main->SP_Master->Caption(), "");
+    EXPECT_EQ(main->Named<ui::Label>("SP_Connect")->Caption(), "RAN-100 V-3.00");
+    EXPECT_EQ(main->Named<ui::Label>("SP_Master")->Caption(), "");
     EXPECT_GT(sim->clock(), 1000000u) << "the interface's clock is set to the PC's";
 
     sim->plugStation(0);
@@ -49,7 +49,7 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     EXPECT_EQ(main->Handshaking, 0);
     EXPECT_EQ(main->StationInfo[0].Platform, 48);
     EXPECT_EQ(main->StationInfo[0].FirmwareVersion, 0x820);
-    EXPECT_EQ(main->SP_Master->Caption(), "RAN-300 (HV-24.6x) V 8.20");
+    EXPECT_EQ(main->Named<ui::Label>("SP_Master")->Caption(), "RAN-300 (HV-24.6x) V 8.20");
     // Downloaded: the image holds what the device holds and nothing is unsaved.
     const sim::Bank1 bank = sim->configuration1(0);
     EXPECT_TRUE(std::equal(bank.begin(), bank.end(), imageVcnf));
@@ -109,7 +109,7 @@ TEST_F(Connection, AnInterfaceBelowOneFailsTheConnection)
     // The link opens no interface that old, so it turns old while the unit connects.
     sim->unplugStation(2);
     onEachMs = [&] {
-        if (main->StatusComm->Caption() == "Conectando")
+        if (status() == "Conectando")
             sim->setInterfaceVersion(0x0F8);
     };
     start();
@@ -145,15 +145,15 @@ TEST_F(Connection, ReadLockAtTheFirmwareGateAndAnUnlockThatDownloadsAgain)
         EXPECT_EQ(imageVcnf[5], c.readLocked ? defaultVcnf[5] : bank[5]);
         if (!c.readLocked)
             continue;
-        EXPECT_FALSE(main->MBBasicConfiguration->Enabled());
-        EXPECT_TRUE(main->MIngresodeClavedeDesbloqueo->Enabled());
+        EXPECT_FALSE(main->Named<ui::MenuButton>("MBBasicConfiguration")->Enabled());
+        EXPECT_TRUE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
         statuses.clear();
         sim->unlock(0);
         ASSERT_TRUE(runUntil([&] { return sawStatusStarting("Obteniendo Configuración ECU") &&
                                           main->Handshaking == 0 && main->StationLinkState[0] == 2; }));
         run(200);
         EXPECT_EQ(imageVcnf[5], bank[5]);
-        EXPECT_TRUE(main->MBBasicConfiguration->Enabled());
+        EXPECT_TRUE(main->Named<ui::MenuButton>("MBBasicConfiguration")->Enabled());
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(Connection, TheEngineUnitLostInTheMiddleOfTheSequence)
 {
     bool pulled = false;
     onEachMs = [&] {
-        if (!pulled && main->StatusComm->Caption() == "Conectando..") {
+        if (!pulled && status() == "Conectando..") {
             pulled = true;
             sim->unplugStation(0);
         }
@@ -185,7 +185,7 @@ TEST_F(Connection, InterfaceUnpluggedDuringAnUploadDropsThePendingChanges)
     ASSERT_TRUE(runUntil([&] { return status() == "On Line" && main->ShownLinkState[0] == 2; }, 5000));
     bool pulled = false;
     onEachMs = [&] {
-        if (!pulled && main->StatusComm->Caption().startsWith("No desconectar")) {
+        if (!pulled && status().startsWith("No desconectar")) {
             pulled = true;
             sim->unplugInterface();
         }
@@ -305,7 +305,7 @@ TEST_P(FailedDownloads, WriteOneRecoveryFileForTheUsersOwnChangesOnly)
     int pulled = 0;
     bool armed = true;
     onEachMs = [&] {
-        if (armed && pulled < c.failures && main->StatusComm->Caption().startsWith("Obteniendo Configuración ECU 5")) {
+        if (armed && pulled < c.failures && status().startsWith("Obteniendo Configuración ECU 5")) {
             armed = false;
             ++pulled;
             sim->unplugStation(0);

@@ -41,7 +41,7 @@ TEST_F(Files, SaveWithoutAFileIsSaveAsAndThenSavesInPlace)
     const auto before = QFileInfo(path).lastModified();
     main->GuardarComo2Click(nullptr);
     EXPECT_EQ(boxes(main->TitleText), 1);
-    EXPECT_EQ(dialogs->shown.back().text, main->ReplaceQuestion);
+    EXPECT_EQ(dialogs->shown.back().text, "Selected file already exist, replace?");
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
 }
 
@@ -225,7 +225,7 @@ TEST_P(OpenWithUnsavedChanges, AsksFirst)
     dialogs->chooseFile(other);
     main->Abrir1Click(nullptr);
     ASSERT_GE(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown.front().text, main->SaveQuestionText);
+    EXPECT_EQ(dialogs->shown.front().text, "Cambios en la configuración no guardados. ¿Desea Guardarlos?");
     EXPECT_EQ(dialogs->shown.front().buttons, ui::mbYes | ui::mbNo | ui::mbCancel);
     EXPECT_EQ(imageVcnf[7], a.opened ? 77 : 5);
     EXPECT_EQ(main->FileName, a.opened ? other : QString());

@@ -84,8 +84,8 @@ TEST_F(Throttle, ReadLockAtItsFirmwareGate)
                                "su lectura.");
         }
         EXPECT_EQ(imageEcnf[3], c.readLocked ? defaultEcnf[3] : bank[3]);
-        EXPECT_EQ(main->SP_ETC->Caption(), "RAN-180 (ETC) V " + QString::asprintf("%x.%2.2x", c.firmware >> 8,
-                                                                                   c.firmware & 0xFF));
+        EXPECT_EQ(main->Named<ui::Label>("SP_ETC")->Caption(),
+                  "RAN-180 (ETC) V " + QString::asprintf("%x.%2.2x", c.firmware >> 8, c.firmware & 0xFF));
         EXPECT_EQ(main->Handshaking, 0);
     }
 }
@@ -109,12 +109,12 @@ TEST_F(Throttle, InterfaceUnpluggedDropsItsChangesAndEmptiesItsPanel)
     start();
     ASSERT_TRUE(etcOnLine());
     ASSERT_TRUE(ecuOnLine());
-    EXPECT_FALSE(main->SP_ETC->Caption().isEmpty());
+    EXPECT_FALSE(main->Named<ui::Label>("SP_ETC")->Caption().isEmpty());
     main->Config->SetEcnf(4, int16_t(imageEcnf[4] + 1));
     sim->unplugInterface();
     ASSERT_TRUE(runUntil([&] { return main->StationLinkState[2] == 0; }, 5000));
     run(200);
-    EXPECT_TRUE(main->SP_ETC->Caption().isEmpty());
+    EXPECT_TRUE(main->Named<ui::Label>("SP_ETC")->Caption().isEmpty());
     EXPECT_FALSE(etcPending());
     EXPECT_EQ(status(), "RAN100/150 Desconectado");
 }

@@ -57,33 +57,33 @@ TEST_F(Menus, EnablingFollowsTheLockStateAndTheRegisters)
         main->Config->SetVcnf(9, int16_t(c.vcnf9));
         main->Config->SetVcnf(10, int16_t(c.vcnf10));
         main->Config->SetVcnf(58, int16_t(c.vcnf58));
-        main->MIConfiguracionAFR->SetEnabled(true);
-        main->MIAFR1->SetEnabled(true);
+        main->Named("MIConfiguracionAFR")->SetEnabled(true);
+        main->Named("MIAFR1")->SetEnabled(true);
         main->EnableEcuMenus();
-        EXPECT_EQ(main->MBBasicConfiguration->Enabled(), c.basic);
-        EXPECT_EQ(main->MBConfig->Enabled(), c.basic);
-        EXPECT_EQ(main->MTestdeActuadores1->Enabled(), c.basic);
-        EXPECT_EQ(main->MBInjectionConfiguration->Enabled(), c.injection);
-        EXPECT_EQ(main->MBIgnitionConfiguration->Enabled(), c.ignition);
-        EXPECT_EQ(main->MBAFR->Enabled(), c.afr);
-        EXPECT_EQ(main->MIAFR1->Enabled(), c.afrTable);
-        EXPECT_EQ(main->MIConfiguracionAFR->Enabled(), c.afrTable);
-        EXPECT_EQ(main->PMAprendizaje->Enabled(), c.learning);
+        EXPECT_EQ(main->Named<ui::MenuButton>("MBBasicConfiguration")->Enabled(), c.basic);
+        EXPECT_EQ(main->Named<ui::MenuButton>("MBConfig")->Enabled(), c.basic);
+        EXPECT_EQ(main->Named("MTestdeActuadores1")->Enabled(), c.basic);
+        EXPECT_EQ(main->Named<ui::MenuButton>("MBInjectionConfiguration")->Enabled(), c.injection);
+        EXPECT_EQ(main->Named<ui::MenuButton>("MBIgnitionConfiguration")->Enabled(), c.ignition);
+        EXPECT_EQ(main->Named<ui::MenuButton>("MBAFR")->Enabled(), c.afr);
+        EXPECT_EQ(main->Named("MIAFR1")->Enabled(), c.afrTable);
+        EXPECT_EQ(main->Named("MIConfiguracionAFR")->Enabled(), c.afrTable);
+        EXPECT_EQ(main->Named("PMAprendizaje")->Enabled(), c.learning);
         if (c.basic) {
-            EXPECT_EQ(main->TablaCombustibleRampas1y2->Visible(), c.single);
-            EXPECT_EQ(main->TablaCombustibleRampa1->Visible(), !c.single);
+            EXPECT_EQ(main->Named("TablaCombustibleRampas1y2")->Visible(), c.single);
+            EXPECT_EQ(main->Named("TablaCombustibleRampa1")->Visible(), !c.single);
         }
-        EXPECT_EQ(main->MIngresodeClavedeDesbloqueo->Enabled(), c.key);
+        EXPECT_EQ(main->Named("MIngresodeClavedeDesbloqueo")->Enabled(), c.key);
         // Never on line yet: the additional fuel tables stay.
-        EXPECT_TRUE(main->PMTablaAdicionalRampa1->Visible());
+        EXPECT_TRUE(main->Named("PMTablaAdicionalRampa1")->Visible());
     }
     main->EtcLockWord = 2;
     main->EnableEtcMenus();
-    EXPECT_FALSE(main->MAjustes1->Enabled());
-    EXPECT_TRUE(main->Diagnostico1->Enabled());
+    EXPECT_FALSE(main->Named("MAjustes1")->Enabled());
+    EXPECT_TRUE(main->Named("Diagnostico1")->Enabled());
     main->EtcLockWord = 1;
     main->EnableEtcMenus();
-    EXPECT_TRUE(main->MCalibracinSensores1->Enabled());
+    EXPECT_TRUE(main->Named("MCalibracinSensores1")->Enabled());
 }
 
 TEST_F(Menus, ShortcutsThroughKeyEvents)
@@ -109,7 +109,7 @@ TEST_F(Menus, ShortcutsThroughKeyEvents)
             EXPECT_EQ(shown(name.toLatin1().constData()), c.form && name == c.form) << name.toStdString();
     }
     // Ctrl+Shift+F3 opens the key entry even while its item is disabled.
-    ASSERT_FALSE(main->MIngresodeClavedeDesbloqueo->Enabled());
+    ASSERT_FALSE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
     bool asked = false;
     FConfigKeyInput->OnShow = [&](QObject*) {
         asked = true;
@@ -137,18 +137,18 @@ TEST_F(Menus, TheMapEditorFollowsVcnfWordThree)
     run(200);
     struct Case {
         int vcnf3;
-        ui::MenuItem* TFMain::*item;
+        const char* item;
         const char* form;
     } cases[] = {
-        {0x0600, &TFMain::MIAdvanceMap, "FMapeoCurva"}, {0x0400, &TFMain::MIAdvanceMap, nullptr},
-        {0x0200, &TFMain::MIAdvanceMap, "FMapeo"},      {0x1800, &TFMain::MIAFR1, "FMapeoCurvaAFR"},
-        {0x0800, &TFMain::MIAFR1, "FMapeoAFR"},         {0x6000, &TFMain::TablaCombustibleRampas1y2, "FMapeoCurvaVEDual"},
-        {0x6000, &TFMain::TablaCombustibleRampa1, "FMapeoVE"}, {0x0000, &TFMain::PMTablaAdicionalRampa1, "FMapeoAVE"},
+        {0x0600, "MIAdvanceMap", "FMapeoCurva"}, {0x0400, "MIAdvanceMap", nullptr},
+        {0x0200, "MIAdvanceMap", "FMapeo"},      {0x1800, "MIAFR1", "FMapeoCurvaAFR"},
+        {0x0800, "MIAFR1", "FMapeoAFR"},         {0x6000, "TablaCombustibleRampas1y2", "FMapeoCurvaVEDual"},
+        {0x6000, "TablaCombustibleRampa1", "FMapeoVE"}, {0x0000, "PMTablaAdicionalRampa1", "FMapeoAVE"},
     };
     for (const Case& c : cases) {
         hideStandIns();
         main->Config->SetVcnf(3, int16_t(c.vcnf3));
-        (main.get()->*c.item)->RunHandler();
+        main->Named(c.item)->RunHandler();
         for (const QString& name : standInForms())
             EXPECT_EQ(shown(name.toLatin1().constData()), c.form && name == c.form)
                 << c.vcnf3 << " " << name.toStdString();
@@ -242,7 +242,7 @@ TEST_F(Menus, StartStopByMouseAndKeyboard)
     main->Config->SetCrankingConfig(&cranking);
     const StationCommand first = makeStartCommand(150), held = makeStartCommand(25),
                          stop = makeStationCommand(NFH_STOP);
-    ui::Button* button = main->SB_START_STOP;
+    ui::Button* button = main->Named<ui::Button>("SB_START_STOP");
     // At speed the window also resends the access codes: only START and STOP count here.
     auto startStopSent = [&] {
         std::vector<StationCommand> out;
@@ -311,18 +311,18 @@ TEST_F(Menus, ToolBarRightClickMenus)
         QWidget* at;
         ui::PopupMenu* menu;
     } cases[] = {
-        {bar, main->MArchivo},
-        {main->spSkinMenuButton1, main->MArchivo},
-        {main->MBBasicConfiguration, main->MArchivo},
-        {main->MBIgnitionConfiguration, main->PMIgnition},
-        {main->MBInjectionConfiguration, main->PMInjection},
-        {main->MBAFR, main->PMAFR},
-        {main->MBDragRacing, main->MDragRacing},
-        {main->MBConfig, main->MConfiguracion},
-        {main->spSkinMenuButton4, main->M_ETC},
-        {main->MB_ETC, main->M_ETC},
-        {main->MbHelp, main->MAyuda},
-        {main->SB_START_STOP, nullptr},
+        {bar, main->Named<ui::PopupMenu>("MArchivo")},
+        {main->Named<ui::MenuButton>("spSkinMenuButton1"), main->Named<ui::PopupMenu>("MArchivo")},
+        {main->Named<ui::MenuButton>("MBBasicConfiguration"), main->Named<ui::PopupMenu>("MArchivo")},
+        {main->Named<ui::MenuButton>("MBIgnitionConfiguration"), main->Named<ui::PopupMenu>("PMIgnition")},
+        {main->Named<ui::MenuButton>("MBInjectionConfiguration"), main->Named<ui::PopupMenu>("PMInjection")},
+        {main->Named<ui::MenuButton>("MBAFR"), main->Named<ui::PopupMenu>("PMAFR")},
+        {main->Named<ui::MenuButton>("MBDragRacing"), main->Named<ui::PopupMenu>("MDragRacing")},
+        {main->Named<ui::MenuButton>("MBConfig"), main->Named<ui::PopupMenu>("MConfiguracion")},
+        {main->Named<ui::MenuButton>("spSkinMenuButton4"), main->Named<ui::PopupMenu>("M_ETC")},
+        {main->Named<ui::MenuButton>("MB_ETC"), main->Named<ui::PopupMenu>("M_ETC")},
+        {main->Named<ui::MenuButton>("MbHelp"), main->Named<ui::PopupMenu>("MAyuda")},
+        {main->Named<ui::Button>("SB_START_STOP"), nullptr},
     };
     auto rightClick = [](QWidget* w) {
         const QPoint at(3, 3);
@@ -340,8 +340,8 @@ TEST_F(Menus, ToolBarRightClickMenus)
     }
     EXPECT_EQ(main->StartPressed + main->StartRefused, 0);
     // A disabled button does not open its menu that way either.
-    main->MBAFR->setEnabled(false);
-    EXPECT_NE(rightClick(main->MBAFR), main->PMAFR->menu());
+    main->Named<ui::MenuButton>("MBAFR")->setEnabled(false);
+    EXPECT_NE(rightClick(main->Named<ui::MenuButton>("MBAFR")), main->Named<ui::PopupMenu>("PMAFR")->menu());
 }
 
 // The window manager places a dialog over its parent window.

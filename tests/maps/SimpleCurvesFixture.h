@@ -63,13 +63,13 @@ protected:
     void clickMapMenu(int shift)
     {
         if (shift != 13) {
-            clickMenu(shift == 9 ? main->MIAdvanceMap : main->MIAFR1);
+            clickMenu(shift == 9 ? "MIAdvanceMap" : "MIAFR1");
             return;
         }
         // The fuel menu shows the dual-rail item in simple mode, the rail 1 table else.
         mainTicks(2);
         const bool simple = ((uint16_t(main->Config->GetVcnf(3)) >> 13) & 3) == 3;
-        clickMenu(simple ? main->TablaCombustibleRampas1y2 : main->TablaCombustibleRampa1);
+        clickMenu(simple ? "TablaCombustibleRampas1y2" : "TablaCombustibleRampa1");
     }
 
     // The AFR table's menu item is usable with injectors and closed-loop control.
@@ -80,13 +80,13 @@ protected:
         if (main->Config->GetVcnf(58) == 0)
             storeVcnf(58, 1);
         main->EnableEcuMenus();
-        EXPECT_TRUE(main->MIAFR1->Enabled());
+        EXPECT_TRUE(main->Named("MIAFR1")->Enabled());
     }
 
     TFMapeoCurva* openAdvance()
     {
         storeMode(9, 3);
-        clickMenu(main->MIAdvanceMap);
+        clickMenu("MIAdvanceMap");
         return ready(FMapeoCurva);
     }
     TFMapeoCurva* openAfr(bool afr)
@@ -94,7 +94,7 @@ protected:
         main->Options->SetUsaAFR(afr);
         storeMode(11, 3);
         enableAfrMenu();
-        clickMenu(main->MIAFR1);
+        clickMenu("MIAFR1");
         return ready(FMapeoCurvaAFR);
     }
     TFMapeoCurvaVEDual* openDual()

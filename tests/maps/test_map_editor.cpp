@@ -124,10 +124,10 @@ TEST_F(MapEditor, MenuItemsOpenTheirInstancesShowingTheDevice)
         int slot;
         const char* caption;
     } cases[] = {
-        {main->MIAdvanceMap, "FMapeo", 0, "Tabla de Avance 1"},
-        {main->MIAFR1, "FMapeoAFR", 6, "Tabla Lambda 1"},
-        {main->TablaCombustibleRampa1, "FMapeoVE", 3, "Tabla Eficiencia Volumétrica 1"},
-        {main->TablaCombustibleRampa2, "FMapeoVE2", 4, "Tabla Eficiencia Volumétrica 2"},
+        {main->Named("MIAdvanceMap"), "FMapeo", 0, "Tabla de Avance 1"},
+        {main->Named("MIAFR1"), "FMapeoAFR", 6, "Tabla Lambda 1"},
+        {main->Named("TablaCombustibleRampa1"), "FMapeoVE", 3, "Tabla Eficiencia Volumétrica 1"},
+        {main->Named("TablaCombustibleRampa2"), "FMapeoVE2", 4, "Tabla Eficiencia Volumétrica 2"},
     };
     // Every map in expert mode (the start configuration has them all simple), injectors
     // and the closed-loop lambda on so its table's item is enabled.
@@ -136,7 +136,9 @@ TEST_F(MapEditor, MenuItemsOpenTheirInstancesShowingTheDevice)
         storeVcnf(9, 0x0004);
     if (main->Config->GetVcnf(58) == 0)
         storeVcnf(58, 1);
-    ASSERT_TRUE(runUntil([&] { return main->TablaCombustibleRampa1->Visible() && main->MIAFR1->Enabled(); }));
+    ui::MenuItem* ve1 = main->Named("TablaCombustibleRampa1");
+    ui::MenuItem* afr1 = main->Named("MIAFR1");
+    ASSERT_TRUE(runUntil([&] { return ve1->Visible() && afr1->Enabled(); }));
     for (const Case& c : cases) {
         storeMapCell(c.slot, 7, 9, 42);
         clickMenu(c.item);
@@ -677,8 +679,8 @@ TEST_F(MapEditor, ReconnectionRecordsNoVisit)
     storeVcnf(3, 0);
     if ((main->Config->GetVcnf(9) & 0xFF) == 0)
         storeVcnf(9, 0x0004);
-    ASSERT_TRUE(runUntil([&] { return main->TablaCombustibleRampa1->Visible(); }));
-    clickMenu(main->TablaCombustibleRampa1);
+    ASSERT_TRUE(runUntil([&] { return main->Named("TablaCombustibleRampa1")->Visible(); }));
+    clickMenu("TablaCombustibleRampa1");
     auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeoVE"));
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -388,7 +388,7 @@ TEST_F(SimpleCurves, ExpertModeFromTheAdvanceCurvesWritesTheFieldAsOne)
     storeVcnf(3, 0x0600);
     storeRow(0, 0, {-5, 0, 5, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 126});
     storeRow(0, 1, {0, 100, 200, 250, 249, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    clickMenu(main->MIAdvanceMap);
+    clickMenu("MIAdvanceMap");
     Curva* f = ready(FMapeoCurva);
     f->SB_MODE->Click();
     ASSERT_TRUE(settle());

@@ -232,14 +232,14 @@ struct TypedCase {
 TEST_F(UndoAndTyping, AValueTypedAndLeftIsSetAsEnterSetsIt)
 {
     auto fuel = [this] {
-        clickMenu(main->MIColdCorrection);
+        clickMenu("MIColdCorrection");
         auto* f = openedBy<Fuel>("FConfiguracionInyeccionAdicional");
         clickPoint(f->GC_COOLANTTEMPERATURECORRECTION, *f->Curves, Fuel::cCoolant, 5); // 50 degC
         return f->SE_COOLANTTEMPERATURECORRECTION;
     };
     auto advance = [this] {
         storeMode(9, 3);
-        clickMenu(main->MIAdvanceMap);
+        clickMenu("MIAdvanceMap");
         auto* f = openedBy<Curva>("FMapeoCurva");
         clickPoint(f->GC_RPM, f->curves(), Curva::cRpm, 6);
         return f->SE_VS_RPM;
@@ -253,7 +253,7 @@ TEST_F(UndoAndTyping, AValueTypedAndLeftIsSetAsEnterSetsIt)
     };
     auto table = [this] {
         storeMode(9, 1);
-        clickMenu(main->MIAdvanceMap);
+        clickMenu("MIAdvanceMap");
         auto* f = openedBy<TFMapeo>("FMapeo");
         clickCell(*f, 2, 3);
         return f->SE_MAPEO;
@@ -325,14 +325,14 @@ TEST_F(UndoAndTyping, ABoxWithNothingSelectedShowsNoValueOfTheCurve)
              main->Options->SetUsaAFR(false);
              storeMode(11, 3);
              enableAfrMenu();
-             clickMenu(main->MIAFR1);
+             clickMenu("MIAFR1");
              return openedBy<Curva>("FMapeoCurvaAFR")->SE_VS_MAP;
          },
          ""},
         {"advance compensation",
          [this] {
              storeMode(9, 3);
-             clickMenu(main->MIAdvanceMap);
+             clickMenu("MIAdvanceMap");
              return openedBy<Curva>("FMapeoCurva")->SE_VS_MAP;
          },
          "0.00"},
@@ -363,7 +363,7 @@ TEST_F(UndoAndTyping, ABoxWithNothingSelectedShowsNoValueOfTheCurve)
 TEST_F(UndoAndTyping, ADraggedPointShowsWhatWasStored)
 {
     storeRow(2, 0, filled(0));
-    clickMenu(main->MIColdCorrection);
+    clickMenu("MIColdCorrection");
     auto* f = openedBy<Fuel>("FConfiguracionInyeccionAdicional");
     ASSERT_NE(f, nullptr);
     TGGraficoXYBMP* chart = f->GC_COOLANTTEMPERATURECORRECTION;
@@ -412,13 +412,13 @@ TEST_F(UndoAndTyping, AnEnteredOrSteppedValueShowsWhatWasStored)
         };
     };
     auto cranking = [this] {
-        clickMenu(main->Arranque2);
+        clickMenu("Arranque2");
         auto* f = openedBy<Cranking>("FConfiguracionEnArranque");
         return Edited{f->GC_AIRTEMPERATURECORRECTION, f->Curves.get(), Cranking::cInjection,
                       f->SE_AIRTEMPERATURECORRECTION, f, f->SBCancelar, f->SBRestaurar, f->SBAceptar, nullptr};
     };
     auto iac = [this] {
-        clickMenu(main->IACControldeentradadeAire1);
+        clickMenu("IACControldeentradadeAire1");
         auto* f = openedBy<Iac>("FConfiguracionIAC");
         return Edited{f->GC_COOLANTTEMPERATURECORRECTION, f->Curves.get(), Iac::cRunning,
                       f->SE_COOLANTTEMPERATURECORRECTION, f, f->SBCancelar, f->SBRestaurar, f->SBAceptar, nullptr};

@@ -18,7 +18,7 @@ protected:
     }
     ui::MenuItem* languageItem(TFMain& m, const QString& name)
     {
-        for (ui::MenuItem* i : m.SMLanguage->Items())
+        for (ui::MenuItem* i : m.Named("SMLanguage")->Items())
             if (i->Name() == name)
                 return i;
         return nullptr;
@@ -28,17 +28,23 @@ protected:
 TEST_F(Language, SwitchTranslatesFromTheOriginalsAndIsStored)
 {
     TFMain main;
-    EXPECT_EQ(main.LanguageCodes, (QStringList{"de", "fr"}));
-    EXPECT_EQ(main.LanguageNames, (QStringList{"Deutsch", "Français"}));
+    // One item per translation found, named by its code and showing its language's name.
+    QStringList names, captions;
+    for (ui::MenuItem* i : main.Named("SMLanguage")->Items()) {
+        names << i->Name();
+        captions << i->Caption();
+    }
+    EXPECT_EQ(names, (QStringList{"MIde", "MIfr"}));
+    EXPECT_EQ(captions, (QStringList{"Deutsch", "Français"}));
     ui::MenuItem* de = languageItem(main, "MIde");
     ui::MenuItem* fr = languageItem(main, "MIfr");
     ASSERT_TRUE(de && fr);
     EXPECT_EQ(de->Caption(), "Deutsch");
-    EXPECT_EQ(main.Abrir1->Caption(), "&Open");
+    EXPECT_EQ(main.Named("Abrir1")->Caption(), "&Open");
 
     ecuOfferedVersion = 0x500;
     de->Click();
-    EXPECT_EQ(main.Abrir1->Caption(), "Ö&ffnen");
+    EXPECT_EQ(main.Named("Abrir1")->Caption(), "Ö&ffnen");
     EXPECT_EQ(main.OpenErrorText, "Datei kann nicht geöffnet werden");
     EXPECT_EQ(main.Caption(), kProgramTitle); // the bare title until the next rebuild
     EXPECT_TRUE(de->Checked());
@@ -47,7 +53,7 @@ TEST_F(Language, SwitchTranslatesFromTheOriginalsAndIsStored)
     EXPECT_EQ(ecuOfferedVersion, -1);
 
     fr->Click();
-    EXPECT_EQ(main.Abrir1->Caption(), "&Ouvrir");
+    EXPECT_EQ(main.Named("Abrir1")->Caption(), "&Ouvrir");
     EXPECT_EQ(main.OpenErrorText, "Can not open selected file!!");
     EXPECT_TRUE(fr->Checked());
     EXPECT_FALSE(de->Checked());
@@ -62,7 +68,7 @@ TEST_F(Language, TheStoredLanguageAppliesAtTheNextStart)
         languageItem(first, "MIde")->Click();
     }
     TFMain second;
-    EXPECT_EQ(second.Abrir1->Caption(), "Ö&ffnen");
+    EXPECT_EQ(second.Named("Abrir1")->Caption(), "Ö&ffnen");
     EXPECT_TRUE(languageItem(second, "MIde")->Checked());
 }
 

@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 #include "config/Configuration.h"
+#include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/Resources.h"
 #include "shell/Umain.h"
 #include "shell/UpdateOffer.h"
@@ -63,23 +64,31 @@ TEST_F(MainWindow, CaptionPrefersTheStoredNameThenTheFileName)
 
 TEST_F(MainWindow, CreationLeavesTheItemsAsTheProgramShowsThem)
 {
-    EXPECT_TRUE(main->MB_ETC->Visible());
-    EXPECT_FALSE(main->MB_GBOX->Visible());
-    EXPECT_TRUE(main->MSecurity->Visible());
-    EXPECT_TRUE(main->MIngresodeClavedeDesbloqueo->Visible());
-    EXPECT_FALSE(main->MIngresodeClavedeDesbloqueo->Enabled());
-    EXPECT_FALSE(main->SMLanguage->Visible());
-    EXPECT_FALSE(main->SM_UPDATE_GBX->Visible());
-    EXPECT_TRUE(main->SM_UPDATE_QXLUM->Enabled());
-    EXPECT_FALSE(main->AjusteporPresets1->Visible());
+    EXPECT_TRUE(main->Named<ui::MenuButton>("MB_ETC")->Visible());
+    EXPECT_FALSE(main->Named<ui::MenuButton>("MB_GBOX")->Visible());
+    EXPECT_TRUE(main->Named("MSecurity")->Visible());
+    EXPECT_TRUE(main->Named("MIngresodeClavedeDesbloqueo")->Visible());
+    EXPECT_FALSE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
+    EXPECT_FALSE(main->Named("SMLanguage")->Visible());
+    EXPECT_FALSE(main->Named("SM_UPDATE_GBX")->Visible());
+    EXPECT_TRUE(main->Named("SM_UPDATE_QXLUM")->Enabled());
+    EXPECT_FALSE(main->Named("AjusteporPresets1")->Visible());
     EXPECT_TRUE(main->Timer1.Enabled());
     EXPECT_EQ(main->Timer1.Interval(), 66);
     EXPECT_EQ(main->Timer2.Interval(), 1000);
     EXPECT_EQ(main->Timer3.Interval(), 2500);
     EXPECT_EQ(main->OpenErrorText, "Can not open selected file!!");
-    EXPECT_EQ(main->ReplaceQuestion, "Selected file already exist, replace?");
-    EXPECT_EQ(main->DAbrir.InitialDir, StartFolder);
-    EXPECT_EQ(main->DGuardar.InitialDir, StartFolder);
+    EXPECT_EQ(main->OverwriteText, "Selected file already exist, replace?");
+    // Open and Save As start in the start folder (its nearest folder that exists).
+    dialogs->cancelFile();
+    main->Named("Abrir1")->Click();
+    dialogs->cancelFile();
+    main->Named("GuardarComo2")->Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u);
+    EXPECT_FALSE(dialogs->fileRequests[0].save);
+    EXPECT_TRUE(dialogs->fileRequests[1].save);
+    for (const ui::FileDialogRequest& r : dialogs->fileRequests)
+        EXPECT_EQ(r.initialDir, TOpcionesAvanzadas::DialogFolder(StartFolder)) << r.save;
 }
 
 struct FakeDownload : UpdateOffer {
@@ -201,8 +210,9 @@ TEST_F(MainWindow, AnUnsavedChangeOfAnyGroupAloneIsAskedAbout)
 
 TEST_F(MainWindow, EachDeferredWarningIsShownOnceWordForWord)
 {
-    main->WarnInterfaceFirmware = main->WarnEcuFirmware = main->WarnEtcFirmware = main->WarnGbxFirmware =
-        main->WarnReview = 1;
+    using W = TFMain::DeferredWarning;
+    for (W w : {W::InterfaceFirmware, W::EcuFirmware, W::EtcFirmware, W::GbxFirmware, W::Review})
+        main->SetWarning(w, true);
     main->Timer2Timer(nullptr);
     main->Timer2Timer(nullptr);
     ASSERT_EQ(dialogs->shown.size(), 5u);
@@ -224,11 +234,11 @@ TEST_F(MainWindow, EachDeferredWarningIsShownOnceWordForWord)
                                 "Inyección -> Arranque\n - Inyección -> Compensaciones\n - Inyección -> Compensación "
                                 "Complementaria\n - Encendido -> Tiempo de Carga"));
 
-    main->WarnEngineRunning = 1;
+    main->SetWarning(W::EngineRunning, true);
     main->Timer2Timer(nullptr);
     ASSERT_EQ(dialogs->shown.size(), 6u);
     EXPECT_EQ(dialogs->shown[5].caption, "Ajustes de su Equipo.");
-    EXPECT_EQ(main->WarnEngineRunning, 0);
+    EXPECT_FALSE(main->WarningPending(W::EngineRunning));
 }
 
 TEST_F(MainWindow, UpdateOfferYesClosesForTheInstallerAndNoForgetsTheOffer)
@@ -293,16 +303,17 @@ TEST_F(MainWindow, ANestedTimer1TickDoesNothing)
     timer1Busy = 0;
     main->Timer1Timer(nullptr);
     EXPECT_EQ(warningCountdown, 1);
-    EXPECT_EQ(main->WarnEngineRunning, 0);
+    const auto engineRunning = TFMain::DeferredWarning::EngineRunning;
+    EXPECT_FALSE(main->WarningPending(engineRunning));
     main->Timer1Timer(nullptr);
     EXPECT_EQ(warningCountdown, 0);
-    EXPECT_EQ(main->WarnEngineRunning, 1);
+    EXPECT_TRUE(main->WarningPending(engineRunning));
 
     // Driven by the loop: 10 ticks of 66 ms.
-    main->WarnEngineRunning = 0;
+    main->SetWarning(engineRunning, false);
     warningCountdown = 10;
     loop.advance(66 * 10);
-    EXPECT_EQ(main->WarnEngineRunning, 1);
+    EXPECT_TRUE(main->WarningPending(engineRunning));
 }
 
 TEST_F(MainWindow, FunctionKeysAreConsumedByTheirModifierSet)
@@ -344,20 +355,19 @@ TEST_F(MainWindow, FirmwareItemsShowTheOfferedVersion)
     EXPECT_EQ(TFMain::FirmwareItemCaption("P V-", "Plain", 0), "Plain");
 
     FakeFirmware ecu(-1), panel(0x132);
-    main->EcuUpgrade = &ecu;
-    main->PanelUpgrade = &panel;
-    const QString formCaption = main->SM_UPDATE_QXLUM->Caption();
+    main->UseFirmwareOffers(&ecu, &panel, nullptr, nullptr);
+    const QString formCaption = main->Named("SM_UPDATE_QXLUM")->Caption();
     main->UpdateFirmwareItems();
-    EXPECT_EQ(main->SM_UPDATE_QXLUM->Caption(), formCaption); // not read yet
-    EXPECT_EQ(main->SM_UPDATE_QXCONNECT->Caption(), "RAN100/150 (Interf./Panel)  V-1.32");
+    EXPECT_EQ(main->Named("SM_UPDATE_QXLUM")->Caption(), formCaption); // not read yet
+    EXPECT_EQ(main->Named("SM_UPDATE_QXCONNECT")->Caption(), "RAN100/150 (Interf./Panel)  V-1.32");
     EXPECT_EQ(panelOfferedVersion, 0x132);
     ecu.version = 0;
     main->UpdateFirmwareItems();
-    EXPECT_EQ(main->SM_UPDATE_QXLUM->Caption(), "RAN200/300 (ECU)");
+    EXPECT_EQ(main->Named("SM_UPDATE_QXLUM")->Caption(), "RAN200/300 (ECU)");
     // No interface: the items are disabled.
-    EXPECT_FALSE(main->SM_UPDATE_QXLUM->Enabled());
-    EXPECT_FALSE(main->SM_UPDATE_ETC->Enabled());
-    main->EcuUpgrade = main->PanelUpgrade = nullptr;
+    EXPECT_FALSE(main->Named("SM_UPDATE_QXLUM")->Enabled());
+    EXPECT_FALSE(main->Named("SM_UPDATE_ETC")->Enabled());
+    main->UseFirmwareOffers(nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace

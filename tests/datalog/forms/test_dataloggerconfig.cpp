@@ -217,7 +217,7 @@ TEST_F(DataloggerConfiguration, KeyPromptOfALockedUnitBelongsToTheForm)
 TEST_F(DataloggerConfiguration, OpensFromItsMenuItem)
 {
     f->Close();
-    clickMenu(main->ConfiguracindelDatalogger1);
+    clickMenu("ConfiguracindelDatalogger1");
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->Timer1.Enabled());
     f->SBCancelar->Click();

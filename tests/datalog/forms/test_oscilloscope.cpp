@@ -225,7 +225,7 @@ TEST_F(Oscilloscope, OpensFromItsMenuItemPausedWithFiveDefaultChannels)
     f->CBGrafico[3]->SetItemIndex(12);
     f->SBPlay->Click();
     f->Close();
-    clickMenu(main->Osciloscopio1);
+    clickMenu("Osciloscopio1");
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->Timer1.Enabled());
     f->Timer1.SetEnabled(false);

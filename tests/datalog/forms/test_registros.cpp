@@ -1473,7 +1473,7 @@ TEST_F(Registros, OpensFromItsMenuItemsWithItsOwnContainer)
     screenshot(*f, "registros");
     f->SetupChannels();
 
-    clickMenu(main->DataLogger21);
+    clickMenu("DataLogger21");
     auto* second = dynamic_cast<TFRegistros*>(formInstance("FRegistros2"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, f);

@@ -48,7 +48,7 @@ protected:
     int downloadPercent() const
     {
         const QString prefix = QString::fromUtf8("Obteniendo Configuración ECU ");
-        const QString text = main->StatusComm->Caption();
+        const QString text = main->Named<ui::Label>("StatusComm")->Caption();
         if (!text.startsWith(prefix))
             return -1;
         return text.mid(prefix.size()).section(' ', 0, 0).toInt();
@@ -89,7 +89,7 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
         switch (kind) {
         case Kind::BankWord: {
             storeVcnf(5, 1998);
-            main->MBBasicConfiguration->Click();
+            main->Named<ui::MenuButton>("MBBasicConfiguration")->Click();
             auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
             ASSERT_NE(f, nullptr);
             form = f;
@@ -112,7 +112,7 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
             // The advance map as a table.
             storeVcnf(3, int16_t((uint16_t(imageVcnf[3]) & ~(3u << 9)) | (1u << 9)));
             storeMapCell(0, 2, 3, 100);
-            clickMenu(main->MIAdvanceMap);
+            clickMenu("MIAdvanceMap");
             auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeo"));
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
@@ -128,7 +128,7 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
             break;
         }
         case Kind::RecordMember: {
-            clickMenu(main->FiltrosEntradasAnalogicasAvanzado1);
+            clickMenu("FiltrosEntradasAnalogicasAvanzado1");
             auto* f = FConfiguracionAvanzadaFiltros;
             ASSERT_NE(f, nullptr);
             f->SE_air->SetValue(510);
@@ -155,7 +155,7 @@ TEST_F(EditsAcrossReconnection, AnEditWhileTheUnitIsReadIsRefusedAtOnceAndSaidSo
         QStringList captions;
         watch([&] {
             const int p = downloadPercent();
-            const QString caption = main->StatusComm->Caption();
+            const QString caption = main->Named<ui::Label>("StatusComm")->Caption();
             if (captions.isEmpty() || captions.back() != caption)
                 captions << caption;
             const bool said = caption.contains("no se admiten cambios durante la lectura");
@@ -230,7 +230,7 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
     // The edit, through the form, then OK.
     auto editAndOk = [&](int step) {
         if (map) {
-            clickMenu(main->MIAdvanceMap);
+            clickMenu("MIAdvanceMap");
             auto* f = dynamic_cast<TFMapeo*>(formInstance("FMapeo"));
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
@@ -240,7 +240,7 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
             QTest::mouseClick(step > 0 ? f->SBMapeoMas5 : f->SBMapeoMenos5, Qt::LeftButton);
             QTest::mouseClick(f->SBAceptar, Qt::LeftButton);
         } else {
-            main->MBBasicConfiguration->Click();
+            main->Named<ui::MenuButton>("MBBasicConfiguration")->Click();
             auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(activate(f));

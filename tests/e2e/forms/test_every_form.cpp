@@ -611,7 +611,7 @@ TEST_F(EveryForm, EachLiveFormShowsTheIdlingDevices)
 // The demonstration's ignition drives a coil per cylinder on outputs of their own.
 TEST_F(EveryForm, TheDemonstrationsCoilsHaveTheirOutputs)
 {
-    QTest::mouseClick(main->MBBasicConfiguration, Qt::LeftButton);
+    QTest::mouseClick(main->Named<ui::MenuButton>("MBBasicConfiguration"), Qt::LeftButton);
     auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(runUntil([f] { return f->isVisible() && f->StationOnLine; }, 3000));
@@ -628,12 +628,12 @@ TEST_F(EveryForm, TheDemonstrationsCoilsHaveTheirOutputs)
 
 TEST_F(EveryForm, TheSimulationOffersTheGearboxMenuAndItsForms)
 {
-    ASSERT_TRUE(main->MB_GBOX->isVisibleTo(main));
+    ASSERT_TRUE(main->Named<ui::MenuButton>("MB_GBOX")->isVisibleTo(main));
     // The controller has no sensor calibration form: its item offers nothing to click.
-    EXPECT_FALSE(main->MGBOX_CalibracionSensores->Enabled());
+    EXPECT_FALSE(main->Named("MGBOX_CalibracionSensores")->Enabled());
     const std::pair<ui::MenuItem*, const char*> items[] = {
-        {main->MGBOX_ConfiguracionInicial, "FGBXConfiguracion"},
-        {main->MGBOX_Diagnosis, "FGBXDiagnosis"},
+        {main->Named("MGBOX_ConfiguracionInicial"), "FGBXConfiguracion"},
+        {main->Named("MGBOX_Diagnosis"), "FGBXDiagnosis"},
     };
     for (const auto& [item, form] : items) {
         SCOPED_TRACE(form);
@@ -646,7 +646,7 @@ TEST_F(EveryForm, TheSimulationOffersTheGearboxMenuAndItsForms)
         EXPECT_FALSE(f->isVisible());
     }
     // The diagnosis form finds the controller on line and shows its state.
-    clickMenu(main->MGBOX_Diagnosis);
+    clickMenu("MGBOX_Diagnosis");
     ui::Form* d = formInstance("FGBXDiagnosis");
     auto* state = d->findChild<ui::Label*>("L_EVID_ETC_STATE");
     ASSERT_NE(state, nullptr);

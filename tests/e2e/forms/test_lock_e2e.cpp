@@ -138,7 +138,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     // The lock form: write protection, the new key and its confirmation.
     auto* form = dynamic_cast<TFConfiguracionBloqueo*>(formInstance("FConfiguracionBloqueo"));
     ASSERT_NE(form, nullptr);
-    clickMenu(main->MSecurity);
+    clickMenu("MSecurity");
     ASSERT_TRUE(form->isVisible());
     mainTicks(2);
     keys = {key, key};
@@ -150,18 +150,18 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     // Until their next connection the units stay open.
     EXPECT_FALSE(sim->locked(0));
     EXPECT_FALSE(sim->locked(2));
-    EXPECT_FALSE(main->MIngresodeClavedeDesbloqueo->Enabled());
+    EXPECT_FALSE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
     const int16_t start = deviceVcnf(5);
     ASSERT_TRUE(editReaches(int16_t(start + 1)));
 
     // The interface's cable pulled and plugged again through the simulation's menu.
-    clickMenu(main->MSIM_Interface);
+    clickMenu("MSIM_Interface");
     ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] != 2; }, 10000));
-    clickMenu(main->MSIM_Interface);
+    clickMenu("MSIM_Interface");
     ASSERT_TRUE(unitsOnLine());
     EXPECT_TRUE(sim->locked(0));
     EXPECT_TRUE(sim->locked(2));
-    EXPECT_TRUE(runUntil([this] { return main->MIngresodeClavedeDesbloqueo->Enabled(); }, 3000))
+    EXPECT_TRUE(runUntil([this] { return main->Named("MIngresodeClavedeDesbloqueo")->Enabled(); }, 3000))
         << "the key entry is offered";
 
     // An edit is refused and the program asks for each unit's key; a wrong key opens
@@ -184,7 +184,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     // The menu's key entry tells it too.
     dialogs->shown.clear();
     keys = {wrong};
-    clickMenu(main->MIngresodeClavedeDesbloqueo);
+    clickMenu("MIngresodeClavedeDesbloqueo");
     EXPECT_EQ(wrongKeyTold(), 1);
     EXPECT_TRUE(sim->locked(0));
 
@@ -196,7 +196,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && !sim->locked(2); }, 6000));
     EXPECT_EQ(prompts, 1) << "the throttle module takes the engine unit's key";
     EXPECT_EQ(wrongKeyTold(), 0);
-    EXPECT_TRUE(runUntil([this] { return !main->MIngresodeClavedeDesbloqueo->Enabled(); }, 3000));
+    EXPECT_TRUE(runUntil([this] { return !main->Named("MIngresodeClavedeDesbloqueo")->Enabled(); }, 3000));
     EXPECT_TRUE(editReaches(int16_t(start + 4)));
 
     const std::string logged = log.stop();
@@ -205,7 +205,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
 
     // The units without a key again for the tests after this one.
     keys = {key};
-    clickMenu(main->MSecurity);
+    clickMenu("MSecurity");
     mainTicks(2);
     form->CB_settingsKeyMode->SetItemIndex(0);
     EXPECT_FALSE(main->Config->HasSettingsKey());

@@ -136,7 +136,7 @@ protected:
         if (isImageModified())
             dialogs->answer(ui::mrNo);
         dialogs->chooseFile(path);
-        clickMenu(main->Abrir1);
+        clickMenu("Abrir1");
     }
 
     // What the open showed after its question about unsaved changes; the main window's
@@ -145,7 +145,8 @@ protected:
     {
         std::vector<ui::ScriptedDialogs::Shown> out;
         for (const auto& d : dialogs->shown)
-            if (!d.text.contains("motor en marcha") && d.text != main->SaveQuestionText)
+            if (!d.text.contains("motor en marcha") &&
+                d.text != "Cambios en la configuración no guardados. ¿Desea Guardarlos?")
                 out.push_back(d);
         return out;
     }

@@ -14,17 +14,17 @@ class SimulationCables : public DemoFixture {};
 
 TEST_F(SimulationCables, EachCablePulledAndPluggedThroughTheMenuReconnectsItsDevice)
 {
-    ASSERT_TRUE(main->MB_SIM->isVisibleTo(main)) << "the simulation's menu";
+    ASSERT_TRUE(main->Named<ui::MenuButton>("MB_SIM")->isVisibleTo(main)) << "the simulation's menu";
     struct Case {
         const char* name;
         ui::MenuItem* item;
         std::vector<int> stations;  // the stations that go off line with it
     };
     const Case cases[] = {
-        {"interface", main->MSIM_Interface, {0, 2, 3}},
-        {"engine unit", main->MSIM_Ecu, {0}},
-        {"throttle module", main->MSIM_Etc, {2}},
-        {"gearbox controller", main->MSIM_Gbx, {3}},
+        {"interface", main->Named("MSIM_Interface"), {0, 2, 3}},
+        {"engine unit", main->Named("MSIM_Ecu"), {0}},
+        {"throttle module", main->Named("MSIM_Etc"), {2}},
+        {"gearbox controller", main->Named("MSIM_Gbx"), {3}},
     };
     // The main window follows the engine unit and the throttle module and downloads them;
     // the gearbox controller only its forms follow, through the link.
@@ -95,7 +95,9 @@ TEST_F(SimulationCables, TheDashboardShowsNoValueUntilThePluggedUnitsLiveWords)
     ASSERT_TRUE(back);
     EXPECT_EQ(early, "") << "during the connection and its download";
     EXPECT_TRUE(runUntil([&] { return !lambda2->Text().trimmed().isEmpty(); }, 5000)) << "the live words come back";
-    ASSERT_TRUE(runUntil([this] { return warningCountdown == 0 && !main->WarnEngineRunning; }, 30000));
+    ASSERT_TRUE(runUntil(
+        [this] { return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning); },
+        30000));
 }
 
 } // namespace

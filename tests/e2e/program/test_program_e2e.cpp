@@ -112,7 +112,7 @@ protected:
             giveUp->setSingleShot(true);
             QObject::connect(giveUp, &QTimer::timeout, FMain, [] {
                 ADD_FAILURE() << "the simulated units did not come on line";
-                FMain->Salir1->Click();
+                FMain->Named("Salir1")->Click();
             });
             QObject::connect(poll, &QTimer::timeout, FMain, [=] {
                 if (FMain->StationLinkState[0] != 2 || FMain->StationLinkState[2] != 2 || FMain->Handshaking ||
@@ -166,7 +166,7 @@ TEST_F(WholeProgram, EveryFormOpensInsideTheScreen)
             placed.push_back({name, f->frameGeometry(), f->Position});
         }
         dialogs->answer(ui::mrNo); // should the forms have changed anything
-        FMain->Salir1->Click();
+        FMain->Named("Salir1")->Click();
     });
     ASSERT_EQ(area, QRect(0, 0, kScreenWidth, kScreenHeight));
     EXPECT_GT(placed.size(), 50u);
@@ -220,7 +220,7 @@ TEST_F(WholeProgram, ExitWithEveryFormOpenEndsTheLoopAndLeavesNoWindow)
         QTimer::singleShot(2000, FMain, [&] {
             dialogs->answer(ui::mrNo); // should the forms have changed anything
             exitClicked = true;
-            FMain->Salir1->Click();
+            FMain->Named("Salir1")->Click();
         });
     });
     ended = true;
@@ -258,12 +258,12 @@ TEST_F(WholeProgram, AFreshHomeGetsTheDialogsAndFoldersAndTheWorkingDirectoryNot
     run([&] {
         // File, Open (cancelled); Save As into a folder of the user's; Save As again.
         dialogs->cancelFile();
-        FMain->Abrir1->Click();
+        FMain->Named("Abrir1")->Click();
         dialogs->chooseFile(home + "/motores/uno.vkran");
         QDir().mkpath(home + "/motores");
-        FMain->GuardarComo2->Click();
+        FMain->Named("GuardarComo2")->Click();
         dialogs->cancelFile();
-        FMain->GuardarComo2->Click();
+        FMain->Named("GuardarComo2")->Click();
         keptFolder = TOpcionesAvanzadas().PathEntrada();
         // A datalog file to load (cancelled).
         TFMain::ShowFormNamed("FRegistros");
@@ -274,10 +274,10 @@ TEST_F(WholeProgram, AFreshHomeGetsTheDialogsAndFoldersAndTheWorkingDirectoryNot
         // A firmware file for the engine unit (cancelled).
         firmwareFolderBefore = QFileInfo::exists(firmware);
         dialogs->cancelFile();
-        FMain->SM_UPDATE_QXLUM->Click();
+        FMain->Named("SM_UPDATE_QXLUM")->Click();
         requests = dialogs->fileRequests;
         dialogs->answer(ui::mrNo); // should anything be unsaved
-        FMain->Salir1->Click();
+        FMain->Named("Salir1")->Click();
     });
     const QStringList leftInWork = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QDir::setCurrent(oldWork);

@@ -69,7 +69,7 @@ TEST_F(TypedBeyondRange, TheValueBoxOfATableLimitsATypedNumberToItsRange)
         QWidget* valueBox;
         forms::ConfigForm* form;
         if (c.boost) {
-            clickMenu(main->Boostcontrol1);
+            clickMenu("Boostcontrol1");
             auto* f = opened<Boost>("FConfiguracionBoostControl");
             ASSERT_NE(f, nullptr);
             // The table's tab, as the user clicks it.
@@ -81,7 +81,7 @@ TEST_F(TypedBeyondRange, TheValueBoxOfATableLimitsATypedNumberToItsRange)
             form = f;
         } else {
             storeAfterStart(10);
-            clickMenu(main->CompensacinpostArranque1);
+            clickMenu("CompensacinpostArranque1");
             auto* f = opened<AfterStart>("FConfiguracionInyeccionDespuesDeArranque");
             ASSERT_NE(f, nullptr);
             grid = f->SGMapeo;

@@ -19,7 +19,7 @@ class ActuatorTests : public FormFixture {
 protected:
     Tests* openTests()
     {
-        clickMenu(main->MTestdeActuadores1);
+        clickMenu("MTestdeActuadores1");
         auto* f = dynamic_cast<Tests*>(formInstance("FTestActuadores"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->Comm != nullptr && f->LiveShown; }));

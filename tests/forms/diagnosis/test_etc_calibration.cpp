@@ -16,7 +16,7 @@ class EtcCalibration : public FormFixture {
 protected:
     TFETCCalibracion* openForm()
     {
-        clickMenu(main->MCalibracinSensores1);
+        clickMenu("MCalibracinSensores1");
         auto* f = dynamic_cast<TFETCCalibracion*>(formInstance("FETCCalibracion"));
         if (f)
             f->Activate();

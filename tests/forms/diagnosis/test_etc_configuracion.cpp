@@ -16,7 +16,7 @@ class EtcSettings : public FormFixture {
 protected:
     TFETCConfiguracion* openForm()
     {
-        clickMenu(main->MAjustes1);
+        clickMenu("MAjustes1");
         auto* f = dynamic_cast<TFETCConfiguracion*>(formInstance("FETCConfiguracion"));
         if (f)
             f->Activate();

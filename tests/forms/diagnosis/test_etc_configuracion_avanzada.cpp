@@ -14,7 +14,7 @@ class EtcAdvanced : public FormFixture {
 protected:
     TFETCConfiguracionAvanzada* openForm()
     {
-        clickMenu(main->MConfiguracinAvanzada1);
+        clickMenu("MConfiguracinAvanzada1");
         auto* f = dynamic_cast<TFETCConfiguracionAvanzada*>(formInstance("FETCConfiguracionAvanzada"));
         if (f)
             f->Activate();

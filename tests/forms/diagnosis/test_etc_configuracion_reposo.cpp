@@ -16,7 +16,7 @@ protected:
     using F = TFETCConfiguracionReposo;
     F* openForm()
     {
-        clickMenu(main->MConfiguracionPosicindeReposo1);
+        clickMenu("MConfiguracionPosicindeReposo1");
         auto* f = dynamic_cast<F*>(formInstance("FETCConfiguracionReposo"));
         if (f)
             f->Activate();

@@ -11,7 +11,7 @@ class EtcDiagnosis : public FormFixture {
 protected:
     TFETCDiagnosis* openForm()
     {
-        clickMenu(main->Diagnostico1);
+        clickMenu("Diagnostico1");
         auto* f = dynamic_cast<TFETCDiagnosis*>(formInstance("FETCDiagnosis"));
         if (f)
             f->Activate();

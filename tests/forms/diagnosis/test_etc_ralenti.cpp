@@ -14,7 +14,7 @@ class EtcIdle : public FormFixture {
 protected:
     TFETCRalenti* openForm()
     {
-        clickMenu(main->ConfiguracinControldeRalent1);
+        clickMenu("ConfiguracinControldeRalent1");
         auto* f = dynamic_cast<TFETCRalenti*>(formInstance("FETCRalenti"));
         if (f)
             f->Activate();

@@ -29,7 +29,7 @@ protected:
     }
     Gbx* openGbx()
     {
-        clickMenu(main->MGBOX_ConfiguracionInicial);
+        clickMenu("MGBOX_ConfiguracionInicial");
         auto* f = dynamic_cast<Gbx*>(formInstance("FGBXConfiguracion"));
         if (f)
             run(60);

@@ -30,7 +30,7 @@ protected:
     }
     Gbx* openGbx()
     {
-        clickMenu(main->MGBOX_Diagnosis);
+        clickMenu("MGBOX_Diagnosis");
         auto* f = dynamic_cast<Gbx*>(formInstance("FGBXDiagnosis"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->LiveValuesShown(); }, 8000)) << "the gearbox controller is not on line";

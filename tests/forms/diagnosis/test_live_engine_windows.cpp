@@ -44,9 +44,9 @@ protected:
 
 TEST_F(LiveEngineWindows, ThrottleModuleWindowsShowItConnectedWithTheEnginesThrottle)
 {
-    auto* diagnosis = show<TFETCDiagnosis>(main->Diagnostico1, "FETCDiagnosis");
-    auto* calibration = show<TFETCCalibracion>(main->MCalibracinSensores1, "FETCCalibracion");
-    auto* settings = show<TFETCConfiguracion>(main->MAjustes1, "FETCConfiguracion");
+    auto* diagnosis = show<TFETCDiagnosis>(main->Named("Diagnostico1"), "FETCDiagnosis");
+    auto* calibration = show<TFETCCalibracion>(main->Named("MCalibracinSensores1"), "FETCCalibracion");
+    auto* settings = show<TFETCConfiguracion>(main->Named("MAjustes1"), "FETCConfiguracion");
     ASSERT_TRUE(diagnosis && calibration && settings);
     struct Case {
         const char* name;
@@ -77,7 +77,7 @@ TEST_F(LiveEngineWindows, ThrottleModuleWindowsShowItConnectedWithTheEnginesThro
 
 TEST_F(LiveEngineWindows, AutomaticCalibrationRunsToTheEndAndTheModuleReportsItsEndStops)
 {
-    auto* f = show<TFETCCalibracion>(main->MCalibracinSensores1, "FETCCalibracion");
+    auto* f = show<TFETCCalibracion>(main->Named("MCalibracinSensores1"), "FETCCalibracion");
     ASSERT_NE(f, nullptr);
     TspSkinGEdit* const endStops[] = {f->GE_ECNF_VOLTAGE_FOR_TPS_A_CLOSED, f->GE_ECNF_VOLTAGE_FOR_TPS_A_FULL_THROTTLE,
                                       f->GE_ECNF_VOLTAGE_FOR_TPS_B_CLOSED, f->GE_ECNF_VOLTAGE_FOR_TPS_B_FULL_THROTTLE};

@@ -20,7 +20,7 @@ class AdditionalSettings : public FormFixture {
 protected:
     Extra* openExtra()
     {
-        clickMenu(main->ConfiguracinAdicional1);
+        clickMenu("ConfiguracinAdicional1");
         auto* f = dynamic_cast<Extra*>(formInstance("FConfiguracionAdicional"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -22,7 +22,7 @@ class AdvancedIgnition : public FormFixture {
 protected:
     Advanced* openAdvanced()
     {
-        clickMenu(main->AjustesAvanzados1);
+        clickMenu("AjustesAvanzados1");
         auto* f = dynamic_cast<Advanced*>(formInstance("FConfiguracionEncedidoAvanzada"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -29,7 +29,7 @@ protected:
 
     Avanzada* openForm()
     {
-        clickMenu(main->Avanzados2);
+        clickMenu("Avanzados2");
         auto* f = dynamic_cast<Avanzada*>(formInstance("FConfiguracionInyeccionAvanzada"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -18,7 +18,7 @@ class PumpForm : public FormFixture {
 protected:
     Pump* openPump()
     {
-        clickMenu(main->MIInjectionConfiguration);
+        clickMenu("MIInjectionConfiguration");
         auto* f = dynamic_cast<Pump*>(formInstance("FConfiguracionInyeccionBombaDePique"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

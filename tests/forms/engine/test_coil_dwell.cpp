@@ -22,7 +22,7 @@ class CoilDwell : public FormFixture {
 protected:
     Dwell* openDwell()
     {
-        clickMenu(main->iempodeCarga1);
+        clickMenu("iempodeCarga1");
         auto* f = dynamic_cast<Dwell*>(formInstance("FConfiguracionEncendidoTiempoDeCarga"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

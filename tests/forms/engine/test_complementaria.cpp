@@ -18,7 +18,7 @@ class ComplementaryForm : public FormFixture {
 protected:
     Complementary* openForm()
     {
-        clickMenu(main->CompensacionComplementaria1);
+        clickMenu("CompensacionComplementaria1");
         auto* f = dynamic_cast<Complementary*>(formInstance("FConfiguracionInyeccionComplementaria"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

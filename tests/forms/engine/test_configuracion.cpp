@@ -34,7 +34,7 @@ protected:
     // Opens the form from its menu button, as the user does.
     TFConfiguracion* show()
     {
-        main->MBBasicConfiguration->Click();
+        main->Named<ui::MenuButton>("MBBasicConfiguration")->Click();
         auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
         EXPECT_TRUE(f && f->isVisible());
         return f;

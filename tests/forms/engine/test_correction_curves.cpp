@@ -22,12 +22,12 @@ class CorrectionCurves : public FormFixture {
 protected:
     Fuel* openFuel()
     {
-        clickMenu(main->MIColdCorrection);
+        clickMenu("MIColdCorrection");
         return ready(dynamic_cast<Fuel*>(formInstance("FConfiguracionInyeccionAdicional")));
     }
     Advance* openAdvance()
     {
-        clickMenu(main->Compensaciones1);
+        clickMenu("Compensaciones1");
         return ready(dynamic_cast<Advance*>(formInstance("FConfiguracionEncendidoCompensaciones")));
     }
     // Past the reloads the first ticks make (the new snapshot's flag, the first tick on

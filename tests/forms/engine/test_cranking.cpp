@@ -20,7 +20,7 @@ class CrankingForm : public FormFixture {
 protected:
     Cranking* openCranking()
     {
-        clickMenu(main->Arranque2);
+        clickMenu("Arranque2");
         auto* f = dynamic_cast<Cranking*>(formInstance("FConfiguracionEnArranque"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -17,7 +17,7 @@ class CutoffForm : public FormFixture {
 protected:
     Cutoff* openCutoff()
     {
-        clickMenu(main->Cutoff1);
+        clickMenu("Cutoff1");
         auto* f = dynamic_cast<Cutoff*>(formInstance("FConfiguracionInyeccionCutoff"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
@@ -146,7 +146,7 @@ TEST_F(CutoffForm, TheGreyedBoxesShowTheOpenedFile)
         if (isImageModified())
             dialogs->answer(ui::mrNo);
         dialogs->chooseFile(c.file);
-        clickMenu(main->Abrir1);
+        clickMenu("Abrir1");
         ASSERT_EQ(main->FileName, c.file);
         ASSERT_TRUE(runUntil([&] { return f->CB_ENABLE->Checked() == c.on; }, 2000));
         EXPECT_EQ(f->SE_rpmLowerLimit->Value(), c.lower);

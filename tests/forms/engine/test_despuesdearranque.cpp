@@ -13,7 +13,7 @@ class AfterStartForm : public FormFixture {
 protected:
     AfterStart* openForm()
     {
-        clickMenu(main->CompensacinpostArranque1);
+        clickMenu("CompensacinpostArranque1");
         auto* f = dynamic_cast<AfterStart*>(formInstance("FConfiguracionInyeccionDespuesDeArranque"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -42,7 +42,7 @@ protected:
 
     Iac* openIac()
     {
-        clickMenu(main->IACControldeentradadeAire1);
+        clickMenu("IACControldeentradadeAire1");
         auto* f = dynamic_cast<Iac*>(formInstance("FConfiguracionIAC"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

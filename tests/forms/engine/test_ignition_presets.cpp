@@ -56,7 +56,7 @@ TEST_F(IgnitionPresets, OnlyTheFiveMiddleBytesDecideWhetherPresetsAreOn)
     Presets* f = openPresets();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->isVisible());
-    EXPECT_FALSE(main->AjusteporPresets1->Visible()) << "no menu shows the form";
+    EXPECT_FALSE(main->Named("AjusteporPresets1")->Visible()) << "no menu shows the form";
     for (const Case& c : cases) {
         storeBytes(c.bytes);
         mainTicks(2);

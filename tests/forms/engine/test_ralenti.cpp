@@ -23,7 +23,7 @@ class IdleForm : public FormFixture {
 protected:
     Idle* openIdle()
     {
-        clickMenu(main->RalentMarchaLenta1);
+        clickMenu("RalentMarchaLenta1");
         auto* f = dynamic_cast<Idle*>(formInstance("FConfiguracionInyeccionRalenti"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));

@@ -15,7 +15,7 @@ class OutputsForm : public FormFixture {
 protected:
     Outputs* openOutputs()
     {
-        clickMenu(main->ConfigurarControlSalidasBombadeNaftaeInyectores1);
+        clickMenu("ConfigurarControlSalidasBombadeNaftaeInyectores1");
         auto* f = dynamic_cast<Outputs*>(formInstance("FConfiguracionSalidasBombaInyectoresBobinas"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->isVisible(); }));

@@ -36,7 +36,7 @@ protected:
     }
     Timing* openTiming()
     {
-        clickMenu(main->MIIgnitionConfiguration);
+        clickMenu("MIIgnitionConfiguration");
         auto* f = dynamic_cast<Timing*>(formInstance("FConfiguracionEncendido"));
         if (f)
             run(120);

@@ -23,7 +23,7 @@ class BoostForm : public FormFixture {
 protected:
     Boost* openBoost()
     {
-        clickMenu(main->Boostcontrol1);
+        clickMenu("Boostcontrol1");
         auto* f = dynamic_cast<Boost*>(formInstance("FConfiguracionBoostControl"));
         if (f) {
             EXPECT_TRUE(f->isVisible());

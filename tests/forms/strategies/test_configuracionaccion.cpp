@@ -19,7 +19,7 @@ class Accion : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->ConfigurarAcciones1);
+        clickMenu("ConfigurarAcciones1");
         TF* f = FConfiguracionAccion;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

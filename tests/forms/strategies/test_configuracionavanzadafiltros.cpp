@@ -15,7 +15,7 @@ class Filtros : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->FiltrosEntradasAnalogicasAvanzado1);
+        clickMenu("FiltrosEntradasAnalogicasAvanzado1");
         TF* f = FConfiguracionAvanzadaFiltros;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

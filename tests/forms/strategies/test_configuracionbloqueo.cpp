@@ -64,7 +64,7 @@ protected:
 
     TF* openForm()
     {
-        clickMenu(main->MSecurity);
+        clickMenu("MSecurity");
         TF* f = FConfiguracionBloqueo;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -14,7 +14,7 @@ class Burnout : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->CalentamientodeGomas1);
+        clickMenu("CalentamientodeGomas1");
         TF* f = FConfiguracionCalentamientoDeGomas;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -19,7 +19,7 @@ class Controles : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->MenuItem3);
+        clickMenu("MenuItem3");
         TF* f = FConfiguracionControles;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -15,7 +15,7 @@ class Nitro : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->Nitro1);
+        clickMenu("Nitro1");
         TF* f = FConfiguracionControlesNitro;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -15,7 +15,7 @@ class PowerShift : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->PowerShiftNitro1);
+        clickMenu("PowerShiftNitro1");
         TF* f = FConfiguracionControlesPowerShiftNitro;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -19,7 +19,7 @@ class Seguridad : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->Seguridad1);
+        clickMenu("Seguridad1");
         TF* f = FConfiguracionSeguridad;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

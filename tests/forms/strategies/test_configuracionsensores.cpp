@@ -19,7 +19,7 @@ class Sensores : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->ConfigurarEntradasGenerales1);
+        clickMenu("ConfigurarEntradasGenerales1");
         TF* f = FConfiguracionSensores;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

@@ -33,7 +33,7 @@ class Presion : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->SensoresdePresin1);
+        clickMenu("SensoresdePresin1");
         TF* f = FConfiguracionSensoresDePresion;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

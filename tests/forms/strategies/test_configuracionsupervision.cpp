@@ -30,7 +30,7 @@ class Supervision : public FormFixture {
 protected:
     TF* openForm()
     {
-        clickMenu(main->ConfigurarSupervisionesyAlarmas1);
+        clickMenu("ConfigurarSupervisionesyAlarmas1");
         TF* f = FConfiguracionSupervision;
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(f->isVisible());

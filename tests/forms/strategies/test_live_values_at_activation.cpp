@@ -32,9 +32,9 @@ TEST_F(LiveValuesAtActivation, AnActivationBlanksThemUntilTheNextOnLineTick)
         std::function<void()> open;
         std::function<TspSkinGEdit*()> display;
     } cases[] = {
-        {"FConfiguracionAccion", [this] { clickMenu(main->ConfigurarAcciones1); },
+        {"FConfiguracionAccion", [this] { clickMenu("ConfigurarAcciones1"); },
          [] { return FConfiguracionAccion->actions[0].ranges[0].display; }},
-        {"FConfiguracionSupervision", [this] { clickMenu(main->ConfigurarSupervisionesyAlarmas1); },
+        {"FConfiguracionSupervision", [this] { clickMenu("ConfigurarSupervisionesyAlarmas1"); },
          [] { return FConfiguracionSupervision->settings[0].GE_Sensor; }},
     };
     for (const auto& c : cases) {

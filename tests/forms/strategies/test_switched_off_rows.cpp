@@ -73,7 +73,7 @@ TEST_F(SwitchedOffRows, TheSliderCaptionAndDisplayOfASwitchedOffSettingReadAsOff
 {
     const Case cases[] = {
         {"launch limiter without its input", [this](bool on) { setVcnf2Bits(20, 0xF, on ? 2 : 0); },
-         [this] { clickMenu(main->MenuItem3); }, "FConfiguracionControles",
+         [this] { clickMenu("MenuItem3"); }, "FConfiguracionControles",
          [](ui::Form* f) {
              auto* x = dynamic_cast<TFConfiguracionControles*>(f);
              return Row{x->SS_LAUNCH_rpmLimit, caption(x->SS_LAUNCH_rpmLimit, "Activar a [RPM]"),
@@ -84,14 +84,14 @@ TEST_F(SwitchedOffRows, TheSliderCaptionAndDisplayOfASwitchedOffSettingReadAsOff
              setVcnf2Bits(20, 0xF, 2);
              setVcnf2Bits(16, 0xF, on ? 4 : 0);
          },
-         [this] { clickMenu(main->CalentamientodeGomas1); }, "FConfiguracionCalentamientoDeGomas",
+         [this] { clickMenu("CalentamientodeGomas1"); }, "FConfiguracionCalentamientoDeGomas",
          [](ui::Form* f) {
              auto* x = dynamic_cast<TFConfiguracionCalentamientoDeGomas*>(f);
              return Row{x->SS_BURNOUT_rpmStart, caption(x->SS_BURNOUT_rpmStart, "Activar a [RPM]"),
                         x->GE_BURNOUT_rpmStart};
          }},
         {"power shift without its input", [this](bool on) { setVcnf2Bits(61, 1, on ? 1 : 0); },
-         [this] { clickMenu(main->PowerShiftNitro1); }, "FConfiguracionControlesPowerShiftNitro",
+         [this] { clickMenu("PowerShiftNitro1"); }, "FConfiguracionControlesPowerShiftNitro",
          [](ui::Form* f) {
              auto* x = dynamic_cast<TFConfiguracionControlesPowerShiftNitro*>(f);
              return Row{x->SS_PS_freeRPMDelta,
@@ -99,7 +99,7 @@ TEST_F(SwitchedOffRows, TheSliderCaptionAndDisplayOfASwitchedOffSettingReadAsOff
                         x->GE_PS_freeRPMDelta};
          }},
         {"fixed cranking advance off", [this](bool on) { setCrankingAdvance(on ? 20 : 129); },
-         [this] { clickMenu(main->Arranque2); }, "FConfiguracionEnArranque",
+         [this] { clickMenu("Arranque2"); }, "FConfiguracionEnArranque",
          [](ui::Form* f) {
              auto* x = dynamic_cast<TFConfiguracionEnArranque*>(f);
              return Row{x->SS_advance_at_cranking, caption(x->SS_advance_at_cranking, "Avance Fijo en el arranque [°]"),
@@ -107,13 +107,13 @@ TEST_F(SwitchedOffRows, TheSliderCaptionAndDisplayOfASwitchedOffSettingReadAsOff
          }},
         {"supervision not in use",
          [this](bool on) { setSupervisionVariable(on ? supervisionVariables[1].liveIndex + 1 : 0); },
-         [this] { clickMenu(main->ConfigurarSupervisionesyAlarmas1); }, "FConfiguracionSupervision",
+         [this] { clickMenu("ConfigurarSupervisionesyAlarmas1"); }, "FConfiguracionSupervision",
          [](ui::Form* f) {
              auto& s = dynamic_cast<TFConfiguracionSupervision*>(f)->settings[0];
              return Row{s.SS_hiLimit, s.LL_hiLimit, s.GE_hiLimit};
          }},
         {"lambda protection unsupervised", [this](bool on) { setVcnf2Bits(25, 0xFF00, uint16_t((on ? 100 : 0) << 8)); },
-         [this] { clickMenu(main->Seguridad1); }, "FConfiguracionSeguridad",
+         [this] { clickMenu("Seguridad1"); }, "FConfiguracionSeguridad",
          [](ui::Form* f) {
              auto* x = dynamic_cast<TFConfiguracionSeguridad*>(f);
              return Row{x->SS_SAFETY_LAMBDA_upper_limit_rpm,

@@ -23,7 +23,7 @@ class VvtForm : public FormFixture {
 protected:
     Vvt* openVvt()
     {
-        clickMenu(main->VVTLevaVariable1);
+        clickMenu("VVTLevaVariable1");
         auto* f = dynamic_cast<Vvt*>(formInstance("FConfiguracionVVT"));
         if (f) {
             EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
