@@ -64,6 +64,20 @@ void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode)
     slider->SetEnabled(ranged);
 }
 
+forms::Binding* bindAdvance(forms::ConfigForm& form, ui::Slider* slider, TspSkinGEdit* display,
+                            const fields::NamedField& field, const fields::NamedField& mode,
+                            std::function<bool()> on, std::function<void()> load)
+{
+    return &form.Bind(slider, field)
+                .Show(display, false)
+                .After(std::move(load))
+                .OnRefused(forms::RefusedEdit::ReloadForm)
+                .LoadedWhen([&form, mode, on = std::move(on)] {
+                    AdvanceRange r;
+                    return on() && advanceRange(mode.Get(*form.Config), r);
+                });
+}
+
 int signed12(unsigned v)
 {
     v &= 0xFFF;

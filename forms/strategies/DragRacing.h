@@ -50,6 +50,11 @@ void applyAdvanceMode(ui::FloatSpinEdit* edit, int mode, double degrees);
 // The same rule on a bound slider whose binding shows its display (and is loaded only
 // while its group is on and the mode has a range); the caller holds the loading guard.
 void loadAdvance(forms::ConfigForm& form, const forms::Binding& b, int mode);
+// Binds such a slider: each write runs `load` (a refused one reloads the form), and it
+// is loaded while `on` holds and the advance mode in `mode` has a range.
+forms::Binding* bindAdvance(forms::ConfigForm& form, ui::Slider* slider, TspSkinGEdit* display,
+                            const fields::NamedField& field, const fields::NamedField& mode,
+                            std::function<bool()> on, std::function<void()> load);
 
 // Bits 0-11 of `v` sign-extended from bit 11.
 int signed12(unsigned v);

@@ -138,14 +138,8 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
         ->Show(GE_LAUNCH_fuelCompensation, false);
     group(launch_, &TF::LoadLaunchInBurnoutControls, RG_LAUNCH_advanceMode, fields::BurnoutLaunchAdvanceMode);
     // Its range follows the mode: loaded on its own.
-    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::BurnoutLaunchAdvance)
-                          .Show(GE_LAUNCH_advanceLimit, false)
-                          .After([this] { LoadLaunchInBurnoutControls(); })
-                          .OnRefused(forms::RefusedEdit::ReloadForm)
-                          .LoadedWhen([this, burnoutOn] {
-                              AdvanceRange r;
-                              return burnoutOn() && advanceRange(fields::BurnoutLaunchAdvanceMode.Get(*Config), r);
-                          });
+    launchAdvance_ = bindAdvance(*this, SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, fields::BurnoutLaunchAdvance,
+                                 fields::BurnoutLaunchAdvanceMode, burnoutOn, [this] { LoadLaunchInBurnoutControls(); });
     // Their ranges follow the windows; the loads place them.
     // Not set (0), they show their window's middle.
     launchGradual_ = &Bind(SS_launchInBurnoutControlRPMGradualInterventionLimit, fields::LaunchInBurnoutGradualLimit)

@@ -184,14 +184,8 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     launch(SS_LAUNCH_powerReduction, fields::LaunchPowerReduction)->Show(GE_LAUNCH_powerReduction);
     launch(RG_LAUNCH_advanceMode, fields::LaunchAdvanceMode);
     // Its range follows the mode: loaded on its own.
-    launchAdvance_ = &Bind(SS_LAUNCH_advanceLimit, fields::LaunchAdvanceLimit)
-                          .Show(GE_LAUNCH_advanceLimit, false)
-                          .After([this] { LoadLaunchControl(); })
-                          .OnRefused(forms::RefusedEdit::ReloadForm)
-                          .LoadedWhen([this, launchOn] {
-                              AdvanceRange r;
-                              return launchOn() && advanceRange(fields::LaunchAdvanceMode.Get(*Config), r);
-                          });
+    launchAdvance_ = bindAdvance(*this, SS_LAUNCH_advanceLimit, GE_LAUNCH_advanceLimit, fields::LaunchAdvanceLimit,
+                                 fields::LaunchAdvanceMode, launchOn, [this] { LoadLaunchControl(); });
     // Its range follows the limiter's window; the load places it.
     // Not set (0), it shows the window's middle.
     launchGradual_ = &Bind(SS_launchControlRPMGradualInterventionLimit, fields::LaunchGradualLimit)
