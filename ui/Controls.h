@@ -2,7 +2,7 @@
 // The standard controls the forms are built on.  They offer the properties and events
 // the forms use and behave as the forms expect:
 // - change events fire also when code sets a value (forms guard their own reloads
-//   with their Loading flag, so nothing here suppresses an event on its own);
+//   with their loading scope, so nothing here suppresses an event on its own);
 // - Slider and SpinEdit clamp a value first and report only real changes;
 // - ComboBox reports every ItemIndex set, even to the same index; an index out of
 //   range selects nothing;

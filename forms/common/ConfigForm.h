@@ -340,7 +340,6 @@ public:
     // The form's own edit context, kept for the whole run (never freed: it stays in the
     // process-wide list of edit contexts).
     Configuration* Config = nullptr;
-    bool Loading = false;
     // What the controls now show comes from the image, not from the user.
     bool IsLoading() const { return Loading; }
     // The timer has seen the station on line (behind the live gate) and reloaded once.
@@ -447,6 +446,9 @@ public:
     static void SizeSelector(ui::UpDown& selector);
 
 private:
+    // Set only by LoadingScope, so loads nest: an inner one never un-guards an outer one.
+    friend class LoadingScope;
+    bool Loading = false;
     // The guard; a refused edit of `b` does what its binding says, any other reloads the form.
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
