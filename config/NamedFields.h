@@ -327,23 +327,25 @@ constexpr NamedField generalInputHigh(int k) { return member(GeneralInputRecord[
 // A count takes both fields as one 12-bit number.
 constexpr NamedField generalInputCount(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 12); }
 
-// ---- datalogger: the first two bytes of the lock record (the rest belongs to others)
-inline constexpr RecordAccess LockDataloggerRecord = {
+// ---- the lock record (slot 2 row 12): the datalogger's settings in its first two
+// bytes, the access lock after them.  The setter stores the check byte into the record
+// it is given, so it writes a copy.
+inline constexpr RecordAccess LockRecord = {
     [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
     [](Configuration& c, const void* r) {
-        // The setter stores the check byte into the record it is given.
         lock_datalogger_config_t copy;
         std::memcpy(&copy, r, sizeof copy);
         c.SetLockDataloggerConfig(&copy);
     },
     int(sizeof(lock_datalogger_config_t))};
+// ---- datalogger
 inline constexpr NamedField DataloggerRpmLimit =
-    RECORD_MEMBER(LockDataloggerRecord, lock_datalogger_config_t, dataloggerRpmLimitLow).Scale(100).Unit("RPM");
+    RECORD_MEMBER(LockRecord, lock_datalogger_config_t, dataloggerRpmLimitLow).Scale(100).Unit("RPM");
 // 1: the launch-control button starts no recording.
-inline constexpr NamedField DataloggerNoLaunchStart = member(LockDataloggerRecord, 1, 1).Bits(0, 1);
+inline constexpr NamedField DataloggerNoLaunchStart = member(LockRecord, 1, 1).Bits(0, 1);
 // 1: a recording starts above the limit, and stops below it.
-inline constexpr NamedField DataloggerStartOverRpm = member(LockDataloggerRecord, 1, 1).Bits(1, 1);
-inline constexpr NamedField DataloggerStopUnderRpm = member(LockDataloggerRecord, 1, 1).Bits(2, 1);
+inline constexpr NamedField DataloggerStartOverRpm = member(LockRecord, 1, 1).Bits(1, 1);
+inline constexpr NamedField DataloggerStopUnderRpm = member(LockRecord, 1, 1).Bits(2, 1);
 
 // ---- input filters
 // The MAP filter: 0 the minimum over a turn, 1 and 2 the mean of one or two turns, then
@@ -797,15 +799,7 @@ constexpr NamedField vvtCorrectionLimit(int ch) { return RECORD_MEMBER(VvtRecord
 constexpr NamedField vvtReserved2(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved2); }
 constexpr NamedField vvtReserved4(int ch) { return RECORD_MEMBER(VvtRecord[ch], vvt_config_t, reserved4); }
 
-// ---- access lock (slot 2 row 12, shared with the datalogger's settings); the setter
-// stores the check byte into the record it is given, so it writes a copy.
-inline constexpr RecordAccess LockRecord = {
-    [](const Configuration& c, void* r) { c.GetLockDataloggerConfig(static_cast<lock_datalogger_config_t*>(r)); },
-    [](Configuration& c, const void* r) {
-        lock_datalogger_config_t copy = *static_cast<const lock_datalogger_config_t*>(r);
-        c.SetLockDataloggerConfig(&copy);
-    },
-    int(sizeof(lock_datalogger_config_t))};
+// ---- access lock (in the lock record)
 // 0 no key.
 inline constexpr NamedField LockSettingsKey = RECORD_MEMBER(LockRecord, lock_datalogger_config_t, settingsKey);
 inline constexpr NamedField LockConfigurationAllowedOnStartup = member(LockRecord, 8, 1).Bits(0, 1);

@@ -55,9 +55,10 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             } else {
                 continue;
             }
-            // A box that shows a rest value while its setting is off steps only once the
-            // state of the form switches it on.
-            if (b.rests && b.enabledWhen && !b.enabledWhen())
+            // A box its form keeps off steps only once the state of the form switches it
+            // on: it shows a rest value, or the reload after its write applies the rule
+            // that keeps it off.
+            if (b.enabledWhen && !b.enabledWhen() && (b.rests || b.reloadAfter))
                 continue;
             // So does a box of a group that is off: its loads keep the form's blank.
             if (b.loadedWhen && !b.loadedWhen())
