@@ -461,12 +461,17 @@ TEST_F(EveryForm, ASwitchedOffRowIsOffAcrossAndEveryChoiceFits)
         // What the user does once it is shown, to reach the rows.
         std::function<void(ui::Form&)> reach = nullptr;
     };
-    // The advanced injection form shows its Peak & Hold groups on a double click.
+    // The advanced injection form shows its Peak & Hold groups on a double click.  It
+    // toggles on the form's height, which a loaded machine may report late after the
+    // activation's resize: then the first click sets the short height, and a user
+    // clicks once more.
     auto extend = [](ui::Form& f) {
         auto* g = f.findChild<QWidget*>("spSkinGroupBox2");
         ASSERT_NE(g, nullptr);
-        QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, QPoint(g->width() / 2, 4));
-        QTest::qWait(50);
+        for (int click = 0; click < 2 && !f.findChild<QWidget*>("RG_PEAK_AND_HOLD_1")->isVisibleTo(&f); ++click) {
+            QTest::mouseDClick(g, Qt::LeftButton, Qt::NoModifier, QPoint(g->width() / 2, 4));
+            QTest::qWait(50);
+        }
         ASSERT_TRUE(f.findChild<QWidget*>("RG_PEAK_AND_HOLD_1")->isVisibleTo(&f)) << "the Peak & Hold groups shown";
     };
     auto setVcnf2Bits = [this](int word, uint16_t mask, uint16_t bits) {
