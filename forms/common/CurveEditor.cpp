@@ -162,6 +162,13 @@ void CurveEditor::loadAll()
         load(c);
 }
 
+void CurveEditor::writeDefaults(int c)
+{
+    const Curve& k = *curves_[size_t(c)];
+    if (k.spec.storage.write)
+        k.spec.storage.write(config_, k.spec.defaults);
+}
+
 void CurveEditor::shadeAll()
 {
     for (int c = 0; c < count(); ++c)

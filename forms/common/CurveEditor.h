@@ -111,6 +111,8 @@ struct CurveSpec {
     std::function<bool(CurveAxis&)> reloadAxis;
 
     CurveStorage storage;
+    // The stored counts "Valores por Defecto" writes through `storage` (writeDefaults).
+    CurveCounts defaults{};
     CurveScale scale;
     double lo = 0.0, hi = 100.0; // clamp of every point value
 
@@ -163,6 +165,10 @@ public:
     void loadAll();
     // The band, selector and "Interpolar" of every curve from its selection.
     void shadeAll();
+    // The curve's declared defaults into its storage, as they are: like the image's
+    // setters it asks no guard (the frame's "Valores por Defecto" does where the form
+    // says so) and leaves the reload to the caller.
+    void writeDefaults(int c);
     // Limits and spin range chosen at run time (before the next load).
     void setLimits(int c, double lo, double hi, double spinMin, double spinMax, double spinIncrement);
     // A scale chosen at run time (units that follow the configuration or a preference).

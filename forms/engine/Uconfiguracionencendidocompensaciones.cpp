@@ -1,7 +1,6 @@
 #include "forms/engine/Uconfiguracionencendidocompensaciones.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "components/GGraficoXYBMP.h"
 #include "config/RecordTypes.h"
@@ -53,6 +52,7 @@ forms::CurveSpec degreeSpec(const forms::CurvePanel& p, size_t offset)
     s.spinMin = -50;
     s.spinMax = 50;
     s.spinIncrement = 1.0;
+    // The default is no correction: every point 0.
     return s;
 }
 
@@ -110,11 +110,8 @@ void TFConfiguracionEncendidoCompensaciones::LoadControls()
 // Both curves to 0; the cranking advance and the return angle stay.
 void TFConfiguracionEncendidoCompensaciones::WriteDefaults()
 {
-    advance_corrections_config_t rec{};
-    Config->GetAdvanceCorrections(&rec);
-    std::memset(rec.coolantCorrection, 0, sizeof rec.coolantCorrection);
-    std::memset(rec.airCorrection, 0, sizeof rec.airCorrection);
-    Config->SetAdvanceCorrections(&rec);
+    for (int c : {cCoolant, cAir})
+        Curves->writeDefaults(c);
 }
 
 void TFConfiguracionEncendidoCompensaciones::ShowLiveValues()

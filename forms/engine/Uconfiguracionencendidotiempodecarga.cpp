@@ -60,9 +60,6 @@ void setXRange(TGGraficoXYBMP& chart, double lo, double hi, int divisions)
 
 } // namespace
 
-const int TFConfiguracionEncendidoTiempoDeCarga::kVbatDefaults[16] = {18, 15, 12, 10, 8,  6,  4,  3,
-                                                                      1,  0,  -1, -2, -3, -4, -5, -6};
-
 TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
     : ConfigForm("FConfiguracionEncendidoTiempoDeCarga", frameSettings())
 {
@@ -110,7 +107,10 @@ TFConfiguracionEncendidoTiempoDeCarga::TFConfiguracionEncendidoTiempoDeCarga()
         return s;
     };
 
+    // The defaults: the battery curve falls from 1.8 ms at 7.5 V to -0.6 ms at 15 V, the
+    // other two are flat at 0.
     forms::CurveSpec v = curve(vbat, kVbatRow, 25, 0.1);
+    v.defaults = {18, 15, 12, 10, 8, 6, 4, 3, 1, 0, -1, -2, -3, -4, -5, -6};
     for (int i = 0; i < forms::kCurvePoints; ++i) {
         v.axis.x[size_t(i)] = 7.5 + 0.5 * i;
         v.axis.device[size_t(i)] = int16_t(7500 + 500 * i);
@@ -195,11 +195,8 @@ void TFConfiguracionEncendidoTiempoDeCarga::LoadControls()
 // The base dwell keeps its value.
 void TFConfiguracionEncendidoTiempoDeCarga::WriteDefaults()
 {
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetMapCell(kSlot, kVbatRow, i, uint8_t(kVbatDefaults[i] & 0xFF));
-        Config->SetMapCell(kSlot, kSpeedRow, i, 0);
-        Config->SetMapCell(kSlot, kLoadRow, i, 0);
-    }
+    for (int c : {cVbat, cSpeed, cLoad})
+        Curves->writeDefaults(c);
 }
 
 void TFConfiguracionEncendidoTiempoDeCarga::ShowLiveValues()

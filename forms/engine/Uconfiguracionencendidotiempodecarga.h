@@ -50,9 +50,6 @@ public:
     double DwellMultiplier = 1.0;
     double DwellDivisor = 10.0;
 
-    // The battery correction's defaults, in counts of 0.1 ms.
-    static const int kVbatDefaults[16];
-
     void LoadControls() override;
     void ResetEditors() override;
     void WriteDefaults() override;

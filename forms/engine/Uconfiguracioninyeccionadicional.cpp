@@ -47,6 +47,7 @@ forms::CurveSpec percentSpec(const forms::CurvePanel& p, int row, double limit)
     s.spinMin = -limit;
     s.spinMax = limit;
     s.spinIncrement = 1.0;
+    // The defaults are no correction: every point 0.
     return s;
 }
 
@@ -132,11 +133,8 @@ void TFConfiguracionInyeccionAdicional::LoadControls()
 
 void TFConfiguracionInyeccionAdicional::WriteDefaults()
 {
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetMapCell(kSlot, kCoolantRow, i, 0);
-        Config->SetMapCell(kSlot, kAirRow, i, 0);
-        Config->SetMapCell(kSlot, kVbatRow, i, 0);
-    }
+    for (int c : {cCoolant, cAir, cVbat})
+        Curves->writeDefaults(c);
 }
 
 void TFConfiguracionInyeccionAdicional::ShowLiveValues()

@@ -116,6 +116,7 @@ TFConfiguracionInyeccionComplementaria::TFConfiguracionInyeccionComplementaria()
     s.spinIncrement = 1;
     // The selector never leaves the last point.
     s.selectorEnd = forms::kCurvePoints - 1;
+    // The default is no correction: every point 0.
     Curves->add(s);
 
     CreateButtons(btAll, 0, 202);
@@ -142,8 +143,7 @@ void TFConfiguracionInyeccionComplementaria::LoadControls() { Curves->loadAll();
 
 void TFConfiguracionInyeccionComplementaria::WriteDefaults()
 {
-    for (int i = 0; i < forms::kCurvePoints; ++i)
-        Config->SetMapCell(kSlot, kRow, i, 0);
+    Curves->writeDefaults(0);
 }
 
 void TFConfiguracionInyeccionComplementaria::ShowLiveValues()

@@ -31,7 +31,7 @@ forms::CurveChartLook msLook(const QString& seriesTitle)
     return l;
 }
 
-forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
+forms::CurveSpec msSpec(const forms::CurvePanel& p, int row, int defaultCount)
 {
     forms::CurveSpec s = p.spec();
     s.axis = forms::temperatureAxis();
@@ -44,6 +44,7 @@ forms::CurveSpec msSpec(const forms::CurvePanel& p, int row)
     s.spinIncrement = 0.25;
     // The selector never leaves the last point.
     s.selectorEnd = forms::kCurvePoints - 1;
+    s.defaults.fill(defaultCount);
     return s;
 }
 
@@ -91,8 +92,9 @@ TFConfiguracionEnArranque::TFConfiguracionEnArranque()
              BT_AIRTEMPERATURECORRECTION);
 
     Curves = std::make_unique<forms::CurveEditor>(*this);
-    Curves->add(msSpec(air, kInjectionRow));
-    Curves->add(msSpec(coolant, kFirstPulseRow));
+    // The defaults: 5 ms while cranking, 20 ms for the first pulse, at every temperature.
+    Curves->add(msSpec(air, kInjectionRow, 20));
+    Curves->add(msSpec(coolant, kFirstPulseRow, 80));
 
     // Off is a speed of 0, on the default speed; the box shows on from kSpeedOnFloor, so a
     // refused click reloads the whole form.  The displays stay blank while their setting
@@ -183,10 +185,8 @@ void TFConfiguracionEnArranque::LoadControls()
 // The fixed advance is left as it is.
 void TFConfiguracionEnArranque::WriteDefaults()
 {
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetMapCell(kSlot, kInjectionRow, i, 20);
-        Config->SetMapCell(kSlot, kFirstPulseRow, i, 80);
-    }
+    for (int c : {cInjection, cFirstPulse})
+        Curves->writeDefaults(c);
     fields::CrankingRpmLimit.SetDefault(*Config);
 }
 

@@ -694,11 +694,9 @@ void TFConfiguracionVVT::ResetEditors()
 
 void TFConfiguracionVVT::WriteDefaults()
 {
-    const CurveRows rows = curveRows(channel);
-    for (int i = 0; i < forms::kCurvePoints; ++i) {
-        Config->SetMapCell(rows.rpmSlot, rows.rpmRow, i, 0);
-        Config->SetMapCell(rows.loadSlot, rows.loadRow, i, 0);
-    }
+    // Both curves of the channel on show, flat at 0.
+    for (int c : {cRpm, cMap})
+        curves_->writeDefaults(c);
 }
 
 void TFConfiguracionVVT::SkinChanged()

@@ -61,8 +61,10 @@ TEST_F(CoilDwell, DefaultsWriteTheBatteryCurveAndFlattenTheOthersLeavingTheDwell
     ASSERT_TRUE(settle());
     const std::array<double, 16> ms = {1.8, 1.5, 1.2, 1.0, 0.8, 0.6, 0.4, 0.3,
                                        0.1, 0.0, -0.1, -0.2, -0.3, -0.4, -0.5, -0.6};
+    // Counts of 0.1 ms, the negative ones as their bytes.
+    const std::array<uint8_t, 16> stored = {18, 15, 12, 10, 8, 6, 4, 3, 1, 0, 255, 254, 253, 252, 251, 250};
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(int8_t(deviceMapCell(2, 6, i)), Dwell::kVbatDefaults[i]) << i;
+        EXPECT_EQ(deviceMapCell(2, 6, i), stored[size_t(i)]) << i;
         EXPECT_EQ(deviceMapCell(2, 7, i), 0) << i;
         EXPECT_EQ(deviceMapCell(2, 8, i), 0) << i;
         EXPECT_NEAR(f->Curves->points(Dwell::cVbat)[size_t(i)].y, ms[size_t(i)], 1e-9) << i;

@@ -101,10 +101,21 @@ TEST_F(CrankingForm, FixedAdvanceOffOnAndItsByte)
 TEST_F(CrankingForm, DefaultsSwitchTheSettingsOnAndATypedTimeTruncates)
 {
     storeVcnf(60, 0);
+    for (int i = 0; i < 16; ++i) {
+        storeMapCell(2, 3, i, uint8_t(3 * i));
+        storeMapCell(2, 4, i, uint8_t(200 - i));
+    }
+    storeMapCell(2, 5, 7, 33); // the next row, not the form's
     Cranking* f = openCranking();
     f->SBResetMapa->Click();
     // The register write flags every edit context: the form reloads on its next tick.
     run(150);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(deviceMapCell(2, 3, i), 20) << i;
+        EXPECT_EQ(deviceMapCell(2, 4, i), 80) << i;
+    }
+    EXPECT_EQ(deviceMapCell(2, 5, 7), 33);
     EXPECT_TRUE(f->CB_ENABLE->Checked());
     for (const TPunto& p : f->Curves->points(Cranking::cInjection))
         EXPECT_EQ(p.y, 5.0);

@@ -505,10 +505,11 @@ TEST_F(VvtForm, CurvesGreyedInFixedModeAndDefaultsZeroTheTabsCurves)
     EXPECT_DOUBLE_EQ(f->GC_MAP->Serie00->LeerPunto(0).y, 41);
 
     f->SBResetMapa->Click();
+    ASSERT_TRUE(settle());
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(cell(5, 9, i), 0) << i;
-        EXPECT_EQ(cell(5, 10, i), 0) << i;
-        EXPECT_EQ(cell(2, 15, i), 42) << i; // the intake tab's curve
+        EXPECT_EQ(deviceMapCell(5, 9, i), 0) << i;
+        EXPECT_EQ(deviceMapCell(5, 10, i), 0) << i;
+        EXPECT_EQ(deviceMapCell(2, 15, i), 42) << i; // the intake tab's curve
     }
 }
 
