@@ -259,6 +259,7 @@ void TFMapeo::configureInstance()
         g.minValue = minStored_;
         g.maxValue = maxStored_;
     }
+    DefaultMaps = {mapSlot_};
     SE_MAPEO->SetMinValue(minStored_ * scaleMul_ / scaleDiv_);
     SE_MAPEO->SetMaxValue(maxStored_ * scaleMul_ / scaleDiv_);
     SE_MAPEO->SetIncrement(1.0);
@@ -326,7 +327,7 @@ void TFMapeo::SBRestaurarClick(QObject*)
 
 void TFMapeo::SB_RESETClick(QObject*)
 {
-    Config->SetMapToDefaults(mapSlot_);
+    WriteAllDefaults();
     editor_->ReloadCells();
 }
 

@@ -151,6 +151,7 @@ void TFMapeoCurva::ConfigureInstance()
         compensationTitle_ = "[°] Compensación de Avance";
         GB_TOTAL->SetCaption("[°] Total");
         mapSlot_ = 0;
+        DefaultMaps = {mapSlot_};
         mulA_ = 1;
         divB_ = 5;
         rpmLo_ = 0;
@@ -166,6 +167,7 @@ void TFMapeoCurva::ConfigureInstance()
     } else {
         lambda_ = !maps::usesAfr();
         mapSlot_ = 6;
+        DefaultMaps = {mapSlot_};
         divB_ = 10;
         if (lambda_) {
             SetCaption("Ajuste de la curva de Lambda Objetivo");
@@ -279,8 +281,6 @@ void TFMapeoCurva::WriteBack()
 {
     maps::writeSimpleSlot(*Config, mapSlot_, curves_->counts(cLoad), curves_->counts(cRpm));
 }
-
-void TFMapeoCurva::WriteDefaults() { Config->SetMapToDefaults(mapSlot_); }
 
 void TFMapeoCurva::SB_MODEClick(QObject*)
 {

@@ -57,7 +57,6 @@ public:
     // ---- frame roles
     void LoadControls() override { ReloadAll(); }
     void ResetEditors() override;
-    void WriteDefaults() override;
     void ShowLiveValues() override { ShowLive(); }
     void HideLiveValues() override { ShowOffline(); }
     void SkinChanged() override;

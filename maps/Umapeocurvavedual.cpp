@@ -85,6 +85,9 @@ void copyMarks(TGSerie& to, TColor colour)
 TFMapeoCurvaVEDual::TFMapeoCurvaVEDual() : ConfigForm("FMapeoCurvaVEDual", dualFrame())
 {
     SetClientSize(kWidthTwoRails, kClientHeight);
+    // "Valores por Defecto" returns both rails' slots to their default tables, also
+    // while the second rail is not shown.
+    DefaultMaps = {kSlotRail1, kSlotRail2};
 
     // ---- upper panel: idle time, both rails' load curves
     const forms::CurvePanel map = maps::makeSimplePanel(this, 4, 4, kPanelWidth, kMapPanelHeight, kChartLeft,
@@ -328,12 +331,6 @@ void TFMapeoCurvaVEDual::ResetEditors()
     ApplyLimits();
     curves_->resetEditing();
     GC_RALENTI->Serie00->SetPuntos(idlePoints_.data(), int(idlePoints_.size()));
-}
-
-void TFMapeoCurvaVEDual::WriteDefaults()
-{
-    for (int slot : {kSlotRail1, kSlotRail2})
-        Config->SetMapToDefaults(slot);
 }
 
 // ---- loading

@@ -152,8 +152,15 @@ void ConfigForm::SBResetMapaClick(QObject*)
 {
     if (Settings.guardedDefaults && !EditAllowed())
         return;
-    WriteDefaults();
+    WriteAllDefaults();
     LoadControls();
+}
+
+void ConfigForm::WriteAllDefaults()
+{
+    for (int slot : DefaultMaps)
+        Config->SetMapToDefaults(slot);
+    WriteDefaults();
 }
 
 void ConfigForm::FormKeyDown(QObject* sender, int& key, ui::ShiftState shift)

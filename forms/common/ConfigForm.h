@@ -366,7 +366,8 @@ public:
     virtual void HideLiveValues() {}
     // Transient edit state back to rest on every activation (curve selections, drags).
     virtual void ResetEditors() {}
-    // The form's default values, written through the setters ("Valores por Defecto").
+    // The form's default values, written through the setters ("Valores por Defecto"),
+    // after the default tables of DefaultMaps.
     virtual void WriteDefaults() {}
     // The skin applied its colours: the frame has recoloured the registered charts.
     virtual void SkinChanged() {}
@@ -434,6 +435,15 @@ public:
     // A value in display units its control cannot hold itself (a drag on a chart, finer
     // than the box's decimals) written as an edit of the bound control would be.
     void WriteShown(const Binding& b, double shown);
+
+    // ---- whole maps back to their default tables
+    // The map slots whose default tables "Valores por Defecto" writes, before the form's
+    // own WriteDefaults; a map editor names the slots it edits (they may change with
+    // each binding of its instance).
+    std::vector<int> DefaultMaps;
+    // What "Valores por Defecto" writes, without its guard and its reload (a form whose
+    // own button reloads less than LoadControls).
+    void WriteAllDefaults();
 
     // ---- buttons and skin
     enum ButtonSet : unsigned { btOk = 1, btCancel = 2, btRestore = 4, btDefaults = 8, btAll = 15 };

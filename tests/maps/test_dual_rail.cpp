@@ -269,6 +269,36 @@ TEST_F(DualRail, ExpertModeWritesTheFieldAsOneAndExpandsBothSlots)
     FMapeoVE->SBAceptar->Click();
 }
 
+TEST_F(DualRail, DefaultsReturnBothRailsSlotsToTheirTablesWithOneRailOrTwo)
+{
+    // Slot 3 row 0 holds 50 ... 90 by default; everything else of both slots is 0.
+    const std::array<int, 16> rail1Load = {50, 52, 55, 58, 60, 63, 66, 68, 71, 74, 76, 79, 82, 84, 87, 90};
+    for (bool two : {true, false}) {
+        SCOPED_TRACE(two ? "two rails" : "one rail");
+        twoRails(two);
+        storeVcnf2(8, 1500);
+        for (int slot : {3, 4}) {
+            storeRow(slot, 0, filled(9));
+            storeRow(slot, 1, filled(-4));
+            storeRow(slot, 7, filled(6));
+        }
+        Dual* f = openDual();
+        const int16_t mode = deviceVcnf(3);
+        f->SBResetMapa->Click();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceRow(3, 0), rail1Load);
+        EXPECT_EQ(deviceRow(4, 0), filled(0));
+        for (int slot : {3, 4}) {
+            EXPECT_EQ(deviceRow(slot, 1), filled(0)) << slot;
+            EXPECT_EQ(deviceRow(slot, 7), filled(0)) << slot;
+        }
+        EXPECT_EQ(f->curves().counts(Dual::cRail1)[15], 90) << "and shown";
+        EXPECT_EQ(deviceVcnf(3), mode) << "the mode field is not changed";
+        EXPECT_EQ(deviceVcnf2(8), 1500) << "nor the idle injection time";
+        f->SBAceptar->Click();
+    }
+}
+
 TEST_F(DualRail, IdleInjectionTime)
 {
     struct Case {

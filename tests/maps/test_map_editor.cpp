@@ -286,6 +286,7 @@ TEST_F(MapEditor, AStepSendsOnlyTheChangedCellsAndCancelPutsTheDownloadedMapBack
 TEST_F(MapEditor, DiscardAndDefaultsReachTheDevice)
 {
     storeMapCell(0, 9, 9, 77);
+    storeMapCell(0, 1, 9, 7);
     TFMapeo* f = openMap("FMapeo");
     select(*f, 9, 9);
     f->applyStep(1);
@@ -293,10 +294,12 @@ TEST_F(MapEditor, DiscardAndDefaultsReachTheDevice)
     EXPECT_EQ(imageCell(0, 9, 9), 77);
     EXPECT_EQ(f->SGMapeo->Cell(10, 10), "15.4");
     f->SB_RESET->Click();
-    const int at = slotStorageIndex(0);
-    EXPECT_EQ(imageCell(0, 9, 9), defaultMaps[at][9 * 16 + 9]);
+    // The advance map's default table: 0 but for row 1 (157 at column 9).
+    EXPECT_EQ(imageCell(0, 9, 9), 0);
+    EXPECT_EQ(f->SGMapeo->Cell(10, 2), "31.4");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(deviceMapCell(0, 9, 9), defaultMaps[at][9 * 16 + 9]);
+    EXPECT_EQ(deviceMapCell(0, 9, 9), 0);
+    EXPECT_EQ(deviceMapCell(0, 1, 9), 157);
     EXPECT_TRUE(f->isVisible());
     f->SBAceptar->Click();
 }

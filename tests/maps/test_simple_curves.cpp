@@ -96,10 +96,10 @@ TEST_F(SimpleCurves, WhatTheSlotHoldsAndWhatAnEditStores)
          [](Curva& f) { f.SBResetMapa->Click(); },
          [this](Curva& f) {
              EXPECT_EQ(this->modeField(9), 3);
+             const int row1[16] = {50, 50, 50, 60, 75, 100, 120, 140, 150, 157, 160, 160, 160, 160, 160, 160};
              for (int i = 0; i < 16; ++i) {
-                 EXPECT_EQ(this->deviceMapCell(0, 1, i), defaultMaps[slotStorageIndex(0)][16 + i]);
-                 EXPECT_DOUBLE_EQ(f.curves().points(Curva::cRpm)[size_t(i)].y,
-                                  defaultMaps[slotStorageIndex(0)][16 + i] / 5.0);
+                 EXPECT_EQ(this->deviceMapCell(0, 1, i), row1[i]);
+                 EXPECT_DOUBLE_EQ(f.curves().points(Curva::cRpm)[size_t(i)].y, row1[i] / 5.0);
              }
          }},
     };

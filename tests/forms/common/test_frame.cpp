@@ -590,6 +590,39 @@ TEST_F(Frame, DefaultsAreGuardedOnlyWhenAsked)
     }
 }
 
+TEST_F(Frame, DefaultsReturnTheNamedMapsToTheirTablesBeforeTheFormsOwnDefaults)
+{
+    auto f = make(forms::FrameSettings{});
+    f->DefaultMaps = {3, 6};
+    storeMapCell(3, 0, 0, 7);
+    storeMapCell(3, 0, 15, 7);
+    storeMapCell(3, 9, 4, 7);
+    storeMapCell(6, 0, 14, 7);
+    storeMapCell(0, 1, 3, 7); // a slot not named
+    storeVcnf(kWord, 5);
+    const int loads = f->loads;
+    f->SBResetMapa->Click();
+    EXPECT_EQ(f->loads, loads + 1) << "then the form loads";
+    ASSERT_TRUE(settle());
+    // The slots' default tables: slot 3 row 0 from 50 to 90, slot 6 row 0 137 to 127, 0 elsewhere.
+    EXPECT_EQ(deviceMapCell(3, 0, 0), 50);
+    EXPECT_EQ(deviceMapCell(3, 0, 15), 90);
+    EXPECT_EQ(deviceMapCell(3, 9, 4), 0);
+    EXPECT_EQ(deviceMapCell(6, 0, 14), 132);
+    EXPECT_EQ(deviceMapCell(0, 1, 3), 7);
+    EXPECT_EQ(deviceVcnf(kWord), 0) << "the form's own defaults as well";
+
+    // The form's own defaults come last: a value they write into a named slot stays.
+    struct Over : ProbeForm {
+        Over() : ProbeForm(forms::FrameSettings{}) { DefaultMaps = {3}; }
+        void WriteDefaults() override { Config->SetMapCell(3, 0, 0, 99); }
+    } over;
+    over.Show();
+    over.SBResetMapa->Click();
+    EXPECT_EQ(over.Config->GetMapCell(3, 0, 0), 99);
+    EXPECT_EQ(over.Config->GetMapCell(3, 0, 1), 52);
+}
+
 TEST_F(Frame, CaptionCloseKeepsTheChangesAfterAnEarlierCancel)
 {
     forms::FrameSettings s;
