@@ -709,6 +709,8 @@ inline constexpr NamedField SafetyCutType = vcnf(25).Bits(0, 2);
 inline constexpr NamedField SafetyMaxRpm = vcnf(25).Bits(2, 13).Scale(4).Unit("RPM");
 // Set, with every bit of the speed: no maximum engine speed.
 inline constexpr NamedField SafetyNoMaxRpm = vcnf(25).Bits(15, 1);
+// The speed and its flag as one field, as the maximum-speed list writes them.
+inline constexpr NamedField SafetyMaxRpmOrNone = vcnf(25).Bits(2, 14);
 inline constexpr NamedField SafetyOilRpmCut = rpmCutIn(vcnf(27));
 inline constexpr NamedField SafetyOilOutput = outputIn(vcnf(27));
 // In whole units of the oil pressure sensor; 0 and 200-255 unsupervised.
@@ -726,6 +728,8 @@ inline constexpr NamedField SafetyCoolantMaximum = vcnf(32).Range(0, 125).Unit("
 // The same value in both bytes.
 inline constexpr NamedField SafetyBatteryMaximum = vcnf(43).Bits(0, 8).Scale(1, 10).Range(142, 190).Unit("V");
 inline constexpr NamedField SafetyBatteryMaximumCopy = vcnf(43).Bits(8, 8).Scale(1, 10).Unit("V");
+// Both bytes at once, as the battery slider writes them.
+inline constexpr NamedField SafetyBatteryMaximumBoth = vcnf(43).Bits(0, 16).Scale(1, 10).Unit("V");
 inline constexpr NamedField SafetyLambdaRpmCut = rpmCutIn(vcnf2(23));
 inline constexpr NamedField SafetyLambdaOutput = outputIn(vcnf2(23));
 inline constexpr NamedField SafetyLambdaFromRpm = vcnf2(24).Bits(0, 8).Scale(100).Range(20, 100).Unit("RPM");
