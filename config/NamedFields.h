@@ -322,6 +322,7 @@ constexpr RecordAccess generalInputRecord()
 inline constexpr RecordAccess GeneralInputRecord[8] = {
     generalInputRecord<0>(), generalInputRecord<1>(), generalInputRecord<2>(), generalInputRecord<3>(),
     generalInputRecord<4>(), generalInputRecord<5>(), generalInputRecord<6>(), generalInputRecord<7>()};
+constexpr NamedField generalInputFunction(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(0, 4); }
 constexpr NamedField generalInputLow(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 6); }
 constexpr NamedField generalInputHigh(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(10, 6); }
 // A count takes both fields as one 12-bit number.
