@@ -412,6 +412,12 @@ constexpr RecordAccess supervisionRecord()
 }
 inline constexpr RecordAccess SupervisionRecord[3] = {supervisionRecord<0>(), supervisionRecord<1>(),
                                                       supervisionRecord<2>()};
+// The variable's code (0 not in use); the limits in steps of 25 raw units and the
+// hysteresis in steps of 5, each 4095 off ("INF." for the hysteresis).
+constexpr NamedField supervisionVarId(int k) { return member(SupervisionRecord[k], 0, 1); }
+constexpr NamedField supervisionLowLimit(int k) { return member(SupervisionRecord[k], 1, 2).Bits(0, 12); }
+constexpr NamedField supervisionHighLimit(int k) { return member(SupervisionRecord[k], 2, 2).Bits(4, 12); }
+constexpr NamedField supervisionHysteresis(int k) { return member(SupervisionRecord[k], 4, 2).Bits(0, 12); }
 // The times a state must hold before it is taken, in tenths of a second: bits 44-53 and
 // 54-63 of the record.
 constexpr NamedField supervisionDebounceOut(int k) { return member(SupervisionRecord[k], 5, 2).Bits(4, 10).Scale(1, 10).Unit("s"); }
