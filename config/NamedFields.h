@@ -322,6 +322,7 @@ constexpr RecordAccess generalInputRecord()
 inline constexpr RecordAccess GeneralInputRecord[8] = {
     generalInputRecord<0>(), generalInputRecord<1>(), generalInputRecord<2>(), generalInputRecord<3>(),
     generalInputRecord<4>(), generalInputRecord<5>(), generalInputRecord<6>(), generalInputRecord<7>()};
+constexpr NamedField generalInputFunction(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(0, 4); }
 constexpr NamedField generalInputLow(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(4, 6); }
 constexpr NamedField generalInputHigh(int k) { return member(GeneralInputRecord[k], 0, 2).Bits(10, 6); }
 // A count takes both fields as one 12-bit number.
@@ -411,6 +412,12 @@ constexpr RecordAccess supervisionRecord()
 }
 inline constexpr RecordAccess SupervisionRecord[3] = {supervisionRecord<0>(), supervisionRecord<1>(),
                                                       supervisionRecord<2>()};
+// The variable's code (0 not in use); the limits in steps of 25 raw units and the
+// hysteresis in steps of 5, each 4095 off ("INF." for the hysteresis).
+constexpr NamedField supervisionVarId(int k) { return member(SupervisionRecord[k], 0, 1); }
+constexpr NamedField supervisionLowLimit(int k) { return member(SupervisionRecord[k], 1, 2).Bits(0, 12); }
+constexpr NamedField supervisionHighLimit(int k) { return member(SupervisionRecord[k], 2, 2).Bits(4, 12); }
+constexpr NamedField supervisionHysteresis(int k) { return member(SupervisionRecord[k], 4, 2).Bits(0, 12); }
 // The times a state must hold before it is taken, in tenths of a second: bits 44-53 and
 // 54-63 of the record.
 constexpr NamedField supervisionDebounceOut(int k) { return member(SupervisionRecord[k], 5, 2).Bits(4, 10).Scale(1, 10).Unit("s"); }
@@ -709,6 +716,8 @@ inline constexpr NamedField SafetyCutType = vcnf(25).Bits(0, 2);
 inline constexpr NamedField SafetyMaxRpm = vcnf(25).Bits(2, 13).Scale(4).Unit("RPM");
 // Set, with every bit of the speed: no maximum engine speed.
 inline constexpr NamedField SafetyNoMaxRpm = vcnf(25).Bits(15, 1);
+// The speed and its flag as one field, as the maximum-speed list writes them.
+inline constexpr NamedField SafetyMaxRpmOrNone = vcnf(25).Bits(2, 14);
 inline constexpr NamedField SafetyOilRpmCut = rpmCutIn(vcnf(27));
 inline constexpr NamedField SafetyOilOutput = outputIn(vcnf(27));
 // In whole units of the oil pressure sensor; 0 and 200-255 unsupervised.
@@ -726,6 +735,8 @@ inline constexpr NamedField SafetyCoolantMaximum = vcnf(32).Range(0, 125).Unit("
 // The same value in both bytes.
 inline constexpr NamedField SafetyBatteryMaximum = vcnf(43).Bits(0, 8).Scale(1, 10).Range(142, 190).Unit("V");
 inline constexpr NamedField SafetyBatteryMaximumCopy = vcnf(43).Bits(8, 8).Scale(1, 10).Unit("V");
+// Both bytes at once, as the battery slider writes them.
+inline constexpr NamedField SafetyBatteryMaximumBoth = vcnf(43).Bits(0, 16).Scale(1, 10).Unit("V");
 inline constexpr NamedField SafetyLambdaRpmCut = rpmCutIn(vcnf2(23));
 inline constexpr NamedField SafetyLambdaOutput = outputIn(vcnf2(23));
 inline constexpr NamedField SafetyLambdaFromRpm = vcnf2(24).Bits(0, 8).Scale(100).Range(20, 100).Unit("RPM");

@@ -401,6 +401,26 @@ void ConfigForm::WriteBinding(const Binding& b)
 {
     if (!editAllowed(&b))
         return;
+    if (b.rewrite) {
+        int position = 0;
+        bool none = false;
+        std::visit(
+            [&](auto* c) {
+                using C = std::remove_pointer_t<decltype(c)>;
+                if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::Slider>)
+                    position = c->Value();
+                else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>)
+                    position = b.toCount(c->Value());
+                else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>)
+                    none = (position = c->ItemIndex()) < 0;
+                else
+                    position = c->Checked() ? 1 : 0;
+            },
+            b.control);
+        if (!none)
+            rewriteRecord(b, position);
+        return;
+    }
     int count = 0;
     bool skip = false;
     // Enter applies a box's text even when nobody changed it: a box that still shows
@@ -454,6 +474,29 @@ void ConfigForm::store(const Binding& b, int count)
         return;
     }
     b.field.Set(*Config, b.clampCount(count));
+    written(b);
+}
+
+void ConfigForm::rewriteRecord(const Binding& b, int position)
+{
+    alignas(8) uint8_t bytes[fields::kMaxRecordBytes] = {};
+    if (b.field.bank == fields::Bank::Record) {
+        b.field.record.read(*Config, bytes);
+        b.rewrite(bytes, position);
+        b.field.record.write(*Config, bytes);
+    } else {
+        const fields::NamedField word = b.field.Bits(0, 16);
+        const int w = word.Get(*Config);
+        bytes[0] = uint8_t(w);
+        bytes[1] = uint8_t(w >> 8);
+        b.rewrite(bytes, position);
+        word.Set(*Config, bytes[0] | bytes[1] << 8);
+    }
+    written(b);
+}
+
+void ConfigForm::written(const Binding& b)
+{
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still
     // being typed is left alone until it is finished.
@@ -495,6 +538,12 @@ void ConfigForm::showOnDisplay(const Binding& b, int count)
 {
     if (!b.display)
         return;
+    if (b.showsPosition) {
+        if (auto* const* s = std::get_if<ui::Slider*>(&b.control))
+            count = (*s)->Value();
+        else if (auto* const* e = std::get_if<ui::SpinEdit*>(&b.control))
+            count = (*e)->Value();
+    }
     if (b.displayAsInt && b.field.mul == b.field.div && b.field.offset == 0)
         b.display->SetVariable(TGVar(count));
     else if (b.displayAsInt)

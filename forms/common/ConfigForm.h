@@ -311,6 +311,31 @@ struct Binding {
         loadedWhen = std::move(f);
         return *this;
     }
+
+    // ---- a display that shows where the control stands
+    // With Through: the display shows the slider's or box's position in the field's
+    // units, not the stored count (a stored value the rule refuses shows the position
+    // the control falls back to).
+    bool showsPosition = false;
+    Binding& ShowPosition(TspSkinGEdit* d, bool asInt = true)
+    {
+        Show(d, asInt);
+        showsPosition = true;
+        return *this;
+    }
+
+    // ---- a write that rewrites the field's record by a rule
+    // A rule across the fields of one record (a function that brings its parameters'
+    // defaults, a limit that moves the other): a write hands the control's position (a
+    // slider's or box's value, a chooser's item, 1 or 0 for a check box) to the rule,
+    // with the record the field lives in (a register field: its word, low byte first)
+    // read once; the record is stored once.  Loads show the field as without it.
+    std::function<void(uint8_t* bytes, int position)> rewrite;
+    Binding& Rewrites(std::function<void(uint8_t* bytes, int position)> rule)
+    {
+        rewrite = std::move(rule);
+        return *this;
+    }
 };
 
 // ---- the frame
@@ -463,6 +488,10 @@ private:
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
+    void rewriteRecord(const Binding& b, int position);
+    // What follows every write through the table: the control and its display, the
+    // fields kept apart, the binding's own follow-up.
+    void written(const Binding& b);
     void pushApart(const Binding& b);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;

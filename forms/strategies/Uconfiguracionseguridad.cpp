@@ -34,10 +34,22 @@ int maxRpmItemFor(bool noMaximum, int rpm)
     return kMaxRpmItems - 1;
 }
 
+int maxRpmItemOfField(int count) { return maxRpmItemFor((count & 0x2000) != 0, (count & 0x1FFF) * 4); }
+
+int maxRpmFieldOfItem(int item)
+{
+    const int rpm = maxRpmChoice(item);
+    return rpm < 0 ? 0x3FFF : rpm / 4;
+}
+
 int batteryPositionFor(int low, int high)
 {
     return low == high && low >= 141 && low <= 194 ? low : kBatteryFallback;
 }
+
+int batteryPositionOfWord(int word) { return batteryPositionFor(word & 0xFF, (word >> 8) & 0xFF); }
+
+int batteryWordOf(int position) { return (position & 0xFF) * 0x101; }
 
 QString rpmCutText(int code)
 {
@@ -320,18 +332,28 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     threshold(SS_SAFETY_LAMBDA_upper_limit_rpm, fields::SafetyLambdaFromRpm, lambdaRpmSupervised);
     threshold(SS_SAFETY_LAMBDA_upper_limit_tps, fields::SafetyLambdaFromTps, lambdaTpsSupervised);
     threshold(SS_SAFETY_LAMBDA_upper_limit_map, fields::SafetyLambdaFromMap, lambdaMapSupervised);
-    Bind(spSkinComboBox1, fields::SafetyCutType);
-
-    auto on = [this](auto* control, void (TFConfiguracionSeguridad::*handler)(QObject*)) {
-        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
-    on(SGRPMMaxima, &TFConfiguracionSeguridad::SGRPMMaximaChange);
-    on(SS_VBATMAX, &TFConfiguracionSeguridad::SS_VBATMAXChange);
-    on(CB_SAFETY_OIL_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange);
-    on(CB_SAFETY_TURBO_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange);
-    on(CB_SAFETY_TEMPERATURE_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange);
-    on(CB_SAFETY_LAMBDA_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange);
-    on(CB_SAFETY_EGT_outputSignal, &TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange);
+    // Each output list offers the runs of its last fill ("Sin Usar" for an output it does
+    // not offer) and loads its protection again; while the protection is off the list
+    // keeps what it shows.
+    for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
+        const ProtectionRow& r = row(g);
+        outputs_[g] = &Bind(this->*r.output, *r.outputField)
+                           .Runs({})
+                           .Unmatched(0)
+                           .After([this, &r] { (this->*r.load)(); })
+                           .OnRefused(forms::RefusedEdit::ReloadForm)
+                           .LoadedWhen([this, g] { return supervised(g); });
+    }
+    // "No Limit" sets every bit of the speed and its flag; the cut type stays.
+    maxRpm_ = &Bind(SGRPMMaxima, fields::SafetyMaxRpmOrNone)
+                   .Through(maxRpmItemOfField, maxRpmFieldOfItem)
+                   .OnRefused(forms::RefusedEdit::ReloadForm);
+    cutType_ = &Bind(spSkinComboBox1, fields::SafetyCutType);
+    // Both bytes take the position; a stored pair the load refuses shows the fallback.
+    battery_ = &Bind(SS_VBATMAX, fields::SafetyBatteryMaximumBoth)
+                    .Through(batteryPositionOfWord, batteryWordOf)
+                    .ShowPosition(GE_VBATMAX, false)
+                    .OnRefused(forms::RefusedEdit::ReloadForm);
 
     FormCreate();
 }
@@ -358,13 +380,9 @@ void TFConfiguracionSeguridad::LoadAll()
 
 void TFConfiguracionSeguridad::LoadGeneral()
 {
-    forms::LoadingScope loading(*this);
-    SGRPMMaxima->SetItemIndex(maxRpmItemFor(fields::SafetyNoMaxRpm.Get(*Config) != 0,
-                                            int(fields::SafetyMaxRpm.Shown(fields::SafetyMaxRpm.Get(*Config)))));
-    spSkinComboBox1->SetItemIndex(fields::SafetyCutType.Get(*Config));
-    SS_VBATMAX->SetValue(
-        batteryPositionFor(fields::SafetyBatteryMaximum.Get(*Config), fields::SafetyBatteryMaximumCopy.Get(*Config)));
-    showDouble(GE_VBATMAX, SS_VBATMAX->Value() * 0.1);
+    LoadBinding(*maxRpm_);
+    LoadBinding(*cutType_);
+    LoadBinding(*battery_);
 }
 
 void TFConfiguracionSeguridad::showUnsupervised(const Protection& p)
@@ -384,10 +402,7 @@ void TFConfiguracionSeguridad::showCutAndOutput(Guard g)
     p.rpmCut->SetEnabled(true);
     p.rpmCut->SetValue(code);
     p.output->SetEnabled(true);
-    p.output->SetItemIndex(0);
-    const int item = itemOfOutputNumber(*p.candidates, row(g).outputField->Get(*Config));
-    if (item > 0)
-        p.output->SetItemIndex(item);
+    LoadBinding(*outputs_[g]);
 }
 
 void TFConfiguracionSeguridad::LoadOilProtection()
@@ -566,44 +581,8 @@ void TFConfiguracionSeguridad::fillOutputList(Guard g)
     p.output->AddItem("Sin Usar");
     for (const TOutputSequence& c : *p.candidates)
         p.output->AddItem(QString::fromStdString(c.text));
+    outputs_[g]->Runs(*p.candidates);
 }
-
-// ---- writes
-
-void TFConfiguracionSeguridad::outputChange(Guard g)
-{
-    if (!EditAllowed())
-        return;
-    const Protection p = protection(g);
-    row(g).outputField->Set(*Config, outputNumberOfItem(*p.candidates, p.output->ItemIndex()));
-    (this->*row(g).load)();
-}
-
-void TFConfiguracionSeguridad::SGRPMMaximaChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    // "No Limit" sets every bit of the speed and its flag; the cut type stays.
-    const int item = SGRPMMaxima->ItemIndex();
-    const bool none = maxRpmChoice(item) < 0;
-    fields::setTogether(*Config, {{fields::SafetyMaxRpm, none ? 0x1FFF : maxRpmChoice(item) / 4},
-                                  {fields::SafetyNoMaxRpm, none ? 1 : 0}});
-}
-
-void TFConfiguracionSeguridad::SS_VBATMAXChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int v = SS_VBATMAX->Value();
-    showDouble(GE_VBATMAX, v * 0.1);
-    fields::setTogether(*Config, {{fields::SafetyBatteryMaximum, v}, {fields::SafetyBatteryMaximumCopy, v}});
-}
-
-void TFConfiguracionSeguridad::CB_SAFETY_OIL_outputSignalChange(QObject*) { outputChange(kOil); }
-void TFConfiguracionSeguridad::CB_SAFETY_TURBO_outputSignalChange(QObject*) { outputChange(kTurbo); }
-void TFConfiguracionSeguridad::CB_SAFETY_TEMPERATURE_outputSignalChange(QObject*) { outputChange(kCoolant); }
-void TFConfiguracionSeguridad::CB_SAFETY_LAMBDA_outputSignalChange(QObject*) { outputChange(kLambda); }
-void TFConfiguracionSeguridad::CB_SAFETY_EGT_outputSignalChange(QObject*) { outputChange(kEgt); }
 
 static const FormRegistration registration("FConfiguracionSeguridad", &FConfiguracionSeguridad,
                                            [] { return new TFConfiguracionSeguridad; });

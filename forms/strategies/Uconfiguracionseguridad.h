@@ -20,6 +20,10 @@ int32_t maxRpmChoice(int item);
 // The item that shows the stored maximum: "No Limit" while its flag is set, else the
 // first speed not below the stored one (the last item above 14000).
 int maxRpmItemFor(bool noMaximum, int rpm);
+// The same over the speed and its flag as one field (bits 2-15 of the word), and the
+// field an item writes: "No Limit" sets every bit of the speed and the flag.
+int maxRpmItemOfField(int count);
+int maxRpmFieldOfItem(int item);
 
 // The battery slider never offers a position its own load would refuse.
 constexpr int kBatteryMin = 142;
@@ -27,6 +31,9 @@ constexpr int kBatteryMax = 190;
 constexpr int kBatteryFallback = 170;
 // Both bytes equal and within 141-194, else 170 (the slider clamps further).
 int batteryPositionFor(int low, int high);
+// The same over the whole word, and the word a position writes (both bytes).
+int batteryPositionOfWord(int word);
+int batteryWordOf(int position);
 
 // "Apagar" below 10, "No Aplicar" from 99, else the speed in RPM.
 QString rpmCutText(int code);
@@ -127,16 +134,6 @@ public:
     void LoadLambdaProtection();
     void LoadEgtProtection();
 
-    // The sliders and the cut type are bound to their fields (each slider reloads its
-    // protection); these handlers have rules beyond one field.
-    void SGRPMMaximaChange(QObject* sender);
-    void SS_VBATMAXChange(QObject* sender);
-    void CB_SAFETY_OIL_outputSignalChange(QObject* sender);
-    void CB_SAFETY_TURBO_outputSignalChange(QObject* sender);
-    void CB_SAFETY_TEMPERATURE_outputSignalChange(QObject* sender);
-    void CB_SAFETY_LAMBDA_outputSignalChange(QObject* sender);
-    void CB_SAFETY_EGT_outputSignalChange(QObject* sender);
-
 protected:
     void InitControls() override { FillMaxRpmList(); }
 
@@ -176,9 +173,13 @@ private:
     void fillOutputList(Guard g);
     void showUnsupervised(const Protection& p);
     void showCutAndOutput(Guard g);
-    // The output list's handler, alike in every protection: it stores the output number
-    // and loads the protection again.
-    void outputChange(Guard g);
+
+    // Every control is bound; the loads show each through its binding, by the rules of
+    // its protection's supervision.
+    forms::Binding* outputs_[5] = {};
+    forms::Binding* maxRpm_ = nullptr;
+    forms::Binding* cutType_ = nullptr;
+    forms::Binding* battery_ = nullptr;
 };
 
 // FConfiguracionSeguridad: forms/common/Forms.h.

@@ -131,6 +131,14 @@ int analogUpperPosition(int high) { return (high + 1) * 250; }
 int analogUpperCount(int v) { return std::clamp(v, 250, 16000) / 250 - 1; }
 int shiftUpperPosition(int high) { return (high + 1) * 100; }
 int shiftUpperCount(int v) { return std::min(std::clamp(v, 250, 16000), 5000) / 100 - 1; }
+// A choice of function keeps the parameters, or brings the function's defaults into
+// two empty ones, in the same write.
+void chooseFunction(uint8_t* word, int code)
+{
+    const uint16_t w = withFunction(uint16_t(word[0] | word[1] << 8), code);
+    word[0] = uint8_t(w);
+    word[1] = uint8_t(w >> 8);
+}
 
 template <typename C>
 void enable(C* c, bool on)
@@ -195,8 +203,13 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         SG_Sensor[i]->SetTickMinorCount(0);
         GE_Sensor[i] = forms::valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
 
-        // A function with both fields 0 starts from its defaults.
-        CB_Sensor_type[i]->OnChange = [this, i](QObject*) { CB_Sensor_typeChange(i); };
+        typeBinding_[i] = &Bind(CB_Sensor_type[i], fields::generalInputFunction(i))
+                               .Rewrites(chooseFunction)
+                               .OnRefused(forms::RefusedEdit::ReloadForm)
+                               .After([this, i] {
+                                   inputs[i].word = Config->GetGeneralInput(i);
+                                   UpdateInputControls(i);
+                               });
         minBinding_[i] =
             &Bind(SS_Sensor_minRange[i], fields::generalInputLow(i)).After([this, i] { parameterWritten(i, false); });
         maxBinding_[i] =
@@ -255,10 +268,7 @@ void TFConfiguracionSensores::SetInputWord(int index, uint16_t word)
         return;
     TSensorSettingUI& in = inputs[index];
     in.word = word;
-    {
-        forms::LoadingScope loading(*this);
-        in.typeCombo->SetItemIndex(functionOf(word));
-    }
+    LoadBinding(*typeBinding_[index]);
     UpdateInputControls(index);
 }
 
@@ -388,28 +398,6 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
     }
     showParameter(in.minLabel, in.minSlider, in.minDisplay, minShown);
     showParameter(in.maxLabel, in.maxSlider, in.maxDisplay, maxShown);
-}
-
-void TFConfiguracionSensores::CB_Sensor_typeChange(int index)
-{
-    if (index < 0 || index >= kInputs)
-        return;
-    const int item = CB_Sensor_type[index]->ItemIndex();
-    if (item < 0 || item > kFunctions)
-        return;
-    SetInputFunction(index, item);
-}
-
-void TFConfiguracionSensores::SetInputFunction(int index, int code)
-{
-    if (index < 0 || index >= kInputs || code < 0 || code >= kFunctions)
-        return;
-    TSensorSettingUI& in = inputs[index];
-    if (!EditAllowed())
-        return;
-    in.word = withFunction(in.word, code);
-    Config->SetGeneralInput(index, in.word);
-    UpdateInputControls(index);
 }
 
 void TFConfiguracionSensores::parameterWritten(int index, bool upper)

@@ -79,14 +79,10 @@ public:
     void SetupInputs();
     void LoadInputs();
     void SetInputWord(int index, uint16_t word);
-    void SetInputFunction(int index, int code);
     void UpdateInputControls(int index);
     void ClearLiveValues();
     void ShowLiveValue(int index);
     void ClearLiveValue(int index);
-
-    // Shared by the eight groups; `index` is the group's input (its HelpContext).
-    void CB_Sensor_typeChange(int index);
 
 protected:
     void InitControls() override { SetupInputs(); }
@@ -96,6 +92,8 @@ private:
     void parameterWritten(int index, bool upper);
     bool fullPinOut() const;
     void showParameter(ui::Label* label, ui::Slider* slider, TspSkinGEdit* display, bool shown);
+    // The type lists' bindings: a choice writes the whole word.
+    forms::Binding* typeBinding_[sensores::kInputs] = {};
     // The parameter sliders' bindings; their field and positions follow the function.
     forms::Binding* minBinding_[sensores::kInputs] = {};
     forms::Binding* maxBinding_[sensores::kInputs] = {};

@@ -1,6 +1,8 @@
 #include "forms/strategies/Uconfiguracionsupervision.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -120,6 +122,24 @@ void showText(TspSkinGEdit* d, const wchar_t* text) { d->SetVariable(text); }
 
 int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : -1; }
 
+// An off limit stands at its slider's end (low: the left, high: the right), an infinite
+// hysteresis at the right; the slider holds the rest within its range.
+int lowLimitPosition(int v) { return v == int(kOff) ? INT_MIN : v * 25; }
+int highLimitPosition(int v) { return v == int(kOff) ? INT_MAX : v * 25; }
+int hysteresisPosition(int v) { return v == int(kOff) ? INT_MAX : v * 5; }
+
+// A rule of the supervision over its whole record.
+template <typename Change>
+std::function<void(uint8_t*, int)> onRecord(Change change)
+{
+    return [change](uint8_t* bytes, int position) {
+        supervision_config_t s;
+        std::memcpy(&s, bytes, sizeof s);
+        change(s, position);
+        std::memcpy(bytes, &s, sizeof s);
+    };
+}
+
 
 } // namespace
 
@@ -219,21 +239,13 @@ void TFConfiguracionSupervision::SetupControls()
             s.CB_varId->AddItem(QString::fromStdString(row.name + " " + row.unit));
         s.CB_varId->SetItemIndex(0);
     }
-    using TF = TFConfiguracionSupervision;
     for (TSupervisionSettingUI& s : settings) {
-        s.CB_varId->OnChange = [this](QObject* o) { CB_Supervision_varIdChange(o); };
-        auto bind = [this](ui::Slider* sl, void (TF::*h)(QObject*)) {
-            sl->OnChange = [this, h](QObject* o) { (this->*h)(o); };
-        };
-        bind(s.SS_loLimit, &TF::SS_Supervision_loLimitChange);
-        bind(s.SS_hiLimit, &TF::SS_Supervision_hiLimitChange);
         // A limit can stand on at an end (a change of variable puts it there), where a
         // move gives the slider no change to report; the end still means off.
         for (ui::Slider* limit : {s.SS_loLimit, s.SS_hiLimit}) {
             limit->installEventFilter(this);
             limit->OnChanged = [this, limit](QObject* o) { limitAtItsEnd(helpContext(o), limit); };
         }
-        bind(s.SS_hysteresis, &TF::SS_Supervision_hysteresisChange);
     }
     for (int k = 0; k < 3; ++k) {
         TSupervisionSettingUI& s = settings[k];
@@ -242,6 +254,51 @@ void TFConfiguracionSupervision::SetupControls()
             ShowSetting(k);
         };
         auto inUse = [this, k] { return supervisionVariableIndex(int(settings[k].setting.varId)) != 0; };
+        // The variable chosen brings the limits into its row's range, two steps apart,
+        // and the hysteresis to at most a quarter of its maximum.
+        variable_[k] = &Bind(s.CB_varId, fields::supervisionVarId(k))
+                            .Through(supervisionVariableIndex, nullptr)
+                            .Rewrites(onRecord([this](supervision_config_t& c, int r) {
+                                if (r < 0 || r >= kSupervisionVariables)
+                                    return;
+                                const supervision_variable_t& row = supervisionVariables[r];
+                                applyVariableChoice(c, row, supervisionRowMaximum(row, *Config));
+                            }))
+                            .OnRefused(forms::RefusedEdit::ReloadForm)
+                            .After([this, k] {
+                                ReadSupervision(k);
+                                ShowSupervision(k);
+                            });
+        // Either end of a limit slider switches the limit off; a limit moved on pushes
+        // the other, when on, two steps away.  The slider's range is the variable's.
+        ui::Slider* lo = s.SS_loLimit;
+        ui::Slider* hi = s.SS_hiLimit;
+        ui::Slider* hysteresis = s.SS_hysteresis;
+        limits_[k][0] = &Bind(lo, fields::supervisionLowLimit(k))
+                             .Through(lowLimitPosition, nullptr)
+                             .Rewrites(onRecord([lo](supervision_config_t& c, int a) {
+                                 setLowLimit(c, a, lo->MinValue(), lo->MaxValue());
+                             }))
+                             .LoadedWhen(inUse)
+                             .OnRefused(forms::RefusedEdit::ReloadForm)
+                             .After(written);
+        limits_[k][1] = &Bind(hi, fields::supervisionHighLimit(k))
+                             .Through(highLimitPosition, nullptr)
+                             .Rewrites(onRecord([hi](supervision_config_t& c, int a) {
+                                 setHighLimit(c, a, hi->MinValue(), hi->MaxValue());
+                             }))
+                             .LoadedWhen(inUse)
+                             .OnRefused(forms::RefusedEdit::ReloadForm)
+                             .After(written);
+        // The right end is an infinite hysteresis.
+        limits_[k][2] = &Bind(hysteresis, fields::supervisionHysteresis(k))
+                             .Through(hysteresisPosition, nullptr)
+                             .Rewrites(onRecord([hysteresis](supervision_config_t& c, int a) {
+                                 setHysteresis(c, a, hysteresis->MaxValue());
+                             }))
+                             .LoadedWhen(inUse)
+                             .OnRefused(forms::RefusedEdit::ReloadForm)
+                             .After(written);
         // Not in use, the sliders rest at 0 whatever is stored.
         times_[k][0] = &Bind(s.SS_timeDebounceOut, fields::supervisionDebounceOut(k))
                             .Limits(0, 1000)
@@ -285,13 +342,6 @@ void TFConfiguracionSupervision::ReadSupervision(int k)
     Config->GetSupervision(k, &settings[k].setting);
 }
 
-void TFConfiguracionSupervision::WriteSupervision(int k)
-{
-    if (k < 0 || k > 2)
-        return;
-    Config->SetSupervision(k, &settings[k].setting);
-}
-
 void TFConfiguracionSupervision::ShowSupervision(int k)
 {
     if (k < 0 || k > 2)
@@ -330,7 +380,7 @@ void TFConfiguracionSupervision::ApplyVariable(int k, int index)
     const supervision_variable_t& row = supervisionVariables[index];
     const int maximum = supervisionRowMaximum(row, *Config);
     forms::LoadingScope loading(*this);
-    s.CB_varId->SetItemIndex(index);
+    LoadBinding(*variable_[k]);
     EnableSlider(s.SS_hiLimit, row.min, maximum);
     EnableSlider(s.SS_loLimit, row.min, maximum);
     EnableSlider(s.SS_hysteresis, 0, row.step);
@@ -349,27 +399,18 @@ void TFConfiguracionSupervision::ShowSetting(int k)
     TSupervisionSettingUI& s = settings[k];
     const supervision_variable_t& row = supervisionVariables[supervisionVariableIndex(int(s.setting.varId))];
     forms::LoadingScope loading(*this);
-    if (s.setting.hiLimit == kOff) {
-        s.SS_hiLimit->SetValue(s.SS_hiLimit->MaxValue());
-        showText(s.GE_hiLimit, L"DES");
-    } else {
-        s.SS_hiLimit->SetValue(int(s.setting.hiLimit) * 25);
-        showDouble(s.GE_hiLimit, s.SS_hiLimit->Value() * row.scale);
-    }
-    if (s.setting.loLimit == kOff) {
-        s.SS_loLimit->SetValue(s.SS_loLimit->MinValue());
-        showText(s.GE_loLimit, L"DES");
-    } else {
-        s.SS_loLimit->SetValue(int(s.setting.loLimit) * 25);
-        showDouble(s.GE_loLimit, s.SS_loLimit->Value() * row.scale);
-    }
-    if (s.setting.hysteresis == kOff) {
-        s.SS_hysteresis->SetValue(s.SS_hysteresis->MaxValue());
-        showText(s.GE_hysteresis, L"INF.");
-    } else {
-        s.SS_hysteresis->SetValue(int(s.setting.hysteresis) * 5);
-        showDouble(s.GE_hysteresis, s.SS_hysteresis->Value() * row.scale);
-    }
+    for (const forms::Binding* b : limits_[k])
+        LoadBinding(*b);
+    // An off value shows its word; any other where its slider stands, in the row's units.
+    auto show = [&](TspSkinGEdit* d, const ui::Slider* sl, uint64_t stored, const wchar_t* off) {
+        if (stored == kOff)
+            showText(d, off);
+        else
+            showDouble(d, sl->Value() * row.scale);
+    };
+    show(s.GE_hiLimit, s.SS_hiLimit, s.setting.hiLimit, L"DES");
+    show(s.GE_loLimit, s.SS_loLimit, s.setting.loLimit, L"DES");
+    show(s.GE_hysteresis, s.SS_hysteresis, s.setting.hysteresis, L"INF.");
     loadTimes(k);
     showDouble(s.GE_timeDebounceOut, int(s.setting.timeDebounceOut) * 0.1);
     showDouble(s.GE_timeDebounceIn, int(s.setting.timeDebounceIn) * 0.1);
@@ -387,7 +428,7 @@ void TFConfiguracionSupervision::ShowNotInUse(int k)
         return;
     TSupervisionSettingUI& s = settings[k];
     forms::LoadingScope loading(*this);
-    s.CB_varId->SetItemIndex(0);
+    LoadBinding(*variable_[k]);
     for (TspSkinGEdit* d : {s.GE_hiLimit, s.GE_loLimit, s.GE_hysteresis, s.GE_timeDebounceOut, s.GE_timeDebounceIn})
         showText(d, L"");
     for (ui::Slider* sl : {s.SS_hiLimit, s.SS_hysteresis, s.SS_loLimit})
@@ -397,75 +438,6 @@ void TFConfiguracionSupervision::ShowNotInUse(int k)
 
 // ---- edits
 
-bool TFConfiguracionSupervision::editable(int k) { return k >= 0 && k <= 2 && EditAllowed(); }
-
-void TFConfiguracionSupervision::ChangeVariable(int k, int index)
-{
-    if (!editable(k) || index < 0 || index >= kSupervisionVariables)
-        return;
-    const supervision_variable_t& row = supervisionVariables[index];
-    applyVariableChoice(settings[k].setting, row, supervisionRowMaximum(row, *Config));
-    WriteSupervision(k);
-    ShowSupervision(k);
-}
-
-void TFConfiguracionSupervision::SetLowLimit(int k, int a)
-{
-    if (!editable(k))
-        return;
-    ui::Slider* sl = settings[k].SS_loLimit;
-    setLowLimit(settings[k].setting, a, sl->MinValue(), sl->MaxValue());
-    WriteSupervision(k);
-    ShowSetting(k);
-}
-
-void TFConfiguracionSupervision::SetHighLimit(int k, int a)
-{
-    if (!editable(k))
-        return;
-    ui::Slider* sl = settings[k].SS_hiLimit;
-    setHighLimit(settings[k].setting, a, sl->MinValue(), sl->MaxValue());
-    WriteSupervision(k);
-    ShowSetting(k);
-}
-
-void TFConfiguracionSupervision::SetHysteresis(int k, int a)
-{
-    if (!editable(k))
-        return;
-    setHysteresis(settings[k].setting, a, settings[k].SS_hysteresis->MaxValue());
-    WriteSupervision(k);
-    ShowSetting(k);
-}
-
-void TFConfiguracionSupervision::CB_Supervision_varIdChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        ChangeVariable(k, settings[k].CB_varId->ItemIndex());
-}
-
-void TFConfiguracionSupervision::SS_Supervision_loLimitChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        SetLowLimit(k, settings[k].SS_loLimit->Value());
-}
-
-void TFConfiguracionSupervision::SS_Supervision_hiLimitChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        SetHighLimit(k, settings[k].SS_hiLimit->Value());
-}
-
-void TFConfiguracionSupervision::SS_Supervision_hysteresisChange(QObject* sender)
-{
-    const int k = helpContext(sender);
-    if (k >= 0 && k <= 2)
-        SetHysteresis(k, settings[k].SS_hysteresis->Value());
-}
-
 void TFConfiguracionSupervision::limitAtItsEnd(int k, ui::Slider* slider)
 {
     if (k < 0 || k > 2)
@@ -473,13 +445,10 @@ void TFConfiguracionSupervision::limitAtItsEnd(int k, ui::Slider* slider)
     const int a = slider->Value();
     if (a != slider->MinValue() && a != slider->MaxValue())
         return;
-    const uint64_t limit = slider == settings[k].SS_hiLimit ? settings[k].setting.hiLimit : settings[k].setting.loLimit;
-    if (limit == kOff)
+    const bool high = slider == settings[k].SS_hiLimit;
+    if ((high ? settings[k].setting.hiLimit : settings[k].setting.loLimit) == kOff)
         return;
-    if (slider == settings[k].SS_hiLimit)
-        SetHighLimit(k, a);
-    else
-        SetLowLimit(k, a);
+    WriteBinding(*limits_[k][high ? 1 : 0]);
 }
 
 bool TFConfiguracionSupervision::eventFilter(QObject* watched, QEvent* event)

@@ -72,25 +72,15 @@ public:
     void SetupControls();
     void LoadSupervisions();
     void ReadSupervision(int k);
-    void WriteSupervision(int k);
     void ShowSupervision(int k);
     void ApplyVariable(int k, int row);
     void ShowSetting(int k);
     void ShowNotInUse(int k);
     static void EnableSlider(ui::Slider* slider, int minimum, int maximum);
     static void DisableSlider(ui::Slider* slider);
-    void ChangeVariable(int k, int row);
-    void SetLowLimit(int k, int value);
-    void SetHighLimit(int k, int value);
-    void SetHysteresis(int k, int value);
     void ClearLiveValues();
     void ShowLiveValue(int k);
     void ClearLiveValue(int k);
-
-    void CB_Supervision_varIdChange(QObject* sender);
-    void SS_Supervision_loLimitChange(QObject* sender);
-    void SS_Supervision_hiLimitChange(QObject* sender);
-    void SS_Supervision_hysteresisChange(QObject* sender);
 
     // Lamp pictures that could not be read at creation, reported at the first showing.
     QStringList missingPictures;
@@ -100,9 +90,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool editable(int k);
-    // The two times, bound.
+    // Every setting is bound; the variable's, the limits' and the hysteresis' writes
+    // rewrite the record by its rules.
     void loadTimes(int k);
+    forms::Binding* variable_[3] = {};
+    forms::Binding* limits_[3][3] = {}; // low, high, hysteresis
     forms::Binding* times_[3][2] = {};
     // A limit slider sent to the end it already stands at (a key toward it, or let go
     // there): that end's rule, the limit off.

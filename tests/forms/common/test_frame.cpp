@@ -1,6 +1,7 @@
 // The form frame against the simulated devices: when a form reloads, when it shows
 // live values, what OK, Cancel and the caption do, the edit guard, and the binding
 // table's load and write-back.
+#include <QTest>
 #include <QTimer>
 
 #include "components/GEdit.h"
@@ -831,6 +832,102 @@ TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)
     chooser->SetItemIndex(2);
     EXPECT_EQ(dialogs->shown.size(), 1u) << "asked once";
     EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 2);
+}
+
+// A slider through a rule that refuses some stored values: its display shows where the
+// slider stands (the rule's fallback, the end that holds a value beyond it), not the
+// stored count, on a load and after a key moves it.
+TEST_F(Frame, ADisplayShowsWhereItsSliderStands)
+{
+    auto f = make({});
+    auto* slider = new ui::Slider(f.get());
+    slider->SetBounds(10, 170, 200, 24);
+    slider->SetMinValue(10);
+    slider->SetMaxValue(45);
+    auto* display = new TspSkinGEdit(f.get());
+    display->setGeometry(220, 170, 70, 24);
+    // Both bytes hold the value; unequal bytes fall back to 25.
+    f->Bind(slider, fields::vcnf(kWord).Bits(0, 16))
+        .Through([](int w) { return (w & 0xFF) == (w >> 8) ? w & 0xFF : 25; }, [](int p) { return p * 0x101; })
+        .Scale(1, 10)
+        .ShowPosition(display, false);
+    struct Case {
+        int stored, position;
+        QString shown;
+    };
+    for (const Case& c : {Case{0x1515, 21, "2.1"}, Case{0x1516, 25, "2.5"}, Case{0x3737, 45, "4.5"}}) {
+        storeVcnf(kWord, int16_t(c.stored));
+        f->LoadControls();
+        EXPECT_EQ(slider->Value(), c.position) << c.stored;
+        EXPECT_EQ(display->Text(), c.shown) << c.stored;
+        EXPECT_FALSE(anyPending()) << c.stored;
+    }
+    storeVcnf(kWord, 0x1516);
+    f->LoadControls();
+    ASSERT_TRUE(activate(f.get()));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(f->Config->GetVcnf(kWord), 0x1A1A);
+    EXPECT_EQ(display->Text(), "2.6");
+}
+
+// A choice whose rule reaches the other fields of its word or record: they change in
+// the same write, and only as the rule says; the chooser shows its own field.
+TEST_F(Frame, AChoiceRewritesItsRecordByTheFormsRule)
+{
+    auto f = make({});
+    // The item into the low nibble of the first byte; an empty second byte gets 0x40.
+    auto rule = [](uint8_t* bytes, int item) {
+        bytes[0] = uint8_t((bytes[0] & 0xF0) | item);
+        if (bytes[1] == 0)
+            bytes[1] = 0x40;
+    };
+    struct Place {
+        const char* name;
+        fields::NamedField field;
+        std::function<void(ProbeForm&, int, int)> store; // the two bytes
+        std::function<int(ProbeForm&)> second;
+    };
+    const Place places[] = {
+        {"register word", fields::vcnf(kWord, 0, 4),
+         [](ProbeForm& p, int b0, int b1) { p.Config->SetVcnf(kWord, int16_t(b0 | b1 << 8)); },
+         [](ProbeForm& p) { return uint16_t(p.Config->GetVcnf(kWord)) >> 8; }},
+        {"record", fields::member(kCrankingRecord, 0, 1).Bits(0, 4),
+         [](ProbeForm& p, int b0, int b1) {
+             cranking_config_t r{};
+             p.Config->GetCrankingConfig(&r);
+             r.crank_output = uint8_t(b0);
+             r.cranking_rpm_limit = uint8_t(b1);
+             p.Config->SetCrankingConfig(&r);
+         },
+         [](ProbeForm& p) {
+             cranking_config_t r{};
+             p.Config->GetCrankingConfig(&r);
+             return int(r.cranking_rpm_limit);
+         }},
+    };
+    ASSERT_TRUE(activate(f.get()));
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
+        chooser->SetBounds(110, 170, 90, 24);
+        chooser->show();
+        forms::Binding& b = f->Bind(chooser, place.field).Rewrites(rule);
+        place.store(*f, 0x30, 0);
+        f->LoadBinding(b);
+        EXPECT_EQ(chooser->ItemIndex(), 0);
+        chooser->setFocus();
+        QTest::keyClick(chooser, Qt::Key_Down);
+        EXPECT_EQ(place.field.Get(*f->Config), 1);
+        EXPECT_EQ(place.second(*f), 0x40) << "the rule's other field";
+        place.store(*f, 0x30, 0x11);
+        f->LoadBinding(b);
+        QTest::keyClick(chooser, Qt::Key_End);
+        EXPECT_EQ(place.field.Get(*f->Config), 3);
+        EXPECT_EQ(place.second(*f), 0x11) << "left as stored";
+        EXPECT_EQ(chooser->ItemIndex(), 3);
+        chooser->hide();
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // shows for the stored limits, what its handlers store, the output lists it offers.
 #include <cstring>
 
+#include <QTest>
+
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -402,6 +404,64 @@ TEST_F(Seguridad, OutputListsOnModel40)
     ASSERT_TRUE(settle());
     EXPECT_EQ(seguridad::outputNumber(deviceVcnf(29)), chosen.first + 1);
     EXPECT_EQ(deviceMapCell(5, 4, 1) >> 3, egtChoice.first + 1);
+}
+
+// As a person sets the general section and an output list: keys to the focused control,
+// then what the engine unit holds; a refused key leaves image and control as they were.
+TEST_F(Seguridad, TheGeneralSectionAndAnOutputListByKeys)
+{
+    storeVcnf(25, 6000 | 2);
+    storeVcnf(43, 0);
+    storeVcnf(27, 0);
+    storeVcnf(28, 50);
+    TF* f = openForm();
+    ASSERT_TRUE(activate(f));
+    ASSERT_EQ(f->SGRPMMaxima->Text(), "6000");
+    f->SGRPMMaxima->setFocus();
+    QTest::keyClick(f->SGRPMMaxima, Qt::Key_Down);
+    EXPECT_EQ(f->SGRPMMaxima->Text(), "6100");
+    EXPECT_EQ(imageVcnf[25], 6100 | 2);
+    QTest::keyClick(f->SGRPMMaxima, Qt::Key_Home);
+    EXPECT_EQ(f->SGRPMMaxima->Text(), loadResourceText(1039));
+    EXPECT_EQ(uint16_t(imageVcnf[25]), 0xFFFE) << "every speed bit and the flag, the cut type kept";
+
+    // From the 17.0 V a stored 0 shows, one step of 0.2 V.
+    ASSERT_EQ(f->SS_VBATMAX->Value(), 170);
+    f->SS_VBATMAX->setFocus();
+    QTest::keyClick(f->SS_VBATMAX, Qt::Key_Right);
+    EXPECT_EQ(imageVcnf[43], int16_t(172 << 8 | 172));
+    EXPECT_EQ(text(f->GE_VBATMAX), "17.20");
+
+    ASSERT_TRUE(f->CB_SAFETY_OIL_outputSignal->Enabled());
+    ASSERT_GT(f->CB_SAFETY_OIL_outputSignal->Count(), 1);
+    const QString first = f->CB_SAFETY_OIL_outputSignal->Items()[1];
+    f->CB_SAFETY_OIL_outputSignal->setFocus();
+    QTest::keyClick(f->CB_SAFETY_OIL_outputSignal, Qt::Key_Down);
+    EXPECT_EQ(f->CB_SAFETY_OIL_outputSignal->Text(), first) << "shown again after its protection's load";
+    const int number = seguridad::outputNumber(imageVcnf[27]);
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(QString::fromStdString(outputChannels[number - 1].shortName), first);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uint16_t(deviceVcnf(25)), 0xFFFE);
+    EXPECT_EQ(deviceVcnf(43), int16_t(172 << 8 | 172));
+    EXPECT_EQ(seguridad::outputNumber(deviceVcnf(27)), number);
+
+    editAllowedStation0 = false;
+    f->SGRPMMaxima->setFocus();
+    QTest::keyClick(f->SGRPMMaxima, Qt::Key_Down);
+    f->SS_VBATMAX->setFocus();
+    QTest::keyClick(f->SS_VBATMAX, Qt::Key_Right);
+    f->CB_SAFETY_OIL_outputSignal->setFocus();
+    QTest::keyClick(f->CB_SAFETY_OIL_outputSignal, Qt::Key_Home);
+    editAllowedStation0 = true;
+    (void)Configuration::TakeEditRefused();
+    EXPECT_EQ(uint16_t(imageVcnf[25]), 0xFFFE);
+    EXPECT_EQ(imageVcnf[43], int16_t(172 << 8 | 172));
+    EXPECT_EQ(seguridad::outputNumber(imageVcnf[27]), number);
+    EXPECT_EQ(f->SGRPMMaxima->ItemIndex(), 0);
+    EXPECT_EQ(f->SS_VBATMAX->Value(), 172);
+    EXPECT_EQ(f->CB_SAFETY_OIL_outputSignal->Text(), first);
+    EXPECT_FALSE(anyPending());
 }
 
 TEST_F(Seguridad, Screenshot)

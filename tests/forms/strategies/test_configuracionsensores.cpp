@@ -3,6 +3,8 @@
 // model group and Cancel.
 #include <cstring>
 
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
@@ -274,6 +276,39 @@ TEST_F(Sensores, LoadingWritesNothingAndAFailingRecordTakesItsDefaultsOnTheFirst
     EXPECT_EQ(row[0] | row[1] << 8, makeWord(3, 0, 0));
     EXPECT_EQ(row[2] | row[3] << 8, makeWord(1, 0, 19));
     EXPECT_EQ(row[15], crc8J1850(row, 15));
+}
+
+// As a person picks a function: keys to the focused type list.  The defaults come in the
+// same write as the function, and a refused key leaves the word and the list as stored.
+TEST_F(Sensores, AFunctionPickedByKeyBringsItsDefaults)
+{
+    storeInput(7, makeWord(0, 0, 0));
+    storeInput(3, makeWord(2, 7, 9));
+    storeVcnf(34, 67); // a model of the full pin-out: input 8 shown
+    TF* f = openForm();
+    ASSERT_TRUE(activate(f));
+    ui::ComboBox* type = f->CB_Sensor_type[7];
+    ASSERT_TRUE(type->isVisible());
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    EXPECT_EQ(f->Config->GetGeneralInput(7), makeWord(1, 1, 18));
+    EXPECT_EQ(text(f->GE_Sensor_maxRange[7]), "4.75");
+    // Other parameters stay as stored.
+    f->CB_Sensor_type[3]->setFocus();
+    QTest::keyClick(f->CB_Sensor_type[3], Qt::Key_Up);
+    EXPECT_EQ(uint16_t(imageVcnf[64]), makeWord(1, 7, 9));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(12, 12, 2) | deviceMapCell(12, 12, 3) << 8, makeWord(1, 1, 18));
+    EXPECT_EQ(uint16_t(deviceVcnf(64)), makeWord(1, 7, 9));
+
+    editAllowedStation0 = false;
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    editAllowedStation0 = true;
+    (void)Configuration::TakeEditRefused();
+    EXPECT_EQ(f->Config->GetGeneralInput(7), makeWord(1, 1, 18));
+    EXPECT_EQ(type->ItemIndex(), 1);
+    EXPECT_FALSE(anyPending());
 }
 
 TEST_F(Sensores, ARefusedEditWritesNothing)

@@ -223,6 +223,46 @@ TEST_F(Supervision, AtItsEndALimitIsSwitchedOffByTheKeyOrTheMouse)
     }
 }
 
+// A refused key on the variable list or a slider writes none of the four words, and the
+// form shows again what the image holds.
+TEST_F(Supervision, ARefusedKeyLeavesTheRecordAndTheControls)
+{
+    store(1, kRowRpm, 100, 200, 20);
+    ASSERT_TRUE(settle());
+    TF* f = openForm();
+    ASSERT_TRUE(activate(f));
+    TSupervisionSettingUI& s = f->settings[1];
+    const int lo = s.SS_loLimit->Value(), hi = s.SS_hiLimit->Value(), hyst = s.SS_hysteresis->Value();
+    ASSERT_EQ(lo, 2500);
+    editAllowedStation0 = false;
+    s.CB_varId->setFocus();
+    QTest::keyClick(s.CB_varId, Qt::Key_Down);
+    for (ui::Slider* sl : {s.SS_loLimit, s.SS_hiLimit, s.SS_hysteresis}) {
+        sl->setFocus();
+        QTest::keyClick(sl, Qt::Key_PageUp);
+    }
+    editAllowedStation0 = true;
+    (void)Configuration::TakeEditRefused();
+    const supervision_config_t got = stored(1);
+    EXPECT_EQ(got.varId, uint64_t(supervisionVariables[kRowRpm].liveIndex + 1));
+    EXPECT_EQ(got.loLimit, 100u);
+    EXPECT_EQ(got.hiLimit, 200u);
+    EXPECT_EQ(got.hysteresis, 20u);
+    EXPECT_FALSE(anyPending());
+    EXPECT_EQ(s.CB_varId->ItemIndex(), kRowRpm);
+    EXPECT_EQ(s.SS_loLimit->Value(), lo);
+    EXPECT_EQ(s.SS_hiLimit->Value(), hi);
+    EXPECT_EQ(s.SS_hysteresis->Value(), hyst);
+    EXPECT_EQ(text(s.GE_loLimit), "2500.00");
+
+    // Allowed, the same key moves the low limit one step of 25 RPM.
+    s.SS_loLimit->setFocus();
+    QTest::keyClick(s.SS_loLimit, Qt::Key_PageUp);
+    EXPECT_EQ(stored(1).loLimit, 101u);
+    EXPECT_EQ(stored(1).hiLimit, 200u);
+    EXPECT_EQ(text(s.GE_loLimit), "2525.00");
+}
+
 TEST_F(Supervision, TheFourWordsReachTheDeviceAndCancelPutsThemBack)
 {
     uint16_t before[12];
