@@ -446,7 +446,11 @@ void ConfigForm::store(const Binding& b, int count)
         LoadBinding(b);
         return;
     }
-    b.field.Set(*Config, b.clampCount(count));
+    const int clamped = b.clampCount(count);
+    if (b.firstChoice && clamped != 0 && b.field.Get(*Config) == 0)
+        b.firstChoice(clamped);
+    else
+        b.field.Set(*Config, clamped);
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still
     // being typed is left alone until it is finished.
