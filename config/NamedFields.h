@@ -511,15 +511,42 @@ inline constexpr NamedField ClutchReleaseTimeOn = vcnf2(45).Bits(0, 11).Scale(1,
 inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
 
 // ---- burnout mode: settings packed across consecutive words, the first word lowest
+// `Count` VCNF2 words from `First` as one record of little-endian bytes, for a setting
+// that straddles them; written back in their order (the setter skips an unchanged word).
+template <int First, int Count>
+constexpr RecordAccess vcnf2Words()
+{
+    return {[](const Configuration& c, void* record) {
+                auto* bytes = static_cast<uint8_t*>(record);
+                for (int i = 0; i < Count; ++i) {
+                    const auto w = uint16_t(c.GetVcnf2(First + i));
+                    bytes[2 * i] = uint8_t(w);
+                    bytes[2 * i + 1] = uint8_t(w >> 8);
+                }
+            },
+            [](Configuration& c, const void* record) {
+                const auto* bytes = static_cast<const uint8_t*>(record);
+                for (int i = 0; i < Count; ++i)
+                    c.SetVcnf2(First + i, int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8)));
+            },
+            2 * Count};
+}
 inline constexpr NamedField BurnoutWords[4] = {vcnf2(16), vcnf2(17), vcnf2(18), vcnf2(19)};
 // The launch limiter in burnout mode.
 inline constexpr NamedField BurnoutLaunchWords[3] = {vcnf2(58), vcnf2(59), vcnf2(60)};
 // The settings of those words that lie within one word (speeds in 10 RPM steps, advance
 // and fuel in halves; the burnout advance straddles two words).
+// 0 off, 4 sensor input 4, 11 the panel's middle key once, 12 that key latched.
+inline constexpr NamedField BurnoutInput = vcnf2(16).Bits(0, 4);
+// Output index + 1; 0 none.
+inline constexpr NamedField BurnoutWarningLight = vcnf2(16).Bits(10, 6);
 inline constexpr NamedField BurnoutRpmStart = vcnf2(17).Bits(0, 12).Signed().Scale(10).Unit("RPM");
 inline constexpr NamedField BurnoutRpmEnd = vcnf2(18).Bits(0, 12).Signed().Scale(10).Unit("RPM");
 inline constexpr NamedField BurnoutFuelCompensation = vcnf2(19).Bits(4, 8).Signed().Scale(1, 2).Unit("%");
 inline constexpr NamedField BurnoutAdvanceMode = vcnf2(19).Bits(12, 2);
+// The advance: its low nibble in word 18 bits 12-15, its high nibble in word 19 bits 0-3.
+inline constexpr RecordAccess BurnoutAdvanceWords = vcnf2Words<18, 2>();
+inline constexpr NamedField BurnoutAdvance = member(BurnoutAdvanceWords, 1, 2).Bits(4, 8).Signed().Scale(1, 2).Unit("°");
 inline constexpr NamedField BurnoutLaunchRpmLimit = vcnf2(58).Bits(4, 12).Signed().Scale(10).Unit("RPM");
 inline constexpr NamedField BurnoutLaunchAdvance = vcnf2(59).Bits(0, 8).Signed().Scale(1, 2).Unit("°");
 inline constexpr NamedField BurnoutLaunchFuelCompensation = vcnf2(59).Bits(8, 8).Signed().Scale(1, 2).Unit("%");

@@ -473,7 +473,11 @@ void ConfigForm::store(const Binding& b, int count)
         LoadBinding(b);
         return;
     }
-    b.field.Set(*Config, b.clampCount(count));
+    const int clamped = b.clampCount(count);
+    if (b.firstChoice && clamped != 0 && b.field.Get(*Config) == 0)
+        b.firstChoice(clamped);
+    else
+        b.field.Set(*Config, clamped);
     written(b);
 }
 

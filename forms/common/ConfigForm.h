@@ -336,6 +336,17 @@ struct Binding {
         rewrite = std::move(rule);
         return *this;
     }
+
+    // ---- a first choice that starts other settings
+    // A write that takes the field from 0 to another value goes to this (with the count
+    // about to be written), which stores the field together with the settings a first
+    // choice starts; any other write stores the field alone.
+    std::function<void(int count)> firstChoice;
+    Binding& OnFirstChoice(std::function<void(int count)> f)
+    {
+        firstChoice = std::move(f);
+        return *this;
+    }
 };
 
 // ---- the frame

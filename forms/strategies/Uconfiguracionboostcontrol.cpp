@@ -100,14 +100,9 @@ TFConfiguracionBoostControl::TFConfiguracionBoostControl() : ConfigForm("FConfig
         a.rowRule = {true, true, false};
         return a;
     };
-    g.cells.read = [this](forms::GridTable& t) {
-        boost_curves_config_t rec{};
-        Config->GetBoostCurves(&rec);
-        for (int r = 0; r < kTableRows; ++r)
-            for (int c = 0; c < kTableCols; ++c)
-                t.at(r, c) = rec.initialDutyTable[r][c] * 0.5;
-    };
-    g.cells.store = [this](const forms::GridTable& t) { StoreDutyTable(t); };
+    // Half a percent per stored count.
+    g.cells = forms::recordCells(*Config, &Configuration::GetBoostCurves, &Configuration::SetBoostCurves,
+                                 &boost_curves_config_t::initialDutyTable, 0.5);
     g.minValue = 0;
     g.maxValue = 100;
     g.boxStep = 1;
@@ -190,7 +185,6 @@ void TFConfiguracionBoostControl::buildSettings()
     LSE_pwm_burnout->setObjectName("LSE_pwm_burnout");
     SE_pwm_burnout = forms::floatSpinEdit(GB_Calentamiento, "SE_pwm_burnout", 194, 62, 86, 24, 0, 100, 0.5, 2);
 
-    CB_BOOSTCONTROL_output1->OnChange = [this](QObject* s) { CB_BOOSTCONTROL_output1Change(s); };
     // A refused edit reloads the form: the captions and units beside the boxes follow
     // the stored type.
     auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding& {
@@ -200,6 +194,32 @@ void TFConfiguracionBoostControl::buildSettings()
     // settings and the relief output show nothing outside closed loop (the record keeps
     // them).
     auto on = [this] { return fields::BoostPressureOutput.Get(*Config) != 0; };
+    // Its choices follow the claims (FillOutputChoices); the whole form follows it.
+    pressureOutput_ = &bind(CB_BOOSTCONTROL_output1, fields::BoostPressureOutput)
+                           .Unmatched(0)
+                           .ReloadAfter()
+                           .OnFirstChoice([this](int chosen) {
+                               using namespace fields;
+                               // The first output chosen starts from the defaults (the
+                               // record's before the words).
+                               setTogether(*Config, {{BoostPidP, BoostPidP.defaultValue},
+                                                     {BoostPidI, BoostPidI.defaultValue},
+                                                     {BoostPidD, BoostPidD.defaultValue},
+                                                     {BoostPidLimit, BoostPidLimit.defaultValue},
+                                                     {BoostBurnoutDuty, BoostBurnoutDuty.defaultValue},
+                                                     {BoostWastegateInitialPressure,
+                                                      BoostWastegateInitialPressure.defaultValue},
+                                                     {BoostInitialPwm, BoostInitialPwm.defaultValue},
+                                                     {BoostReliefOutput, BoostReliefOutput.defaultValue},
+                                                     {BoostFrequency, BoostFrequency.defaultValue},
+                                                     {BoostPressureOutput, chosen},
+                                                     {BoostControlType, BoostControlType.defaultValue},
+                                                     {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
+                                                     {BoostRunTime, BoostRunTime.defaultValue},
+                                                     {BoostTpsMinimum, BoostTpsMinimum.defaultValue},
+                                                     {BoostRpmMinimum, BoostRpmMinimum.defaultValue},
+                                                     {BoostUnshown, BoostUnshown.defaultValue}});
+                           });
     auto closedLoop = [this, on] { return on() && closedLoopUnits; };
     bind(SE_FREQ, fields::BoostFrequency).EnabledWhen(on);
     bind(SE_TPS_MIN, fields::BoostTpsMinimum).EnabledWhen(on);
@@ -397,6 +417,7 @@ void TFConfiguracionBoostControl::FillOutputChoices()
     };
     fill(pressureOutputChoices, kOutputBoost1, CB_BOOSTCONTROL_output1);
     fill(reliefOutputChoices, kOutputBoost2, CB_BOOSTCONTROL_output2);
+    pressureOutput_->Runs(pressureOutputChoices);
     reliefOutput_->Runs(reliefOutputChoices);
 }
 
@@ -410,11 +431,6 @@ int itemOf(const std::vector<TOutputSequence>& list, int number)
     return 0;
 }
 
-int numberOf(const std::vector<TOutputSequence>& list, int item)
-{
-    return item >= 1 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
-}
-
 } // namespace
 
 void TFConfiguracionBoostControl::LoadSettings()
@@ -422,18 +438,13 @@ void TFConfiguracionBoostControl::LoadSettings()
     forms::LoadingScope loading(*this);
     using namespace fields;
     FillOutputChoices();
-    CB_BOOSTCONTROL_output1->SetItemIndex(0);
 
     bool on = BoostPressureOutput.Get(*Config) != 0;
-    if (on) {
-        const int item = itemOf(pressureOutputChoices, BoostPressureOutput.Get(*Config));
-        if (item == 0) {
-            // Another function has claimed the output since.
-            BoostPressureOutput.Set(*Config, 0);
-            on = false;
-        } else {
-            CB_BOOSTCONTROL_output1->SetItemIndex(item);
-        }
+    if (on && itemOf(pressureOutputChoices, BoostPressureOutput.Get(*Config)) == 0) {
+        // The load's repair, a rule of its own: another function has claimed the output
+        // since, so boost control is off.
+        BoostPressureOutput.Set(*Config, 0);
+        on = false;
     }
 
     if (!on) {
@@ -489,36 +500,6 @@ void TFConfiguracionBoostControl::LoadSettings()
     LSE_pwm_burnout->SetCaption("Con Largador " + unit);
     LSE_pwm_burnout_active->SetCaption("Calentando Gomas " + unit);
     LoadBindings();
-}
-
-void TFConfiguracionBoostControl::CB_BOOSTCONTROL_output1Change(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    using namespace fields;
-    const int chosen = numberOf(pressureOutputChoices, CB_BOOSTCONTROL_output1->ItemIndex());
-    if (BoostPressureOutput.Get(*Config) == 0 && chosen != 0) {
-        // The first output chosen starts from the defaults (the record's before the words).
-        setTogether(*Config, {{BoostPidP, BoostPidP.defaultValue},
-                              {BoostPidI, BoostPidI.defaultValue},
-                              {BoostPidD, BoostPidD.defaultValue},
-                              {BoostPidLimit, BoostPidLimit.defaultValue},
-                              {BoostBurnoutDuty, BoostBurnoutDuty.defaultValue},
-                              {BoostWastegateInitialPressure, BoostWastegateInitialPressure.defaultValue},
-                              {BoostInitialPwm, BoostInitialPwm.defaultValue},
-                              {BoostReliefOutput, BoostReliefOutput.defaultValue},
-                              {BoostFrequency, BoostFrequency.defaultValue},
-                              {BoostPressureOutput, chosen},
-                              {BoostControlType, BoostControlType.defaultValue},
-                              {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
-                              {BoostRunTime, BoostRunTime.defaultValue},
-                              {BoostTpsMinimum, BoostTpsMinimum.defaultValue},
-                              {BoostRpmMinimum, BoostRpmMinimum.defaultValue},
-                              {BoostUnshown, BoostUnshown.defaultValue}});
-    } else {
-        BoostPressureOutput.Set(*Config, chosen);
-    }
-    LoadControls();
 }
 
 void TFConfiguracionBoostControl::setControlType(int type)
@@ -865,15 +846,6 @@ void TFConfiguracionBoostControl::TC_TiempoAndTableChange(QObject*)
 }
 
 // ---- duty table
-
-void TFConfiguracionBoostControl::StoreDutyTable(const forms::GridTable& t)
-{
-    boost_curves_config_t rec{};
-    for (int r = 0; r < kTableRows; ++r)
-        for (int c = 0; c < kTableCols; ++c)
-            rec.initialDutyTable[r][c] = uint8_t(std::clamp(forms::toStoredCount(t.at(r, c) * 2), 0, 255));
-    Config->SetBoostCurves(&rec);
-}
 
 void TFConfiguracionBoostControl::ShowLiveCell()
 {

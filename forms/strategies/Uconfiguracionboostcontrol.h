@@ -101,6 +101,7 @@ public:
     bool closedLoopUnits = false;
     // The duty settings' bindings, whose units follow the loop.
     std::array<forms::Binding*, 3> dutyBindings_{};
+    forms::Binding* pressureOutput_ = nullptr;
     forms::Binding* reliefOutput_ = nullptr;
 
     // Time-curve editor state.
@@ -128,7 +129,6 @@ public:
     void LoadSettings();
     void FillOutputChoices();
 
-    void CB_BOOSTCONTROL_output1Change(QObject* sender);
     void CB_BCM_TIME_FROM_LAUNCHClick(QObject* sender);
     void CB_BCM_TIME_FROM_GEAR_CHANGEClick(QObject* sender);
     void CB_BCM_OPENLOOPClick(QObject* sender);
@@ -155,7 +155,6 @@ public:
     void BT_INTERPOLATEClick(QObject* sender);
 
     // ---- duty table
-    void StoreDutyTable(const forms::GridTable& t);
     void ShowLiveCell();
 
 private:

@@ -37,9 +37,7 @@ forms::FrameSettings settings()
 }
 
 unsigned get(uint64_t bits, Bits b) { return field(bits, b.shift, b.width); }
-void put(uint64_t& bits, Bits b, int value) { bits = withField(bits, b.shift, b.width, unsigned(value)); }
 int get12(uint64_t bits, Bits b) { return signed12(get(bits, b)); }
-int get8(uint64_t bits, Bits b) { return int8_t(uint8_t(get(bits, b))); }
 
 void showEmpty(TspSkinGEdit* d) { d->SetVariable(L""); }
 
@@ -99,13 +97,14 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     CreateButtons(btCancel, 766 - 8 - 96, 394, 96, 28);
 
     using TF = TFConfiguracionCalentamientoDeGomas;
-    auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
-        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
-    on(CB_BURNOUT_inputSelector, &TF::CB_BURNOUT_inputSelectorChange);
-    on(CB_BURNOUT_outputMode, &TF::CB_BURNOUT_outputModeChange);
-    // Its advance straddles two words: written by hand.
-    on(SS_BURNOUT_advanceLimit, &TF::SS_BURNOUT_advanceLimitChange);
+    // Both groups follow the input, so the form loads again after it.  Without a launch
+    // input it is off and shows "Burnout Desabilitado", whatever code is stored.
+    burnoutInput_ = &Bind(CB_BURNOUT_inputSelector, fields::BurnoutInput)
+                         .Through(&itemOfInputCode, &inputCodeOfItem)
+                         .ReloadAfter()
+                         .OnRefused(forms::RefusedEdit::ReloadForm)
+                         .EnabledWhen([this] { return fields::LaunchInput.Get(*Config) != 0; })
+                         .RestsAt(0);
     // Each write loads its group again: the gradual limit's window and the advance's
     // range follow these.
     // Without the launch input or a burnout input they keep the blanks the loads give them.
@@ -128,6 +127,13 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_fuelCompensation, fields::BurnoutFuelCompensation)
         ->Show(GE_BURNOUT_fuelCompensation, false);
     group(burnout_, &TF::LoadBurnoutControls, RG_BURNOUT_advanceMode, fields::BurnoutAdvanceMode);
+    // Its choices follow the claims (BuildOutputChoices); a stored output they do not
+    // offer shows "Sin Usar".
+    warningLight_ = group(burnout_, &TF::LoadBurnoutControls, CB_BURNOUT_outputMode, fields::BurnoutWarningLight);
+    warningLight_->Unmatched(0);
+    // Its range follows the mode: loaded on its own.
+    burnoutAdvance_ = bindAdvance(*this, SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, fields::BurnoutAdvance,
+                                  fields::BurnoutAdvanceMode, burnoutOn, [this] { LoadBurnoutControls(); });
     forms::Binding* limit =
         group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmLimit, fields::BurnoutLaunchRpmLimit);
     limit->Show(GE_LAUNCH_rpmLimit);
@@ -167,6 +173,7 @@ void TFConfiguracionCalentamientoDeGomas::BuildOutputChoices()
     Config->RebuildOutputAssignments();
     buildOutputSequences(1, warningLightOutputs, kOutputBurnout2, 0, 30);
     fillOutputCombo(CB_BURNOUT_outputMode, warningLightOutputs);
+    warningLight_->Runs(warningLightOutputs);
 }
 
 void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
@@ -175,13 +182,12 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     BuildOutputChoices();
     const uint64_t w = readWords(*Config, fields::BurnoutWords);
     const bool launchInput = fields::LaunchInput.Get(*Config) != 0;
-    CB_BURNOUT_inputSelector->SetEnabled(launchInput);
+    LoadBinding(*burnoutInput_);
     ui::Control* editors[] = {SS_BURNOUT_advanceLimit, SS_BURNOUT_rpmStart, SS_BURNOUT_fuelCompensation,
                               CB_BURNOUT_outputMode, SS_BURNOUT_rpmEnd};
     TspSkinGEdit* displays[] = {GE_BURNOUT_advanceLimit, GE_BURNOUT_rpmStart, GE_BURNOUT_fuelCompensation,
                                 GE_BURNOUT_rpmEnd};
     if (!launchInput || get(w, kInput) == 0) {
-        CB_BURNOUT_inputSelector->SetItemIndex(0);
         for (ui::Control* c : editors)
             c->SetEnabled(false);
         for (TspSkinGEdit* d : displays)
@@ -202,14 +208,7 @@ void TFConfiguracionCalentamientoDeGomas::LoadBurnoutControls()
     RG_BURNOUT_advanceMode->SetEnabled(true);
     for (const forms::Binding* b : burnout_)
         LoadBinding(*b);
-    CB_BURNOUT_inputSelector->SetItemIndex(itemOfInputCode(int(get(w, kInput))));
-    CB_BURNOUT_outputMode->SetItemIndex(0);
-    // A 6-bit field read signed: only 1-31 can name an offered output.
-    const int light = int(get(w, kWarningLight));
-    const int item = itemOfOutputNumber(warningLightOutputs, light >= 32 ? light - 64 : light);
-    if (item > 0)
-        CB_BURNOUT_outputMode->SetItemIndex(item);
-    applyAdvanceMode(SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, int(get(w, kMode)), get8(w, kAdvance));
+    loadAdvance(*this, *burnoutAdvance_, int(get(w, kMode)));
     loadGradualLimit(*this, *burnoutGradual_, a * 10, e * 10);
 }
 
@@ -241,37 +240,6 @@ void TFConfiguracionCalentamientoDeGomas::LoadLaunchInBurnoutControls()
     }
     loadAdvance(*this, *launchAdvance_, int(get(w, kLaunchMode)));
     loadGradualLimit(*this, *launchGradual_, l * 10, c * 10);
-}
-
-// ---- handlers
-
-void TFConfiguracionCalentamientoDeGomas::editBurnout(const std::function<void(uint64_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    rewriteWords(*Config, fields::BurnoutWords, change);
-    LoadBurnoutControls();
-}
-
-void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_inputSelectorChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int code = inputCodeOfItem(CB_BURNOUT_inputSelector->ItemIndex());
-    rewriteWords(*Config, fields::BurnoutWords, [code](uint64_t& w) { put(w, kInput, code); });
-    LoadControls();
-}
-
-void TFConfiguracionCalentamientoDeGomas::CB_BURNOUT_outputModeChange(QObject*)
-{
-    const int n = outputNumberOfItem(warningLightOutputs, CB_BURNOUT_outputMode->ItemIndex());
-    editBurnout([n](uint64_t& w) { put(w, kWarningLight, n); });
-}
-
-void TFConfiguracionCalentamientoDeGomas::SS_BURNOUT_advanceLimitChange(QObject*)
-{
-    const int v = SS_BURNOUT_advanceLimit->Value();
-    editBurnout([v](uint64_t& w) { put(w, kAdvance, v); });
 }
 
 static const FormRegistration registration("FConfiguracionCalentamientoDeGomas", &FConfiguracionCalentamientoDeGomas,

@@ -75,15 +75,12 @@ public:
     void LoadLaunchInBurnoutControls();
     void BuildOutputChoices();
 
-    void CB_BURNOUT_inputSelectorChange(QObject* sender);
-    void CB_BURNOUT_outputModeChange(QObject* sender);
-    void SS_BURNOUT_advanceLimitChange(QObject* sender);
-
 private:
-    // Words 16-19 (burnout) or 58-60 (launch in burnout) as one bit set.
-    void editBurnout(const std::function<void(uint64_t&)>& change);
     // The settings of each group that lie within one word; the loads set their states.
     std::vector<forms::Binding*> burnout_, launch_;
+    forms::Binding* burnoutInput_ = nullptr;
+    forms::Binding* warningLight_ = nullptr;
+    forms::Binding* burnoutAdvance_ = nullptr;
     forms::Binding* launchAdvance_ = nullptr;
     forms::Binding* launchGradual_ = nullptr;
     forms::Binding* burnoutGradual_ = nullptr;

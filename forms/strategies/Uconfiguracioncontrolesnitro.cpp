@@ -157,12 +157,32 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     CreateButtons(btOk, 8, 250, 96, 28);
     CreateButtons(btCancel, 771 - 8 - 96, 250, 96, 28);
 
-    using TF = TFConfiguracionControlesNitro;
-    auto on = [this](auto* control, void (TF::*handler)(QObject*)) {
-        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
-    on(CB_NITRO_inputSelector, &TF::CB_NITRO_inputSelectorChange);
-    on(CB_nitro_output, &TF::CB_nitro_outputChange);
+    // Either of these switches the rest of the form on: the form loads again after each.
+    // Any input stored shows as the one offered.
+    input_ = &Bind(CB_NITRO_inputSelector, fields::NitroInput)
+                  .Through([](int code) { return code != 0 ? 1 : 0; }, [](int item) { return item > 0 ? 7 : 0; })
+                  .ReloadAfter()
+                  .OnRefused(forms::RefusedEdit::ReloadForm);
+    // Its choices follow the claims (BuildOutputChoices).
+    output_ = &Bind(CB_nitro_output, fields::NitroOutput)
+                   .Unmatched(0)
+                   .ReloadAfter()
+                   .OnRefused(forms::RefusedEdit::ReloadForm)
+                   .OnFirstChoice([this](int n) {
+                       // A first output seeds every window whose low end is 0, in the
+                       // same write of the record.
+                       nitro_config_t r{};
+                       Config->GetNitroConfig(&r);
+                       nitro::chooseOutput(r, n);
+                       using namespace fields;
+                       setTogether(*Config, {{NitroOutput, r.nitro_output},
+                                             {NitroRpmLow, r.nitro_rpm_lo},
+                                             {NitroRpmHigh, r.nitro_rpm_hi},
+                                             {NitroMapLow, r.nitro_map_lo},
+                                             {NitroMapHigh, r.nitro_map_hi},
+                                             {NitroTpsLow, r.nitro_tps_lo},
+                                             {NitroTpsHigh, r.nitro_tps_hi}});
+                   });
     // What is enabled and offered follows the input, the output and the advance mode:
     // the form loads again after each write.
     // Without input and output they keep the blanks the load gives them.
@@ -216,6 +236,7 @@ void TFConfiguracionControlesNitro::BuildOutputChoices()
     Config->RebuildOutputAssignments();
     buildOutputSequences(1, nitroOutputs, kOutputNitro, 16, 19);
     fillOutputCombo(CB_nitro_output, nitroOutputs);
+    output_->Runs(nitroOutputs);
 }
 
 void TFConfiguracionControlesNitro::LoadControls()
@@ -229,18 +250,18 @@ void TFConfiguracionControlesNitro::LoadControls()
     const bool changed = item == 0 && r.nitro_output != 0;
     if (changed)
         r.nitro_output = 0;
-    // Written back when it changes or a check failed (then as it read: zeros, or both
-    // times 0), never otherwise: every reload after a download would send it.  A damaged
-    // record waits while the unit refuses edits, or each refusal's reload would ask again.
+    // The load's repair of the record, a rule of its own: written back when the output
+    // changes or a check failed (then as it read: zeros, or both times 0), never
+    // otherwise, or every reload after a download would send it.  A damaged record waits
+    // while the unit refuses edits, or each refusal's reload would ask again.
     if (changed || (!intact && editAllowedStation0))
         Config->SetNitroConfig(&r);
-    CB_nitro_output->SetItemIndex(item);
+    LoadBinding(*input_);
+    LoadBinding(*output_);
     for (const forms::Binding* b : windows_)
         LoadBinding(*b);
     const bool input = fields::NitroInput.Get(*Config) != 0;
     if (!input && r.nitro_output == 0) {
-        CB_NITRO_inputSelector->SetItemIndex(0);
-        CB_nitro_output->SetItemIndex(0);
         SS_NITRO_fuelCompensation->SetValue(SS_NITRO_fuelCompensation->MinValue());
         SS_NITRO_advanceLimit->SetValue(SS_NITRO_advanceLimit->MinValue());
         SS_NITRO_fuelCompensation->SetEnabled(false);
@@ -255,42 +276,6 @@ void TFConfiguracionControlesNitro::LoadControls()
     LoadBinding(*mode_);
     LoadBinding(*fuel_);
     loadAdvance(*this, *advance_, fields::NitroAdvanceMode.Get(*Config));
-    // Any input stored shows as the one offered.
-    CB_NITRO_inputSelector->SetItemIndex(input ? 1 : 0);
-}
-
-// ---- handlers
-
-void TFConfiguracionControlesNitro::editWord(const fields::NamedField& field, int count)
-{
-    if (!EditAllowed())
-        return;
-    field.Set(*Config, count);
-    LoadControls();
-}
-
-void TFConfiguracionControlesNitro::CB_NITRO_inputSelectorChange(QObject*)
-{
-    editWord(fields::NitroInput, CB_NITRO_inputSelector->ItemIndex() > 0 ? 7 : 0);
-}
-
-void TFConfiguracionControlesNitro::CB_nitro_outputChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    nitro_config_t r{};
-    Config->GetNitroConfig(&r);
-    // A first output seeds every window whose low end is 0.
-    nitro::chooseOutput(r, outputNumberOfItem(nitroOutputs, CB_nitro_output->ItemIndex()));
-    using namespace fields;
-    setTogether(*Config, {{NitroOutput, r.nitro_output},
-                          {NitroRpmLow, r.nitro_rpm_lo},
-                          {NitroRpmHigh, r.nitro_rpm_hi},
-                          {NitroMapLow, r.nitro_map_lo},
-                          {NitroMapHigh, r.nitro_map_hi},
-                          {NitroTpsLow, r.nitro_tps_lo},
-                          {NitroTpsHigh, r.nitro_tps_hi}});
-    LoadControls();
 }
 
 static const FormRegistration registration("FConfiguracionControlesNitro", &FConfiguracionControlesNitro,

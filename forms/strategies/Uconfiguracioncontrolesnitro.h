@@ -54,12 +54,8 @@ public:
     void LoadControls() override;
     void BuildOutputChoices();
 
-    void CB_NITRO_inputSelectorChange(QObject* sender);
-    void CB_nitro_outputChange(QObject* sender);
-
 private:
-    // Stores one field of the strategy's words and loads the form again.
-    void editWord(const fields::NamedField& field, int count);
+    forms::Binding *input_ = nullptr, *output_ = nullptr;
     forms::Binding *advance_ = nullptr, *fuel_ = nullptr, *mode_ = nullptr;
     std::vector<forms::Binding*> windows_;
     void bindWindow(forms::BoundControl low, forms::BoundControl high, const fields::NamedField& lowField,

@@ -76,11 +76,6 @@ void setSeriesRange(TGSerie& s, double lo, double hi)
     }
 }
 
-int outputOfItem(const std::vector<TOutputSequence>& list, int item)
-{
-    return item >= 1 && item <= int(list.size()) ? list[size_t(item - 1)].first + 1 : 0;
-}
-
 int itemOfOutput(const std::vector<TOutputSequence>& list, int output)
 {
     for (size_t i = 0; i < list.size(); ++i)
@@ -264,8 +259,8 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     auto click = [this](ui::CheckBox* control, void (T::*h)(QObject*)) {
         control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
     };
+    // The tab picks the channel every binding edits: no field of its own.
     change(TCVVT, &T::TCVVTChange);
-    change(CB_VVTCONTROL1_output, &T::CB_VVTCONTROL1_outputChange);
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
@@ -319,6 +314,18 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
         CB_VVTCONTROL2_input, [](int ch) { return fields::vvtInput(ch + 1); },
         [this] { return record(channel).output != 0 && record(channel + 1).output != 0; });
     output2_ = bindList(CB_VVTCONTROL2_output, [](int ch) { return fields::vvtOutput(ch + 1); }, first);
+    // The channel's output: its choices follow the claims (FillOutputLists), and the whole
+    // tab follows it.  A channel that gets its first output starts in fixed mode; "Sin
+    // Usar" keeps the mode.
+    output1_ = &Bind(CB_VVTCONTROL1_output, fields::vvtOutput(channel))
+                    .Unmatched(0)
+                    .ReloadAfter()
+                    .OnRefused(forms::RefusedEdit::ReloadForm)
+                    .OnFirstChoice([this](int output) {
+                        fields::setTogether(*Config, {{fields::vvtOutput(channel), output},
+                                                      {fields::vvtMode(channel), VVT_MODE_FIXED}});
+                    });
+    channelBindings_.push_back({output1_, fields::vvtOutput});
     click(RB_LOG, &T::RB_LOGClick);
 
     FormCreate();
@@ -480,6 +487,7 @@ void TFConfiguracionVVT::FillOutputLists()
         CB_VVTCONTROL1_output->AddItem(QString::fromStdString(s.text));
     for (const TOutputSequence& s : vvt2Outputs)
         CB_VVTCONTROL2_output->AddItem(QString::fromStdString(s.text));
+    output1_->Runs(vvt1Outputs);
     output2_->Runs(vvt2Outputs);
 }
 
@@ -487,7 +495,6 @@ void TFConfiguracionVVT::LoadTabControls()
 {
     forms::LoadingScope loading(*this);
     FillOutputLists();
-    CB_VVTCONTROL1_output->SetItemIndex(0);
     CB_VVTCONTROL2_output->SetItemIndex(0);
     ui::SpinEdit* pid[] = {SS_pid_p, SS_pid_i, SS_pid_d, SS_correction_limit, SS_pwm_initial};
     auto pidOff = [&] {
@@ -499,16 +506,13 @@ void TFConfiguracionVVT::LoadTabControls()
 
     vvt_config_t a = record(channel);
     bool usable = a.output != 0;
-    if (usable) {
-        const int item = itemOfOutput(vvt1Outputs, a.output);
-        if (item == 0) {
-            // The output is gone (another function took it, or the model lacks it).
-            Config->ResetVvtConfig(channel, &a);
-            usable = false;
-        } else {
-            CB_VVTCONTROL1_output->SetItemIndex(item);
-        }
+    if (usable && itemOfOutput(vvt1Outputs, a.output) == 0) {
+        // The load's repair, a rule of its own: the output is gone (another function took
+        // it, or the model lacks it).
+        Config->ResetVvtConfig(channel, &a);
+        usable = false;
     }
+    LoadBinding(*output1_);
     if (!usable) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{
                  CB_VVTCONTROL2_output, CB_VVTCONTROL1_input, CB_VVTCONTROL2_input, RB_VVT_MODE_FIXED,
@@ -722,19 +726,6 @@ void TFConfiguracionVVT::TCVVTChange(QObject*)
     curves_->resetEditing();
     LoadAll();
     curves_->shadeAll();
-}
-
-void TFConfiguracionVVT::CB_VVTCONTROL1_outputChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int output = outputOfItem(vvt1Outputs, CB_VVTCONTROL1_output->ItemIndex());
-    // A channel that gets its first output starts in fixed mode; "Sin Usar" keeps the mode.
-    if (fields::vvtOutput(channel).Get(*Config) == 0 && output != 0)
-        fields::setTogether(*Config, {{fields::vvtOutput(channel), output}, {fields::vvtMode(channel), VVT_MODE_FIXED}});
-    else
-        fields::vvtOutput(channel).Set(*Config, output);
-    LoadAll();
 }
 
 void TFConfiguracionVVT::setMode(int mode)

@@ -113,7 +113,6 @@ public:
     void ClearLiveValues();
 
     void TCVVTChange(QObject* sender);
-    void CB_VVTCONTROL1_outputChange(QObject* sender);
     void RB_VVT_MODE_FIXEDClick(QObject* sender);
     void RB_VVT_MODE_RPMClick(QObject* sender);
     void RB_VVT_MODE_CLOSED_LOOP_INTAKEClick(QObject* sender);
@@ -126,6 +125,7 @@ private:
         fields::NamedField (*field)(int channel);
     };
     std::vector<ChannelBinding> channelBindings_;
+    forms::Binding* output1_ = nullptr;
     forms::Binding* output2_ = nullptr;
     void bindChannel();
     // The control's binding loaded; its state (enabled, blank) stays the form's.

@@ -164,6 +164,8 @@ const Case cases[] = {
     {"IgnitionPresetBytes 7", fields::IgnitionPresetBytes[6], V(75), 0xA5A5, 100, 0xA564},
     {"BurnoutWords 4", fields::BurnoutWords[3], V2(19), 0xA5A5, -1, 0xFFFF},
     {"BurnoutLaunchWords 1", fields::BurnoutLaunchWords[0], V2(58), 0xA5A5, 300, 0x012C},
+    {"BurnoutInput", fields::BurnoutInput, V2(16), 0xA5A5, 11, 0xA5AB},
+    {"BurnoutWarningLight", fields::BurnoutWarningLight, V2(16), 0xA5A5, 3, 0x0DA5},
     // gearbox controller
     {"GbxWkReleaseRpm", fields::GbxWkReleaseRpm, G(3), 0xA5A5, 900, 0x0384},
     {"GbxWkPwmReleased", fields::GbxWkPwmReleased, G(7), 0xA5A5, 12.5, 0x007D},
@@ -446,6 +448,26 @@ TEST_F(NamedFields, AShownValueStoresItsBitsAndKeepsTheRestOfTheWord)
         if (!k.clamped) {
             EXPECT_DOUBLE_EQ(k.field.Shown(k.field.Get(c)), k.shown) << "reads back as another value";
         }
+    }
+}
+
+// The burnout advance straddles two words: its low nibble in the top of word 18, its
+// high nibble in the bottom of word 19; the bits around it in both words stay.
+TEST_F(NamedFields, ASettingAcrossTwoWordsStoresEachNibbleInItsWordAndReadsBackSigned)
+{
+    struct Span {
+        double degrees;
+        uint16_t word18, word19;
+    };
+    for (const Span& k : {Span{-10, 0xC5A5, 0xA5AE}, Span{50, 0x45A5, 0xA5A6}, Span{0, 0x05A5, 0xA5A0}}) {
+        SCOPED_TRACE(k.degrees);
+        Configuration c;
+        c.SetVcnf2(18, int16_t(0xA5A5));
+        c.SetVcnf2(19, int16_t(0xA5A5));
+        fields::BurnoutAdvance.Set(c, fields::BurnoutAdvance.Count(k.degrees));
+        EXPECT_EQ(hex(uint16_t(c.GetVcnf2(18))), hex(k.word18));
+        EXPECT_EQ(hex(uint16_t(c.GetVcnf2(19))), hex(k.word19));
+        EXPECT_DOUBLE_EQ(fields::BurnoutAdvance.Shown(fields::BurnoutAdvance.Get(c)), k.degrees);
     }
 }
 

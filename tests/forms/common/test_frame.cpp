@@ -805,6 +805,46 @@ TEST_F(Frame, AChooserThroughARuleShowsOneItemForManyValuesAndWritesItsOwn)
     EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 0);
 }
 
+// A first choice starts other settings: the write from none goes through the form's
+// rule, which stores the choice and what it starts together; a change between choices,
+// or back to none, stores the choice alone.
+TEST_F(Frame, AFirstChoiceStoresWhatItStartsAndLaterChoicesOnlyThemselves)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"Sin Usar", "GB3", "GB5"});
+    chooser->SetBounds(110, 170, 90, 24);
+    TOutputSequence gb3{}, gb5{};
+    gb3.first = 10;
+    gb5.first = 12;
+    const fields::NamedField output = fields::vcnf(kWord, 0, 4), started = fields::vcnf(kWord, 8, 8);
+    int firsts = 0;
+    f->Bind(chooser, output).Runs({gb3, gb5}).OnFirstChoice([&](int count) {
+        ++firsts;
+        fields::setTogether(*f->Config, {{output, count}, {started, 0x5A}});
+    });
+    struct Step {
+        uint16_t before; // what kWord holds before the choice
+        int item;
+        uint16_t after;
+        bool first;
+    };
+    const Step steps[] = {
+        {0x0000, 1, 0x5A0B, true},  // from none: 11 with what it starts
+        {0x000B, 2, 0x000D, false}, // between choices: alone
+        {0x330D, 0, 0x3300, false}, // back to none: alone
+        {0x3300, 2, 0x5A0D, true},
+    };
+    for (const Step& k : steps) {
+        const int before = firsts;
+        f->Config->SetVcnf(kWord, int16_t(k.before));
+        f->LoadControls();
+        chooser->SetItemIndex(k.item);
+        EXPECT_EQ(uint16_t(f->Config->GetVcnf(kWord)), k.after) << k.before << " to " << k.item;
+        EXPECT_EQ(firsts - before, k.first ? 1 : 0) << k.before << " to " << k.item;
+        EXPECT_EQ(chooser->ItemIndex(), k.item);
+    }
+}
+
 // A question asked only for some values and only once: the values it spares are written
 // at once, and after the one question every value is.
 TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)

@@ -47,6 +47,15 @@ protected:
         return r;
     }
     static uint16_t word(int i) { return uint16_t(imageVcnf2[i]); }
+    // Keys to a control of the active form, as a person presses them on it.
+    static void press(QWidget* control, std::initializer_list<Qt::Key> keys)
+    {
+        ASSERT_TRUE(activate(control->window()));
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        for (Qt::Key k : keys)
+            QTest::keyClick(QApplication::focusWidget(), k);
+    }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
 };
 
@@ -156,6 +165,61 @@ TEST_F(Burnout, AdvanceStraddlesWordsEighteenAndNineteen)
     EXPECT_EQ((word(60) >> 12) & 3, 2);
     EXPECT_EQ(f->SS_LAUNCH_advanceLimit->MinValue(), 0);
     EXPECT_EQ(f->SS_LAUNCH_advanceLimit->MaxValue(), 100);
+}
+
+// Each stored input code shows its item (any other code than 11 and 12 the sensor
+// input's) and a load writes nothing; the keys store each item's code and keep the
+// rest of word 16.
+TEST_F(Burnout, TheInputSelectorShowsEveryCodeAndTheKeysStoreTheirs)
+{
+    for (auto [code, item] : {std::pair{0, 0}, {4, 1}, {7, 1}, {11, 2}, {12, 3}}) {
+        storeState(2, uint16_t(0x0C00 | code));
+        ASSERT_TRUE(settle());
+        TF* f = openForm();
+        EXPECT_EQ(f->CB_BURNOUT_inputSelector->ItemIndex(), item) << code;
+        EXPECT_TRUE(f->CB_BURNOUT_inputSelector->isEnabled()) << code;
+        EXPECT_EQ(f->SS_BURNOUT_rpmStart->Enabled(), code != 0) << code;
+        EXPECT_FALSE(anyPending()) << code;
+        EXPECT_EQ(word(16), 0x0C00 | code);
+        f->SBAceptarClick(nullptr);
+    }
+    TF* f = openForm();
+    struct Step {
+        Qt::Key key;
+        uint16_t word16;
+    };
+    for (const Step& k : {Step{Qt::Key_Up, 0x0C0B}, Step{Qt::Key_Home, 0x0C00}, Step{Qt::Key_Down, 0x0C04},
+                          Step{Qt::Key_End, 0x0C0C}}) {
+        press(f->CB_BURNOUT_inputSelector, {k.key});
+        EXPECT_EQ(word(16), k.word16) << k.key;
+        EXPECT_EQ(f->SS_BURNOUT_rpmStart->Enabled(), (k.word16 & 0xF) != 0) << "both groups follow it";
+        EXPECT_EQ(f->SS_LAUNCH_rpmLimit->Enabled(), (k.word16 & 0xF) != 0);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uint16_t(deviceVcnf2(16)), 0x0C0C);
+}
+
+// A key step of the advance carries from word 18's nibble into word 19's.
+TEST_F(Burnout, AnAdvanceKeyStepCarriesIntoTheNextWord)
+{
+    storeState(2, 4);
+    Configuration& c = *main->Config;
+    c.SetVcnf2(18, int16_t((uint16_t(c.GetVcnf2(18)) & 0x0FFF) | 0xF000)); // advance 15: 7.5 degrees
+    c.SetVcnf2(19, int16_t(uint16_t(c.GetVcnf2(19)) & ~0x300Fu));         // "Fijar"
+    TF* f = openForm();
+    EXPECT_EQ(f->SS_BURNOUT_advanceLimit->Value(), 15);
+    EXPECT_EQ(text(f->GE_BURNOUT_advanceLimit), "7.5");
+    const uint16_t w18 = word(18), w19 = word(19);
+    press(f->SS_BURNOUT_advanceLimit, {Qt::Key_Right});
+    EXPECT_EQ(word(18), w18 & 0x0FFF);
+    EXPECT_EQ(word(19), (w19 & 0xFFF0) | 1);
+    EXPECT_EQ(text(f->GE_BURNOUT_advanceLimit), "8.0");
+    press(f->SS_BURNOUT_advanceLimit, {Qt::Key_Left, Qt::Key_Left});
+    EXPECT_EQ(word(18) >> 12, 0xE);
+    EXPECT_EQ(word(19) & 0xF, 0);
+    EXPECT_EQ(text(f->GE_BURNOUT_advanceLimit), "7.0");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uint16_t(deviceVcnf2(18)) >> 12, 0xE);
 }
 
 TEST_F(Burnout, GradualLimitsStayWithinTheirWindows)

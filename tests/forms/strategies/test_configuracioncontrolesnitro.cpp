@@ -134,6 +134,44 @@ TEST_F(Nitro, SeedingFillsOnlyWindowsWhoseLowEndIsZero)
     EXPECT_EQ(got.nitro_tps_lo, 75);
 }
 
+// Only a first output seeds the windows: another output, chosen by the keys while one
+// is set, keeps them as stored, a low end of 0 included.
+TEST_F(Nitro, AnotherOutputKeepsTheWindowsAsStored)
+{
+    nitro_config_t r{};
+    r.nitro_rpm_hi = 5;
+    r.nitro_tps_hi = 8;
+    TF* f = openWithOutput(r);
+    ASSERT_GE(f->nitroOutputs.size(), 2u);
+    ASSERT_TRUE(activate(f));
+    f->CB_nitro_output->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), f->CB_nitro_output);
+    QTest::keyClick(f->CB_nitro_output, Qt::Key_Down);
+    nitro_config_t got = record();
+    EXPECT_EQ(got.nitro_output, f->nitroOutputs[1].first + 1);
+    EXPECT_EQ(got.nitro_rpm_lo, 0);
+    EXPECT_EQ(got.nitro_rpm_hi, 5);
+    EXPECT_EQ(got.nitro_map_lo, 0);
+    EXPECT_EQ(got.nitro_tps_lo, 0);
+    EXPECT_EQ(got.nitro_tps_hi, 8);
+    EXPECT_EQ(f->CB_nitro_output->ItemIndex(), 2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceMapCell(5, 7, 0), f->nitroOutputs[1].first + 1);
+    EXPECT_EQ(deviceMapCell(5, 7, 1), 0);
+
+    // "Sin Usar", then an output again: a first output, so the windows are seeded.
+    QTest::keyClick(f->CB_nitro_output, Qt::Key_Home);
+    EXPECT_EQ(record().nitro_output, 0);
+    QTest::keyClick(f->CB_nitro_output, Qt::Key_End);
+    got = record();
+    EXPECT_EQ(got.nitro_output, f->nitroOutputs.back().first + 1);
+    EXPECT_EQ(got.nitro_rpm_lo, 50);
+    EXPECT_EQ(got.nitro_rpm_hi, 120);
+    EXPECT_EQ(got.nitro_map_lo, 15);
+    EXPECT_EQ(got.nitro_tps_lo, 75);
+    EXPECT_EQ(got.nitro_tps_hi, 100);
+}
+
 TEST_F(Nitro, WindowEditsKeepFiveStepsAndShowWhatWasStored)
 {
     nitro_config_t r{};
