@@ -100,7 +100,7 @@ private:
     std::vector<forms::Binding*> launch_;
     forms::Binding* launchAdvance_ = nullptr;
     forms::Binding* launchInput_ = nullptr;
-    // The selected gear's traction settings (the advance apart); the load sets their states.
+    // The selected gear's traction settings, the advance among them; the load sets their states.
     std::vector<forms::Binding*> traction_;
     forms::Binding* tractionAdvance_ = nullptr;
     forms::Binding* clutchOutput_ = nullptr;
