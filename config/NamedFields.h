@@ -510,6 +510,80 @@ inline constexpr NamedField ClutchReleaseTimeOn = vcnf2(45).Bits(0, 11).Scale(1,
 // Gears with traction control: 0 first only, 1 first and second, 2 all, 3 none.
 inline constexpr NamedField TractionTopGear = vcnf2(15).Bits(14, 2);
 
+// ---- traction control per gear 0-4: a timing and a corrections record each (gear 0's
+// timing assembled from VCNF2 words 12-15 by its getter)
+template <int Gear>
+constexpr RecordAccess tractionTimingRecord()
+{
+    return {[](const Configuration& c, void* r) { c.GetTractionTiming(Gear, static_cast<traction_timing_config_t*>(r)); },
+            [](Configuration& c, const void* r) {
+                c.SetTractionTiming(Gear, static_cast<const traction_timing_config_t*>(r));
+            },
+            int(sizeof(traction_timing_config_t))};
+}
+// The getter writes the block's defaults back when its check fails, so it takes the
+// edit context as the forms hold it: never a const one.
+template <int Gear>
+constexpr RecordAccess tractionCorrectionRecord()
+{
+    return {[](const Configuration& c, void* r) {
+                const_cast<Configuration&>(c).GetTractionCorrections(Gear,
+                                                                     static_cast<traction_correction_config_t*>(r));
+            },
+            [](Configuration& c, const void* r) {
+                c.SetTractionCorrections(Gear, static_cast<const traction_correction_config_t*>(r));
+            },
+            int(sizeof(traction_correction_config_t))};
+}
+inline constexpr RecordAccess TractionTimingRecord[5] = {tractionTimingRecord<0>(), tractionTimingRecord<1>(),
+                                                         tractionTimingRecord<2>(), tractionTimingRecord<3>(),
+                                                         tractionTimingRecord<4>()};
+inline constexpr RecordAccess TractionCorrectionRecord[5] = {
+    tractionCorrectionRecord<0>(), tractionCorrectionRecord<1>(), tractionCorrectionRecord<2>(),
+    tractionCorrectionRecord<3>(), tractionCorrectionRecord<4>()};
+// The ramp: its start and end speed in 10 RPM steps (bits 0-11 and 12-23 of the record),
+// its length (gear 0 in 10 ms steps, the others in 20 ms) and the wait before it.
+constexpr NamedField tractionRpmStart(int gear)
+{
+    return member(TractionTimingRecord[gear], 0, 2).Bits(0, 12).Scale(10).Unit("RPM");
+}
+constexpr NamedField tractionRpmEnd(int gear)
+{
+    return member(TractionTimingRecord[gear], 1, 2).Bits(4, 12).Scale(10).Unit("RPM");
+}
+constexpr NamedField tractionAccelerationTime(int gear)
+{
+    return member(TractionTimingRecord[gear], 3, 1).Scale(gear == 0 ? 1 : 2, 100).Unit("s");
+}
+constexpr NamedField tractionStartingTime(int gear)
+{
+    return member(TractionTimingRecord[gear], 4, 1).Bits(0, 6).Scale(2, 100).Unit("s");
+}
+// Used as the advance mode says.
+constexpr NamedField tractionAdvanceLimit(int gear)
+{
+    return RECORD_MEMBER(TractionCorrectionRecord[gear], traction_correction_config_t, advanceLimit)
+        .Scale(1, 2)
+        .Unit("°");
+}
+constexpr NamedField tractionFuelCompensation(int gear)
+{
+    return RECORD_MEMBER(TractionCorrectionRecord[gear], traction_correction_config_t, fuelCompensation)
+        .Scale(1, 2)
+        .Unit("%");
+}
+// In 2 % steps.
+constexpr NamedField tractionPowerReduction(int gear)
+{
+    return member(TractionCorrectionRecord[gear], 2, 1).Bits(0, 6).Scale(2).Unit("%");
+}
+// 0 fix, 1 compensate, 2 limit, 3 none.
+constexpr NamedField tractionAdvanceMode(int gear) { return member(TractionCorrectionRecord[gear], 2, 1).Bits(6, 2); }
+constexpr NamedField tractionBoostReduction(int gear)
+{
+    return RECORD_MEMBER(TractionCorrectionRecord[gear], traction_correction_config_t, boostReduction).Unit("%");
+}
+
 // ---- burnout mode: settings packed across consecutive words, the first word lowest
 // `Count` VCNF2 words from `First` as one record of little-endian bytes, for a setting
 // that straddles them; written back in their order (the setter skips an unchanged word).

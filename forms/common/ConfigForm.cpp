@@ -338,8 +338,17 @@ void ConfigForm::LoadBindings()
         LoadBinding(b);
 }
 
+void ConfigForm::follow(const Binding& b)
+{
+    // Every binding is the frame's own (bindings_), handed out only as const.
+    if (b.fieldAt)
+        const_cast<Binding&>(b).field = b.fieldAt(b.selection());
+}
+
 void ConfigForm::LoadBinding(const Binding& b)
 {
+    // Also while the group is off: what the form then shows by the field is the selected one's.
+    follow(b);
     if (b.loadedWhen && !b.loadedWhen())
         return;
     LoadingScope loading(*this);
@@ -399,6 +408,7 @@ void ConfigForm::applyEnabled(const Binding& b)
 
 void ConfigForm::WriteBinding(const Binding& b)
 {
+    follow(b);
     if (!editAllowed(&b))
         return;
     if (b.rewrite) {
@@ -460,6 +470,7 @@ void ConfigForm::WriteBinding(const Binding& b)
 
 void ConfigForm::WriteShown(const Binding& b, double shown)
 {
+    follow(b);
     if (editAllowed(&b))
         store(b, b.toCount(shown));
 }
@@ -521,6 +532,7 @@ void ConfigForm::written(const Binding& b)
 void ConfigForm::pushApart(const Binding& b)
 {
     const Binding& other = *b.apart;
+    follow(other);
     const int kept = b.field.Get(*Config) + b.apartGap;
     const int now = other.field.Get(*Config);
     if (b.apartGap > 0 ? now >= kept : now <= kept)

@@ -347,6 +347,20 @@ struct Binding {
         firstChoice = std::move(f);
         return *this;
     }
+
+    // ---- a field of the record the form selects
+    // One field of several alike records (a gear's of five), the one a selection of the
+    // form's own picks: every load and write takes `fieldAt(selection())` first, whole,
+    // its scale included (so Scale, Offset and Limits of the binding do not combine with it).
+    std::function<int()> selection;
+    fields::NamedField (*fieldAt)(int) = nullptr;
+    Binding& Follows(std::function<int()> selected, fields::NamedField (*at)(int))
+    {
+        selection = std::move(selected);
+        fieldAt = at;
+        field = at(selection());
+        return *this;
+    }
 };
 
 // ---- the frame
@@ -509,6 +523,8 @@ private:
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
     void applyEnabled(const Binding& b);
+    // The binding's field taken from the record selected now (Follows).
+    static void follow(const Binding& b);
     static bool typing(const Binding& b);
 
     std::deque<Binding> bindings_;

@@ -1,5 +1,7 @@
 #include "forms/strategies/Uconfiguracioncontroles.h"
 
+#include <tuple>
+
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -156,18 +158,17 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     CreateButtons(btOk, 8, 670, 96, 28);
     CreateButtons(btCancel, 770 - 8 - 96, 670, 96, 28);
 
-    auto on = [this](auto* control, void (TFConfiguracionControles::*handler)(QObject*)) {
-        control->OnChange = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
-    auto click = [this](ui::RadioGroup* control, void (TFConfiguracionControles::*handler)(QObject*)) {
-        control->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
-    };
-    using TF = TFConfiguracionControles;
-    on(CB_LAUNCH_inputControl, &TF::CB_LAUNCH_inputControlChange);
+    // Any input stored shows as the one offered; choosing it stores 2.  The whole form
+    // follows the input.
+    launchInput_ = &Bind(CB_LAUNCH_inputControl, fields::LaunchInputControl)
+                        .Through([](int count) { return count != 0 ? 1 : 0; },
+                                 [](int item) { return item > 0 ? 2 : 0; })
+                        .ReloadAfter()
+                        .OnRefused(forms::RefusedEdit::ReloadForm);
     // Each write loads the limiter's group again: the gradual limit's window and the
     // advance's range follow these.
     // Without the launch input they keep the blanks the load gives them.
-    const auto launchOn = [this] { return fields::LaunchInputControl.Get(*Config) != 0; };
+    const auto launchOn = [this] { return this->launchOn(); };
     auto launch = [this, launchOn](forms::BoundControl control, const fields::NamedField& field) {
         forms::Binding* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
         b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(launchOn);
@@ -193,25 +194,64 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                           .LoadedWhen([this, launchOn] {
                               return launchOn() && fields::LaunchGradualLimit.Get(*Config) != 0;
                           });
-    on(CB_AFTERLAUNCHCONTROL_output, &TF::CB_AFTERLAUNCHCONTROL_outputChange);
-    on(SS_AFTERLAUNCHCONTROL_timerOff0, &TF::SS_AFTERLAUNCHCONTROL_timerOff0Change);
-    on(SS_AFTERLAUNCHCONTROL_timerOn0, &TF::SS_AFTERLAUNCHCONTROL_timerOn0Change);
+
     // Item 0 every gear (stored 3), then up to first, second and fifth.
     topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
                     .Choices({3, 0, 1, 2})
                     .OnRefused(forms::RefusedEdit::ReloadForm)
                     .After([this] { LoadTractionControl(); })
-                    .LoadedWhen([this] { return fields::LaunchInputControl.Get(*Config) != 0; });
-    on(TC_GRAFICAS, &TF::TC_GRAFICASChange);
-    on(SS_TRACTION_startingTime, &TF::SS_TRACTION_startingTimeChange);
-    on(SS_TRACTION_rpmStart, &TF::SS_TRACTION_rpmStartChange);
-    on(SS_TRACTION_rpmEnd, &TF::SS_TRACTION_rpmEndChange);
-    on(SS_TRACTION_accelerationTime, &TF::SS_TRACTION_accelerationTimeChange);
-    click(RG_TRACTION_advanceMode, &TF::RG_TRACTION_advanceModeClick);
-    on(SS_TRACTION_advanceLimit, &TF::SS_TRACTION_advanceLimitChange);
-    on(SS_TRACTION_fuelCompensation, &TF::SS_TRACTION_fuelCompensationChange);
-    on(SS_TRACTION_powerReduction, &TF::SS_TRACTION_powerReductionChange);
-    on(SS_TRACTION_boostReduction, &TF::SS_TRACTION_boostReductionChange);
+                    .LoadedWhen(launchOn);
+    // Choosing a tab writes nothing: it selects the gear the settings below follow.
+    TC_GRAFICAS->OnChange = [this](QObject* s) { TC_GRAFICASChange(s); };
+    // The selected gear's settings.  Each write loads the group again: the ramp and the
+    // advance's range follow them.  While the control is off they keep the load's blanks.
+    auto traction = [this](forms::BoundControl control, fields::NamedField (*field)(int)) {
+        forms::Binding* b = &Bind(control, field(0))
+                                 .Follows([this] { return selectedGear; }, field)
+                                 .After([this] { LoadTractionControl(); })
+                                 .OnRefused(forms::RefusedEdit::ReloadForm)
+                                 .LoadedWhen([this] { return tractionOn(); });
+        traction_.push_back(b);
+        return b;
+    };
+    forms::Binding* rpmStart = traction(SS_TRACTION_rpmStart, fields::tractionRpmStart);
+    rpmStart->Show(GE_TRACTION_rpmStart);
+    forms::Binding* rpmEnd = traction(SS_TRACTION_rpmEnd, fields::tractionRpmEnd);
+    rpmEnd->Show(GE_TRACTION_rpmEnd);
+    // The end speed stays at least 500 RPM above the start speed.
+    KeepApart(*rpmStart, *rpmEnd, 50);
+    traction(SS_TRACTION_startingTime, fields::tractionStartingTime)->Show(GE_TRACTION_startingTime, false);
+    traction(SS_TRACTION_accelerationTime, fields::tractionAccelerationTime)
+        ->Show(GE_TRACTION_accelerationTime, false);
+    traction(RG_TRACTION_advanceMode, fields::tractionAdvanceMode);
+    traction(SS_TRACTION_fuelCompensation, fields::tractionFuelCompensation)
+        ->Show(GE_TRACTION_fuelCompensation, false);
+    traction(SS_TRACTION_powerReduction, fields::tractionPowerReduction)->Show(GE_TRACTION_powerReduction);
+    traction(SS_TRACTION_boostReduction, fields::tractionBoostReduction)->Show(GE_TRACTION_boostReduction);
+    // Its range follows the gear's mode, and "Ninguno" blanks it.
+    tractionAdvance_ = traction(SS_TRACTION_advanceLimit, fields::tractionAdvanceLimit);
+    tractionAdvance_->Show(GE_TRACTION_advanceLimit, false).LoadedWhen([this] {
+        AdvanceRange r;
+        return tractionOn() && advanceRange(fields::tractionAdvanceMode(selectedGear).Get(*Config), r);
+    });
+
+    // The clutch release: each write loads its group again.  Without the launch input,
+    // and the timers without an output, they keep the load's blanks.
+    clutchOutput_ = &Bind(CB_AFTERLAUNCHCONTROL_output, fields::ClutchReleaseOutput)
+                         .Runs(afterLaunchOutputs)
+                         .Unmatched(0)
+                         .After([this] { LoadAfterLaunchControl(); })
+                         .OnRefused(forms::RefusedEdit::ReloadForm)
+                         .LoadedWhen(launchOn);
+    const auto timed = [this] { return this->launchOn() && fields::ClutchReleaseOutput.Get(*Config) != 0; };
+    for (auto [timer, display, field] :
+         {std::tuple{SS_AFTERLAUNCHCONTROL_timerOff0, GE_AFTERLAUNCHCONTROL_timerOff0, fields::ClutchReleaseTimeOff},
+          std::tuple{SS_AFTERLAUNCHCONTROL_timerOn0, GE_AFTERLAUNCHCONTROL_timerOn0, fields::ClutchReleaseTimeOn}})
+        clutchTimers_.push_back(&Bind(timer, field)
+                                     .Show(display, false)
+                                     .After([this] { LoadAfterLaunchControl(); })
+                                     .OnRefused(forms::RefusedEdit::ReloadForm)
+                                     .LoadedWhen(timed));
 
     FormCreate();
 }
@@ -293,8 +333,8 @@ void TFConfiguracionControles::LoadLaunchControl()
     launch_config_t l{};
     Config->GetLaunchControl(&l);
     ui::Slider* gradual = SS_launchControlRPMGradualInterventionLimit;
+    LoadBinding(*launchInput_);
     if (l.inputControl == 0) {
-        CB_LAUNCH_inputControl->SetItemIndex(0);
         SS_LAUNCH_rpmLimit->SetValue(SS_LAUNCH_rpmLimit->MinValue());
         SS_LAUNCH_rpmCut->SetValue(SS_LAUNCH_rpmCut->MinValue());
         SS_LAUNCH_fuelCompensation->SetValue(0);
@@ -312,7 +352,6 @@ void TFConfiguracionControles::LoadLaunchControl()
         return;
     }
     const int limit = l.rpmLimit * 10, cut = l.rpmCut * 10;
-    CB_LAUNCH_inputControl->SetItemIndex(1);
     for (forms::Binding* b : launch_) {
         std::visit([](auto* c) { c->SetEnabled(true); }, b->control);
         LoadBinding(*b);
@@ -322,14 +361,7 @@ void TFConfiguracionControles::LoadLaunchControl()
     loadGradualLimit(*this, *launchGradual_, limit, cut);
 }
 
-void TFConfiguracionControles::CB_LAUNCH_inputControlChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    // Any input stored shows as the one offered.
-    fields::LaunchInputControl.Set(*Config, CB_LAUNCH_inputControl->ItemIndex() > 0 ? 2 : 0);
-    LoadControls();
-}
+bool TFConfiguracionControles::launchOn() const { return fields::LaunchInputControl.Get(*Config) != 0; }
 
 // ---- traction control
 
@@ -350,12 +382,16 @@ void TFConfiguracionControles::showTractionOff()
     RG_TRACTION_advanceMode->SetItemIndex(3);
 }
 
+bool TFConfiguracionControles::tractionOn() const
+{
+    return launchOn() && fields::TractionTopGear.Get(*Config) != 3;
+}
+
 void TFConfiguracionControles::LoadTractionControl()
 {
     forms::LoadingScope loading(*this);
-    launch_config_t l{};
-    Config->GetLaunchControl(&l);
     const int topGear = fields::TractionTopGear.Get(*Config);
+    // The maps' RPM range ends the speed sliders and the curve.
     const int rpmMax = controles::tractionRpmMaximum(fields::MapRpmRange.Get(*Config));
     TGGraficoXYBMP& chart = *GC_TRACTION;
     TGSerie& serie = *chart.Serie00;
@@ -370,7 +406,7 @@ void TFConfiguracionControles::LoadTractionControl()
     serie.SetHabilitacion(5, true);
 
     int wanted = 1;
-    if (l.inputControl == 0) {
+    if (!launchOn()) {
         RG_topGear->SetEnabled(false);
         RG_topGear->SetItemIndex(-1);
     } else {
@@ -393,131 +429,28 @@ void TFConfiguracionControles::LoadTractionControl()
             TC_GRAFICAS->SetTabIndex(selectedGear);
     }
 
-    if (l.inputControl == 0 || topGear == 3) {
+    if (!tractionOn()) {
         showTractionOff();
         chart.Unlock();
         return;
     }
-    traction_timing_config_t tm{};
-    traction_correction_config_t c{};
-    Config->GetTractionTiming(selectedGear, &tm);
-    Config->GetTractionCorrections(selectedGear, &c);
-    for (ui::Slider* s : {SS_TRACTION_startingTime, SS_TRACTION_rpmStart, SS_TRACTION_rpmEnd,
-                          SS_TRACTION_accelerationTime, SS_TRACTION_advanceLimit, SS_TRACTION_fuelCompensation,
-                          SS_TRACTION_powerReduction, SS_TRACTION_boostReduction})
-        s->SetEnabled(true);
-    RG_TRACTION_advanceMode->SetEnabled(true);
-    SS_TRACTION_fuelCompensation->SetValue(c.fuelCompensation);
-    showDouble(GE_TRACTION_fuelCompensation, c.fuelCompensation * 0.5);
-    SS_TRACTION_powerReduction->SetValue(c.powerReduction);
-    showInt(GE_TRACTION_powerReduction, c.powerReduction * 2);
-    SS_TRACTION_boostReduction->SetValue(c.boostReduction);
-    showInt(GE_TRACTION_boostReduction, c.boostReduction);
-    RG_TRACTION_advanceMode->SetItemIndex(c.advanceMode);
-    applyAdvanceMode(SS_TRACTION_advanceLimit, GE_TRACTION_advanceLimit, c.advanceMode, c.advanceLimit);
+    // The advance too: its load takes the selected gear's field before its range is set.
+    for (forms::Binding* b : traction_) {
+        std::visit([](auto* c) { c->SetEnabled(true); }, b->control);
+        LoadBinding(*b);
+    }
+    loadAdvance(*this, *tractionAdvance_, fields::tractionAdvanceMode(selectedGear).Get(*Config));
 
     const bool first = selectedGear == 0;
     // Gear 0's four seconds in half seconds, the other gears' six in seconds.
     chart.SetEjeXDivisiones(first ? 8 : 6);
     chart.SetEjes(1, first ? 4.0 : 6.0);
-    showDouble(GE_TRACTION_startingTime, tm.startingTime * 0.02);
-    showInt(GE_TRACTION_rpmStart, tm.rpmStart * 10);
-    showInt(GE_TRACTION_rpmEnd, tm.rpmEnd * 10);
-    showDouble(GE_TRACTION_accelerationTime, tm.accelerationTime * (first ? 0.01 : 0.02));
-    SS_TRACTION_startingTime->SetValue(tm.startingTime);
-    SS_TRACTION_rpmStart->SetValue(tm.rpmStart);
-    SS_TRACTION_rpmEnd->SetValue(tm.rpmEnd);
-    SS_TRACTION_accelerationTime->SetValue(tm.accelerationTime);
+    traction_timing_config_t tm{};
+    Config->GetTractionTiming(selectedGear, &tm);
     controles::tractionRamp(selectedGear, tm, tractionCurve);
     for (const TPunto& p : tractionCurve)
         serie.AgregarPunto(p);
     chart.Unlock();
-}
-
-void TFConfiguracionControles::editTiming(const std::function<void(traction_timing_config_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    traction_timing_config_t t{};
-    Config->GetTractionTiming(selectedGear, &t);
-    change(t);
-    Config->SetTractionTiming(selectedGear, &t);
-    LoadTractionControl();
-}
-
-void TFConfiguracionControles::editCorrections(const std::function<void(traction_correction_config_t&)>& change)
-{
-    if (!EditAllowed())
-        return;
-    traction_correction_config_t c{};
-    Config->GetTractionCorrections(selectedGear, &c);
-    change(c);
-    Config->SetTractionCorrections(selectedGear, &c);
-    LoadTractionControl();
-}
-
-void TFConfiguracionControles::SS_TRACTION_rpmStartChange(QObject*)
-{
-    const unsigned v = unsigned(SS_TRACTION_rpmStart->Value()) & 0xFFF;
-    editTiming([v](traction_timing_config_t& t) {
-        t.rpmStart = v;
-        if (t.rpmEnd < t.rpmStart + 50)
-            t.rpmEnd = (t.rpmStart + 50) & 0xFFF;
-    });
-}
-
-void TFConfiguracionControles::SS_TRACTION_rpmEndChange(QObject*)
-{
-    const unsigned v = unsigned(SS_TRACTION_rpmEnd->Value()) & 0xFFF;
-    editTiming([v](traction_timing_config_t& t) {
-        t.rpmEnd = v;
-        if (t.rpmEnd >= 50 && t.rpmStart > t.rpmEnd - 50)
-            t.rpmStart = t.rpmEnd - 50;
-    });
-}
-
-void TFConfiguracionControles::SS_TRACTION_accelerationTimeChange(QObject*)
-{
-    const unsigned v = unsigned(SS_TRACTION_accelerationTime->Value()) & 0xFF;
-    editTiming([v](traction_timing_config_t& t) { t.accelerationTime = v; });
-}
-
-void TFConfiguracionControles::SS_TRACTION_startingTimeChange(QObject*)
-{
-    const unsigned v = unsigned(SS_TRACTION_startingTime->Value()) & 0x3F;
-    editTiming([v](traction_timing_config_t& t) { t.startingTime = uint8_t(v); });
-}
-
-void TFConfiguracionControles::RG_TRACTION_advanceModeClick(QObject*)
-{
-    const int item = RG_TRACTION_advanceMode->ItemIndex();
-    if (item < 0)
-        return;
-    editCorrections([item](traction_correction_config_t& c) { c.advanceMode = uint8_t(item & 3); });
-}
-
-void TFConfiguracionControles::SS_TRACTION_advanceLimitChange(QObject*)
-{
-    const int v = SS_TRACTION_advanceLimit->Value();
-    editCorrections([v](traction_correction_config_t& c) { c.advanceLimit = int8_t(v); });
-}
-
-void TFConfiguracionControles::SS_TRACTION_fuelCompensationChange(QObject*)
-{
-    const int v = SS_TRACTION_fuelCompensation->Value();
-    editCorrections([v](traction_correction_config_t& c) { c.fuelCompensation = int8_t(v); });
-}
-
-void TFConfiguracionControles::SS_TRACTION_powerReductionChange(QObject*)
-{
-    const int v = SS_TRACTION_powerReduction->Value();
-    editCorrections([v](traction_correction_config_t& c) { c.powerReduction = uint8_t(v & 0x3F); });
-}
-
-void TFConfiguracionControles::SS_TRACTION_boostReductionChange(QObject*)
-{
-    const int v = SS_TRACTION_boostReduction->Value();
-    editCorrections([v](traction_correction_config_t& c) { c.boostReduction = uint8_t(v); });
 }
 
 void TFConfiguracionControles::TC_GRAFICASChange(QObject*)
@@ -533,60 +466,28 @@ void TFConfiguracionControles::FillAfterLaunchOutputChoices()
     Config->RebuildOutputAssignments();
     buildOutputSequences(1, afterLaunchOutputs, kOutputClutchRelease, 26, 27);
     fillOutputCombo(CB_AFTERLAUNCHCONTROL_output, afterLaunchOutputs);
+    clutchOutput_->Runs(afterLaunchOutputs);
 }
 
 void TFConfiguracionControles::LoadAfterLaunchControl()
 {
     forms::LoadingScope loading(*this);
-    launch_config_t l{};
-    Config->GetLaunchControl(&l);
     FillAfterLaunchOutputChoices();
-    ui::Slider* timers[] = {SS_AFTERLAUNCHCONTROL_timerOff0, SS_AFTERLAUNCHCONTROL_timerOn0};
-    TspSkinGEdit* displays[] = {GE_AFTERLAUNCHCONTROL_timerOff0, GE_AFTERLAUNCHCONTROL_timerOn0};
-    const int output = fields::ClutchReleaseOutput.Get(*Config);
-    CB_AFTERLAUNCHCONTROL_output->SetEnabled(l.inputControl != 0);
+    const bool on = launchOn();
+    CB_AFTERLAUNCHCONTROL_output->SetEnabled(on);
     CB_AFTERLAUNCHCONTROL_output->SetItemIndex(0);
-    if (l.inputControl == 0 || output == 0) {
-        for (int i = 0; i < 2; ++i) {
-            timers[i]->SetValue(timers[i]->MinValue());
-            timers[i]->SetEnabled(false);
-            showBlank(displays[i]);
+    LoadBinding(*clutchOutput_);
+    const bool timed = on && fields::ClutchReleaseOutput.Get(*Config) != 0;
+    for (forms::Binding* b : clutchTimers_) {
+        ui::Slider* timer = std::get<ui::Slider*>(b->control);
+        timer->SetEnabled(timed);
+        if (timed) {
+            LoadBinding(*b);
+        } else {
+            timer->SetValue(timer->MinValue());
+            showBlank(b->display);
         }
-        return;
     }
-    const int item = itemOfOutputNumber(afterLaunchOutputs, output);
-    if (item > 0)
-        CB_AFTERLAUNCHCONTROL_output->SetItemIndex(item);
-    const int values[] = {fields::ClutchReleaseTimeOff.Get(*Config), fields::ClutchReleaseTimeOn.Get(*Config)};
-    for (int i = 0; i < 2; ++i) {
-        timers[i]->SetValue(values[i]);
-        timers[i]->SetEnabled(true);
-        showDouble(displays[i], values[i] * 0.01);
-    }
-}
-
-void TFConfiguracionControles::editClutch(const fields::NamedField& field, int count)
-{
-    if (!EditAllowed())
-        return;
-    field.Set(*Config, count);
-    LoadAfterLaunchControl();
-}
-
-void TFConfiguracionControles::CB_AFTERLAUNCHCONTROL_outputChange(QObject*)
-{
-    editClutch(fields::ClutchReleaseOutput,
-               outputNumberOfItem(afterLaunchOutputs, CB_AFTERLAUNCHCONTROL_output->ItemIndex()));
-}
-
-void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject*)
-{
-    editClutch(fields::ClutchReleaseTimeOff, SS_AFTERLAUNCHCONTROL_timerOff0->Value());
-}
-
-void TFConfiguracionControles::SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject*)
-{
-    editClutch(fields::ClutchReleaseTimeOn, SS_AFTERLAUNCHCONTROL_timerOn0->Value());
 }
 
 static const FormRegistration registration("FConfiguracionControles", &FConfiguracionControles,

@@ -87,20 +87,8 @@ public:
     void LoadAfterLaunchControl();
     void FillAfterLaunchOutputChoices();
 
-    void CB_LAUNCH_inputControlChange(QObject* sender);
-    void CB_AFTERLAUNCHCONTROL_outputChange(QObject* sender);
-    void SS_AFTERLAUNCHCONTROL_timerOff0Change(QObject* sender);
-    void SS_AFTERLAUNCHCONTROL_timerOn0Change(QObject* sender);
+    // Selects the gear the traction controls show; writes nothing.
     void TC_GRAFICASChange(QObject* sender);
-    void SS_TRACTION_startingTimeChange(QObject* sender);
-    void SS_TRACTION_rpmStartChange(QObject* sender);
-    void SS_TRACTION_rpmEndChange(QObject* sender);
-    void SS_TRACTION_accelerationTimeChange(QObject* sender);
-    void RG_TRACTION_advanceModeClick(QObject* sender);
-    void SS_TRACTION_advanceLimitChange(QObject* sender);
-    void SS_TRACTION_fuelCompensationChange(QObject* sender);
-    void SS_TRACTION_powerReductionChange(QObject* sender);
-    void SS_TRACTION_boostReductionChange(QObject* sender);
 
 protected:
     void InitControls() override;
@@ -111,10 +99,14 @@ private:
     // The launch limiter's settings; the load sets their states.
     std::vector<forms::Binding*> launch_;
     forms::Binding* launchAdvance_ = nullptr;
-    void editTiming(const std::function<void(traction_timing_config_t&)>& change);
-    void editCorrections(const std::function<void(traction_correction_config_t&)>& change);
-    // Stores one field of the clutch release and loads the group again.
-    void editClutch(const fields::NamedField& field, int count);
+    forms::Binding* launchInput_ = nullptr;
+    // The selected gear's traction settings, the advance among them; the load sets their states.
+    std::vector<forms::Binding*> traction_;
+    forms::Binding* tractionAdvance_ = nullptr;
+    forms::Binding* clutchOutput_ = nullptr;
+    std::vector<forms::Binding*> clutchTimers_;
+    bool launchOn() const;
+    bool tractionOn() const;
     void showTractionOff();
 };
 

@@ -971,3 +971,56 @@ TEST_F(Frame, AChoiceRewritesItsRecordByTheFormsRule)
 }
 
 } // namespace
+
+namespace {
+
+// Two sliders on whichever of two alike records the form selects, kept a gap apart: a
+// load shows the selected record, a write and the gap's push reach only that record, and
+// each record's own scale reaches the display.
+TEST_F(Frame, ABindingFollowsTheRecordTheFormSelects)
+{
+    auto f = make({});
+    auto* low = new ui::Slider(f.get());
+    low->SetBounds(10, 130, 200, 24);
+    low->setRange(0, 63);
+    auto* high = new ui::Slider(f.get());
+    high->SetBounds(10, 160, 200, 24);
+    high->setRange(0, 63);
+    auto* shown = new TspSkinGEdit(f.get());
+    shown->setGeometry(220, 130, 70, 24);
+    // Record 0 in VCNF2 word kWord2, record 1 in the upper bits of kCellWord, shown doubled.
+    using Field = fields::NamedField (*)(int);
+    const Field lowAt = [](int k) {
+        return k == 0 ? fields::vcnf2(kWord2, 0, 6) : fields::vcnf2(kCellWord, 4, 6).Scale(2);
+    };
+    const Field highAt = [](int k) { return k == 0 ? fields::vcnf2(kWord2, 6, 6) : fields::vcnf2(kCellWord, 10, 6); };
+    int selected = 0;
+    forms::Binding& a = f->Bind(low, lowAt(0)).Follows([&selected] { return selected; }, lowAt).Show(shown);
+    forms::Binding& b = f->Bind(high, highAt(0)).Follows([&selected] { return selected; }, highAt);
+    f->KeepApart(a, b, 5);
+    storeVcnf2(kWord2, int16_t(10 | 20 << 6));
+    storeVcnf2(kCellWord, int16_t(30 << 4 | 40 << 10 | 2));
+    f->LoadControls();
+    EXPECT_EQ(low->Value(), 10);
+    EXPECT_EQ(high->Value(), 20);
+    EXPECT_EQ(shown->Text(), "10");
+
+    selected = 1;
+    f->LoadBinding(a);
+    f->LoadBinding(b);
+    EXPECT_EQ(low->Value(), 30);
+    EXPECT_EQ(high->Value(), 40);
+    EXPECT_EQ(shown->Text(), "60") << "the selected record's scale";
+    low->SetValue(50);
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf2(kCellWord)), 50 << 4 | 55 << 10 | 2) << "pushed apart within the record";
+    EXPECT_EQ(high->Value(), 55);
+    EXPECT_EQ(f->Config->GetVcnf2(kWord2), 10 | 20 << 6) << "the other record untouched";
+
+    selected = 0;
+    high->SetValue(12);
+    EXPECT_EQ(f->Config->GetVcnf2(kWord2), 7 | 12 << 6) << "a write takes the record selected now";
+    EXPECT_EQ(low->Value(), 7);
+    EXPECT_EQ(uint16_t(f->Config->GetVcnf2(kCellWord)), 50 << 4 | 55 << 10 | 2);
+}
+
+} // namespace

@@ -1,7 +1,10 @@
 // The launch form against the simulated engine unit: the launch limiter's interlocks
 // and gradual limit, the launch input that governs all three groups, the clutch list,
 // and the per-gear traction group with its ramp.
+#include <array>
 #include <cstring>
+
+#include <QTabBar>
 
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
@@ -72,6 +75,35 @@ protected:
         main->Config->SetTractionTiming(gear, &t);
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
+    static void clickTab(TF* f, int gear)
+    {
+        QTabBar* tabs = f->TC_GRAFICAS->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(gear).center());
+        ASSERT_EQ(f->selectedGear, gear);
+    }
+    // The device's bytes of one gear's timing entry (gear 0 from its words) and correction entry.
+    std::array<uint8_t, 5> deviceTiming(int gear)
+    {
+        std::array<uint8_t, 5> b{};
+        if (gear == 0) {
+            const uint16_t w12 = uint16_t(deviceVcnf2(12)), w13 = uint16_t(deviceVcnf2(13));
+            b = {uint8_t(w12), uint8_t(w12 >> 8), uint8_t(w13), uint8_t(w13 >> 8),
+                 uint8_t((uint16_t(deviceVcnf2(15)) >> 6) & 0x3F)};
+        } else {
+            for (int i = 0; i < 5; ++i) {
+                const int at = 8 * (gear - 1) + i;
+                b[size_t(i)] = deviceMapCell(5, 14 + at / 16, at % 16);
+            }
+        }
+        return b;
+    }
+    std::array<uint8_t, 4> deviceCorrection(int gear)
+    {
+        std::array<uint8_t, 4> b{};
+        for (int i = 0; i < 4; ++i)
+            b[size_t(i)] = deviceMapCell(12, 9 + (8 * gear + i) / 16, (8 * gear + i) % 16);
+        return b;
+    }
 };
 
 TEST_F(Controles, ALaunchEditReachesTheDeviceWithItsCheckByte)
@@ -318,6 +350,8 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
     storeTiming(0, 300, 600, 25, 100);
     storeTiming(1, 300, 600, 25, 250);
     TF* f = openForm();
+    // The form shows the tab chosen at its last showing.
+    clickTab(f, 0);
     const TGSerie& s = *f->GC_TRACTION->Serie00;
     ASSERT_EQ(s.CantidadPuntos, 3);
     EXPECT_NEAR(f->tractionCurve[2].x, 1.6, 1e-9);
@@ -325,7 +359,7 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
     EXPECT_EQ(f->GC_TRACTION->EjeXDivisiones, 8) << "half seconds";
     EXPECT_EQ(text(f->GE_TRACTION_accelerationTime), "1.00");
     screenshot(*f, "traction_gear0");
-    f->TC_GRAFICAS->SetTabIndex(1);
+    clickTab(f, 1);
     EXPECT_DOUBLE_EQ(f->GC_TRACTION->EjeXFin, 6.0);
     EXPECT_EQ(f->GC_TRACTION->EjeXDivisiones, 6);
     EXPECT_EQ(text(f->GE_TRACTION_accelerationTime), "5.00");
@@ -392,6 +426,76 @@ TEST_F(Controles, CancelTakesEveryGroupBack)
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceVcnf2(20), before20);
     EXPECT_EQ(deviceVcnf2(14), before14);
+}
+
+// Each traction control edits its field in the record of the gear whose tab is chosen,
+// bits as the device lays them out, and no other gear's.
+TEST_F(Controles, EachTractionControlWritesTheChosenGearOnly)
+{
+    enum Slider { Start, End, Accel, Wait, Fuel, Power, Boost, Advance };
+    struct Case {
+        int gear;
+        Slider slider;
+        int position;
+        QString shown;
+        bool timing; // else the correction entry
+        int byte, shift, bits, stored;
+    };
+    const Case cases[] = {
+        {2, Start, 400, "4000", true, 0, 0, 12, 400},
+        {3, End, 500, "5000", true, 1, 4, 12, 500},
+        {4, Accel, 77, "1.54", true, 3, 0, 8, 77},
+        {0, Accel, 77, "0.77", true, 3, 0, 8, 77},
+        {1, Wait, 33, "0.66", true, 4, 0, 6, 33},
+        {0, Wait, 33, "0.66", true, 4, 0, 6, 33},
+        {2, Fuel, -20, "-10.0", false, 1, 0, 8, 0xEC},
+        {4, Power, 25, "50", false, 2, 0, 6, 25},
+        {3, Boost, 60, "60", false, 3, 0, 8, 60},
+        {1, Advance, 30, "15.0", false, 0, 0, 8, 30},
+    };
+    for (const Case& c : cases) {
+        storeLaunch(2, 400, 600);
+        storeTopGear(2);
+        for (int g = 0; g < 5; ++g)
+            storeTiming(g, 300, 600, 25, 100);
+        ASSERT_TRUE(settle());
+        std::array<uint8_t, 5> timingBefore[5];
+        std::array<uint8_t, 4> correctionBefore[5];
+        for (int g = 0; g < 5; ++g) {
+            timingBefore[g] = deviceTiming(g);
+            correctionBefore[g] = deviceCorrection(g);
+        }
+        TF* f = openForm();
+        clickTab(f, c.gear);
+        ui::Slider* sliders[] = {f->SS_TRACTION_rpmStart,        f->SS_TRACTION_rpmEnd,
+                                 f->SS_TRACTION_accelerationTime, f->SS_TRACTION_startingTime,
+                                 f->SS_TRACTION_fuelCompensation, f->SS_TRACTION_powerReduction,
+                                 f->SS_TRACTION_boostReduction,   f->SS_TRACTION_advanceLimit};
+        TspSkinGEdit* displays[] = {f->GE_TRACTION_rpmStart,        f->GE_TRACTION_rpmEnd,
+                                    f->GE_TRACTION_accelerationTime, f->GE_TRACTION_startingTime,
+                                    f->GE_TRACTION_fuelCompensation, f->GE_TRACTION_powerReduction,
+                                    f->GE_TRACTION_boostReduction,   f->GE_TRACTION_advanceLimit};
+        if (c.slider == Advance) {
+            QTest::mouseClick(f->RG_TRACTION_advanceMode->button(0), Qt::LeftButton);
+            ASSERT_TRUE(f->SS_TRACTION_advanceLimit->Enabled()) << "Fijar";
+        }
+        sliders[c.slider]->SetValue(c.position);
+        EXPECT_EQ(text(displays[c.slider]), c.shown) << c.gear << " " << c.slider;
+        ASSERT_TRUE(settle());
+        for (int g = 0; g < 5; ++g) {
+            const std::array<uint8_t, 5> t = deviceTiming(g);
+            const std::array<uint8_t, 4> k = deviceCorrection(g);
+            if (g != c.gear) {
+                EXPECT_EQ(t, timingBefore[g]) << "gear " << g << " after " << c.gear << " " << c.slider;
+                EXPECT_EQ(k, correctionBefore[g]) << "gear " << g << " after " << c.gear << " " << c.slider;
+                continue;
+            }
+            const unsigned word = c.timing ? unsigned(t[size_t(c.byte)] | (c.byte < 4 ? t[size_t(c.byte) + 1] << 8 : 0))
+                                           : k[size_t(c.byte)];
+            EXPECT_EQ(int((word >> c.shift) & ((1u << c.bits) - 1)), c.stored) << c.gear << " " << c.slider;
+        }
+        f->SBAceptarClick(nullptr);
+    }
 }
 
 } // namespace
