@@ -439,6 +439,8 @@ void ConfigForm::WriteShown(const Binding& b, double shown)
 
 void ConfigForm::store(const Binding& b, int count)
 {
+    if (b.vetted)
+        count = b.vetted(b.clampCount(count));
     // The value is taken before asking: a reload while the question is open must not
     // change it.
     if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) &&
@@ -446,7 +448,14 @@ void ConfigForm::store(const Binding& b, int count)
         LoadBinding(b);
         return;
     }
-    b.field.Set(*Config, b.clampCount(count));
+    const int value = b.clampCount(count);
+    // The other of a pair kept apart moves in the same write: a record that checks the
+    // pair when it is read would read a pair written half by half as its defaults.
+    const bool moved = b.apart && pushesApart(b, value);
+    if (moved)
+        fields::setTogether(*Config, {{b.field, value}, {b.apart->field, value + b.apartGap}});
+    else
+        b.field.Set(*Config, value);
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still
     // being typed is left alone until it is finished.
@@ -454,8 +463,8 @@ void ConfigForm::store(const Binding& b, int count)
         showOnDisplay(b, b.field.Get(*Config));
     else
         LoadBinding(b);
-    if (b.apart)
-        pushApart(b);
+    if (moved)
+        LoadBinding(*b.apart);
     if (b.after)
         b.after();
     for (const Binding& other : bindings_)
@@ -464,15 +473,11 @@ void ConfigForm::store(const Binding& b, int count)
         LoadControls();
 }
 
-void ConfigForm::pushApart(const Binding& b)
+bool ConfigForm::pushesApart(const Binding& b, int value) const
 {
-    const Binding& other = *b.apart;
-    const int kept = b.field.Get(*Config) + b.apartGap;
-    const int now = other.field.Get(*Config);
-    if (b.apartGap > 0 ? now >= kept : now <= kept)
-        return;
-    other.field.Set(*Config, kept);
-    LoadBinding(other);
+    const int kept = value + b.apartGap;
+    const int now = b.apart->field.Get(*Config);
+    return b.apartGap > 0 ? now < kept : now > kept;
 }
 
 bool ConfigForm::typing(const Binding& b)

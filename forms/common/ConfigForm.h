@@ -311,6 +311,17 @@ struct Binding {
         loadedWhen = std::move(f);
         return *this;
     }
+
+    // ---- a value a rule of the form's own refuses
+    // Given the count about to be written (before any question), returns the count to
+    // store instead, or the same count; a refusing rule tells the user why itself.  What
+    // it returns is written and shown like any edit.
+    std::function<int(int count)> vetted;
+    Binding& Vet(std::function<int(int count)> f)
+    {
+        vetted = std::move(f);
+        return *this;
+    }
 };
 
 // ---- the frame
@@ -421,8 +432,9 @@ public:
     Binding& Bind(BoundControl control, const fields::NamedField& field);
     const std::deque<Binding>& Bindings() const { return bindings_; }
     // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
-    // that comes closer moves the other to `gap` away, and its control shows it.  The
-    // gap wins over the other's limits.
+    // that comes closer moves the other to `gap` away in the same write (one record
+    // write where both lie in one record), and its control shows it.  The gap wins over
+    // the other's limits.
     void KeepApart(Binding& low, Binding& high, int gap);
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();
@@ -453,7 +465,8 @@ private:
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
-    void pushApart(const Binding& b);
+    // Whether writing `value` to `b` moves the other of its pair.
+    bool pushesApart(const Binding& b, int value) const;
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);
