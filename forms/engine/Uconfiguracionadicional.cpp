@@ -241,8 +241,12 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
             .EnabledWhen(hasOutput)
             .After([this, k] { fanTemperatures(fans_[k]); });
     }
+    // The light bar's ends: either at its minimum switches the whole bar off, and one
+    // switched on while the other is off brings that one on too (the first light at
+    // 400 RPM, the last 400 RPM above the first).
     SS_VCNF_RPM_VUMETER_LOW->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange);
     SS_VCNF_RPM_VUMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange);
+    // The shift light writes the word's newer form, its flags carried only from that form.
     SS_VCNF_RPM_SHIFT_LIGHT->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange);
     CG_vumeterSingle->OnClick = on(&TFConfiguracionAdicional::CG_vumeterSingleClick);
     CG_shiftBlinks->OnClick = on(&TFConfiguracionAdicional::CG_shiftBlinksClick);
