@@ -298,12 +298,13 @@ Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
     return b;
 }
 
-void ConfigForm::KeepApart(Binding& low, Binding& high, int gap)
+void ConfigForm::KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off)
 {
     low.apart = &high;
     low.apartGap = gap;
     high.apart = &low;
     high.apartGap = -gap;
+    low.apartOff = high.apartOff = off;
 }
 
 void ConfigForm::wire(Binding& b)
@@ -451,9 +452,10 @@ void ConfigForm::store(const Binding& b, int count)
     const int value = b.clampCount(count);
     // The other of a pair kept apart moves in the same write: a record that checks the
     // pair when it is read would read a pair written half by half as its defaults.
-    const bool moved = b.apart && pushesApart(b, value);
+    const std::optional<int> other = b.apart ? otherOfPair(b, value) : std::nullopt;
+    const bool moved = other.has_value();
     if (moved)
-        fields::setTogether(*Config, {{b.field, value}, {b.apart->field, value + b.apartGap}});
+        fields::setTogether(*Config, {{b.field, value}, {b.apart->field, *other}});
     else
         b.field.Set(*Config, value);
     // What the image holds now, refused or not, shown as the next load would show it (a
@@ -473,11 +475,22 @@ void ConfigForm::store(const Binding& b, int count)
         LoadControls();
 }
 
-bool ConfigForm::pushesApart(const Binding& b, int value) const
+std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value) const
 {
-    const int kept = value + b.apartGap;
     const int now = b.apart->field.Get(*Config);
-    return b.apartGap > 0 ? now < kept : now > kept;
+    int other = now;
+    if (b.apartOff && value == *b.apartOff) {
+        other = *b.apartOff;
+    } else {
+        if (b.apartOff && now == *b.apartOff)
+            other = *b.apartOff + std::abs(b.apartGap);
+        const int kept = value + b.apartGap;
+        if (b.apartGap > 0 ? other < kept : other > kept)
+            other = kept;
+    }
+    if (other == now)
+        return std::nullopt;
+    return other;
 }
 
 bool ConfigForm::typing(const Binding& b)

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -322,6 +323,10 @@ struct Binding {
         vetted = std::move(f);
         return *this;
     }
+
+    // ---- a pair kept apart that is switched off as one
+    // The count that means "off" for both ends; set by ConfigForm::KeepApart.
+    std::optional<int> apartOff;
 };
 
 // ---- the frame
@@ -434,8 +439,10 @@ public:
     // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
     // that comes closer moves the other to `gap` away in the same write (one record
     // write where both lie in one record), and its control shows it.  The gap wins over
-    // the other's limits.
-    void KeepApart(Binding& low, Binding& high, int gap);
+    // the other's limits.  With `off`, the pair is switched as one: either written `off`
+    // switches both off, and one switched on while the other is off brings the other on
+    // at `off + gap`, then `gap` away as above.
+    void KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off = std::nullopt);
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
@@ -465,8 +472,8 @@ private:
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
-    // Whether writing `value` to `b` moves the other of its pair.
-    bool pushesApart(const Binding& b, int value) const;
+    // What the other of `b`'s pair becomes when `b` takes `value`; none: it stays.
+    std::optional<int> otherOfPair(const Binding& b, int value) const;
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);

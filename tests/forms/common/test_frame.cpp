@@ -858,6 +858,45 @@ TEST_F(Frame, APairKeptApartMovesBothInOneWrite)
     }
 }
 
+// A pair switched as one: either end off switches both off, and an end switched on
+// beside an end that is off brings that one on as well, the gap apart.
+TEST_F(Frame, APairSwitchedOffAsOneComesOnAsOne)
+{
+    auto f = make({});
+    auto* low = new ui::Slider(f.get(), Qt::Horizontal, 0, 120);
+    low->SetBounds(110, 130, 200, 24);
+    auto* high = new ui::Slider(f.get(), Qt::Horizontal, 0, 120);
+    high->SetBounds(110, 160, 200, 24);
+    forms::Binding& lo = f->Bind(low, fields::vcnf(kWord, 0, 8));
+    forms::Binding& hi = f->Bind(high, fields::vcnf(kWord, 8, 8));
+    f->KeepApart(lo, hi, 4, 0);
+    const struct {
+        int storedLo, storedHi;
+        ui::Slider* slider;
+        int value;
+        int lo, hi;
+    } cases[] = {
+        {25, 32, low, 30, 30, 34},  // apart as without an off value
+        {25, 32, high, 27, 23, 27},
+        {25, 32, low, 0, 0, 0},     // either off: both off
+        {25, 32, high, 0, 0, 0},
+        {0, 0, low, 30, 30, 34},    // on beside an end that is off
+        {0, 0, high, 30, 4, 30},
+        {0, 0, high, 6, 2, 6},      // and still the gap apart
+        {0, 40, low, 20, 20, 40},
+    };
+    for (const auto& c : cases) {
+        storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
+        f->LoadControls();
+        c.slider->SetValue(c.value);
+        const auto w = uint16_t(f->Config->GetVcnf(kWord));
+        EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(low->Value(), c.lo);
+        EXPECT_EQ(high->Value(), c.hi);
+    }
+}
+
 // A rule of the form's own may refuse a value and store another in its place; the
 // chooser then shows what was stored.
 TEST_F(Frame, ARefusedValueIsStoredAsTheRuleSaysAndShownSo)
