@@ -689,6 +689,7 @@ TabControl::TabControl(QWidget* parent, const QStringList& tabs)
     attachControl();
     SetTabs(tabs);
     connect(bar_, &QTabBar::currentChanged, this, [this] {
+        showCurrentPage();
         if (OnChange)
             OnChange(this);
     });
@@ -709,6 +710,33 @@ void TabControl::SetTabs(const QStringList& tabs)
         bar_->removeTab(0);
     for (const QString& t : tabs)
         bar_->addTab(t);
+    showCurrentPage();
+}
+
+void TabControl::SetPage(int index, QWidget* page)
+{
+    if (index < 0)
+        return;
+    if (size_t(index) >= pages_.size())
+        pages_.resize(size_t(index) + 1);
+    pages_[size_t(index)] = page;
+    showCurrentPage();
+}
+
+QWidget* TabControl::Page(int index) const
+{
+    return index >= 0 && size_t(index) < pages_.size() ? pages_[size_t(index)].data() : nullptr;
+}
+
+void TabControl::showCurrentPage()
+{
+    const int current = bar_->currentIndex();
+    // Hidden first, so two pages never show at once.
+    for (size_t k = 0; k < pages_.size(); ++k)
+        if (pages_[k] && int(k) != current)
+            pages_[k]->setVisible(false);
+    if (QWidget* page = Page(current))
+        page->setVisible(true);
 }
 
 int TabControl::TabIndex() const { return bar_->currentIndex(); }

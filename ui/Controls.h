@@ -347,6 +347,10 @@ public:
     void SetTabIndex(int index);
     // The area under the tabs where the pages' controls go.
     QWidget* ClientArea() const { return client_; }
+    // The widget of tab `index`'s page: shown while its tab is current, hidden while
+    // another is, before OnChange reports the change.
+    void SetPage(int index, QWidget* page);
+    QWidget* Page(int index) const;
     QTabBar* tabBar() const { return bar_; }
     NotifyEvent OnChange;
 
@@ -354,8 +358,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showCurrentPage();
+
     QTabBar* bar_;
     QWidget* client_;
+    std::vector<QPointer<QWidget>> pages_;
 };
 
 class Image : public QLabel, public Control {

@@ -305,12 +305,13 @@ Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
     return b;
 }
 
-void ConfigForm::KeepApart(Binding& low, Binding& high, int gap)
+void ConfigForm::KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off)
 {
     low.apart = &high;
     low.apartGap = gap;
     high.apart = &low;
     high.apartGap = -gap;
+    low.apartOff = high.apartOff = off;
 }
 
 void ConfigForm::wire(Binding& b)
@@ -477,6 +478,8 @@ void ConfigForm::WriteShown(const Binding& b, double shown)
 
 void ConfigForm::store(const Binding& b, int count)
 {
+    if (b.vetted)
+        count = b.vetted(b.clampCount(count));
     // The value is taken before asking: a reload while the question is open must not
     // change it.
     if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) &&
@@ -484,12 +487,23 @@ void ConfigForm::store(const Binding& b, int count)
         LoadBinding(b);
         return;
     }
-    const int clamped = b.clampCount(count);
-    if (b.firstChoice && clamped != 0 && b.field.Get(*Config) == 0)
-        b.firstChoice(clamped);
+    const int value = b.clampCount(count);
+    if (b.firstChoice && value != 0 && b.field.Get(*Config) == 0) {
+        b.firstChoice(value);
+        written(b, false);
+        return;
+    }
+    // The other of a pair kept apart moves in the same write: a record that checks the
+    // pair when it is read would read a pair written half by half as its defaults.
+    if (b.apart)
+        follow(*b.apart);
+    const std::optional<int> other = b.apart ? otherOfPair(b, value) : std::nullopt;
+    const bool moved = other.has_value();
+    if (moved)
+        fields::setTogether(*Config, {{b.field, value}, {b.apart->field, *other}});
     else
-        b.field.Set(*Config, clamped);
-    written(b);
+        b.field.Set(*Config, value);
+    written(b, moved);
 }
 
 void ConfigForm::rewriteRecord(const Binding& b, int position)
@@ -507,10 +521,10 @@ void ConfigForm::rewriteRecord(const Binding& b, int position)
         b.rewrite(bytes, position);
         word.Set(*Config, bytes[0] | bytes[1] << 8);
     }
-    written(b);
+    written(b, false);
 }
 
-void ConfigForm::written(const Binding& b)
+void ConfigForm::written(const Binding& b, bool pairMoved)
 {
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still
@@ -519,8 +533,8 @@ void ConfigForm::written(const Binding& b)
         showOnDisplay(b, b.field.Get(*Config));
     else
         LoadBinding(b);
-    if (b.apart)
-        pushApart(b);
+    if (pairMoved)
+        LoadBinding(*b.apart);
     if (b.after)
         b.after();
     for (const Binding& other : bindings_)
@@ -529,16 +543,22 @@ void ConfigForm::written(const Binding& b)
         LoadControls();
 }
 
-void ConfigForm::pushApart(const Binding& b)
+std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value) const
 {
-    const Binding& other = *b.apart;
-    follow(other);
-    const int kept = b.field.Get(*Config) + b.apartGap;
-    const int now = other.field.Get(*Config);
-    if (b.apartGap > 0 ? now >= kept : now <= kept)
-        return;
-    other.field.Set(*Config, kept);
-    LoadBinding(other);
+    const int now = b.apart->field.Get(*Config);
+    int other = now;
+    if (b.apartOff && value == *b.apartOff) {
+        other = *b.apartOff;
+    } else {
+        if (b.apartOff && now == *b.apartOff)
+            other = *b.apartOff + std::abs(b.apartGap);
+        const int kept = value + b.apartGap;
+        if (b.apartGap > 0 ? other < kept : other > kept)
+            other = kept;
+    }
+    if (other == now)
+        return std::nullopt;
+    return other;
 }
 
 bool ConfigForm::typing(const Binding& b)

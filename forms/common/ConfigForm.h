@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -361,6 +362,21 @@ struct Binding {
         field = at(selection());
         return *this;
     }
+
+    // ---- a value a rule of the form's own refuses
+    // Given the count about to be written (before any question), returns the count to
+    // store instead, or the same count; a refusing rule tells the user why itself.  What
+    // it returns is written and shown like any edit.
+    std::function<int(int count)> vetted;
+    Binding& Vet(std::function<int(int count)> f)
+    {
+        vetted = std::move(f);
+        return *this;
+    }
+
+    // ---- a pair kept apart that is switched off as one
+    // The count that means "off" for both ends; set by ConfigForm::KeepApart.
+    std::optional<int> apartOff;
 };
 
 // ---- the frame
@@ -472,9 +488,12 @@ public:
     Binding& Bind(BoundControl control, const fields::NamedField& field);
     const std::deque<Binding>& Bindings() const { return bindings_; }
     // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
-    // that comes closer moves the other to `gap` away, and its control shows it.  The
-    // gap wins over the other's limits.
-    void KeepApart(Binding& low, Binding& high, int gap);
+    // that comes closer moves the other to `gap` away in the same write (one record
+    // write where both lie in one record), and its control shows it.  The gap wins over
+    // the other's limits.  With `off`, the pair is switched as one: either written `off`
+    // switches both off, and one switched on while the other is off brings the other on
+    // at `off + gap`, then `gap` away as above.
+    void KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off = std::nullopt);
     // Loads every bound control from the image (under `Loading`).
     void LoadBindings();
     // Loads one binding's control (under `Loading`).
@@ -514,10 +533,11 @@ private:
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
     void rewriteRecord(const Binding& b, int position);
-    // What follows every write through the table: the control and its display, the
-    // fields kept apart, the binding's own follow-up.
-    void written(const Binding& b);
-    void pushApart(const Binding& b);
+    // What follows every write through the table: the control and its display, the other
+    // of a pair kept apart when it moved, the binding's own follow-up.
+    void written(const Binding& b, bool pairMoved);
+    // What the other of `b`'s pair becomes when `b` takes `value`; none: it stays.
+    std::optional<int> otherOfPair(const Binding& b, int value) const;
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);

@@ -297,9 +297,12 @@ void TFConfiguracion::buildControls()
     L_CiclarContacto->Hide();
 
     // ---- the handlers of the rules beyond one field
+    // The coil count, the firing order and the output claims follow the cylinders.
     CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
+    // A wheel sets its teeth, its missing teeth and the phase signal in one write.
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
     RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
+    // A distributor always has its phase signal; a wheel's takes the camshaft half too.
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
     auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
         box->OnClick = [this, count](QObject*) {

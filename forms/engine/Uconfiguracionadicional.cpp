@@ -24,8 +24,10 @@ forms::FrameSettings frameSettings()
 constexpr int kSensorNone = fields::kTemperatureSensorNone, kSensorCustom = fields::kTemperatureSensorCustom;
 constexpr int kCustomMapItem = 39;
 constexpr int kCustomMapWord = 0x8000;
-// The light bar keeps its first and last light this many hundreds of RPM apart.
+// The light bar keeps its first and last light this many hundreds of RPM apart; its
+// sliders' lowest position switches it off.
 constexpr int kBarSpan = 4;
+constexpr int kBarLowest = 5;
 
 const char* const kMapCaption = "MAP Sensor Type / Tipo de Sensor para el MAP";
 
@@ -155,10 +157,10 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     auto* gbLights = new ui::GroupBox(this, "Luces del Panel RAN150");
     gbLights->SetBounds(416, 276, 436, 250);
     forms::label(gbLights, "Primer Led Enciende a [RPM]", 10, 22, 300, 20);
-    SS_VCNF_RPM_VUMETER_LOW = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_LOW", 10, 42, 340, 26, 5, 120, 1);
+    SS_VCNF_RPM_VUMETER_LOW = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_LOW", 10, 42, 340, 26, kBarLowest, 120, 1);
     GE_VCNF_RPM_VUMETER_LOW = forms::valueDisplay(gbLights, "GE_VCNF_RPM_VUMETER_LOW", 358, 42, 68, 26, kShownLook);
     forms::label(gbLights, "Ultimo Led Enciende a [RPM]", 10, 70, 300, 20);
-    SS_VCNF_RPM_VUMETER_HIGH = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_HIGH", 10, 90, 340, 26, 5, 120, 1);
+    SS_VCNF_RPM_VUMETER_HIGH = forms::slider(gbLights, "SS_VCNF_RPM_VUMETER_HIGH", 10, 90, 340, 26, kBarLowest, 120, 1);
     GE_VCNF_RPM_VUMETER_HIGH = forms::valueDisplay(gbLights, "GE_VCNF_RPM_VUMETER_HIGH", 358, 90, 68, 26, kShownLook);
     forms::label(gbLights, "Modo SHIFT LIGHT - Todos los leds encienden juntos a [RPM]", 10, 118, 416, 20);
     SS_VCNF_RPM_SHIFT_LIGHT = forms::slider(gbLights, "SS_VCNF_RPM_SHIFT_LIGHT", 10, 138, 340, 26, 500, 12000, 1);
@@ -241,8 +243,18 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
             .EnabledWhen(hasOutput)
             .After([this, k] { fanTemperatures(fans_[k]); });
     }
-    SS_VCNF_RPM_VUMETER_LOW->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange);
-    SS_VCNF_RPM_VUMETER_HIGH->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange);
+    // The light bar's ends, 0 off: a slider at its minimum switches the whole bar off;
+    // one end switched on while the bar is off brings the other on too (the first light
+    // at 400 RPM, the last 400 RPM above the first), and the ends stay 400 RPM apart.
+    auto barEnd = [this](ui::Slider* slider, const fields::NamedField& field) -> forms::Binding& {
+        return Bind(slider, field)
+            .Through([](int count) { return count; },
+                     [](int position) { return position <= kBarLowest ? 0 : position; })
+            .After([this] { lightsDisplay(); });
+    };
+    KeepApart(barEnd(SS_VCNF_RPM_VUMETER_LOW, LightBarFirst), barEnd(SS_VCNF_RPM_VUMETER_HIGH, LightBarLast),
+              kBarSpan, 0);
+    // The shift light writes the word's newer form, its flags carried only from that form.
     SS_VCNF_RPM_SHIFT_LIGHT->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange);
     CG_vumeterSingle->OnClick = on(&TFConfiguracionAdicional::CG_vumeterSingleClick);
     CG_shiftBlinks->OnClick = on(&TFConfiguracionAdicional::CG_shiftBlinksClick);
@@ -393,20 +405,11 @@ void TFConfiguracionAdicional::fanTemperatures(const Fan& fan)
 void TFConfiguracionAdicional::lightsDisplay()
 {
     forms::LoadingScope loading(*this);
-    const struct {
-        ui::Slider* slider;
-        TspSkinGEdit* shown;
-        int byte;
-    } lights[2] = {{SS_VCNF_RPM_VUMETER_HIGH, GE_VCNF_RPM_VUMETER_HIGH, fields::LightBarLast.Get(*Config)},
-                   {SS_VCNF_RPM_VUMETER_LOW, GE_VCNF_RPM_VUMETER_LOW, fields::LightBarFirst.Get(*Config)}};
-    for (const auto& l : lights) {
-        if (l.byte == 0) {
-            l.slider->SetValue(l.slider->MinValue());
-            l.shown->SetVariable(TGVar(L" "));
-        } else {
-            l.slider->SetValue(l.byte);
-            l.shown->SetVariable(TGVar(int(fields::LightBarFirst.Shown(l.byte))));
-        }
+    // An end that is off shows blank.
+    for (auto [shown, field] : {std::pair{GE_VCNF_RPM_VUMETER_HIGH, &fields::LightBarLast},
+                                std::pair{GE_VCNF_RPM_VUMETER_LOW, &fields::LightBarFirst}}) {
+        const int byte = field->Get(*Config);
+        shown->SetVariable(byte == 0 ? TGVar(L" ") : TGVar(int(field->Shown(byte))));
     }
     const ShiftWord s = readShift(*Config);
     if (s.rpm == 0) {
@@ -482,46 +485,9 @@ void TFConfiguracionAdicional::SB_customMapClick(QObject*) { showForm("FConfigur
 void TFConfiguracionAdicional::SB_TSTGClick(QObject*) { showForm("FConfiguracionSensorTemperaturaG"); }
 void TFConfiguracionAdicional::SB_TSTAClick(QObject*) { showForm("FConfiguracionSensorTemperaturaA"); }
 
-// ---- lights
-// The bar's ends stay four hundred RPM apart, the minimum of either switches the whole
-// bar off, and the flags of the shift-light word go with its form: rules across the
-// fields of one word each.
-
-void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_LOWChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    int word = 0;
-    if (SS_VCNF_RPM_VUMETER_LOW->Value() > SS_VCNF_RPM_VUMETER_LOW->MinValue()) {
-        const int low = SS_VCNF_RPM_VUMETER_LOW->Value();
-        int high = fields::LightBarLast.Get(*Config);
-        if (high == 0)
-            high = low + kBarSpan;
-        if (low >= high - kBarSpan)
-            high = low + kBarSpan;
-        word = fields::LightBarLast.Into(fields::LightBarFirst.Into(0, low), high);
-    }
-    fields::LightBar.Set(*Config, word);
-    lightsDisplay();
-}
-
-void TFConfiguracionAdicional::SS_VCNF_RPM_VUMETER_HIGHChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    int word = 0;
-    if (SS_VCNF_RPM_VUMETER_HIGH->Value() > SS_VCNF_RPM_VUMETER_HIGH->MinValue()) {
-        const int high = SS_VCNF_RPM_VUMETER_HIGH->Value();
-        int low = fields::LightBarFirst.Get(*Config);
-        if (low == 0)
-            low = kBarSpan;
-        if (high <= low + kBarSpan)
-            low = high - kBarSpan;
-        word = fields::LightBarLast.Into(fields::LightBarFirst.Into(0, low), high);
-    }
-    fields::LightBar.Set(*Config, word);
-    lightsDisplay();
-}
+// ---- the shift light
+// The flags of the shift-light word go with its form: a rule across the fields of one
+// word.
 
 void TFConfiguracionAdicional::writeShiftWord(int rpm, bool full, bool steady)
 {

@@ -74,8 +74,6 @@ public:
     void SB_TSTGClick(QObject* sender);
     void SB_TSTAClick(QObject* sender);
     void GBEquipamientoDblClick(QObject* sender);
-    void SS_VCNF_RPM_VUMETER_LOWChange(QObject* sender);
-    void SS_VCNF_RPM_VUMETER_HIGHChange(QObject* sender);
     void SS_VCNF_RPM_SHIFT_LIGHTChange(QObject* sender);
     void CG_vumeterSingleClick(QObject* sender);
     void CG_shiftBlinksClick(QObject* sender);

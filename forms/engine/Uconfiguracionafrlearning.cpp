@@ -92,13 +92,15 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     SB_RESET_2 = forms::button(P_AFRLEARNING, "SB_RESET_2",
                                "Reiniciar aprendizaje manteniendo lo aprendido hasta ahora", 32, top + 46, 420, 28);
 
-    L_MAP_TPS = forms::label(page, "L_MAP_TPS", "MAP [B]", 8, 6, 80, 18);
-    spSkinStdLabel1 = forms::label(page, "spSkinStdLabel1", "RPM", 8 + gridWidth / 2 - 20, 6, 40, 18);
-    SGMapeo->setParent(page);
+    // The map page: the table under its two axis captions.
+    ui::Panel* mapPage = forms::panel(page, "P_MAPA", 0, 0, gridWidth + 16, gridHeight + 36);
+    mapPage->setFrameShape(QFrame::NoFrame);
+    L_MAP_TPS = forms::label(mapPage, "L_MAP_TPS", "MAP [B]", 8, 6, 80, 18);
+    spSkinStdLabel1 = forms::label(mapPage, "spSkinStdLabel1", "RPM", 8 + gridWidth / 2 - 20, 6, 40, 18);
+    SGMapeo->setParent(mapPage);
     SGMapeo->SetBounds(8, 28, gridWidth, gridHeight);
-    SGMapeo->Hide();
-    L_MAP_TPS->Hide();
-    spSkinStdLabel1->Hide();
+    TC_Main->SetPage(0, P_AFRLEARNING);
+    TC_Main->SetPage(1, mapPage);
 
     forms::GridEditorSettings g;
     g.rows = g.cols = 16;
@@ -120,6 +122,8 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
         .EnabledWhen(learning);
     Bind(SE_afr_learning_iterations_per_cell, fields::LearningIterations).EnabledWhen(learning);
 
+    // The tab control shows the page; a change of tab loads the form again, so the map
+    // shows what learning has reached since (refreshes wait while the form is active).
     TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
     CB_afr_learning_enabled->OnClick = [this](QObject* s) { CB_afr_learning_enabledClick(s); };
     SB_RESET_1->OnClick = [this](QObject* s) { SB_RESET_1Click(s); };
@@ -168,11 +172,6 @@ void TFConfiguracionAFRLearning::applyPage()
         scaleDiv = 2;
         break;
     }
-    const bool mapPage = TC_Main->TabIndex() == 1;
-    P_AFRLEARNING->SetVisible(!mapPage);
-    SGMapeo->SetVisible(mapPage);
-    L_MAP_TPS->SetVisible(mapPage);
-    spSkinStdLabel1->SetVisible(mapPage);
 }
 
 void TFConfiguracionAFRLearning::buildLearningGrid()

@@ -75,7 +75,6 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
                                     kPresetBytes[i].max, 1);
         displays_[i] = forms::valueDisplay(this, QString("GE_") + names[i], 530, y, 100, 26, kPresetLook);
         sliders_[i]->SetCompanions({caption, displays_[i]});
-        sliders_[i]->OnChange = [this, i](QObject*) { SliderChange(i); };
     }
     SS_initialAdvanceLowLimit = sliders_[0];
     SS_initialAdvanceHiLimit = sliders_[1];
@@ -125,6 +124,21 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
     SG_VCID2_PRESET_AVANCE_FINAL = gauges_[2];
     SG_VCID2_PRESET_RPM_CORTE = gauges_[3];
 
+    // Off, every slider rests at its minimum whatever its byte holds, and its display is
+    // empty: the form sets them so and the loads leave them, a refused edit's included.
+    forms::Binding* bytes[kBytes] = {};
+    for (int i = 0; i < kBytes; ++i)
+        bytes[i] = &Bind(sliders_[i], fields::IgnitionPresetBytes[i])
+                        .Scale(kPresetBytes[i].scale)
+                        .Show(displays_[i])
+                        .LoadedWhen([this] { return presetsOn(); })
+                        .OnRefused(forms::RefusedEdit::ReloadForm);
+    // The cut range keeps its span, both ends in their one word; off, a write still shows
+    // both ends as stored until the form loads again.
+    KeepApart(*bytes[kCutLow], *bytes[kCutHigh], kCutSpan);
+    for (int i : {kCutLow, kCutHigh})
+        bytes[i]->After([this] { showCutRange(); });
+
     RB_EnablePresets->OnClick = [this](QObject* s) { RB_EnablePresetsClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);
@@ -148,31 +162,40 @@ void TFConfiguracionEncendidoPorPresets::writeBytes(const int* b)
                                                                 b[2 * w + 1]));
 }
 
-void TFConfiguracionEncendidoPorPresets::showByte(int i, int value)
+// b0 and the cut range take no part: a zero start is a valid preset.
+bool TFConfiguracionEncendidoPorPresets::presetsOn() const
 {
-    displays_[i]->SetVariable(TGVar(value * kPresetBytes[i].scale));
+    int b[kBytes];
+    readBytes(b);
+    return b[1] && b[2] && b[3] && b[4] && b[5];
+}
+
+void TFConfiguracionEncendidoPorPresets::showCutRange()
+{
+    if (presetsOn())
+        return;
+    forms::LoadingScope loading(*this);
+    for (int i : {kCutLow, kCutHigh}) {
+        const int stored = fields::IgnitionPresetBytes[i].Get(*Config);
+        sliders_[i]->SetValue(stored);
+        displays_[i]->SetVariable(TGVar(stored * kPresetBytes[i].scale));
+    }
 }
 
 void TFConfiguracionEncendidoPorPresets::LoadControls()
 {
     forms::LoadingScope loading(*this);
-    int b[kBytes];
-    readBytes(b);
-    // Not bound: off, every slider rests at its minimum whatever its byte holds.
-    // b0 and the cut range take no part: a zero start is a valid preset.
-    const bool enabled = b[1] && b[2] && b[3] && b[4] && b[5];
+    const bool enabled = presetsOn();
     RB_EnablePresets->SetChecked(enabled);
     for (int i = 0; i < kBytes; ++i) {
         if (i < kCutLow)
             sliders_[i]->SetEnabled(enabled);
-        if (enabled) {
-            sliders_[i]->SetValue(b[i]);
-            showByte(i, b[i]);
-        } else {
+        if (!enabled) {
             sliders_[i]->SetValue(sliders_[i]->MinValue());
             displays_[i]->SetVariable(TGVar(L""));
         }
     }
+    LoadBindings();
 }
 
 void TFConfiguracionEncendidoPorPresets::RB_EnablePresetsClick(QObject*)
@@ -185,33 +208,6 @@ void TFConfiguracionEncendidoPorPresets::RB_EnablePresetsClick(QObject*)
             b[i] = kEnabledDefaults[i];
     writeBytes(b);
     LoadControls();
-}
-
-void TFConfiguracionEncendidoPorPresets::SliderChange(int i)
-{
-    if (!EditAllowed())
-        return;
-    int b[kBytes];
-    readBytes(b);
-    b[i] = sliders_[i]->Value();
-    showByte(i, b[i]);
-    // The cut range keeps its span, both ends written in their one word.
-    int other = -1;
-    if (i == kCutLow && b[kCutHigh] < b[kCutLow] + kCutSpan) {
-        other = kCutHigh;
-        b[kCutHigh] = b[kCutLow] + kCutSpan;
-    } else if (i == kCutHigh && b[kCutLow] > b[kCutHigh] - kCutSpan) {
-        other = kCutLow;
-        b[kCutLow] = b[kCutHigh] - kCutSpan;
-    }
-    if (other >= 0) {
-        {
-            forms::LoadingScope loading(*this);
-            sliders_[other]->SetValue(b[other]);
-        }
-        showByte(other, b[other]);
-    }
-    writeBytes(b);
 }
 
 void TFConfiguracionEncendidoPorPresets::ShowLiveValues()

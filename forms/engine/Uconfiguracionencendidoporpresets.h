@@ -56,13 +56,12 @@ public:
     void SkinChanged() override;
 
     void RB_EnablePresetsClick(QObject* sender);
-    // The change of byte i's slider.
-    void SliderChange(int i);
 
 private:
     void readBytes(int* b) const;
     void writeBytes(const int* b);
-    void showByte(int i, int value);
+    bool presetsOn() const;
+    void showCutRange();
 
     ui::Slider* sliders_[kBytes] = {};
     TspSkinGEdit* displays_[kBytes] = {};

@@ -143,7 +143,9 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
     const std::vector<ui::SpinEdit*> edits = SpinEdits();
     for (size_t k = 0; k < edits.size(); ++k)
         Bind(edits[k], *settings[k]).EnabledWhen([this] { return iacOn(); });
-    SG_mode->OnChange = [this](QObject* s) { SG_modeChange(s); };
+    // The mode is item for item; a change reloads the form, the claims and the curves
+    // following the new mode.
+    Bind(SG_mode, fields::IacMode).Vet([this](int mode) { return vetMode(mode); }).ReloadAfter();
 
     CreateButtons(btAll, 0, 590);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.
@@ -197,7 +199,6 @@ void TFConfiguracionIAC::LoadControls()
         chart->SetHabilitado(8, on);
         setSeriesColour(chart, on ? clBlack : clGray);
     }
-    SG_mode->SetItemIndex(fields::IacMode.Get(*Config));
     LoadBindings();
     Curves->load(cCranking);
     Curves->load(cRunning);
@@ -207,13 +208,8 @@ bool TFConfiguracionIAC::iacOn() const { return fields::IacMode.Get(*Config) != 
 
 // A mode the unit cannot have, or whose outputs other functions hold, is refused with
 // an error and stored as off, never written first.
-void TFConfiguracionIAC::SG_modeChange(QObject*)
+int TFConfiguracionIAC::vetMode(int chosen)
 {
-    if (!EditAllowed())
-        return;
-    const int chosen = SG_mode->ItemIndex();
-    if (chosen < 0)
-        return;
     int mode = chosen;
     auto refuse = [&](const char* caption, const char* text) {
         if (Host)
@@ -232,8 +228,7 @@ void TFConfiguracionIAC::SG_modeChange(QObject*)
         refuse("Error: Imposible habilitar la función IAC con válvula VAE",
                "Alguna o todas las salidas necesarias para el control de la válvula VAE (GB5 o GB6) están siendo "
                "utilizadas para otras funciones.");
-    fields::IacMode.Set(*Config, mode);
-    LoadControls();
+    return mode;
 }
 
 // A cleared record: the bytes the form does not show go back to 0 as well.

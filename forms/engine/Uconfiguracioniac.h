@@ -61,6 +61,9 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void SG_modeChange(QObject* sender);
     bool iacOn() const;
+
+private:
+    // The mode a chosen one is stored as.
+    int vetMode(int chosen);
 };

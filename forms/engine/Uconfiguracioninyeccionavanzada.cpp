@@ -96,7 +96,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     QWidget* area = TAB_COMPENSATIONS->ClientArea();
     PanelTimes = forms::panel(area, "PanelTimes", 2, 2, 547, 196);
     PanelPercentages = forms::panel(area, "PanelPercentages", 2, 2, 547, 196);
-    PanelPercentages->Hide();
+    TAB_COMPENSATIONS->SetPage(0, PanelTimes);
+    TAB_COMPENSATIONS->SetPage(1, PanelPercentages);
     for (int k = 0; k < 8; ++k) {
         const int left = 4 + k * 68;
         LL_VCNF_INJECTION_OFFSET[k] = forms::label(PanelTimes, timeLabel(k + 1), left, 2, 66, 32, true);
@@ -219,7 +220,6 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
             .ReloadAfter();
     }
 
-    TAB_COMPENSATIONS->OnChange = [this](QObject* s) { TAB_COMPENSATIONSChange(s); };
     RG_PULSES_PER_CYLINDER_2->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDER_2Click(); };
     spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
 
@@ -278,13 +278,6 @@ void TFConfiguracionInyeccionAvanzada::spSkinGroupBox2DblClick(QObject*)
         FormResize(kMinHeight);
         setExtendedVisible(false);
     }
-}
-
-void TFConfiguracionInyeccionAvanzada::TAB_COMPENSATIONSChange(QObject*)
-{
-    const bool percentages = TAB_COMPENSATIONS->TabIndex() == 1;
-    PanelPercentages->SetVisible(percentages);
-    PanelTimes->SetVisible(!percentages);
 }
 
 // ---- load

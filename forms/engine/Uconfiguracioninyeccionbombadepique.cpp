@@ -229,8 +229,14 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     }
     record_.push_back(&Bind(SS_temperatureCompensation, PumpColdEnrichment).Show(GE_temperatureCompensation, false).ReloadAfter());
     record_.push_back(&Bind(SS_secondHalfCompensation, PumpSecondHalf).Show(GE_secondHalfCompensation, false).ReloadAfter());
-    SE_temperatureLimitLo->OnChange = [this](QObject* s) { SE_temperatureLimitLoChange(s); };
-    SE_temperatureLimitHi->OnChange = [this](QObject* s) { SE_temperatureLimitHiChange(s); };
+    // The cold-engine pair is kept as far apart as a read accepts, both in one write: a
+    // read of a pair any closer gives the default pair.  The boxes do not reload the form
+    // (one may still be typed in).
+    Binding& coldFrom = Bind(SE_temperatureLimitLo, PumpColdFrom);
+    Binding& coldUpTo = Bind(SE_temperatureLimitHi, PumpColdUpTo);
+    KeepApart(coldFrom, coldUpTo, kTemperatureGap);
+    record_.push_back(&coldFrom);
+    record_.push_back(&coldUpTo);
 
     CreateButtons(btOk | btCancel, 0, 476);
     SBAceptar->SetBounds(5, 476, 136, 28);
@@ -322,8 +328,6 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
     // The record's controls of both groups, whatever the mode.
     for (const forms::Binding* b : record_)
         LoadBinding(*b);
-    SE_temperatureLimitLo->SetValue(PumpColdFrom.Get(*Config));
-    SE_temperatureLimitHi->SetValue(PumpColdUpTo.Get(*Config));
 }
 
 // ---- register handlers
@@ -333,32 +337,4 @@ void TFConfiguracionInyeccionBombaDePique::showPermanence()
 {
     const int word3 = fields::PumpPermanence.Get(*Config);
     GE_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION->SetVariable(TGVar((kPermanenceTop - word3) / kPermanenceStep + 1));
-}
-
-// ---- the cold-engine pair
-// The pair is kept as far apart as a read accepts, in one write: a read of a pair any
-// closer gives the default pair, so the second field cannot be moved by a second
-// write.  The spin edits do not reload (one may still be typed in), so only the other
-// one is shown again.
-
-void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitLoChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int lo = SE_temperatureLimitLo->Value();
-    const int hi = std::max(PumpColdUpTo.Get(*Config), lo + kTemperatureGap);
-    fields::setTogether(*Config, {{PumpColdFrom, lo}, {PumpColdUpTo, hi}});
-    forms::LoadingScope loading(*this);
-    SE_temperatureLimitHi->SetValue(PumpColdUpTo.Get(*Config));
-}
-
-void TFConfiguracionInyeccionBombaDePique::SE_temperatureLimitHiChange(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const int hi = SE_temperatureLimitHi->Value();
-    const int lo = std::min(PumpColdFrom.Get(*Config), hi - kTemperatureGap);
-    fields::setTogether(*Config, {{PumpColdFrom, lo}, {PumpColdUpTo, hi}});
-    forms::LoadingScope loading(*this);
-    SE_temperatureLimitLo->SetValue(PumpColdFrom.Get(*Config));
 }

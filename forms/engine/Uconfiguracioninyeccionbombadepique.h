@@ -67,9 +67,6 @@ public:
 
     void LoadControls() override;
     void showPermanence();
-    // The cold-engine pair: a rule across its two fields.
-    void SE_temperatureLimitLoChange(QObject* sender);
-    void SE_temperatureLimitHiChange(QObject* sender);
 
 private:
     // The register fields loaded and written through the table.

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 
 #include "UiTestApp.h"
@@ -329,6 +330,44 @@ TEST_F(Controls, ButtonClickComesBetweenPressAndRelease)
     QApplication::sendEvent(&b, &repeatDown);
     QTest::keyRelease(&b, Qt::Key_Space);
     EXPECT_EQ(log, "click keyup ");
+}
+
+// A form that gives a tab its page relies on the control alone to show the page of the
+// tab the user clicks, and no other, by the time its change handler runs.
+TEST_F(Controls, TabControlShowsOnlyThePageOfTheClickedTab)
+{
+    form.resize(400, 200);
+    form.show();
+    ui::TabControl tabs(&form, {"Tiempo", "Porcentaje", "Otra"});
+    tabs.SetBounds(0, 0, 400, 200);
+    tabs.show();
+    ui::Panel first(tabs.ClientArea(), "");
+    ui::Panel second(tabs.ClientArea(), "");
+    tabs.SetPage(0, &first);
+    tabs.SetPage(1, &second);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_FALSE(second.isVisible()) << "a page other than the current tab's is hidden once given";
+
+    std::vector<std::pair<bool, bool>> seen; // what the change handler saw
+    tabs.OnChange = [&](QObject*) { seen.emplace_back(first.isVisible(), second.isVisible()); };
+    QTabBar* bar = tabs.tabBar();
+    struct Click {
+        int tab;
+        bool first, second;
+    } clicks[] = {{1, false, true}, {2, false, false}, {0, true, false}, {1, false, true}};
+    for (const Click& c : clicks) {
+        seen.clear();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
+        EXPECT_EQ(tabs.TabIndex(), c.tab);
+        EXPECT_EQ(first.isVisible(), c.first) << c.tab;
+        EXPECT_EQ(second.isVisible(), c.second) << c.tab;
+        ASSERT_EQ(seen.size(), 1u) << c.tab;
+        EXPECT_EQ(seen[0], std::make_pair(c.first, c.second)) << "the handler runs after the pages changed";
+    }
+    // A tab chosen by code shows its page as well.
+    tabs.SetTabIndex(0);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_FALSE(second.isVisible());
 }
 
 // The darkest grey level of a widget's rendering: its text, on these light faces.

@@ -1,6 +1,8 @@
 // The form frame against the simulated devices: when a form reloads, when it shows
 // live values, what OK, Cancel and the caption do, the edit guard, and the binding
 // table's load and write-back.
+#include <cstddef>
+
 #include <QTest>
 #include <QTimer>
 
@@ -1021,6 +1023,129 @@ TEST_F(Frame, ABindingFollowsTheRecordTheFormSelects)
     EXPECT_EQ(f->Config->GetVcnf2(kWord2), 7 | 12 << 6) << "a write takes the record selected now";
     EXPECT_EQ(low->Value(), 7);
     EXPECT_EQ(uint16_t(f->Config->GetVcnf2(kCellWord)), 50 << 4 | 55 << 10 | 2);
+}
+
+// A pair of bytes that reads as its default pair, 0 / 80, when the second is not at least
+// 21 above the first, as a record that checks its pair does.
+struct CheckedPair {
+    uint8_t lo, hi;
+};
+void readCheckedPair(const Configuration& c, void* out)
+{
+    auto& p = *static_cast<CheckedPair*>(out);
+    const auto w = uint16_t(c.GetVcnf(kWord));
+    p = {uint8_t(w & 0xFF), uint8_t(w >> 8)};
+    if (p.hi < p.lo + 21)
+        p = {0, 80};
+}
+void writeCheckedPair(Configuration& c, const void* in)
+{
+    const auto& p = *static_cast<const CheckedPair*>(in);
+    c.SetVcnf(kWord, int16_t(p.lo | p.hi << 8));
+}
+constexpr fields::RecordAccess kCheckedPair{&readCheckedPair, &writeCheckedPair, int(sizeof(CheckedPair))};
+
+// The other of a pair moves in the write that comes too close, not after it: written
+// half by half, the checked pair would read as its defaults and lose both values.
+TEST_F(Frame, APairKeptApartMovesBothInOneWrite)
+{
+    auto f = make({});
+    auto* low = new ui::SpinEdit(f.get(), 0, 50);
+    low->SetBounds(110, 130, 90, 24);
+    auto* high = new ui::SpinEdit(f.get(), 50, 100);
+    high->SetBounds(210, 130, 90, 24);
+    forms::Binding& lo = f->Bind(low, fields::member(kCheckedPair, offsetof(CheckedPair, lo), 1));
+    forms::Binding& hi = f->Bind(high, fields::member(kCheckedPair, offsetof(CheckedPair, hi), 1));
+    f->KeepApart(lo, hi, 21);
+    const struct {
+        int storedLo, storedHi;
+        ui::SpinEdit* box;
+        int value;
+        int lo, hi; // stored, and shown
+    } cases[] = {
+        {30, 55, low, 40, 40, 61},  // pushes the upper end
+        {30, 55, high, 50, 29, 50}, // pulls the lower end
+        {30, 55, high, 60, 30, 60}, // far enough: the other stays
+        {30, 51, low, 20, 20, 51},
+        {30, 51, low, 31, 31, 52},
+    };
+    for (const auto& c : cases) {
+        storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
+        f->LoadControls();
+        c.box->SetValue(c.value);
+        const auto w = uint16_t(f->Config->GetVcnf(kWord));
+        EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(low->Value(), c.lo);
+        EXPECT_EQ(high->Value(), c.hi);
+    }
+}
+
+// A pair switched as one: either end off switches both off, and an end switched on
+// beside an end that is off brings that one on as well, the gap apart.
+TEST_F(Frame, APairSwitchedOffAsOneComesOnAsOne)
+{
+    auto f = make({});
+    auto* low = new ui::Slider(f.get(), Qt::Horizontal, 0, 120);
+    low->SetBounds(110, 130, 200, 24);
+    auto* high = new ui::Slider(f.get(), Qt::Horizontal, 0, 120);
+    high->SetBounds(110, 160, 200, 24);
+    forms::Binding& lo = f->Bind(low, fields::vcnf(kWord, 0, 8));
+    forms::Binding& hi = f->Bind(high, fields::vcnf(kWord, 8, 8));
+    f->KeepApart(lo, hi, 4, 0);
+    const struct {
+        int storedLo, storedHi;
+        ui::Slider* slider;
+        int value;
+        int lo, hi;
+    } cases[] = {
+        {25, 32, low, 30, 30, 34},  // apart as without an off value
+        {25, 32, high, 27, 23, 27},
+        {25, 32, low, 0, 0, 0},     // either off: both off
+        {25, 32, high, 0, 0, 0},
+        {0, 0, low, 30, 30, 34},    // on beside an end that is off
+        {0, 0, high, 30, 4, 30},
+        {0, 0, high, 6, 2, 6},      // and still the gap apart
+        {0, 40, low, 20, 20, 40},
+    };
+    for (const auto& c : cases) {
+        storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
+        f->LoadControls();
+        c.slider->SetValue(c.value);
+        const auto w = uint16_t(f->Config->GetVcnf(kWord));
+        EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+        EXPECT_EQ(low->Value(), c.lo);
+        EXPECT_EQ(high->Value(), c.hi);
+    }
+}
+
+// A rule of the form's own may refuse a value and store another in its place; the
+// chooser then shows what was stored.
+TEST_F(Frame, ARefusedValueIsStoredAsTheRuleSaysAndShownSo)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"Apagado", "Uno", "Dos"});
+    chooser->SetBounds(110, 170, 90, 24);
+    int refusals = 0;
+    f->Bind(chooser, fields::vcnf(kWord, 0, 8)).Vet([&refusals](int count) {
+        if (count != 2)
+            return count;
+        ++refusals;
+        return 0;
+    });
+    const struct {
+        int stored, chosen, written, refusals;
+    } cases[] = {{0, 1, 1, 0}, {1, 2, 0, 1}, {2, 2, 0, 1}, {1, 0, 0, 0}};
+    for (const auto& c : cases) {
+        storeVcnf(kWord, int16_t(c.stored));
+        f->LoadControls();
+        refusals = 0;
+        chooser->SetItemIndex(c.chosen);
+        EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, c.written) << c.stored << " -> " << c.chosen;
+        EXPECT_EQ(chooser->ItemIndex(), c.written) << c.stored << " -> " << c.chosen;
+        EXPECT_EQ(refusals, c.refusals) << c.stored << " -> " << c.chosen;
+    }
 }
 
 } // namespace

@@ -265,6 +265,32 @@ TEST_F(AdditionalSettings, TheLightBarKeepsItsEndsApartAndItsMinimumSwitchesItOf
     f->SS_VCNF_RPM_VUMETER_HIGH->SetValue(5);
     EXPECT_EQ(f->Config->GetVcnf(24), 0);
     EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_LOW->Text(), " ");
+    EXPECT_EQ(f->SS_VCNF_RPM_VUMETER_LOW->Value(), 5);
+
+    // From a bar that is off, or one end of it: both ends come on.
+    const struct {
+        int stored; // first light in the low byte, last in the high byte, hundreds of RPM
+        bool first;
+        int value;
+        int word;
+        const char *firstShown, *lastShown;
+    } cases[] = {
+        {0, true, 30, 34 << 8 | 30, "3000", "3400"},
+        {0, false, 30, 30 << 8 | 4, "400", "3000"},
+        {0, false, 7, 7 << 8 | 3, "300", "700"},
+        {40 << 8, true, 20, 40 << 8 | 20, "2000", "4000"},
+        {32 << 8 | 25, true, 5, 0, " ", " "},
+    };
+    for (const auto& c : cases) {
+        storeVcnf(24, int16_t(c.stored));
+        mainTicks(2);
+        (c.first ? f->SS_VCNF_RPM_VUMETER_LOW : f->SS_VCNF_RPM_VUMETER_HIGH)->SetValue(c.value);
+        EXPECT_EQ(uint16_t(f->Config->GetVcnf(24)), c.word) << c.stored << (c.first ? " first " : " last ") << c.value;
+        EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_LOW->Text(), c.firstShown) << c.stored;
+        EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_HIGH->Text(), c.lastShown) << c.stored;
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(deviceVcnf(24), 0);
 
     // The shift light: whole steps of 20 RPM with the newer form's mark.
     EXPECT_EQ(f->GE_VCNF_RPM_SHIFT_LIGHT->Text(), " ");

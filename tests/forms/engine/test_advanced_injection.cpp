@@ -5,6 +5,9 @@
 #include <functional>
 #include <iterator>
 
+#include <QTabBar>
+#include <QTest>
+
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/RecordTypes.h"
@@ -281,15 +284,18 @@ TEST_F(AdvancedInjectionForm, DoubleClickTogglesTheExtendedView)
     EXPECT_TRUE(f->ExtendedShown());
     run(120);
     EXPECT_TRUE(f->ExtendedShown()) << "a later resize must not take the view back";
-    f->TAB_COMPENSATIONS->SetTabIndex(1);
-    EXPECT_TRUE(f->PanelPercentages->Visible());
-    EXPECT_FALSE(f->PanelTimes->Visible());
+    QTabBar* tabs = f->TAB_COMPENSATIONS->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_TRUE(f->PanelPercentages->isVisible());
+    EXPECT_FALSE(f->PanelTimes->isVisible());
     screenshot(*f, "advanced_injection_extended");
 
     f->spSkinGroupBox2DblClick(f->spSkinGroupBox2);
     EXPECT_EQ(f->Height(), Avanzada::kMinHeight);
     EXPECT_FALSE(f->ExtendedShown());
-    f->TAB_COMPENSATIONS->SetTabIndex(0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_TRUE(f->PanelTimes->isVisible());
+    EXPECT_FALSE(f->PanelPercentages->isVisible());
     f->SBAceptar->Click();
 
     // Showing the form again starts compact.

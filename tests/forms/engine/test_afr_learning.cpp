@@ -131,12 +131,15 @@ TEST_F(AfrLearningForm, ProgressColoursAndLearnedValuesInEachCalibrationMode)
         setCalibrationMode(c.mode);
         Learning* f = openLearning();
         f->TC_Main->SetTabIndex(1);
-        EXPECT_TRUE(f->SGMapeo->Visible());
-        EXPECT_FALSE(f->P_AFRLEARNING->Visible());
+        EXPECT_TRUE(f->SGMapeo->isVisible());
+        EXPECT_TRUE(f->L_MAP_TPS->isVisible());
+        EXPECT_FALSE(f->P_AFRLEARNING->isVisible());
         EXPECT_EQ(f->SGMapeo->Cell(5, 4).trimmed(), c.shown) << "mode " << c.mode;
         if (c.mode == 0)
             screenshot(*f, "afr_learning_map");
         f->TC_Main->SetTabIndex(0);
+        EXPECT_FALSE(f->SGMapeo->isVisible());
+        EXPECT_TRUE(f->P_AFRLEARNING->isVisible());
         f->SBAceptar->Click();
     }
     Learning* f = openLearning();
