@@ -253,14 +253,11 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     SBCancelar->SetBounds(kFormWidth - 142, kFormHeight - 36, 136, 28);
 
     using T = TFConfiguracionVVT;
-    auto change = [this](auto* control, void (T::*h)(QObject*)) {
-        control->OnChange = [this, h](QObject* s) { (this->*h)(s); };
-    };
     auto click = [this](ui::CheckBox* control, void (T::*h)(QObject*)) {
         control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
     };
     // The tab picks the channel every binding edits: no field of its own.
-    change(TCVVT, &T::TCVVTChange);
+    TCVVT->OnChange = [this](QObject* s) { TCVVTChange(s); };
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
