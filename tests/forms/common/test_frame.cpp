@@ -111,6 +111,30 @@ protected:
     void deactivate() { main->Activate(); }
     // Flags every edit context, as a write of another form does.
     void flagRefresh() { notifyConfigurations(); }
+
+    // One edit of a pair kept apart in the low and high byte of kWord: what both ends
+    // then hold, in the image and on their controls.
+    template <class Control>
+    struct PairCase {
+        int storedLo, storedHi;
+        Control* control;
+        int value;
+        int lo, hi; // stored, and shown
+    };
+    template <class Control, size_t N>
+    void expectPairEdits(ProbeForm& f, Control* low, Control* high, const PairCase<Control> (&cases)[N])
+    {
+        for (const PairCase<Control>& c : cases) {
+            storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
+            f.LoadControls();
+            c.control->SetValue(c.value);
+            const auto w = uint16_t(f.Config->GetVcnf(kWord));
+            EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+            EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
+            EXPECT_EQ(low->Value(), c.lo);
+            EXPECT_EQ(high->Value(), c.hi);
+        }
+    }
 };
 
 struct RefreshCase {
@@ -1057,28 +1081,14 @@ TEST_F(Frame, APairKeptApartMovesBothInOneWrite)
     forms::Binding& lo = f->Bind(low, fields::member(kCheckedPair, offsetof(CheckedPair, lo), 1));
     forms::Binding& hi = f->Bind(high, fields::member(kCheckedPair, offsetof(CheckedPair, hi), 1));
     f->KeepApart(lo, hi, 21);
-    const struct {
-        int storedLo, storedHi;
-        ui::SpinEdit* box;
-        int value;
-        int lo, hi; // stored, and shown
-    } cases[] = {
+    const PairCase<ui::SpinEdit> cases[] = {
         {30, 55, low, 40, 40, 61},  // pushes the upper end
         {30, 55, high, 50, 29, 50}, // pulls the lower end
         {30, 55, high, 60, 30, 60}, // far enough: the other stays
         {30, 51, low, 20, 20, 51},
         {30, 51, low, 31, 31, 52},
     };
-    for (const auto& c : cases) {
-        storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
-        f->LoadControls();
-        c.box->SetValue(c.value);
-        const auto w = uint16_t(f->Config->GetVcnf(kWord));
-        EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
-        EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
-        EXPECT_EQ(low->Value(), c.lo);
-        EXPECT_EQ(high->Value(), c.hi);
-    }
+    expectPairEdits(*f, low, high, cases);
 }
 
 // A pair switched as one: either end off switches both off, and an end switched on
@@ -1093,12 +1103,7 @@ TEST_F(Frame, APairSwitchedOffAsOneComesOnAsOne)
     forms::Binding& lo = f->Bind(low, fields::vcnf(kWord, 0, 8));
     forms::Binding& hi = f->Bind(high, fields::vcnf(kWord, 8, 8));
     f->KeepApart(lo, hi, 4, 0);
-    const struct {
-        int storedLo, storedHi;
-        ui::Slider* slider;
-        int value;
-        int lo, hi;
-    } cases[] = {
+    const PairCase<ui::Slider> cases[] = {
         {25, 32, low, 30, 30, 34},  // apart as without an off value
         {25, 32, high, 27, 23, 27},
         {25, 32, low, 0, 0, 0},     // either off: both off
@@ -1108,16 +1113,7 @@ TEST_F(Frame, APairSwitchedOffAsOneComesOnAsOne)
         {0, 0, high, 6, 2, 6},      // and still the gap apart
         {0, 40, low, 20, 20, 40},
     };
-    for (const auto& c : cases) {
-        storeVcnf(kWord, int16_t(c.storedLo | c.storedHi << 8));
-        f->LoadControls();
-        c.slider->SetValue(c.value);
-        const auto w = uint16_t(f->Config->GetVcnf(kWord));
-        EXPECT_EQ(w & 0xFF, c.lo) << c.storedLo << "/" << c.storedHi << " := " << c.value;
-        EXPECT_EQ(w >> 8, c.hi) << c.storedLo << "/" << c.storedHi << " := " << c.value;
-        EXPECT_EQ(low->Value(), c.lo);
-        EXPECT_EQ(high->Value(), c.hi);
-    }
+    expectPairEdits(*f, low, high, cases);
 }
 
 // A rule of the form's own may refuse a value and store another in its place; the
