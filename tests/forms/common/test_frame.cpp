@@ -112,6 +112,21 @@ protected:
     // Flags every edit context, as a write of another form does.
     void flagRefresh() { notifyConfigurations(); }
 
+    // An output chooser of two runs, GB3 (first output 10) and GB5 (12), "Sin Usar" first.
+    static ui::ComboBox* outputChooser(ProbeForm& f)
+    {
+        auto* chooser = new ui::ComboBox(&f, {"Sin Usar", "GB3", "GB5"});
+        chooser->SetBounds(110, 170, 90, 24);
+        return chooser;
+    }
+    static std::vector<TOutputSequence> twoRuns()
+    {
+        TOutputSequence gb3{}, gb5{};
+        gb3.first = 10;
+        gb5.first = 12;
+        return {gb3, gb5};
+    }
+
     // One edit of a pair kept apart in the low and high byte of kWord: what both ends
     // then hold, in the image and on their controls.
     template <class Control>
@@ -789,12 +804,8 @@ namespace {
 TEST_F(Frame, AChooserShowsNoneForAStoredOutputItDoesNotOffer)
 {
     auto f = make({});
-    auto* chooser = new ui::ComboBox(f.get(), {"Sin Usar", "GB3", "GB5"});
-    chooser->SetBounds(110, 170, 90, 24);
-    TOutputSequence gb3{}, gb5{};
-    gb3.first = 10;
-    gb5.first = 12;
-    const forms::Binding& run = f->Bind(chooser, fields::vcnf(kWord, 0, 4)).Runs({gb3, gb5}).Unmatched(0);
+    auto* chooser = outputChooser(*f);
+    const forms::Binding& run = f->Bind(chooser, fields::vcnf(kWord, 0, 4)).Runs(twoRuns()).Unmatched(0);
     struct Case {
         int16_t stored;
         int item;
@@ -837,14 +848,10 @@ TEST_F(Frame, AChooserThroughARuleShowsOneItemForManyValuesAndWritesItsOwn)
 TEST_F(Frame, AFirstChoiceStoresWhatItStartsAndLaterChoicesOnlyThemselves)
 {
     auto f = make({});
-    auto* chooser = new ui::ComboBox(f.get(), {"Sin Usar", "GB3", "GB5"});
-    chooser->SetBounds(110, 170, 90, 24);
-    TOutputSequence gb3{}, gb5{};
-    gb3.first = 10;
-    gb5.first = 12;
+    auto* chooser = outputChooser(*f);
     const fields::NamedField output = fields::vcnf(kWord, 0, 4), started = fields::vcnf(kWord, 8, 8);
     int firsts = 0;
-    f->Bind(chooser, output).Runs({gb3, gb5}).OnFirstChoice([&](int count) {
+    f->Bind(chooser, output).Runs(twoRuns()).OnFirstChoice([&](int count) {
         ++firsts;
         fields::setTogether(*f->Config, {{output, count}, {started, 0x5A}});
     });
