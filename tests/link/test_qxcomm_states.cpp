@@ -57,6 +57,30 @@ TEST_F(QxcommTest, InterfaceInItsBootLoaderShowsNoStation)
     EXPECT_EQ(sim->requestCount(COMM_READ_REGISTER_STATUS), 0);
 }
 
+// The interface's info (its USB platform among it) exists from firmware 280 on, and in
+// its boot loader (27); below 280 nothing is asked and the platform reads 0.
+TEST_F(QxcommTest, InterfaceInfoIsAskedOfItsBootLoaderAndFrom280On)
+{
+    struct Case {
+        uint32_t version;
+        bool asked;
+    };
+    for (const Case c : {Case{27, true}, Case{80, false}, Case{279, false}, Case{280, true},
+                         Case{0x300, true}}) {
+        SCOPED_TRACE(c.version);
+        sim->setInterfaceVersion(c.version);
+        sim->setInterfacePlatform(43);
+        sim->clearTransferLog();
+        startLink();
+        ASSERT_TRUE(pumpUntil([&] {
+            return comm->GetQxConnectVersion() == int(c.version) &&
+                   sim->requestCount(COMM_READ_QXCONNECT_STATS) >= 2;
+        }));
+        EXPECT_EQ(sim->requestCount(COMM_READ_QXCONNECT_INFO) > 0, c.asked);
+        EXPECT_EQ(comm->GetPlatformNumber(), c.asked ? 43 : 0);
+    }
+}
+
 // A station in its boot loader answers with its serial and its check word: the word's
 // CRC-32, or all ones in both where the serial was never written.
 TEST_F(QxcommTest, StationInItsBootLoaderReadsStateThreeUntilItLeaves)
