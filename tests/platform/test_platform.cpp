@@ -565,3 +565,92 @@ TEST(ReplacingFile, AnotherUsersTemporaryFileIsKept)
     EXPECT_EQ(folder.names(), (std::set<std::string>{others, "run.csv"}));
     EXPECT_EQ(contentOf(folder.path() / others), "another user's save");
 }
+
+namespace {
+// The id of a process that has ended.
+pid_t goneProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string temporaryName(pid_t pid, int n)
+{
+    return ".vkran-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+}
+} // namespace
+
+// A gone process's temporary file is swept; a link or a folder that only bears such a
+// name is someone else's and stays, and so does what the link points to.
+TEST(ReplacingFile, TheSweepRemovesOnlyPlainFilesOfGoneProcesses)
+{
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const pid_t gone = goneProcess();
+    ASSERT_GT(gone, 0);
+    std::ofstream(folder.path() / temporaryName(gone, 0)) << "a killed save";
+    std::ofstream(folder.path() / "pointed.csv") << "kept";
+    std::filesystem::create_symlink("pointed.csv", folder.path() / temporaryName(gone, 1));
+    std::filesystem::create_directory(folder.path() / temporaryName(gone, 2));
+
+    platform::ReplacingFile file((folder.path() / "run.csv").string());
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(file.write("saved") && file.commit());
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"pointed.csv", "run.csv", temporaryName(gone, 1),
+                                                     temporaryName(gone, 2)}));
+    EXPECT_EQ(contentOf(folder.path() / "pointed.csv"), "kept");
+}
+
+// The replaced file keeps every mode bit of the one it replaces, the special ones included.
+TEST(ReplacingFile, TheReplacedFileKeepsItsModeBits)
+{
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path target = folder.path() / "target.csv";
+    for (const mode_t mode : {mode_t{0640}, mode_t{04755}, mode_t{02750}, mode_t{01644}, mode_t{07700}}) {
+        SCOPED_TRACE(std::to_string(mode));
+        std::ofstream(target) << "the previous file";
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        ASSERT_EQ(before.st_mode & 07777, mode) << "the file system keeps the bits";
+        {
+            platform::ReplacingFile file(target.string());
+            ASSERT_TRUE(file.write("saved") && file.commit());
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(contentOf(target), "saved");
+    }
+}
+
+// A temporary name already taken (this process's own, so the sweep leaves it) is passed
+// over for the next one.
+TEST(ReplacingFile, ATakenTemporaryNameIsPassedOver)
+{
+    OwnFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    int next = -1;
+    {
+        platform::ReplacingFile probe((folder.path() / "probe.csv").string());
+        ASSERT_TRUE(probe.isOpen());
+        for (const std::string& name : folder.names())
+            if (name.rfind(".vkran-", 0) == 0)
+                next = std::stoi(name.substr(name.rfind('-') + 1)) + 1;
+    }
+    ASSERT_GE(next, 0) << "the probe's temporary file was found";
+    for (int n = next; n < next + 5; ++n)
+        std::ofstream(folder.path() / temporaryName(::getpid(), n)) << "taken";
+
+    platform::ReplacingFile file((folder.path() / "run.csv").string());
+    ASSERT_TRUE(file.isOpen()) << file.error();
+    EXPECT_TRUE(file.write("saved") && file.commit());
+    EXPECT_EQ(contentOf(folder.path() / "run.csv"), "saved");
+    for (int n = next; n < next + 5; ++n)
+        EXPECT_EQ(contentOf(folder.path() / temporaryName(::getpid(), n)), "taken") << n;
+}
