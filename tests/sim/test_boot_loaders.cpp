@@ -163,3 +163,44 @@ TEST_F(SimBootLoaders, InterfaceLoaderStartsOnlyWithItsPlatformsRequest)
     EXPECT_FALSE(sim->interfaceInBootLoader());
     EXPECT_EQ(state->exits(), 1);
 }
+
+// A station's loader answers its serial and the serial's CRC-32 (big-endian, bytes 8-15);
+// one whose serial was never written answers all ones for both, a form the link accepts
+// as well, so only the bytes themselves show which one the loader sent.
+TEST_F(SimBootLoaders, TheBootAnswerCarriesTheSerialAndItsCheckWord)
+{
+    struct Case {
+        uint32_t serial, check;
+    };
+    for (const Case c : {Case{0x0001E242, 0xB8432618}, Case{0, 0xC704DD7B}, Case{0xFFFFFFFF, 0xFFFFFFFF}}) {
+        SCOPED_TRACE(c.serial);
+        sim->setSerialNumber(kStationEngine, c.serial);
+        sim->installBootLoader(kStationEngine, std::make_unique<sim::SimStationBootLoader>(44, state));
+        ASSERT_TRUE(command(kStationEngine, makeBootStartCommand(NFH_BOOT_START, c.serial)));
+        ASSERT_TRUE(sim->inBootLoader(kStationEngine));
+        const auto vars = read(COMM_READ_SYSTEM_VARS + kStationEngine, kSystemVarsBytes);
+        ASSERT_EQ(vars.size(), size_t(kSystemVarsBytes));
+        EXPECT_EQ(getBe32(vars.data() + 8), c.serial);
+        EXPECT_EQ(getBe32(vars.data() + 12), c.check);
+        command(kStationEngine, makeBootEndCommand());
+        ASSERT_FALSE(sim->inBootLoader(kStationEngine));
+    }
+}
+
+// A firmware block is a whole number of 8-byte records, at most 2048 bytes.
+TEST_F(SimBootLoaders, AFirmwareBlockIsWholeRecordsUpTo2048Bytes)
+{
+    sim->installBootLoader(kStationThrottle, std::make_unique<sim::SimStationBootLoader>(44, state));
+    ASSERT_TRUE(command(kStationThrottle, makeBootStartCommand(NFH_BOOT_START, 0x0001E242)));
+    ASSERT_TRUE(sim->inBootLoader(kStationThrottle));
+    struct Case {
+        uint32_t length;
+        bool taken;
+    };
+    for (const Case c : {Case{0, false}, Case{8, true}, Case{12, false}, Case{2048, true}, Case{2056, false}}) {
+        SCOPED_TRACE(c.length);
+        const std::vector<uint8_t> block(c.length, 0);
+        EXPECT_EQ(write(firmwareBlockSendOpcode(kStationThrottle), block, true, c.length),
+                  c.taken ? int(c.length) : -1);
+    }
+}
