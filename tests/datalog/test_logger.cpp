@@ -223,6 +223,9 @@ TEST(LoggerEdits, DiscardDivideAndInvalidIndexes)
     EXPECT_EQ(split.GetRecordingCount(), 3);
     EXPECT_EQ(split.GetRecordingLength(1) + split.GetRecordingLength(2), before);
     EXPECT_EQ(split.marks[2].startTime, T0 + 1);
+    // One past a recording that another follows is the next one's first sample.
+    EXPECT_EQ(split.SampleIndex(1, split.GetRecordingLength(1)), -1);
+    EXPECT_EQ(split.SampleIndex(1, split.GetRecordingLength(1) - 1), split.marks[2].firstSample - 1);
 
     ASSERT_TRUE(log.DiscardToTheEnd(0, 3.0));
     EXPECT_EQ(log.GetRecordingLength(0), 30);
@@ -530,6 +533,11 @@ TEST(LoggerFile, ALastLineWithoutItsLineEndIsACutAndIsLeftOut)
         {"cut inside a line", header + "\r\n" + full + "\r\n" + full.substr(0, full.size() / 2), 1, true},
         {"cut after 24 fields", header + "\r\n" + full + "\r\n" + valueLine(24, ones), 1, true},
         {"only the header, cut", header, 0, false},
+        // A line past the bound is passed over whole, ended or not: being cut loses
+        // nothing the reader keeps.  Its tail comes in a read of its own, after the first
+        // megabyte.
+        {"cut inside an overlong line", header + "\r\n" + full + "\r\n" +
+             std::string((size_t{1} << 20) + 1000 - header.size() - full.size() - 4, ';'), 1, false},
     };
     const std::string path = tempPath("cut.csv");
     for (const Case& c : cases) {
