@@ -10,6 +10,7 @@
 #include <vector>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -295,11 +296,17 @@ TEST(RegularFile, OnlyARegularFileOpens)
     const std::string socketPath = (dir / "socket").string();
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
+    // A socket's address holds 107 bytes and the temporary folder may be longer: the
+    // socket is bound through a short name of the folder, its descriptor's.
+    const int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    const std::string bindPath = "/proc/self/fd/" + std::to_string(dirFd) + "/socket";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_LT(bindPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(dirFd);
     const struct {
         std::string path;
         bool opens;
