@@ -6,7 +6,8 @@
 // which points libusb at the test bed only: it never sees the machine's own devices.
 //
 // The handler runs on umockdev's thread, so everything it shares with the test is
-// behind one lock.  A URB is answered when it is submitted; one the simulator has no data
+// behind one lock, one for every emulation: that thread may still tell of a node's client
+// gone after the emulation that plugged the node has ended.  A URB is answered when it is submitted; one the simulator has no data
 // for stays in flight until libusb gives up on it (a time-out) and discards it.
 
 // glib names a member "signals", which Qt defines as a keyword.
@@ -25,7 +26,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -37,10 +40,36 @@
 namespace usbnode {
 
 // One test bed for the whole test program, as a machine has one /sys: libusb's watch for
-// devices coming and going stays on it from one test to the next.
+// devices coming and going stays on it from one test to the next.  umockdev answers a
+// node through a socket in the test bed, 42 bytes below the temporary folder, and a
+// socket's address holds 107: under a longer TMPDIR the bed goes to a private folder of
+// its own with a short name.  The bed's folder goes when the program ends.
 inline UMockdevTestbed* testbed()
 {
-    static UMockdevTestbed* bed = umockdev_testbed_new();
+    static UMockdevTestbed* bed = [] {
+        static std::string own;  // the short folder made for the bed, if one was
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string given = tmp ? tmp : "";
+        if (given.size() > 60) {
+            char pattern[] = "/tmp/vkusb-XXXXXX";
+            if (::mkdtemp(pattern)) {
+                own = pattern;
+                ::setenv("TMPDIR", pattern, 1);  // read once, by the bed's own making
+            }
+        }
+        UMockdevTestbed* b = umockdev_testbed_new();
+        if (!own.empty())
+            ::setenv("TMPDIR", given.c_str(), 1);
+        static std::string root;
+        gchar* r = umockdev_testbed_get_root_dir(b);
+        root = own.empty() ? std::string(r) : own;
+        g_free(r);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        });
+        return b;
+    }();
     return bed;
 }
 
@@ -89,15 +118,27 @@ public:
     }
     ~Emulation()
     {
-        for (auto& n : nodes_) {
+        // umockdev's thread may yet answer a node's last ioctl, or tell that its client is
+        // gone (a close it has not taken in): the nodes and their handlers stay for the
+        // rest of the program, and from here on answer as unplugged.
+        std::vector<std::unique_ptr<Node>> nodes;
+        {
+            std::lock_guard g(mutex_);
+            for (auto& n : nodes_) {
+                n->owner = nullptr;
+                dropUrbs(*n);
+            }
+            nodes.swap(nodes_);
+        }
+        for (auto& n : nodes) {
             umockdev_testbed_detach_ioctl(testbed_, n->devPath.c_str(), nullptr);
             if (!n->removed)
                 umockdev_testbed_remove_device(testbed_, n->sysPath.c_str());
-            for (auto& u : n->flying)
-                umockdev_ioctl_data_unref(u.urb);
-            for (auto& u : n->done)
-                umockdev_ioctl_data_unref(u.urb);
-            g_object_unref(n->handler);
+        }
+        {
+            std::lock_guard g(mutex_);
+            for (auto& n : nodes)
+                ended().push_back(std::move(n));
         }
         // umockdev keeps a slot, under fd -1, for each open of a node that failed (a node
         // gone, a node this user may not open), and has fifty; closing -1 gives one back.
@@ -303,6 +344,21 @@ private:
         return nodes_.empty() || nodes_.back()->dead ? nullptr : nodes_.back().get();
     }
 
+    // The nodes of emulations that have ended.
+    static std::vector<std::unique_ptr<Node>>& ended()
+    {
+        static std::vector<std::unique_ptr<Node>> nodes;
+        return nodes;
+    }
+    static void dropUrbs(Node& n)
+    {
+        for (auto* list : {&n.flying, &n.done}) {
+            for (Urb& u : *list)
+                umockdev_ioctl_data_unref(u.urb);
+            list->clear();
+        }
+    }
+
     void killLocked(Node& n)
     {
         n.dead = true;
@@ -472,11 +528,12 @@ private:
     static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     {
         Node& n = *static_cast<Node*>(self);
-        Emulation& e = *n.owner;
         int error;
         {
-            std::lock_guard g(e.mutex_);
-            error = e.answer(n, umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client));
+            std::lock_guard g(mutex_);
+            error = n.owner ? n.owner->answer(n, umockdev_ioctl_client_get_request(client),
+                                              umockdev_ioctl_client_get_arg(client))
+                            : ENODEV;
         }
         umockdev_ioctl_client_complete(client, error ? -1 : 0, error);
         return TRUE;
@@ -487,20 +544,16 @@ private:
     static void onClosed(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer self)
     {
         Node& n = *static_cast<Node*>(self);
-        std::lock_guard g(n.owner->mutex_);
-        for (auto* list : {&n.flying, &n.done}) {
-            for (Urb& u : *list)
-                umockdev_ioctl_data_unref(u.urb);
-            list->clear();
-        }
-        if (n.session)
+        std::lock_guard g(mutex_);
+        dropUrbs(n);
+        if (n.owner && n.session)
             n.owner->sim_->disconnect(n.session);
         n.session = 0;
     }
 
     std::shared_ptr<sim::Simulator> sim_;
     UMockdevTestbed* testbed_;
-    mutable std::mutex mutex_;
+    static inline std::mutex mutex_;
     std::vector<std::unique_ptr<Node>> nodes_;
     unsigned long failRequest_ = 0;
     int failError_ = 0;

@@ -31,13 +31,16 @@ protected:
         node.reset();
     }
 
-    bool downloaded(int ms = 30000)
+    // Every URB crosses to umockdev's thread and back: a download over the node takes some
+    // 7000 of them, 16-20 s on a machine loaded ten times over (a whole suite building and
+    // running beside it), so the bounds leave room for slower turns.
+    bool downloaded(int ms = 90000)
     {
         return runUntil([this] { return main->StationLinkState[0] == 2 && stationImageValid0 && !main->Handshaking; },
                         ms);
     }
 
-    TestWatchdog watchdog{std::chrono::seconds(240)};
+    TestWatchdog watchdog{std::chrono::seconds(420)};
     std::unique_ptr<usbnode::Emulation> node;
 };
 
@@ -50,11 +53,11 @@ TEST_F(UsbWindow, DownloadsSendsAnEditAndRecoversFromAPulledCableWithTheEditKept
 
     const int16_t edited = int16_t(imageVcnf[6] + 3);
     main->Config->SetVcnf(6, edited);
-    ASSERT_TRUE(runUntil([&] { return sim->configuration1(0)[6] == edited && !ecuPending(); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return sim->configuration1(0)[6] == edited && !ecuPending(); }, 30000));
 
     node->pull();
     ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
-                         10000));
+                         30000));
     node->plug();
     ASSERT_TRUE(downloaded());
     EXPECT_EQ(imageVcnf[6], edited);
@@ -79,7 +82,7 @@ TEST_P(UsbAccess, AnInterfaceThisUserMayNotOpenIsToldOnceInTheWindowWithTheAdvic
     node->plug(closed);
     usbnode::WithoutPermissionOverride user;  // before the window starts the link thread
     start();
-    ASSERT_TRUE(runUntil([this] { return boxes(main->TitleText) == 1; }, 10000));
+    ASSERT_TRUE(runUntil([this] { return boxes(main->TitleText) == 1; }, 30000));
     run(3500);  // the link tries the node again each second
     EXPECT_EQ(boxes(main->TitleText), 1);
     EXPECT_EQ(status().toStdString(), kAccessDenied);
@@ -95,7 +98,7 @@ TEST_P(UsbAccess, AnInterfaceThisUserMayNotOpenIsToldOnceInTheWindowWithTheAdvic
     // Given access once, a pull later is the plain disconnection.
     node->pull();
     EXPECT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
-                         10000));
+                         30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
