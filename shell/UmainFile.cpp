@@ -1,5 +1,6 @@
 // The File menu: open, save and save as of complete settings files through the main
 // window's edit context, and the settings file named on the command line.
+#include <QDir>
 #include <QFileInfo>
 
 #include "config/Configuration.h"
@@ -22,6 +23,14 @@ QString openErrorFor(const FormHost& host, const QString& file)
 {
     const SettingsReadFault& fault = settingsReadFault();
     return host.OpenErrorFor(file, fault.error, QString::fromStdString(fault.what));
+}
+
+// After a load by the rules for files of other versions: what the file did not give.
+void tellWhatWasNotLoaded(FormHost& host, const QString& file)
+{
+    const std::string notes = settingsLoadNotes(localPath(QDir::toNativeSeparators(file)));
+    if (!notes.empty())
+        host.Message.MessageDlg2(QString::fromStdString(notes), host.TitleText, ui::mtWarning, ui::mbOK);
 }
 
 } // namespace
@@ -74,6 +83,7 @@ void TFMain::Abrir1Click(QObject*)
         return;
     }
     SetFileName(chosen);
+    tellWhatWasNotLoaded(*this, chosen);
     if (Config->RepairCorrectionCurves())
         ShowReviewWarning();
 }
@@ -122,6 +132,7 @@ void TFMain::OpenCommandLineFile()
         return;
     }
     SetFileName(name);
+    tellWhatWasNotLoaded(*this, name);
     if (Config->RepairCorrectionCurves())
         ShowReviewWarning();
 }
