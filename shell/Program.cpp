@@ -1,5 +1,7 @@
 #include "shell/Program.h"
 
+#include <cstdio>
+
 #include <csignal>
 #include <exception>
 
@@ -120,6 +122,8 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
         instance.NotifyRunning();
         return 0;
     }
+    if (!instance.ListenError().isEmpty())
+        std::fprintf(stderr, "A second start cannot reach this copy: %s\n", qUtf8Printable(instance.ListenError()));
     try {
         ProgramFolder = programFilesFolder(QCoreApplication::applicationDirPath());
         StartFolder = QDir::currentPath();

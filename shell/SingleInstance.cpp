@@ -1,5 +1,6 @@
 #include "shell/SingleInstance.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,31 @@
 
 namespace {
 const QByteArray kRaiseRequest = "raise\n";
+
+// A local socket's address holds 108 bytes with the closing zero.
+constexpr int kSocketPathMax = 107;
+
+bool privateToUser(const QByteArray& folder)
+{
+    struct stat st;
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// A folder of the user's own with a short path, for a socket whose place in the given
+// folder would not fit an address.
+QString shortSocketFolder()
+{
+    const QByteArray uid = QByteArray::number(uint(::geteuid()));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    for (const QByteArray& dir : {runtime, QByteArray("/run/user/") + uid}) {
+        if (!dir.isEmpty() && dir.size() < kSocketPathMax - 40 && privateToUser(dir))
+            return QFile::decodeName(dir);
+    }
+    const QByteArray own = "/tmp/velkoran-" + uid;
+    (void)::mkdir(own.constData(), 0700);
+    return privateToUser(own) ? QFile::decodeName(own) : QString();
+}
 
 // Qt gives no runtime folder when the user has none of their own (the shared temporary
 // folder is no such place: another user could plant the lock there first).  Then a
@@ -48,6 +74,13 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder)
     const QString id = QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     lockPath_ = QDir(dir).filePath("velkoran-" + id + ".lock");
     serverName_ = QDir(dir).filePath("velkoran-" + id + ".sock");
+    if (QFile::encodeName(serverName_).size() > kSocketPathMax) {
+        // Named after the whole path, so that copies with different folders stay apart.
+        const QString folderForSocket = shortSocketFolder();
+        const QString hashed = QString::fromLatin1(
+            QCryptographicHash::hash(serverName_.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+        serverName_ = folderForSocket.isEmpty() ? QString() : QDir(folderForSocket).filePath("velkoran-" + hashed + ".sock");
+    }
 }
 
 SingleInstance::~SingleInstance() { Release(); }
@@ -66,10 +99,23 @@ bool SingleInstance::TryAcquire()
     QLocalServer::removeServer(serverName_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    server_->listen(serverName_);
+    // Still the only copy; a second one just cannot reach this one.
+    if (serverName_.isEmpty())
+        listenError_ = QStringLiteral("no folder of the user's own for the socket");
+    else if (!server_->listen(serverName_))
+        listenError_ = serverName_ + ": " + server_->errorString();
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            // Only the same user's copies may ask anything of this one.
+            ucred cred{};
+            socklen_t size = sizeof cred;
+            if (::getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+                cred.uid != ::geteuid()) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 if (!peer->canReadLine())
                     return;
@@ -85,6 +131,8 @@ bool SingleInstance::TryAcquire()
 
 bool SingleInstance::NotifyRunning(int timeoutMs)
 {
+    if (serverName_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(timeoutMs))

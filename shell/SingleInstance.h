@@ -29,6 +29,8 @@ public:
 
     QString LockPath() const { return lockPath_; }
     QString ServerName() const { return serverName_; }
+    // Why the first copy could not listen for a second one; empty when it listens.
+    QString ListenError() const { return listenError_; }
 
     // Runs in the first copy when a second one asked it to come to the front.
     std::function<void()> OnActivateRequest;
@@ -36,6 +38,7 @@ public:
 private:
     QString lockPath_;
     QString serverName_;
+    QString listenError_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };
