@@ -14,6 +14,10 @@
 
 namespace {
 const QByteArray kRaiseRequest = "raise\n";
+const QByteArray kOpenRequest = "open ";
+// A path of the longest length a settings file takes, in UTF-8 and encoded, and the
+// request's words.
+constexpr qint64 kRequestMax = 3 * 4 * 2000 + 16;
 
 // A local socket's address holds 108 bytes with the closing zero.
 constexpr int kSocketPathMax = 107;
@@ -117,11 +121,22 @@ bool SingleInstance::TryAcquire()
                 continue;
             }
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->canReadLine())
+                if (!peer->canReadLine()) {
+                    if (peer->bytesAvailable() > kRequestMax)
+                        peer->abort();
                     return;
-                // The only request there is; anything else is ignored.
-                if (peer->readLine(64) == kRaiseRequest && OnActivateRequest)
+                }
+                // Anything but the two requests is ignored.
+                const QByteArray request = peer->readLine(kRequestMax);
+                const bool open = request.startsWith(kOpenRequest) && request.endsWith('\n');
+                if ((request == kRaiseRequest || open) && OnActivateRequest)
                     OnActivateRequest();
+                if (open && OnOpenRequest) {
+                    const QString file =
+                        QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(kOpenRequest.size()).chopped(1)));
+                    if (QDir::isAbsolutePath(file))
+                        OnOpenRequest(file);
+                }
                 peer->disconnectFromServer();
             });
         }
@@ -129,7 +144,7 @@ bool SingleInstance::TryAcquire()
     return true;
 }
 
-bool SingleInstance::NotifyRunning(int timeoutMs)
+bool SingleInstance::NotifyRunning(const QString& file, int timeoutMs)
 {
     if (serverName_.isEmpty())
         return false;
@@ -137,7 +152,8 @@ bool SingleInstance::NotifyRunning(int timeoutMs)
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRaiseRequest);
+    // Encoded, so that no character of the name can end the request early.
+    socket.write(file.isEmpty() ? kRaiseRequest : kOpenRequest + file.toUtf8().toPercentEncoding() + '\n');
     const bool sent = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

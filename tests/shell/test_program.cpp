@@ -83,6 +83,27 @@ TEST_F(Program, SecondCopyReachesTheFirstAndDoesNotStart)
     }
 }
 
+// The file a second start names reaches the first whole, whatever its name holds.
+TEST_F(Program, ASecondCopyHandsItsFileToTheFirst)
+{
+    SingleInstance first("Local handover", dir.path());
+    ASSERT_TRUE(first.TryAcquire());
+    QStringList opened;
+    int raised = 0;
+    first.OnActivateRequest = [&] { ++raised; };
+    first.OnOpenRequest = [&](const QString& file) { opened << file; };
+    const QString files[] = {dir.filePath("ajustes.vkran"), dir.filePath("dos\nlíneas %41 \"x\".vkran")};
+    for (qsizetype n = 1; n <= 2; ++n) {
+        SingleInstance second("Local handover", dir.path());
+        ASSERT_FALSE(second.TryAcquire());
+        EXPECT_TRUE(second.NotifyRunning(files[n - 1]));
+        for (int i = 0; i < 200 && opened.size() < n; ++i)
+            QTest::qWait(5);
+    }
+    EXPECT_EQ(opened, QStringList(std::begin(files), std::end(files)));
+    EXPECT_EQ(raised, 2) << "and the window comes to the front";
+}
+
 TEST_F(Program, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn)
 {
     // Both runtime folders Qt would take are open to everybody, so it offers none.
