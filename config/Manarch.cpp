@@ -162,9 +162,15 @@ long ManarchMemorySource::read(unsigned char* buffer, size_t n)
     return static_cast<long>(n);
 }
 
-ManarchFileSource::ManarchFileSource(const std::string& path)
+namespace manarch {
+long (*fileSourceRead)(int fd, void* buffer, size_t n) = [](int fd, void* buffer, size_t n) -> long {
+    return ::read(fd, buffer, n);
+};
+} // namespace manarch
+
+ManarchFileSource::ManarchFileSource(const std::string& path, int64_t maxBytes)
 {
-    fd_ = platform::openRegularFile(path);
+    fd_ = platform::openRegularFile(path, &refusal_, maxBytes);
     if (fd_ < 0)
         error_ = errno;
 }
@@ -180,12 +186,12 @@ long ManarchFileSource::read(unsigned char* buffer, size_t n)
     if (fd_ < 0)
         return -1;
     for (;;) {
-        ssize_t got = ::read(fd_, buffer, n);
+        const long got = fileSourceRead(fd_, buffer, n);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             error_ = errno;
-        return static_cast<long>(got);
+        return got;
     }
 }
 
@@ -224,6 +230,7 @@ int Manarch::readChar()
 
 int Manarch::nextToken()
 {
+    commentLine_ = 0;
     for (;;) {
         int c = readChar();
         if (c == kCharEnd)
@@ -241,15 +248,25 @@ int Manarch::nextToken()
             return kOpenBrace;
         case '}':
             return kCloseBrace;
-        case ';':
-            do {
+        case ';': {
+            const bool first = commentLine_ == 0;
+            if (first) {
+                commentLine_ = line();
+                comment_.clear();
+            }
+            for (;;) {
                 c = readChar();
                 if (c == kCharEnd)
                     return kEndOfData;
                 if (c == kCharError)
                     return kReadError;
-            } while (c != '\n');
+                if (c == '\n')
+                    break;
+                if (first && comment_.size() < kTokenMax)
+                    comment_.push_back(static_cast<char>(c));
+            }
             break;
+        }
         default:
             break; // blanks, line ends, other punctuation, bytes above 127
         }

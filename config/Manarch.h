@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RegularFile.h"
+
 namespace manarch {
 
 // Token codes of Manarch::nextToken.
@@ -93,10 +95,16 @@ private:
     size_t pos_ = 0;
 };
 
-// A file opened read-only; isOpen() tells whether the open succeeded.
+namespace manarch {
+// The read of every file source; a test puts a failing one in its place.
+extern long (*fileSourceRead)(int fd, void* buffer, size_t n);
+} // namespace manarch
+
+// A regular file opened read-only; isOpen() tells whether the open succeeded.  A file
+// above maxBytes (when >= 0) is not opened.
 class ManarchFileSource : public ManarchSource {
 public:
-    explicit ManarchFileSource(const std::string& path);
+    explicit ManarchFileSource(const std::string& path, int64_t maxBytes = -1);
     ~ManarchFileSource() override;
     ManarchFileSource(const ManarchFileSource&) = delete;
     ManarchFileSource& operator=(const ManarchFileSource&) = delete;
@@ -104,10 +112,13 @@ public:
     long read(unsigned char* buffer, size_t n) override;
     // The errno of the open or read that failed; 0 while none has.
     int error() const { return error_; }
+    // Why a file that exists was not opened (not regular, too large), else None.
+    platform::FileRefusal refusal() const { return refusal_; }
 
 private:
     int fd_ = -1;
     int error_ = 0;
+    platform::FileRefusal refusal_ = platform::FileRefusal::None;
 };
 
 class Manarch {
@@ -141,6 +152,11 @@ public:
     // The line of the last character read, counted from 1.
     int line() const { return lineEnds_ + 1; }
 
+    // The first ";" comment that the last nextToken skipped (its text after the ";",
+    // bounded) and its line; line 0 when it skipped none.
+    const std::string& comment() const { return comment_; }
+    int commentLine() const { return commentLine_; }
+
     const std::string& token() const { return token_; }
     double number() const { return number_; }
 
@@ -156,6 +172,8 @@ private:
     bool failed_ = false;
     bool lastWordNumeric_ = false;
     int lineEnds_ = 0;
+    std::string comment_;
+    int commentLine_ = 0;
     std::string token_;
     double number_ = 0.0;
 };

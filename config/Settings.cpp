@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "config/Configuration.h"
 #include "platform/ReplacingFile.h"
@@ -22,6 +24,7 @@ constexpr int kNameChars = 50;
 
 int lastWriteError = 0;
 SettingsReadFault lastReadFault;
+std::vector<std::string> lastLoadNotes;
 
 // ---- section layout
 
@@ -118,6 +121,8 @@ struct ParsedSettings {
     uint8_t etcMap[kMapCells] = {};
     bool vcnfRead = false, vcnf2Read = false, ecnfRead = false, ecnf2Read = false, etcMapRead = false;
     bool slotRead[kEngineSlots] = {};
+    // Unknown sections skipped, with their line.
+    std::vector<std::string> skipped;
     bool anyRead() const
     {
         if (vcnfRead || vcnf2Read || ecnfRead || ecnf2Read || etcMapRead)
@@ -149,10 +154,16 @@ private:
     int refuse(int code, const std::string& what)
     {
         // A string is refused at the line end that ended it: it began on the line before.
-        const int line = code == kNewlineInString ? m_.line() - 1 : m_.line();
+        return refuseAt(code, what, code == kNewlineInString ? m_.line() - 1 : m_.line());
+    }
+    int refuseAt(int code, const std::string& what, int line)
+    {
         fault = what + " (línea " + std::to_string(line) + ")";
         return code;
     }
+    // The known section that name (and the word after it on its line) spells but for
+    // case or spacing; -1 when none.  pending gets a "{" or the end that the look ahead read.
+    int misspelledSection(const std::string& name, int& pending, int& readError);
     int readSection(int section, int16_t* words, uint8_t* cells, const Layout& layout);
     int readValue(const Layout& layout, int index, int64_t& value);
     int closeSection();
@@ -161,6 +172,7 @@ private:
     Manarch& m_;
     ParsedSettings& p_;
     std::string section_; // the name of the section being read, with ": "
+    int lastValueLine_ = 0;
 };
 
 std::string SettingsParser::valueName(const Layout& layout, int index) const
@@ -222,21 +234,116 @@ int SettingsParser::closeSection()
     }
 }
 
+namespace {
+std::string trimmed(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// Case and "_" and blanks do not count.
+std::string spelling(std::string_view s)
+{
+    std::string out;
+    for (char ch : s)
+        if (ch != '_' && ch != ' ' && ch != '\t')
+            out += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    return out;
+}
+
+int sectionSpelled(const std::string& spelt)
+{
+    for (int i = 0; i < kSectionCount; ++i)
+        if (spelling(sectionNames[i]) == spelt)
+            return i;
+    return -1;
+}
+} // namespace
+
+// The writer puts one register or sixteen cells on a line; a section with line ends
+// other than those has lost or gained a value somewhere, even when its count is right,
+// and every value after that point would land in the wrong place.  A section written on
+// a single line has no line ends to judge and is read by its count.
 int SettingsParser::readSection(int section, int16_t* words, uint8_t* cells, const Layout& layout)
 {
     section_ = std::string(sectionNames[section]) + ": ";
+    const int perLine = layout.items ? 1 : kMapSide;
+    int lines = 0, line = 0, onLine = 0;
+    int faultLine = 0;
+    std::string misplaced;
+    auto misplace = [&](int where, const std::string& what) {
+        if (!faultLine) {
+            faultLine = where;
+            misplaced = section_ + what;
+        }
+    };
+    auto endLine = [&] {
+        if (onLine != perLine)
+            misplace(line, "la línea lleva " + std::to_string(onLine) + (onLine == 1 ? " valor" : " valores") +
+                               " en lugar de " + std::to_string(perLine));
+    };
+    // The comment that followed register `index` on its line, if it names an item.
+    auto checkComment = [&](int index, int valueLine) {
+        if (!layout.items || m_.commentLine() != valueLine)
+            return;
+        const std::string named = trimmed(m_.comment());
+        if (named.find("_ITEM_") == std::string::npos || named.find_first_of(" \t") != std::string::npos)
+            return;
+        if (named != valueName(layout, index))
+            misplace(valueLine, "el comentario nombra " + named + " en el lugar de " + valueName(layout, index));
+    };
     for (int i = 0; i < layout.count; ++i) {
         int64_t v = 0;
         const int r = readValue(layout, i, v);
         if (r != kSettingsOk)
             return r;
+        const int l = m_.line();
+        if (l != line) {
+            if (line)
+                endLine();
+            line = l;
+            onLine = 0;
+            ++lines;
+        }
+        if (i > 0)
+            checkComment(i - 1, lastValueLine_);
+        lastValueLine_ = l;
+        ++onLine;
         // The low 16 bits of a register (4294967295 is -1); group l of 16 cells is column l.
         if (words)
             words[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
         else
             cells[(i % kMapSide) * kMapSide + i / kMapSide] = static_cast<uint8_t>(v);
     }
-    return closeSection();
+    const int r = closeSection();
+    if (r != kSettingsOk)
+        return r;
+    endLine();
+    checkComment(layout.count - 1, lastValueLine_);
+    if (lines > 1 && faultLine)
+        return refuseAt(kSettingsMisplacedValues, misplaced, faultLine);
+    return kSettingsOk;
+}
+
+int SettingsParser::misspelledSection(const std::string& name, int& pending, int& readError)
+{
+    const std::string spelt = spelling(name);
+    int known = sectionSpelled(spelt);
+    if (known >= 0)
+        return known;
+    // "MAPINGCONF_SPARK 1": the rest of a name split by a blank.  The word looked at lies
+    // inside the skipped section anyway; a "{" or the end is handed back.
+    const int line = m_.line();
+    const int t = m_.nextToken();
+    if (t == kOpenBrace || t == kEndOfData)
+        pending = t;
+    else if (t == kReadError)
+        readError = t;
+    else if ((t == kIdentifier || t == kNumber) && m_.line() == line)
+        known = sectionSpelled(spelt + spelling(m_.token()));
+    return known;
 }
 
 int SettingsParser::run()
@@ -245,8 +352,9 @@ int SettingsParser::run()
     // else between sections means the file is damaged, reported where it first shows.
     bool skipping = false;
     std::string stray;
+    int pending = 0;
     for (;;) {
-        const int t = m_.nextToken();
+        const int t = pending ? std::exchange(pending, 0) : m_.nextToken();
         if (t == kEndOfData)
             break;
         if (t == kReadError)
@@ -265,6 +373,16 @@ int SettingsParser::run()
         if (s == kReadError)
             return s;
         if (s == kUnknownSection) {
+            const std::string name = m_.token();
+            const int line = m_.line();
+            int readError = 0;
+            const int known = misspelledSection(name, pending, readError);
+            if (readError)
+                return readError;
+            if (known >= 0)
+                return refuseAt(kSettingsMisspelledSection,
+                                "\"" + name + "\": " + sectionNames[known] + " mal escrito", line);
+            p_.skipped.push_back(name + " (línea " + std::to_string(line) + ")");
             skipping = true;
             continue;
         }
@@ -333,6 +451,16 @@ void loadGroup(T* image, int32_t* pending, int32_t* countdown, const T* values, 
 int notOpened(int error)
 {
     lastReadFault = {error, {}};
+    lastLoadNotes.clear();
+    return kSettingsNotOpened;
+}
+
+// A file that exists but is no settings file is told in words, not as a system error.
+int notOpened(const ManarchFileSource& source)
+{
+    if (source.refusal() == platform::FileRefusal::None)
+        return notOpened(source.error());
+    lastReadFault = {0, platform::fileRefusalText(source.refusal())};
     return kSettingsNotOpened;
 }
 
@@ -417,8 +545,57 @@ bool pathFits(const std::string& path)
     return n <= kSettingsPathMaxChars;
 }
 
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// A file of another version may lack sections; the load goes on by the format's rules,
+// but the user is told what the unit now holds that the file did not give.
+void noteWhatWasNotLoaded(const ParsedSettings& p)
+{
+    std::vector<std::string> zeroed, kept;
+    bool engine = p.vcnfRead || p.vcnf2Read;
+    for (bool b : p.slotRead)
+        engine = engine || b;
+    const bool etc = p.ecnfRead || p.ecnf2Read || p.etcMapRead;
+    if (engine) {
+        if (!p.vcnfRead)
+            kept.push_back(sectionNames[kStandartConf]);
+        if (!p.vcnf2Read)
+            kept.push_back(sectionNames[kStandartConf2]);
+    }
+    for (const MapSection& m : kEngineMapSections) {
+        if (p.slotRead[m.slot])
+            continue;
+        if (m.slot >= 10)
+            zeroed.push_back(sectionNames[m.section]);
+        else if (engine)
+            kept.push_back(sectionNames[m.section]);
+    }
+    if (etc) {
+        if (!p.ecnfRead)
+            kept.push_back(sectionNames[kEtcConf]);
+        if (!p.ecnf2Read)
+            kept.push_back(sectionNames[kEtcConf2]);
+        if (!p.etcMapRead)
+            kept.push_back(sectionNames[kEtcMapConf]);
+    }
+    lastLoadNotes.clear();
+    for (const std::string& s : p.skipped)
+        lastLoadNotes.push_back("se saltó la sección desconocida " + s);
+    if (!zeroed.empty())
+        lastLoadNotes.push_back("quedaron en cero, por no estar en el archivo: " + joined(zeroed));
+    if (!kept.empty())
+        lastLoadNotes.push_back("quedaron como los tenía el equipo, por no estar en el archivo: " + joined(kept));
+}
+
 int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseName, const ManarchFileSource* file)
 {
+    lastLoadNotes.clear();
     std::lock_guard lock(imageLock);
     auto parsed = std::make_unique<ParsedSettings>();
     ParsedSettings& p = *parsed;
@@ -466,6 +643,7 @@ int readSettings(Configuration& c, Manarch& tokenizer, const std::string& baseNa
         c.SetConfigurationName(baseName);
     markImageSaved();
     notifyConfigurations();
+    noteWhatWasNotLoaded(p);
     return kSettingsOk;
 }
 
@@ -533,6 +711,16 @@ int settingsWriteError() { return lastWriteError; }
 
 const SettingsReadFault& settingsReadFault() { return lastReadFault; }
 
+std::string settingsLoadNotes(std::string_view file)
+{
+    if (lastLoadNotes.empty())
+        return {};
+    std::string text = "El archivo " + std::string(file) + " se cargó, pero:";
+    for (const std::string& n : lastLoadNotes)
+        text += "\n - " + n;
+    return text;
+}
+
 int writeSettingsFileTo(Configuration& c, const std::string& path, bool station0, bool station2)
 {
     if (path.empty()) {
@@ -596,9 +784,9 @@ int readSettingsData(Configuration& c, const void* data, size_t size, const std:
 
 int readSettingsFileFrom(Configuration& c, const std::string& path)
 {
-    ManarchFileSource source(path);
+    ManarchFileSource source(path, kSettingsFileMaxBytes);
     if (!source.isOpen())
-        return notOpened(source.error());
+        return notOpened(source);
     Manarch tokenizer(source);
     return readSettings(c, tokenizer, fileBaseName(path), &source);
 }
@@ -633,9 +821,9 @@ bool Configuration::LoadSettingsFile(const char* path)
 
 int readDeviceSettingsContents(const std::string& path, DeviceSettingsContents& out)
 {
-    ManarchFileSource source(path);
+    ManarchFileSource source(path, kSettingsFileMaxBytes);
     if (!source.isOpen())
-        return notOpened(source.error());
+        return notOpened(source);
     Manarch tokenizer(source);
     auto parsed = std::make_unique<ParsedSettings>();
     const int r = parseSettings(tokenizer, *parsed, &source);

@@ -27,6 +27,14 @@ constexpr int kSettingsOutOfRange = -10;
 constexpr int kSettingsSurplusValues = -11;
 // Text between sections (a "{" missing, say) that is not inside a skipped unknown section.
 constexpr int kSettingsOutsideSection = -12;
+// A section spread over lines other than the writer's: a bank line of other than one
+// value, a map line of other than sixteen, a register whose comment names another item.
+constexpr int kSettingsMisplacedValues = -13;
+// A section name that is a known one but for case or spacing.
+constexpr int kSettingsMisspelledSection = -14;
+
+// No settings file the program writes comes near this; a larger file is refused unread.
+constexpr int64_t kSettingsFileMaxBytes = int64_t{1} << 20;
 
 // Why the last settings-file read was refused: the system's error number when the file
 // could not be opened or read, else what was wrong and where.  Both empty after a read
@@ -36,6 +44,11 @@ struct SettingsReadFault {
     std::string what;
 };
 const SettingsReadFault& settingsReadFault();
+
+// What the user should know about the last settings file that loaded: the unknown
+// sections it skipped and the slots and sections it did not hold.  Empty when there is
+// nothing to tell, else one text "El archivo <file> se cargó, pero:" and a line each.
+std::string settingsLoadNotes(std::string_view file);
 
 class Configuration;
 

@@ -12,6 +12,7 @@
 
 #include "config/Register.h"
 #include "platform/Locks.h"
+#include "platform/RegularFile.h"
 
 // One recording: samples firstSample .. lastSample - 1.
 struct logger_mark_t {
@@ -109,6 +110,8 @@ public:
     int lastResult = 200;
     // With -1: the errno of the step that failed.
     int lastError = 0;
+    // Why the last file read was refused unread (not a regular file), else None.
+    platform::FileRefusal lastRefusal = platform::FileRefusal::None;
     // With -2: the bytes the samples need and the bytes on offer.
     int64_t memoryNeeded = 0;
     int64_t memoryOffered = 0;

@@ -628,7 +628,8 @@ bool LoggerT::AcceptedFieldCount(int fields)
 int LoggerT::ReadFile()
 {
     lastLineCut = false;
-    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString());
+    // No bound on the size: recordings run to hundreds of megabytes.
+    const int fd = platform::openRegularFile(QFile::encodeName(fileName).toStdString(), &lastRefusal);
     if (fd < 0) {
         lastError = errno;
         return -1;

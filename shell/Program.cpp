@@ -1,5 +1,7 @@
 #include "shell/Program.h"
 
+#include <cstdio>
+
 #include <csignal>
 #include <exception>
 
@@ -117,9 +119,20 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
     InstallerToRun.clear();
     SingleInstance instance(QStringLiteral("Local ") + kProgramTitle, hooks.instanceFolder);
     if (!instance.TryAcquire()) {
-        instance.NotifyRunning();
+        // A file named on the command line (the desktop's "open with") goes to the
+        // running copy, which opens it as File > Open does.
+        const QString named = TFMain::StripQuotes(arguments.join(' '));
+        const QString file = named.isEmpty() ? QString() : QFileInfo(named).absoluteFilePath();
+        if (!instance.NotifyRunning(file)) {
+            const QString notAnswered = QString::fromUtf8("el programa ya está en marcha y no respondió.");
+            showException(file.isEmpty() ? QString::fromUtf8("El ") + notAnswered
+                                         : "No se abrió el archivo " + QDir::toNativeSeparators(file) + ": " +
+                                               notAnswered);
+        }
         return 0;
     }
+    if (!instance.ListenError().isEmpty())
+        std::fprintf(stderr, "A second start cannot reach this copy: %s\n", qUtf8Printable(instance.ListenError()));
     try {
         ProgramFolder = programFilesFolder(QCoreApplication::applicationDirPath());
         StartFolder = QDir::currentPath();
@@ -144,6 +157,7 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
             TFMain::StartBackgroundThreads = true;
             auto* main = new TFMain;
             instance.OnActivateRequest = [main] { main->BringToFront(); };
+            instance.OnOpenRequest = [main](const QString& file) { main->OpenHandedOverFile(file); };
             CloseOnTerm closeOnTerm(*main);
             createRegisteredForms();
             // The loop ends with the main window.  Not quit(): that first asks every
@@ -155,6 +169,7 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
                 hooks.started();
             QApplication::exec();
             instance.OnActivateRequest = nullptr;
+            instance.OnOpenRequest = nullptr;
             destroyRegisteredForms();
             delete main;
         }

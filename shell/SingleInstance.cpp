@@ -1,5 +1,6 @@
 #include "shell/SingleInstance.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,35 @@
 
 namespace {
 const QByteArray kRaiseRequest = "raise\n";
+const QByteArray kOpenRequest = "open ";
+// A path of the longest length a settings file takes, in UTF-8 and encoded, and the
+// request's words.
+constexpr qint64 kRequestMax = 3 * 4 * 2000 + 16;
+
+// A local socket's address holds 108 bytes with the closing zero.
+constexpr int kSocketPathMax = 107;
+
+bool privateToUser(const QByteArray& folder)
+{
+    struct stat st;
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// A folder of the user's own with a short path, for a socket whose place in the given
+// folder would not fit an address.
+QString shortSocketFolder()
+{
+    const QByteArray uid = QByteArray::number(uint(::geteuid()));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    for (const QByteArray& dir : {runtime, QByteArray("/run/user/") + uid}) {
+        if (!dir.isEmpty() && dir.size() < kSocketPathMax - 40 && privateToUser(dir))
+            return QFile::decodeName(dir);
+    }
+    const QByteArray own = "/tmp/velkoran-" + uid;
+    (void)::mkdir(own.constData(), 0700);
+    return privateToUser(own) ? QFile::decodeName(own) : QString();
+}
 
 // Qt gives no runtime folder when the user has none of their own (the shared temporary
 // folder is no such place: another user could plant the lock there first).  Then a
@@ -48,6 +78,13 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder)
     const QString id = QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     lockPath_ = QDir(dir).filePath("velkoran-" + id + ".lock");
     serverName_ = QDir(dir).filePath("velkoran-" + id + ".sock");
+    if (QFile::encodeName(serverName_).size() > kSocketPathMax) {
+        // Named after the whole path, so that copies with different folders stay apart.
+        const QString folderForSocket = shortSocketFolder();
+        const QString hashed = QString::fromLatin1(
+            QCryptographicHash::hash(serverName_.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+        serverName_ = folderForSocket.isEmpty() ? QString() : QDir(folderForSocket).filePath("velkoran-" + hashed + ".sock");
+    }
 }
 
 SingleInstance::~SingleInstance() { Release(); }
@@ -66,16 +103,40 @@ bool SingleInstance::TryAcquire()
     QLocalServer::removeServer(serverName_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    server_->listen(serverName_);
+    // Still the only copy; a second one just cannot reach this one.
+    if (serverName_.isEmpty())
+        listenError_ = QStringLiteral("no folder of the user's own for the socket");
+    else if (!server_->listen(serverName_))
+        listenError_ = serverName_ + ": " + server_->errorString();
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            // Only the same user's copies may ask anything of this one.
+            ucred cred{};
+            socklen_t size = sizeof cred;
+            if (::getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+                cred.uid != ::geteuid()) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->canReadLine())
+                if (!peer->canReadLine()) {
+                    if (peer->bytesAvailable() > kRequestMax)
+                        peer->abort();
                     return;
-                // The only request there is; anything else is ignored.
-                if (peer->readLine(64) == kRaiseRequest && OnActivateRequest)
+                }
+                // Anything but the two requests is ignored.
+                const QByteArray request = peer->readLine(kRequestMax);
+                const bool open = request.startsWith(kOpenRequest) && request.endsWith('\n');
+                if ((request == kRaiseRequest || open) && OnActivateRequest)
                     OnActivateRequest();
+                if (open && OnOpenRequest) {
+                    const QString file =
+                        QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(kOpenRequest.size()).chopped(1)));
+                    if (QDir::isAbsolutePath(file))
+                        OnOpenRequest(file);
+                }
                 peer->disconnectFromServer();
             });
         }
@@ -83,13 +144,16 @@ bool SingleInstance::TryAcquire()
     return true;
 }
 
-bool SingleInstance::NotifyRunning(int timeoutMs)
+bool SingleInstance::NotifyRunning(const QString& file, int timeoutMs)
 {
+    if (serverName_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRaiseRequest);
+    // Encoded, so that no character of the name can end the request early.
+    socket.write(file.isEmpty() ? kRaiseRequest : kOpenRequest + file.toUtf8().toPercentEncoding() + '\n');
     const bool sent = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)

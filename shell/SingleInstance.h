@@ -23,19 +23,25 @@ public:
 
     // True when this is the only copy; it then holds the lock and listens.
     bool TryAcquire();
-    // A second copy: asks the running one to come to the front.  True when it was reached.
-    bool NotifyRunning(int timeoutMs = 2000);
+    // A second copy: asks the running one to come to the front and, when `file` is not
+    // empty, to open that file (an absolute path).  True when it was reached.
+    bool NotifyRunning(const QString& file = QString(), int timeoutMs = 2000);
     void Release();
 
     QString LockPath() const { return lockPath_; }
     QString ServerName() const { return serverName_; }
+    // Why the first copy could not listen for a second one; empty when it listens.
+    QString ListenError() const { return listenError_; }
 
     // Runs in the first copy when a second one asked it to come to the front.
     std::function<void()> OnActivateRequest;
+    // Runs in the first copy, after OnActivateRequest, when the second one handed over a file.
+    std::function<void(const QString&)> OnOpenRequest;
 
 private:
     QString lockPath_;
     QString serverName_;
+    QString listenError_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };

@@ -135,6 +135,9 @@ public:
 
     // ---- menu handlers
     void Abrir1Click(QObject* sender);
+    // A file that a second start of the program handed over: opened as File > Open opens
+    // the chosen file, or, when this copy cannot now, the user is told which and why.
+    void OpenHandedOverFile(const QString& file);
     void Guardar2Click(QObject* sender);
     void GuardarComo2Click(QObject* sender);
     void MIngresodeClavedeDesbloqueoClick(QObject* sender);
@@ -198,6 +201,9 @@ private:
     void PollEtcConnection();
     void AfterConnectionWarning();
     void OpenCommandLineFile();
+    // Asks about unsaved changes before they are replaced; false when the user keeps them.
+    bool MayReplaceUnsavedChanges();
+    void OpenChosenSettingsFile(const QString& chosen);
     void CreateDownload();
     void CreateFirmwareThreads();
     void spDynamicSkinFormChangeSkinData(QObject* sender);

@@ -1,5 +1,7 @@
 // The File menu: open, save and save as of complete settings files through the main
 // window's edit context, and the settings file named on the command line.
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include "config/Configuration.h"
@@ -22,6 +24,14 @@ QString openErrorFor(const FormHost& host, const QString& file)
 {
     const SettingsReadFault& fault = settingsReadFault();
     return host.OpenErrorFor(file, fault.error, QString::fromStdString(fault.what));
+}
+
+// After a load by the rules for files of other versions: what the file did not give.
+void tellWhatWasNotLoaded(FormHost& host, const QString& file)
+{
+    const std::string notes = settingsLoadNotes(localPath(QDir::toNativeSeparators(file)));
+    if (!notes.empty())
+        host.Message.MessageDlg2(QString::fromStdString(notes), host.TitleText, ui::mtWarning, ui::mbOK);
 }
 
 } // namespace
@@ -49,19 +59,21 @@ void TFMain::ShowReviewWarning()
 
 bool TFMain::SaveFileAs(const QString& path) { return Config->SaveSettingsFileAs(localPath(path).c_str()); }
 
-void TFMain::Abrir1Click(QObject*)
+bool TFMain::MayReplaceUnsavedChanges()
 {
     // A file opened over unsaved changes replaces them: ask as the close question does.
-    if (isImageModified()) {
-        const int answer = Message.MessageDlg2(SaveQuestionText, TitleText, ui::mtWarning,
-                                               ui::mbYes | ui::mbNo | ui::mbCancel);
-        if (answer == ui::mrYes) {
-            if (!SaveWholeConfiguration())
-                return;
-        } else if (answer != ui::mrNo) {
-            return;
-        }
-    }
+    if (!isImageModified())
+        return true;
+    const int answer = Message.MessageDlg2(SaveQuestionText, TitleText, ui::mtWarning, ui::mbYes | ui::mbNo | ui::mbCancel);
+    if (answer == ui::mrYes)
+        return SaveWholeConfiguration();
+    return answer == ui::mrNo;
+}
+
+void TFMain::Abrir1Click(QObject*)
+{
+    if (!MayReplaceUnsavedChanges())
+        return;
     DAbrir.ReportView = true;
     DAbrir.InitialDir = TOpcionesAvanzadas::DialogFolder(Options->PathEntrada());
     DAbrir.Title = OpenTitle;
@@ -69,13 +81,38 @@ void TFMain::Abrir1Click(QObject*)
         return;
     const QString chosen = DAbrir.FileName;
     Options->SetPathEntrada(folderOf(chosen));
+    OpenChosenSettingsFile(chosen);
+}
+
+void TFMain::OpenChosenSettingsFile(const QString& chosen)
+{
     if (!Config->LoadSettingsFile(localPath(chosen).c_str())) {
         ShowError(TitleText, openErrorFor(*this, chosen));
         return;
     }
     SetFileName(chosen);
+    tellWhatWasNotLoaded(*this, chosen);
     if (Config->RepairCorrectionCurves())
         ShowReviewWarning();
+}
+
+void TFMain::OpenHandedOverFile(const QString& file)
+{
+    // The request arrives from the event loop, which also runs under a box waiting for an
+    // answer and while a unit is read: a load then would cut into what is under way.
+    QString busy;
+    if (QApplication::activeModalWidget())
+        busy = QString::fromUtf8("hay una ventana esperando respuesta");
+    else if (Handshaking)
+        busy = QString::fromUtf8("se está leyendo un equipo");
+    if (!busy.isEmpty()) {
+        ShowError(TitleText, "No se abrió el archivo " + QDir::toNativeSeparators(file) + ": " + busy + ".");
+        return;
+    }
+    if (!MayReplaceUnsavedChanges())
+        return;
+    Options->SetPathEntrada(folderOf(file));
+    OpenChosenSettingsFile(file);
 }
 
 void TFMain::Guardar2Click(QObject* sender)
@@ -116,12 +153,5 @@ void TFMain::GuardarComo2Click(QObject*)
 void TFMain::OpenCommandLineFile()
 {
     // The whole command line is one file name, quoted or not.
-    const QString name = StripQuotes(CommandLineText);
-    if (!Config->LoadSettingsFile(localPath(name).c_str())) {
-        ShowError(TitleText, openErrorFor(*this, name));
-        return;
-    }
-    SetFileName(name);
-    if (Config->RepairCorrectionCurves())
-        ShowReviewWarning();
+    OpenChosenSettingsFile(StripQuotes(CommandLineText));
 }

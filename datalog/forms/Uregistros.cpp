@@ -664,7 +664,10 @@ void TFRegistros::SB_LOG_LOADClick(QObject*)
                                          qUtf8Printable(name), (long long)(incoming.memoryNeeded >> 20),
                                          (long long)(incoming.memoryOffered >> 20));
             else if (!read)
-                text = Host ? Host->OpenErrorFor(file, incoming.lastError ? incoming.lastError : EIO) : QString();
+                text = !Host ? QString()
+                       : incoming.lastRefusal != platform::FileRefusal::None
+                           ? Host->OpenErrorFor(file, 0, QString::fromUtf8(platform::fileRefusalText(incoming.lastRefusal)))
+                           : Host->OpenErrorFor(file, incoming.lastError ? incoming.lastError : EIO);
             if (Host)
                 Host->ShowError(Host->TitleText, text);
         }

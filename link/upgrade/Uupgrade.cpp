@@ -48,6 +48,11 @@ const char* const kConnectionLostWhileProgramming =
     "programa hasta que se repita la actualización.\nVuelva a conectarlo y repita la actualización "
     "con el mismo archivo para recuperarlo.";
 
+QString withProgrammingAdvice(const QString& text)
+{
+    return text + "\n" + QString::fromUtf8(kConnectionLostWhileProgramming);
+}
+
 } // namespace
 
 QString upgradeText(int id)
@@ -331,11 +336,10 @@ bool TFUpgrade::programFile(int target, QString& failure)
     if (cancelled())
         return fail(4393);
 
-    // A failed exchange with the target gone from its boot loader: the link was lost.
-    auto interrupted = [&](QString text) {
-        if (Link->GetLinkState(target) != 3)
-            text += "\n" + QString::fromUtf8(kConnectionLostWhileProgramming);
-        failure = text;
+    // From here on the flash holds part of the new program whatever made the programming
+    // stop: a cable plugged back before the error shows leaves the unit as unable to start.
+    auto interrupted = [&](const QString& text) {
+        failure = withProgrammingAdvice(text);
         return false;
     };
     const uint32_t n = record.recordCount();
@@ -367,11 +371,9 @@ bool TFUpgrade::programFile(int target, QString& failure)
                 if (cancelled())
                     return fail(4393);
             }
-            if (!matched) {
-                failure = QString::fromUtf8("Error en la programación: ") + " " + ProgressText(done, n) +
-                          "%: Error: " + QString::number(Link->GetLastError());
-                return false;
-            }
+            if (!matched)
+                return interrupted(QString::fromUtf8("Error en la programación: ") + " " + ProgressText(done, n) +
+                                   "%: Error: " + QString::number(Link->GetLastError()));
             done += uint32_t(count);
             LStatus->SetCaption(upgradeText(4390) + " " + ProgressText(done, n) + "%");
             GProgress->setValue(int(done));

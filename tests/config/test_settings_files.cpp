@@ -116,6 +116,33 @@ std::string values(int n, const std::string& v)
 
 std::string section(const std::string& name, const std::string& body) { return "{\t" + name + "\r\n" + body + "}\r\n\r\n"; }
 
+// 256 cells on lines of the given lengths, the rest sixteen a line.
+std::string mapLines(std::vector<int> lengths)
+{
+    int given = 0;
+    for (int n : lengths)
+        given += n;
+    for (; given < kMapCells; given += kMapSide)
+        lengths.push_back(kMapSide);
+    std::string s;
+    for (int n : lengths) {
+        for (int i = 0; i < n; ++i)
+            s += "\t9";
+        s += "\r\n";
+    }
+    return s;
+}
+
+// A map's cells as the writer lays them out, sixteen a line; cell `at` (in file order)
+// may hold another text.
+std::string mapValues(const std::string& v, int at = -1, const std::string& other = {})
+{
+    std::string s;
+    for (int i = 0; i < kMapCells; ++i)
+        s += "\t" + (i == at ? other : v) + (i % kMapSide == kMapSide - 1 ? "\r\n" : "");
+    return s;
+}
+
 } // namespace
 
 TEST_F(SettingsTest, DefaultImageSavedByteForByte)
@@ -237,7 +264,7 @@ TEST_F(SettingsTest, ValuesAreTakenOnlyWhereTheyFit)
         EXPECT_EQ(c->LoadSettingsFile(bank.c_str()), k.word != kRefused);
         EXPECT_EQ(imageVcnf2[7], k.word == kRefused ? 11 : k.word);
         imageMaps[slotStorageIndex(19)][5 * kMapSide + 9] = 11;
-        std::string map = file("map.vkran", section("MAPINGCONF_AT_19", values(kMapCells, k.text)));
+        std::string map = file("map.vkran", section("MAPINGCONF_AT_19", mapValues(k.text)));
         EXPECT_EQ(c->LoadSettingsFile(map.c_str()), k.byte != kRefused);
         EXPECT_EQ(cell(19, 5, 9), k.byte == kRefused ? 11 : k.byte);
         if (k.byte == kRefused) {
@@ -267,7 +294,7 @@ TEST_F(SettingsTest, RefusedFilesChangeNothingAndSayWhyAndWhere)
          "GBX_CONF: una sección que un archivo de configuración no lleva (línea 87)"},
         {"firmware block", section("FUBLOCK", "1 2 3\r\n") + good, kSettingsRefusedSection,
          "FUBLOCK: una sección que un archivo de configuración no lleva (línea 4)"},
-        {"old-style section", section("MAPINGCONF", values(kMapCells, "1")) + good, kSettingsRefusedSection, nullptr},
+        {"old-style section", section("MAPINGCONF", mapValues("1")) + good, kSettingsRefusedSection, nullptr},
         {"newline inside a string", section("ETC_CONF2", "\t\"1\r\n2\"\r\n"), -8,
          "ETC_CONF2: una cadena sin cerrar (línea 5)"},
         {"identifier value", section("STANDARTCONF", values(10, "7") + "\tX\r\n"), 190,
@@ -284,15 +311,40 @@ TEST_F(SettingsTest, RefusedFilesChangeNothingAndSayWhyAndWhere)
          nullptr},
         {"register out of range", section("STANDARTCONF", values(5, "7") + "\t999999\r\n" + values(74, "7")),
          kSettingsOutOfRange, "STANDARTCONF: el valor 999999 de VCNF_ITEM_05 no cabe en un registro (línea 10)"},
-        {"cell out of range", section("MAPINGCONF_SPARK_1", values(18, "1") + "\t300\r\n" + values(237, "1")),
-         kSettingsOutOfRange,
-         "MAPINGCONF_SPARK_1: el valor 300 de la celda de la fila 2, columna 1 no cabe en un byte (línea 23)"},
+        {"cell out of range", section("MAPINGCONF_SPARK_1", mapValues("1", 18, "300")), kSettingsOutOfRange,
+         "MAPINGCONF_SPARK_1: el valor 300 de la celda de la fila 2, columna 1 no cabe en un byte (línea 6)"},
         {"surplus values", section("STANDARTCONF2", values(kBank2Words + 2, "5")), kSettingsSurplusValues,
          "STANDARTCONF2: sobran valores antes de \"}\" (línea 69)"},
         {"closing brace missing", "{\tSTANDARTCONF\r\n" + bank1 + section("ETC_CONF", bank1), 193,
          "STANDARTCONF: falta \"}\" antes de \"{\" (línea 85)"},
         {"opening brace missing", good + "\tSTANDARTCONF2\r\n" + values(kBank2Words, "1") + "}\r\n",
          kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF2 (línea 87)"},
+        {"opening brace missing after an unknown section",
+         section("OTHER_TOOL", "1\r\n") + good + "\tSTANDARTCONF2\r\n" + values(kBank2Words, "1") + "}\r\n",
+         kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF2 (línea 91)"},
+        {"the same with line feeds alone", good + "\tSTANDARTCONF2\n" + values(kBank2Words, "1") + "}\r\n",
+         kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF2 (línea 87)"},
+        // The counts are right; the line ends show where values went missing.
+        {"map lines of 17 and 15", section("MAPINGCONF_SPARK_2", mapLines({17, 15})), kSettingsMisplacedValues,
+         "MAPINGCONF_SPARK_2: la línea lleva 17 valores en lugar de 16 (línea 5)"},
+        {"a map's last line short", section("MAPINGCONF_AT_19", mapLines({16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 15})),
+         kSettingsMisplacedValues, "MAPINGCONF_AT_19: la línea lleva 17 valores en lugar de 16 (línea 19)"},
+        {"two registers on one line", section("STANDARTCONF", values(5, "7") + "\t2000 7\t; VCNF_ITEM_05\r\n" +
+                                                                values(3, "7") + "\t; VCNF_ITEM_09\r\n" +
+                                                                values(70, "7")),
+         kSettingsMisplacedValues, "STANDARTCONF: la línea lleva 2 valores en lugar de 1 (línea 10)"},
+        {"a register under another item's name",
+         section("STANDARTCONF", values(5, "7") + "\t7\t; VCNF_ITEM_06\r\n" + values(74, "7")),
+         kSettingsMisplacedValues,
+         "STANDARTCONF: el comentario nombra VCNF_ITEM_06 en el lugar de VCNF_ITEM_05 (línea 10)"},
+        {"a bank line without its value", section("ETC_CONF2", values(3, "1") + "\t;\r\n\t1 1\r\n" + values(59, "1")),
+         kSettingsMisplacedValues, "ETC_CONF2: la línea lleva 2 valores en lugar de 1 (línea 9)"},
+        {"a section name in lower case", good + section("standartconf2", values(kBank2Words, "1")),
+         kSettingsMisspelledSection, "\"standartconf2\": STANDARTCONF2 mal escrito (línea 87)"},
+        {"a section name split by a blank", section("MAPINGCONF_SPARK 1", mapValues("1")) + good,
+         kSettingsMisspelledSection, "\"MAPINGCONF_SPARK\": MAPINGCONF_SPARK_1 mal escrito (línea 4)"},
+        {"a record section in lower case", good + section("mapingconf_at_14", mapValues("1")),
+         kSettingsMisspelledSection, "\"mapingconf_at_14\": MAPINGCONF_AT_14 mal escrito (línea 87)"},
         {"opening brace missing before the first section", "STANDARTCONF\r\n" + bank1 + "}\r\n" + good,
          kSettingsOutsideSection, "falta \"{\" antes de STANDARTCONF (línea 4)"},
         {"values between sections", good + "\t1 2\r\n" + section("ETC_CONF", bank1), kSettingsOutsideSection,
@@ -336,11 +388,66 @@ TEST_F(SettingsTest, UnknownSectionsAreSkippedWhole)
     EXPECT_EQ(imageVcnf2[63], 5);
 }
 
+// A load that went by the rules for files of other versions tells what the file did not
+// give; the program's own file tells nothing.
+TEST_F(SettingsTest, WhatALoadDidNotTakeFromTheFileIsTold)
+{
+    const std::string own = path("own.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(own.c_str()));
+    const std::string text = readBytes(own);
+    auto without = [&](std::initializer_list<const char*> names) {
+        std::string t = text;
+        for (const char* name : names) {
+            const size_t from = t.find(std::string("{\t") + name + "\r\n");
+            t.erase(from, t.find("}\r\n\r\n", from) + 5 - from);
+        }
+        return t;
+    };
+    const size_t firstSection = text.find('{');
+    const std::string nineSlots = section("STANDARTCONF", values(kBank1Words, "1")) +
+                                  section("STANDARTCONF2", values(kBank2Words, "1")) +
+                                  section("MAPINGCONF_SPARK_1", mapValues("1")) + section("MAPINGCONF_SPARK_2", mapValues("1")) +
+                                  section("MAPINGCONF_SPARK_3", mapValues("1")) + section("MAPINGCONF_VE_1", mapValues("1")) +
+                                  section("MAPINGCONF_VE_2", mapValues("1")) + section("MAPINGCONF_VE_3", mapValues("1")) +
+                                  section("MAPINGCONF_AFR_1", mapValues("1")) + section("MAPINGCONF_AFR_2", mapValues("1")) +
+                                  section("MAPINGCONF_AFR_3", mapValues("1"));
+    const std::string atSlots = "MAPINGCONF_AVE_1, MAPINGCONF_AVE_2, MAPINGCONF_AT_12, MAPINGCONF_AT_13, MAPINGCONF_AT_14, "
+                                "MAPINGCONF_AT_15, MAPINGCONF_AT_16, MAPINGCONF_AT_17, MAPINGCONF_AT_18, MAPINGCONF_AT_19";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string notes; // after "se cargó, pero:"
+    } cases[] = {
+        {"the program's own", text, ""},
+        {"a record section missing", without({"MAPINGCONF_AT_14"}),
+         "\n - quedaron en cero, por no estar en el archivo: MAPINGCONF_AT_14"},
+        {"a bank and a map missing", without({"MAPINGCONF_VE_2", "STANDARTCONF2"}),
+         "\n - quedaron como los tenía el equipo, por no estar en el archivo: STANDARTCONF2, MAPINGCONF_VE_2"},
+        {"an unknown section", text.substr(0, firstSection) + section("OTHER_TOOL", "1 2\r\n") + text.substr(firstSection),
+         "\n - se saltó la sección desconocida OTHER_TOOL (línea 4)"},
+        {"a misspelled map name", section("MAPINGCONF_SPARK1X", mapValues("1")) + text,
+         "\n - se saltó la sección desconocida MAPINGCONF_SPARK1X (línea 1)"},
+        {"nine slots", nineSlots, "\n - quedaron en cero, por no estar en el archivo: " + atSlots},
+        {"the throttle module's only", section("ETC_CONF2", values(kBank2Words, "3")),
+         "\n - quedaron en cero, por no estar en el archivo: " + atSlots +
+             "\n - quedaron como los tenía el equipo, por no estar en el archivo: ETC_CONF, ETC_MAPCONF"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string p = path("other.vkran");
+        writeBytes(p, k.bytes);
+        ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
+        EXPECT_EQ(settingsLoadNotes("F"), k.notes.empty() ? "" : "El archivo F se cargó, pero:" + k.notes);
+    }
+    EXPECT_FALSE(c->LoadSettingsFile(path("absent.vkran").c_str()));
+    EXPECT_EQ(settingsLoadNotes("F"), "") << "nothing loaded, nothing to tell";
+}
+
 TEST_F(SettingsTest, ThrottleModuleOnlyFile)
 {
     ImageState start = ImageState::capture();
     std::string p = file("etc.vkran", section("ETC_CONF2", values(kBank2Words, "3")) +
-                                          section("ETC_MAPCONF", values(kMapCells, "4")));
+                                          section("ETC_MAPCONF", mapValues("4")));
     ASSERT_TRUE(c->LoadSettingsFile(p.c_str()));
     EXPECT_EQ(imageEcnf2[10], 3);
     EXPECT_EQ(pendingEcnf2[10], 1);
@@ -533,19 +640,76 @@ TEST_F(SettingsTest, APathOfTheLongestLengthLoadsAndSaves)
     EXPECT_EQ(c->GetConfigurationName(), std::string(rest, 'f').substr(0, 49));
 }
 
-TEST_F(SettingsTest, SpecialFilesAreRefusedAsNotOpened)
+// What cannot be a settings file is refused before it is read, in words a tuner follows.
+TEST_F(SettingsTest, FilesThatCannotBeSettingsFilesAreRefusedUnread)
 {
     const std::string fifo = path("pipe.vkran");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = path("folder.vkran");
     fs::create_directory(folder);
-    const ImageState before = ImageState::capture();
-    for (const std::string& p : {fifo, folder}) {
-        EXPECT_FALSE(c->LoadSettingsFile(p.c_str())) << p;
-        EXPECT_EQ(settingsFileResult, kSettingsNotOpened) << p;
+    // A sparse file: no room on the disk, seconds to read.
+    const std::string huge = path("huge.vkran");
+    writeBytes(huge, "");
+    fs::resize_file(huge, uintmax_t{1} << 30);
+    // The largest file taken: a file of the program's own padded with a comment.
+    const std::string own = path("own.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(own.c_str()));
+    std::string text = readBytes(own);
+    text += ";" + std::string((1 << 20) - text.size() - 3, 'x') + "\r\n";
+    const std::string largest = path("largest.vkran");
+    writeBytes(largest, text);
+    const std::string over = path("over.vkran");
+    writeBytes(over, text + " ");
+    const struct {
+        std::string path;
+        const char* what; // nullptr: loads
+    } cases[] = {
+        {fifo, "no es un archivo común"},
+        {folder, "no es un archivo común"},
+        {"/dev/zero", "no es un archivo común"},
+        {huge, "demasiado grande para un archivo de configuración"},
+        {over, "demasiado grande para un archivo de configuración"},
+        {largest, nullptr},
+    };
+    c->SetVcnf(5, 4321);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        const ImageState before = ImageState::capture();
+        EXPECT_EQ(c->LoadSettingsFile(k.path.c_str()), k.what == nullptr);
+        if (!k.what)
+            continue;
+        EXPECT_EQ(settingsFileResult, kSettingsNotOpened);
+        EXPECT_EQ(settingsReadFault().error, 0);
+        EXPECT_EQ(settingsReadFault().what, k.what);
+        EXPECT_TRUE(before == ImageState::capture());
+        EXPECT_EQ(settingsFilePath, own);
     }
-    EXPECT_TRUE(before == ImageState::capture());
-    EXPECT_TRUE(settingsFilePath.empty());
+    EXPECT_NE(imageVcnf[5], 4321) << "the largest file was read";
+}
+
+// The system's reason of a read that failed reaches the user.
+TEST_F(SettingsTest, AFailedReadKeepsTheSystemsReason)
+{
+    const std::string own = path("own.vkran");
+    ASSERT_TRUE(c->SaveSettingsFileAs(own.c_str()));
+    struct Restore {
+        decltype(manarch::fileSourceRead) saved = manarch::fileSourceRead;
+        ~Restore() { manarch::fileSourceRead = saved; }
+    } restore;
+    static int failWith = 0;
+    manarch::fileSourceRead = [](int, void*, size_t) -> long {
+        errno = failWith;
+        return -1;
+    };
+    for (int error : {EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        failWith = error;
+        const ImageState before = ImageState::capture();
+        EXPECT_FALSE(c->LoadSettingsFile(own.c_str()));
+        EXPECT_EQ(settingsFileResult, manarch::kReadError);
+        EXPECT_EQ(settingsReadFault().error, error);
+        EXPECT_TRUE(before == ImageState::capture());
+    }
 }
 
 TEST_F(SettingsTest, LineBreaksInTheFileNameCannotAddSections)

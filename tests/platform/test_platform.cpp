@@ -307,19 +307,35 @@ TEST(RegularFile, OnlyARegularFileOpens)
     std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(dirFd);
+    // A sparse file of 1 GiB takes no room but would take seconds to read.
+    const std::string huge = (dir / "huge").string();
+    std::filesystem::resize_file((std::ofstream(huge), huge), int64_t{1} << 30);
+    using platform::FileRefusal;
     const struct {
         std::string path;
+        int64_t maxBytes;
         bool opens;
+        FileRefusal refusal;
     } cases[] = {
-        {plain, true}, {fifo, false}, {socketPath, false}, {dir.string(), false}, {(dir / "absent").string(), false},
-        {"", false},
+        {plain, -1, true, FileRefusal::None},
+        {plain, 4, true, FileRefusal::None},
+        {plain, 3, false, FileRefusal::TooLarge},
+        {huge, 1 << 20, false, FileRefusal::TooLarge},
+        {huge, -1, true, FileRefusal::None},
+        {fifo, -1, false, FileRefusal::NotRegular},
+        {socketPath, -1, false, FileRefusal::None}, // a socket does not even open
+        {dir.string(), 1 << 20, false, FileRefusal::NotRegular},
+        {(dir / "absent").string(), -1, false, FileRefusal::None},
+        {"", -1, false, FileRefusal::None},
     };
     for (const auto& c : cases) {
-        const int fd = platform::openRegularFile(c.path);
+        FileRefusal refusal = FileRefusal::TooLarge;
+        const int fd = platform::openRegularFile(c.path, &refusal, c.maxBytes);
         EXPECT_EQ(fd >= 0, c.opens) << c.path;
+        EXPECT_EQ(refusal, c.refusal) << c.path;
         if (fd >= 0) {
             char buffer[8];
-            EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4) << "the descriptor reads as usual";
+            EXPECT_EQ(::read(fd, buffer, sizeof buffer), c.path == plain ? 4 : 8) << "the descriptor reads as usual";
             ::close(fd);
         }
     }

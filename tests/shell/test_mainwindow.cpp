@@ -208,6 +208,49 @@ TEST_F(MainWindow, AnUnsavedChangeOfAnyGroupAloneIsAskedAbout)
     }
 }
 
+// A file that a second start handed over opens as File > Open opens the chosen one, or
+// the user is told which file was not opened and why.
+TEST_F(MainWindow, AHandedOverFileOpensAsFileOpenOrIsToldWhyNot)
+{
+    const QString saveQuestion = "Cambios en la configuración no guardados. ¿Desea Guardarlos?";
+    const QString file = dir.filePath("entregado.vkran");
+    ASSERT_TRUE(main->SaveFileAs(file));
+    main->SetFileName(QString());
+    const struct {
+        const char* what;
+        bool modified;
+        bool reading;
+        std::vector<int> answers;
+        bool opens;
+        std::vector<QString> texts;
+    } cases[] = {
+        {"nothing unsaved", false, false, {}, true, {}},
+        {"unsaved, not kept", true, false, {ui::mrNo}, true, {saveQuestion}},
+        {"unsaved, cancelled", true, false, {ui::mrCancel}, false, {saveQuestion}},
+        {"a unit being read", false, true, {}, false,
+         {"No se abrió el archivo " + file + ": se está leyendo un equipo."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->SetFileName(QString());
+        if (c.modified)
+            modify();
+        main->Handshaking = c.reading ? 1 : 0;
+        dialogs->shown.clear();
+        for (int a : c.answers)
+            dialogs->answer(a);
+        main->OpenHandedOverFile(file);
+        main->Handshaking = 0;
+        std::vector<QString> texts;
+        for (const auto& d : dialogs->shown)
+            texts.push_back(d.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(main->FileName, c.opens ? file : QString());
+        EXPECT_TRUE(dialogs->fileRequests.empty()) << "no file dialog";
+        EXPECT_EQ(dialogs->unscripted, 0);
+    }
+}
+
 TEST_F(MainWindow, EachDeferredWarningIsShownOnceWordForWord)
 {
     using W = TFMain::DeferredWarning;

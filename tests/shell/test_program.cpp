@@ -53,22 +53,55 @@ int threadCount()
 
 using Program = ShellFixture;
 
+// Also from a private folder whose path is too long for a socket's address (a TMPDIR of
+// 80 characters and the folder made in it).
 TEST_F(Program, SecondCopyReachesTheFirstAndDoesNotStart)
 {
-    SingleInstance first("Local test", dir.path());
+    QString longFolder = dir.path() + "/";
+    longFolder += QString(std::max(0, 80 - int(longFolder.size())), QChar('t')) + "/velkoran-instance";
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    QFile::setPermissions(longFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& folder : {dir.path(), longFolder}) {
+        SCOPED_TRACE(folder.toStdString());
+        SingleInstance first("Local test", folder);
+        ASSERT_TRUE(first.TryAcquire());
+        EXPECT_EQ(first.ListenError(), QString());
+        EXPECT_LE(QFile::encodeName(first.ServerName()).size(), 107);
+        int raised = 0;
+        first.OnActivateRequest = [&] { ++raised; };
+
+        SingleInstance second("Local test", folder);
+        EXPECT_EQ(second.ServerName(), first.ServerName());
+        EXPECT_FALSE(second.TryAcquire());
+        EXPECT_TRUE(second.NotifyRunning());
+        for (int i = 0; i < 200 && !raised; ++i)
+            QTest::qWait(5);
+        EXPECT_EQ(raised, 1);
+
+        first.Release();
+        EXPECT_TRUE(second.TryAcquire());
+    }
+}
+
+// The file a second start names reaches the first whole, whatever its name holds.
+TEST_F(Program, ASecondCopyHandsItsFileToTheFirst)
+{
+    SingleInstance first("Local handover", dir.path());
     ASSERT_TRUE(first.TryAcquire());
+    QStringList opened;
     int raised = 0;
     first.OnActivateRequest = [&] { ++raised; };
-
-    SingleInstance second("Local test", dir.path());
-    EXPECT_FALSE(second.TryAcquire());
-    EXPECT_TRUE(second.NotifyRunning());
-    for (int i = 0; i < 200 && !raised; ++i)
-        QTest::qWait(5);
-    EXPECT_EQ(raised, 1);
-
-    first.Release();
-    EXPECT_TRUE(second.TryAcquire());
+    first.OnOpenRequest = [&](const QString& file) { opened << file; };
+    const QString files[] = {dir.filePath("ajustes.vkran"), dir.filePath("dos\nlíneas %41 \"x\".vkran")};
+    for (qsizetype n = 1; n <= 2; ++n) {
+        SingleInstance second("Local handover", dir.path());
+        ASSERT_FALSE(second.TryAcquire());
+        EXPECT_TRUE(second.NotifyRunning(files[n - 1]));
+        for (int i = 0; i < 200 && opened.size() < n; ++i)
+            QTest::qWait(5);
+    }
+    EXPECT_EQ(opened, QStringList(std::begin(files), std::end(files)));
+    EXPECT_EQ(raised, 2) << "and the window comes to the front";
 }
 
 TEST_F(Program, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn)

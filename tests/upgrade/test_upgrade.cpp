@@ -1,6 +1,7 @@
 // The firmware-upgrade dialog against the simulator: file mode with its procedure and
 // texts, the panel programmed after the engine unit, cancelling, and thread mode.
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -191,18 +192,28 @@ TEST_F(UpgradeDialogTest, AConnectionLostWhileProgrammingIsToldAndTheSameFileRec
         const char* name;
         bool interfaceCable;  // else the engine unit's own
         int recordsBefore;    // records programmed when it is pulled
-    } cases[] = {{"the interface's cable, first block", true, 0}, {"the unit's cable, second block", false, 64}};
+        int plugBackMs;       // > 0: plugged back that long after, before the retries give up
+    } cases[] = {{"the interface's cable, first block", true, 0, 0},
+                 {"the unit's cable, second block", false, 64, 0},
+                 {"the interface's cable, plugged back", true, 64, 1},
+                 {"the unit's cable, plugged back", false, 64, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         install(kStationEngine, kEnginePlatform);
         dialog->TargetStation = kStationEngine;
         ASSERT_TRUE(polled(kStationEngine));
-        bool pulled = false;
+        bool pulled = false, plugged = c.plugBackMs == 0;
+        QElapsedTimer sincePulled;
         const auto timer = loop.startTimer(1, [&] {
+            if (pulled && !plugged && sincePulled.elapsed() >= c.plugBackMs) {
+                plugged = true;
+                c.interfaceCable ? sim->plugInterface() : sim->plugStation(kStationEngine);
+            }
             if (pulled || !status().startsWith(upgradeText(4390)) ||
                 loaders[kStationEngine]->records() < c.recordsBefore)
                 return;
             pulled = true;
+            sincePulled.start();
             c.interfaceCable ? sim->unplugInterface() : sim->unplugStation(kStationEngine);
         });
         dialog->FormActivate(dialog.get());
@@ -222,7 +233,8 @@ TEST_F(UpgradeDialogTest, AConnectionLostWhileProgrammingIsToldAndTheSameFileRec
             testoutput::writeImage("upgrade-connection-lost.png", dialog->grab().toImage());
         closeDialog();
 
-        c.interfaceCable ? sim->plugInterface() : sim->plugStation(kStationEngine);
+        if (!c.plugBackMs)
+            c.interfaceCable ? sim->plugInterface() : sim->plugStation(kStationEngine);
         ASSERT_TRUE(pumpUntil([&] {
             const int state = comm->GetLinkState(kStationEngine);
             return state == 2 || state == 3;

@@ -908,7 +908,7 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
         {"a line of 2 MB without a line end", longLine},
         {"datalog cut after 13 samples", text.substr(0, cut)},
         {"no such file", "", Missing, "No such file or directory"},
-        {"a FIFO", "", Fifo, "Invalid argument"},
+        {"a FIFO", "", Fifo, "no es un archivo común"},
     };
     showTimes(steps(0.1, 8, 0.1));
     f->SetCaption("Data Logger: kept.csv");

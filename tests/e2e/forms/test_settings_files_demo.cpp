@@ -2,6 +2,7 @@
 // file reaches neither the image nor a unit and its refusal names the file and the
 // reason; the program's own files load and save back byte for byte.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -156,10 +157,11 @@ protected:
     int modelBefore = 0;
 };
 
+using Lines = std::vector<std::string>;
+
 TEST_F(SettingsFilesDemo, ADamagedFileIsRefusedWithItsNameAndReasonAndNothingIsSent)
 {
-    using Lines = std::vector<std::string>;
-    enum Kind { Text, Fifo, Unreadable };
+    enum Kind { Text, Fifo, Unreadable, Huge };
     struct Case {
         const char* name;
         std::function<void(Lines&)> damage;
@@ -189,7 +191,22 @@ TEST_F(SettingsFilesDemo, ADamagedFileIsRefusedWithItsNameAndReasonAndNothingIsS
         {"cut inside the second bank", [](Lines& l) { l.resize(100); },
          "STANDARTCONF2: el archivo termina antes de VCNF2_ITEM_12 (línea 101)"},
         {"empty", [](Lines& l) { l.clear(); }, "no contiene ninguna sección de configuración"},
-        {"a FIFO", nullptr, "Invalid argument", Fifo},
+        // Counts right, line ends wrong: the values after the fault would land a place off.
+        {"a map line of 17 then one of 15", [](Lines& l) {
+             const size_t cut = l[157].find('\t', 1);
+             l[156] += l[157].substr(0, cut);
+             l[157].erase(0, cut);
+         }, "MAPINGCONF_SPARK_1: la línea lleva 17 valores en lugar de 16 (línea 157)"},
+        {"two registers on one line and one without", [](Lines& l) {
+             l[9] = "\t2000\t7\t; VCNF_ITEM_05";
+             l[13] = "\t; VCNF_ITEM_09";
+         }, "STANDARTCONF: la línea lleva 2 valores en lugar de 1 (línea 10)"},
+        {"a bank name in lower case", [](Lines& l) { l[87] = "{\tstandartconf2"; },
+         "\"standartconf2\": STANDARTCONF2 mal escrito (línea 88)"},
+        {"a map name split by a blank", [](Lines& l) { l[155] = "{\tMAPINGCONF_SPARK 1"; },
+         "\"MAPINGCONF_SPARK\": MAPINGCONF_SPARK_1 mal escrito (línea 156)"},
+        {"a sparse file of 1 GiB", nullptr, "demasiado grande para un archivo de configuración", Huge},
+        {"a FIFO", nullptr, "no es un archivo común", Fifo},
         {"a file the user may not read", nullptr, "Permission denied", Unreadable},
     };
     main->show();
@@ -202,6 +219,9 @@ TEST_F(SettingsFilesDemo, ADamagedFileIsRefusedWithItsNameAndReasonAndNothingIsS
         const QString path = folder.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".vkran");
         if (c.kind == Fifo) {
             ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else if (c.kind == Huge) {
+            writeAll(path, demonstration);
+            ASSERT_TRUE(QFile::resize(path, qint64(1) << 30));
         } else {
             Lines lines = linesOf(demonstration);
             if (c.damage)
@@ -229,6 +249,30 @@ TEST_F(SettingsFilesDemo, ADamagedFileIsRefusedWithItsNameAndReasonAndNothingIsS
         EXPECT_TRUE(units() == before) << "a unit changed";
     }
     EXPECT_EQ(dialogs->unscripted, 0);
+}
+
+// A file that lacks a section, or holds one the program does not know, loads by the
+// rules for files of other versions, and the user is told what it did not give.
+TEST_F(SettingsFilesDemo, SectionsSkippedOrSetToZeroAreTold)
+{
+    Lines lines = linesOf(demonstration);
+    const auto at14 = std::find(lines.begin(), lines.end(), "{\tMAPINGCONF_AT_14");
+    ASSERT_NE(at14, lines.end());
+    lines.erase(at14, std::find(at14, lines.end(), "}") + 1);
+    lines.insert(lines.begin() + 3, {"{\tOTRO_PROGRAMA", "\t1 2 3", "}"});
+    const QString path = folder.filePath("sin_at14.vkran");
+    writeAll(path, joined(lines));
+    main->show();
+    ASSERT_TRUE(activate(main));
+    dialogs->shown.clear();
+    open(path);
+    ASSERT_EQ(ours().size(), 1u);
+    EXPECT_EQ(ours()[0].type, ui::mtWarning);
+    EXPECT_EQ(ours()[0].text.toStdString(), "El archivo " + path.toStdString() +
+                                                " se cargó, pero:\n - se saltó la sección desconocida OTRO_PROGRAMA "
+                                                "(línea 4)\n - quedaron en cero, por no estar en el archivo: "
+                                                "MAPINGCONF_AT_14");
+    EXPECT_EQ(main->FileName, path);
 }
 
 // The program's own files, negative registers among them, still load: the units then
