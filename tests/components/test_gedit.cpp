@@ -105,6 +105,40 @@ TEST_F(GEditTest, TypedTextIsParsedCheckedAndRestoredWhenRejected) {
     EXPECT_EQ(text(), "51");
 }
 
+TEST_F(GEditTest, RangeCheckHoldsBothEndsForIntegersAndReals) {
+    SetDefaultFormatSettings({'.', ','});
+    const struct {
+        bool real;
+        const char* typed;
+        bool taken;
+        double value;  // held afterwards
+    } cases[] = {
+        {false, "-11", false, 3}, {false, "-10", true, -10}, {false, "20", true, 20}, {false, "21", false, 3},
+        {true, "-10.5", false, 3}, {true, "-10", true, -10}, {true, "20", true, 20}, {true, "20.25", false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.real ? " real" : " integer"));
+        TspSkinGEdit d;
+        std::string got;
+        d.OnOutOfRange = [&got](TObject*) { got += "range "; };
+        d.SetMin(-10);
+        d.SetMax(20);
+        d.SetCheqRango(true);
+        if (c.real) {
+            d.SetFormato(ffFixed);
+            d.SetPrecision(4);
+            d.SetDigitos(2);
+            d.SetVariable(3.0);
+        } else {
+            d.SetVariable(3);
+        }
+        d.SetText(c.typed);
+        EXPECT_EQ(got, c.taken ? "" : "range ");
+        EXPECT_EQ(d.EnRango, c.taken);
+        EXPECT_DOUBLE_EQ(c.real ? d.Variable.GetDouble() : double(d.Variable.GetInt()), c.value);
+    }
+}
+
 TEST_F(GEditTest, ChangeFiresOncePerRealTextChangeAndNonNumbersAreRefused) {
     e.SetVariable(3);
     changes = 0;

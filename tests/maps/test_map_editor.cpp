@@ -212,6 +212,8 @@ TEST_F(MapEditor, StepsAndTypedValues)
          {{false, 1}}, {{10, 4, 4, -9, -9, "-0.45"}}},
         {"additional fuel: -0.35 ms stores -7", "FMapeoAVE", 1, false, {{10, 4, 4, 0}}, 4, 4, false,
          {{true, -0.35}}, {{10, 4, 4, -7, kNone, "-0.35"}}},
+        {"volumetric efficiency: +5 on 198 stops at 200, shown 100.0", "FMapeoVE", 0, false, {{3, 2, 2, 198}}, 2, 2,
+         false, {{false, 5}}, {{3, 2, 2, 200, 200, "100.0"}}},
         {"fuel time, 0.1 ms: a stored 50 shows 5.0", "FMapeoVE", 2, false, {{3, 4, 4, 50}}, 4, 4, false, {},
          {{3, 4, 4, 50, 50, "5.0"}}},
         {"fuel time, 0.1 ms: 12.3 ms stores 123", "FMapeoVE", 2, false, {{3, 4, 4, 0}}, 4, 4, false,

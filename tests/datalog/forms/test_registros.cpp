@@ -1071,6 +1071,8 @@ TEST_F(Registros, PanAndZoomSteps)
         {"<", 5, 100, 1, 4, 3},
         {">", 3, 100, 1, 4, 3},
         {">>", 4, 12, 1, 12, 3},
+        {">", 12, 12, 1, 12, 3},   // at the end already: stays
+        {">", 11.5, 12, 1, 12, 3}, // half a step short: stops at the end
         {"<<", 3, 100, 1, 0, 3},
         {"> <", 0, 100, 11, 0, 11},
         {"< >", 0, 100, 11, 4.5, 0}, // each step centred on the window's middle

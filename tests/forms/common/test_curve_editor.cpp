@@ -288,10 +288,12 @@ TEST_F(CurveEditorTest, EdgeCases)
              EXPECT_TRUE(r.button->isEnabled());
              r.button->Click();
          },
-         [](Rig&) {
+         [](Rig& r) {
              const int onTheLine[] = {2, 4, 7, 9, 11, 12}; // 14 x (x - 20) / 60, truncated
-             for (int i = 3; i <= 8; ++i)
+             for (int i = 3; i <= 8; ++i) {
                  EXPECT_EQ(cell(2, 2, i), onTheLine[i - 3]) << i;
+                 EXPECT_DOUBLE_EQ(r.y(i), onTheLine[i - 3]) << "shown " << i; // what the unit holds
+             }
              EXPECT_EQ(cell(2, 2, 9), 14);
              EXPECT_EQ(cell(2, 2, 2), 0);
          }},

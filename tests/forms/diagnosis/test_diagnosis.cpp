@@ -178,6 +178,7 @@ TEST_F(Diagnosis, CaptionsFollowTheModelCode)
     const Case cases[] = {
         {48, "Sensor 5 (GA5)", "Sensor 6 (GA6)", "Sensor 8 (NC4)", true},
         {40, "Sensor 5 (GC6)", "Sensor 6 (nd)", "Sensor 8 (nd)", false},
+        {67, "Sensor 5 (GA5)", "Sensor 6 (GA6)", "Sensor 8 (NC4)", true},
         {41, "Sensor 5 (GA5)", "Sensor 6 (GA6)", "Sensor 8 (NC4)", true},
         {0, "Sensor 5 (GC6)", "Sensor 6 (nd)", "Sensor 8 (nd)", false},
     };

@@ -42,6 +42,13 @@ TEST_F(EtcDiagnosis, WordsShowScaledWithTheirBars)
         {3, 24, -500, "-50.0", -50},      // scaled on its -100..100 bar
         {0, 11, 85, "85", 85},
         {7, 27, 45, "4.5", 4.5},
+        {2, 22, 615, "61.5", 61.5},
+        {4, 25, -250, "-25.0", -25},
+        // The other rest bars show the percentage too, so a tenth counted raw lands off its bar.
+        {9, 14, 120, "12.0", 12},
+        {10, 33, 330, "33.0", 33},
+        {12, 16, 75, "7.5", 7.5},
+        {13, 17, 1000, "100.0", 100},
     };
     auto* f = openForm();
     ASSERT_NE(f, nullptr);

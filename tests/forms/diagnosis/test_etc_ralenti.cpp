@@ -119,6 +119,19 @@ TEST_F(EtcIdle, TheBallShowsOnlyOnTheCurveInUse)
         f->SBAceptar->Click();
         ASSERT_TRUE(settle());
     }
+    // The user turns the curve off while its ball shows: the next tick takes the ball away.
+    storeEcnf(11, 0x0200);
+    storeEcnf(25, 0x0020);
+    auto* f = openForm();
+    ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+    mainTicks(4);
+    ASSERT_TRUE(f->GC_VBATCORRECTION->BallEnabled);
+    f->RB_ECNF_MIN_FLAGS_VS_RPM->click();
+    ASSERT_FALSE(f->GC_VBATCORRECTION->isEnabled());
+    mainTicks(1);
+    EXPECT_FALSE(f->GC_VBATCORRECTION->BallEnabled);
+    f->SBAceptar->Click();
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(EtcIdle, DefaultsCurveAndBall)
