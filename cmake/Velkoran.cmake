@@ -1,7 +1,11 @@
-# Shared build rules: warnings as errors in project code, optional sanitizers,
-# and one helper per kind of target so every folder is declared the same way.
+# Shared build rules: warnings in project code (errors where VELKORAN_WERROR asks),
+# optional sanitizers, and one helper per kind of target so every folder is declared
+# the same way.
 
-set(VELKORAN_WARNINGS -Wall -Wextra -Werror)
+set(VELKORAN_WARNINGS -Wall -Wextra)
+if(VELKORAN_WERROR)
+  list(APPEND VELKORAN_WARNINGS -Werror)
+endif()
 # GCC 12 reports a false overlap in "literal" + std::string&& once it inlines the string
 # code (at -O2 and above); later releases do not.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <sys/socket.h>
@@ -190,8 +192,58 @@ int programMain(const QStringList& arguments, const ProgramHooks& hooks)
     return 0;
 }
 
+namespace {
+
+constexpr const char* kUsageLine = "Usage: velkoran [--help | --version | FILE]\n";
+
+constexpr const char* kHelp =
+    "Usage: velkoran [FILE]\n"
+    "Calibration and tuning tool for engine control units.\n"
+    "\n"
+    "  FILE        a settings file (.vkran) to load at start; the whole command\n"
+    "              line is taken as one file name\n"
+    "  --help      show this text and end\n"
+    "  --version   show the program's version and end\n"
+    "\n"
+    "Environment:\n"
+    "  VELKORAN_SIMULATE     set, and neither empty nor 0: speak to simulated devices\n"
+    "                        instead of the USB interface\n"
+    "  VELKORAN_SIM_DEVICES  which simulated devices start, of ecu,etc,gbx,panel\n"
+    "                        (unset: ecu,etc,gbx)\n"
+    "  VELKORAN_OFFLINE      set: do not ask the update server for a newer version\n"
+    "\n"
+    "The manual page velkoran(1) tells more.\n";
+
+// --help and --version answered on `out` (0), another argument starting with "-" refused
+// on `err` (2); -1: the arguments are the program's to run with.
+int answerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-')
+            continue;
+        if (std::strcmp(a, "--help") == 0) {
+            std::fputs(kHelp, out);
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            std::fprintf(out, "velkoran %s\n", qPrintable(fileVersionText()));
+            return 0;
+        }
+        // Not a file name: a mistyped option would otherwise be opened as one.
+        std::fprintf(err, "velkoran: unknown option '%s'\n%s", a, kUsageLine);
+        return 2;
+    }
+    return -1;
+}
+
+} // namespace
+
 int runProgram(int argc, char** argv)
 {
+    // Answered before any window or display is needed.
+    if (const int answered = answerCommandLine(argc, argv, stdout, stderr); answered >= 0)
+        return answered;
     // At rest the windows repaint a few small places many times a second.  Through X's
     // shared memory each such repaint first waits for the server to be done with the last
     // one: a round trip that wakes two threads.  Sent with the request it costs less, and

@@ -514,8 +514,10 @@ void TInternetDownload::ReadingInfo(int code)
     }
     // A copy the system installed is updated by its package manager: the user hears of
     // the newer version, nothing is fetched, and the check rests as after a download.
+    // A check the dialog forced is told by the dialog; the main window tells only of
+    // what a check of its own found, so the news comes once.
     if (!settings_.DownloadInstaller) {
-        installerReady_ = true;
+        installerReady_ = !Forced;
         SetStatus(6, IDR_NONE, 0);
         return;
     }

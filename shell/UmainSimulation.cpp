@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -156,10 +157,16 @@ void startSimulation(const std::shared_ptr<sim::Simulator>& simulator, const Sim
 
 QString demonstrationSettingsPath() { return ProgramFolder + "simulation/Demostracion.vkran"; }
 
+bool simulationRequested()
+{
+    const char* flag = std::getenv("VELKORAN_SIMULATE");
+    return flag && *flag && std::strcmp(flag, "0") != 0;
+}
+
 void seedSharedSimulatorOnce()
 {
     static bool seeded = false;
-    if (seeded || !std::getenv("VELKORAN_SIMULATE"))
+    if (seeded || !simulationRequested())
         return;
     seeded = true;
     startSimulation(sim::sharedSimulator(), simulatedDevices(std::getenv("VELKORAN_SIM_DEVICES")),
@@ -168,8 +175,7 @@ void seedSharedSimulatorOnce()
 
 std::shared_ptr<usb::DeviceEnumerator> programEnumerator()
 {
-    const char* flag = std::getenv("VELKORAN_SIMULATE");
-    if (flag && *flag)
+    if (simulationRequested())
         return usb::simulatedEnumerator(sim::sharedSimulator());
     return usb::emptyEnumerator();
 }

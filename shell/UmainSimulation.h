@@ -35,10 +35,13 @@ void startSimulation(const std::shared_ptr<sim::Simulator>& simulator, const Sim
                      const QString& settingsPath);
 // The settings file of the program's simulation: a running four-cylinder engine.
 QString demonstrationSettingsPath();
-// Once per process, for the shared simulator, when VELKORAN_SIMULATE is set.
+// VELKORAN_SIMULATE asks for the simulated devices: set, and neither empty nor "0".  The
+// menus and the link both ask this, so they never disagree about which devices are there.
+bool simulationRequested();
+// Once per process, for the shared simulator, when the simulation is requested.
 void seedSharedSimulatorOnce();
 // The enumeration stage of the program's link: the shared simulator's interface when
-// VELKORAN_SIMULATE is set, nothing otherwise, so it never shadows real hardware.
+// the simulation is requested, nothing otherwise, so it never shadows real hardware.
 std::shared_ptr<usb::DeviceEnumerator> programEnumerator();
 // The simulation was started with the gearbox controller: the main window then shows the
 // gearbox menu that it keeps hidden before real hardware.

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -82,10 +83,14 @@ inline bool preloaded()
     return umockdev_in_mock_environment();
 }
 
+inline constexpr uint8_t kBulkEndpoints[] = {sim::kSimBulkIn, sim::kSimBulkOut};
+
 // What the node offers when it is plugged.
 struct Layout {
-    int configurationReading = 1;                          // sysfs bConfigurationValue
-    std::vector<uint8_t> endpoints{sim::kSimBulkIn, sim::kSimBulkOut};  // all bulk
+    int configurationReading = 1; // sysfs bConfigurationValue
+    // Copied from an array: GCC 12 at -O2 takes an initialiser list's copy here for
+    // uninitialised (a false warning).
+    std::vector<uint8_t> endpoints = std::vector<uint8_t>(std::begin(kBulkEndpoints), std::end(kBulkEndpoints)); // all bulk
     mode_t mode = 0666;
 };
 

@@ -25,7 +25,7 @@ expected=(./usr/bin/velkoran
           ./usr/share/metainfo/$app.metainfo.xml
           ./usr/share/man/man1/velkoran.1.gz
           ./usr/share/doc/velkoran/copyright
-          ./usr/share/doc/velkoran/changelog.gz
+          ./usr/share/doc/velkoran/changelog.Debian.gz
           ./usr/lib/udev/rules.d/70-velkoran.rules
           ./usr/share/velkoran/simulation/Demostracion.vkran)
 for size in 16 24 32 48 64 128 256; do
@@ -42,10 +42,21 @@ done
 # Debian's X11 platform plugin comes with libqt6gui6; the package named qt6-qpa-plugins
 # holds only the others.
 [[ $depends != *qt6-qpa-plugins* ]] || fail "Depends names qt6-qpa-plugins: $depends"
+# Only the update check needs the certificates, so they are recommended, not required.
+[ "$(dpkg-deb -f "$deb" Recommends)" = ca-certificates ] || fail "Recommends is not ca-certificates"
 dpkg-deb -e "$deb" "$work/control"
 grep -q "udevadm control --reload-rules" "$work/control/postinst" || fail "postinst does not reload the udev rules"
 
 dpkg-deb -x "$deb" "$work/root"
+# The package's version is its changelog's newest entry, the program's own version with
+# a revision.
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version == 1.4.47.0-* ]] || fail "the package version $version has no revision of 1.4.47.0"
+if command -v dpkg-parsechangelog >/dev/null; then
+  gzip -dc "$work/root/usr/share/doc/velkoran/changelog.Debian.gz" >"$work/changelog"
+  logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+  [ "$logged" = "$version" ] || fail "the changelog's newest entry is $logged, the package $version"
+fi
 entry=$work/root/usr/share/applications/$app.desktop
 grep -qx 'Exec=velkoran %f' "$entry" || fail "the desktop entry does not hand the program the file opened"
 grep -qx 'MimeType=application/x-velkoran-settings;' "$entry" || fail "the desktop entry names no settings-file type"

@@ -66,6 +66,19 @@ if command -v update-mime-database >/dev/null; then
 else
   echo "update-mime-database is missing (package shared-mime-info): the settings-file type is not checked"
 fi
+if command -v man >/dev/null; then
+  # Read as a terminal shows it, at several widths: it renders without a warning, and no
+  # word (a Spanish text, a variable's name) is split at a line's end.
+  for width in 60 80 100; do
+    MANWIDTH=$width man --warnings -l "$root/usr/share/man/man1/velkoran.1.gz" >"$work/man.txt" 2>"$work/man.err" ||
+      { cat "$work/man.err" >&2; fail "man -l"; }
+    [ -s "$work/man.err" ] && { cat "$work/man.err" >&2; fail "the manual page renders with warnings"; }
+    grep -q '‐$' "$work/man.txt" && { grep -n '‐$' "$work/man.txt" >&2; fail "the manual page hyphenates at width $width"; }
+    grep -q 'Desconectado' "$work/man.txt" || fail "the manual page lost the status text"
+  done
+else
+  echo "man is missing (package man-db): the manual page is not read"
+fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml" || fail "appstreamcli validate"
 else

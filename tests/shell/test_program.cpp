@@ -251,20 +251,74 @@ TEST_F(Program, TheLinkFindsTheSimulatedInterfaceOnlyWhenAskedFor)
     const struct {
         const char* value; // null: unset
         size_t listed;
-    } cases[] = {{nullptr, 0}, {"", 0}, {"1", 1}};
+    } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"yes", 1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
         if (c.value)
             ::setenv("VELKORAN_SIMULATE", c.value, 1);
         else
             ::unsetenv("VELKORAN_SIMULATE");
         const auto present = programEnumerator()->presentInterfaces(kDeviceInterfaceGuid1);
         ASSERT_TRUE(present);
-        EXPECT_EQ(present->size(), c.listed) << (c.value ? c.value : "unset");
+        EXPECT_EQ(present->size(), c.listed);
+        // The simulation's menus start from the same answer.
+        EXPECT_EQ(simulationRequested(), c.listed == 1);
     }
     if (saved)
         ::setenv("VELKORAN_SIMULATE", saved->c_str(), 1);
     else
         ::unsetenv("VELKORAN_SIMULATE");
+}
+
+// Without a display: an answer that needed a window would not come.  Nothing is locked,
+// so a program already running is not disturbed either.
+TEST_F(Program, TheCommandLineAnswersHelpAndVersionAndRefusesOtherOptions)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    env.insert("HOME", dir.filePath("home"));
+    QDir().mkpath(dir.filePath("run"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QStringList out; // each in standard output
+        QString err;     // standard error starts with it
+    } cases[] = {
+        {{"--help"},
+         0,
+         {"Usage: velkoran [FILE]\n", "--version", "VELKORAN_SIMULATE", "VELKORAN_SIM_DEVICES", "VELKORAN_OFFLINE"},
+         ""},
+        {{"--version"}, 0, {"velkoran 1.4.47.0\n"}, ""},
+        {{"some", "file.vkran", "--version"}, 0, {"velkoran 1.4.47.0\n"}, ""},
+        {{"-h"}, 2, {}, "velkoran: unknown option '-h'\nUsage: velkoran [--help | --version | FILE]\n"},
+        {{"--helpx"}, 2, {}, "velkoran: unknown option '--helpx'\n"},
+        {{"-"}, 2, {}, "velkoran: unknown option '-'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(VELKORAN_EXE, c.arguments);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (c.out.isEmpty()) {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
+        for (const QString& part : c.out)
+            EXPECT_TRUE(out.contains(part)) << part.toStdString() << " not in\n" << out.toStdString();
+        if (c.err.isEmpty()) {
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        } else {
+            EXPECT_TRUE(err.startsWith(c.err)) << err.toStdString();
+        }
+        EXPECT_TRUE(QDir(dir.filePath("run")).isEmpty()) << "the program took its lock";
+    }
 }
 
 TEST_F(Program, TheProgramFileStartsOnceAndASecondStartEnds)

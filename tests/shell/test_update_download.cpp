@@ -285,12 +285,14 @@ TEST_F(UpdateDownloadTest, AnInstalledProgramIsToldOfANewerVersionAndDownloadsNo
     EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), 0);
     EXPECT_FALSE(fileExists(folder));
 
-    // The news is told again after the dialog's forced check, and still nothing comes.
+    // The dialog's forced check finds it again: the dialog tells it, so the main window
+    // is not given it to tell a second time, and still nothing comes.
     download->ClearReady();
     download->ForceCheck();
     ASSERT_TRUE(tickUntil([](const Status& st) { return st.state != 6; }));
     ASSERT_TRUE(tickUntilState(6));
-    EXPECT_TRUE(download->InstallerReady());
+    EXPECT_EQ(status().result, IDR_NONE);
+    EXPECT_FALSE(download->InstallerReady());
     EXPECT_EQ(server.RequestCount("/info.txt"), 2);
     EXPECT_EQ(server.RequestCount("/files/Setup_1.4.48.exe"), 0);
     EXPECT_FALSE(fileExists(folder));
