@@ -60,12 +60,14 @@ function(velkoran_link_forms_whole target)
   endforeach()
 endfunction()
 
-# velkoran_test(<name> [QT] [UMOCKDEV] DEPS <libs...>)
+# velkoran_test(<name> [QT] [UMOCKDEV] [SHARDS <n>] DEPS <libs...>)
 # One test executable per folder of tests/, run by ctest; GUI tests use the offscreen platform.
 # UMOCKDEV: the program runs under umockdev-wrapper, so libusb sees only the devices the
 # test emulates (tests/common/EmulatedUsbNode.h).
+# SHARDS: a long program becomes n ctest entries, <name>.1 to <name>.<n>, that ctest runs
+# side by side, each a share of the tests (see velkoran_add_test).
 function(velkoran_test name)
-  cmake_parse_arguments(ARG "QT;UMOCKDEV" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;UMOCKDEV" "SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -86,11 +88,34 @@ function(velkoran_test name)
     pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET umockdev-1.0)
     find_program(UMOCKDEV_WRAPPER umockdev-wrapper REQUIRED)
     target_link_libraries(${name} PRIVATE PkgConfig::UMOCKDEV)
-    add_test(NAME ${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}> --gtest_brief=1)
+    set(command ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
     # The preloaded library comes before the sanitizer's runtime.
     list(TRANSFORM env REPLACE "^ASAN_OPTIONS=(.*)$" "ASAN_OPTIONS=\\1:verify_asan_link_order=0")
   else()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set(command $<TARGET_FILE:${name}>)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  velkoran_add_test(${name} ${ARG_SHARDS} "${env}" ${command} --gtest_brief=1)
+endfunction()
+
+# velkoran_add_test(<name> <shards> <env> <command...>)
+# The ctest entries of one test program.  With more than one share, GoogleTest's own
+# sharding splits the tests by their order of declaration, not by the run's order, so every
+# test runs in exactly one share whatever the shuffle seed, and each share still shuffles
+# its own.
+function(velkoran_add_test name shards env)
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${ARGN})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${name}.${number} COMMAND ${ARGN})
+    set_tests_properties(${name}.${number} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}" TIMEOUT 900)
+  endforeach()
 endfunction()

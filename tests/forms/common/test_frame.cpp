@@ -1,6 +1,6 @@
-// The form frame against the simulated devices: when a form reloads, when it shows
-// live values, what OK, Cancel and the caption do, the edit guard, and the binding
-// table's load and write-back.
+// The form frame: when a form reloads, when it shows live values, what OK, Cancel and
+// the caption do, the edit guard, and the binding table's load and write-back.  Its logic
+// runs in the light world; what must reach the simulated devices, in the whole window's.
 #include <cstddef>
 
 #include <QTest>
@@ -13,6 +13,7 @@
 #include "forms/common/FormHost.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 
 namespace {
 
@@ -99,16 +100,22 @@ namespace {
 const FormRegistration registration("FConfiguracionEncendidoArranque", &FConfiguracionEncendidoArranque,
                                     [] { return new TFConfiguracionEncendidoArranque; });
 
-class Frame : public FormFixture {
+std::unique_ptr<ProbeForm> showProbe(const forms::FrameSettings& s)
+{
+    auto f = std::make_unique<ProbeForm>(s);
+    f->Show(); // activates: one load
+    return f;
+}
+
+// What must reach the devices, or comes from the main window itself.
+class FrameOnDevices : public FormFixture {
 protected:
-    std::unique_ptr<ProbeForm> make(const forms::FrameSettings& s)
-    {
-        auto f = std::make_unique<ProbeForm>(s);
-        f->Show(); // activates: one load
-        return f;
-    }
-    // Another window of the program in front, so the form is not the active one.
-    void deactivate() { main->Activate(); }
+    static std::unique_ptr<ProbeForm> make(const forms::FrameSettings& s) { return showProbe(s); }
+};
+
+class Frame : public LightFixture {
+protected:
+    static std::unique_ptr<ProbeForm> make(const forms::FrameSettings& s) { return showProbe(s); }
     // Flags every edit context, as a write of another form does.
     void flagRefresh() { notifyConfigurations(); }
 
@@ -209,7 +216,7 @@ TEST_F(Frame, LiveGateHoldsTheFirstReloadAndTheLiveValues)
         s.liveGate = c.gate;
         auto f = make(s);
         f->Config->TakeRefreshNeeded();
-        main->Handshaking = c.handshaking ? 1 : 0;
+        host.Handshaking = c.handshaking ? 1 : 0;
         stationImageValid0 = c.downloaded;
         const int before = f->loads;
         for (int i = 0; i < 3; ++i)
@@ -218,7 +225,7 @@ TEST_F(Frame, LiveGateHoldsTheFirstReloadAndTheLiveValues)
         EXPECT_EQ(f->lives, c.open ? 3 : 0);
         EXPECT_EQ(f->StationOnLine, c.open);
         // The gate opens: exactly one reload, then live values on every tick.
-        main->Handshaking = 0;
+        host.Handshaking = 0;
         stationImageValid0 = true;
         const int loads = f->loads, lives = f->lives;
         f->Timer1.Fire();
@@ -257,8 +264,7 @@ TEST_F(Frame, TheStationFollowedDecidesWhenTheFormIsOnLine)
 // on line does not; it is off line only when neither is on line.
 TEST_F(Frame, TwoStationsComingOnLineOneAfterTheOtherReloadOnce)
 {
-    ASSERT_TRUE(unplugStation(0));
-    ASSERT_TRUE(unplugStation(2));
+    link.state[0] = link.state[2] = 1;
     forms::FrameSettings s;
     s.station = forms::FrameStation::EcuAndEtc;
     s.liveGate = forms::LiveGate::None;
@@ -275,29 +281,29 @@ TEST_F(Frame, TwoStationsComingOnLineOneAfterTheOtherReloadOnce)
     ticks();
     EXPECT_FALSE(f->StationOnLine);
     const int before = f->loads;
-    ASSERT_TRUE(plugStation(0));
+    link.state[0] = 2;
     ticks();
     EXPECT_TRUE(f->StationOnLine);
     EXPECT_EQ(f->loads - before, 1) << "the first station on line";
     // Each of these leaves the form on line and reloads nothing.
     const struct {
         const char* step;
-        std::function<bool()> act;
+        int station, state;
     } steps[] = {
-        {"throttle module on line", [&] { return plugStation(2); }},
-        {"engine unit gone", [&] { return unplugStation(0); }},
-        {"engine unit back", [&] { return plugStation(0); }},
+        {"throttle module on line", 2, 2},
+        {"engine unit gone", 0, 1},
+        {"engine unit back", 0, 2},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
-        ASSERT_TRUE(step.act());
+        link.state[step.station] = step.state;
         ticks();
         EXPECT_TRUE(f->StationOnLine);
         EXPECT_EQ(f->loads - before, 1);
     }
 }
 
-TEST_F(Frame, QuestionsAndSkinColoursComeFromTheMainWindow)
+TEST_F(FrameOnDevices, QuestionsAndSkinColoursComeFromTheMainWindow)
 {
     auto f = make({});
     dialogs->answer(ui::mrYes);
@@ -397,7 +403,7 @@ TEST_F(Frame, AFormEndingWithAValueBoxInFocusLeavesTheBoxAsTyped)
     EXPECT_EQ(finishedWith, 12) << "the box was loaded again from a form that had gone";
 }
 
-TEST_F(Frame, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
+TEST_F(FrameOnDevices, BindingTableLoadsAndWritesBackKeepingTheOtherBits)
 {
     auto f = make({});
     storeVcnf(kWord, int16_t(0x300F));
@@ -533,7 +539,7 @@ TEST_F(Frame, AControlOfAGroupThatIsOffKeepsWhatTheFormShowsAtEveryLoad)
     EXPECT_EQ(gated->Value(), 42) << "on: the stored value";
 }
 
-TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
+TEST_F(FrameOnDevices, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
 {
     auto f = make({});
     const struct {
@@ -576,7 +582,7 @@ TEST_F(Frame, AnOffsetAndASignedNarrowFieldReadAndWriteBack)
     EXPECT_EQ(uint16_t(deviceVcnf(kSignedWord)), 0x57F5);
 }
 
-TEST_F(Frame, CancelRestoresTheSnapshotAsPendingInBothClosingStyles)
+TEST_F(FrameOnDevices, CancelRestoresTheSnapshotAsPendingInBothClosingStyles)
 {
     for (auto style : {forms::ClosingStyle::Direct, forms::ClosingStyle::ModalResult}) {
         const int16_t start = main->Config->GetVcnf(kWord);
@@ -632,7 +638,7 @@ TEST_F(Frame, DefaultsAreGuardedOnlyWhenAsked)
     }
 }
 
-TEST_F(Frame, DefaultsReturnTheNamedMapsToTheirTablesBeforeTheFormsOwnDefaults)
+TEST_F(FrameOnDevices, DefaultsReturnTheNamedMapsToTheirTablesBeforeTheFormsOwnDefaults)
 {
     auto f = make(forms::FrameSettings{});
     f->DefaultMaps = {3, 6};
@@ -715,7 +721,7 @@ TEST_F(Frame, KeyPreviewEnterIsOkAndEscIsCancel)
     EXPECT_EQ(key, 'A');
 }
 
-TEST_F(Frame, ARefusedEditIsPutBackAtOnceAndStaysBackAfterTheMainWindowsTick)
+TEST_F(FrameOnDevices, ARefusedEditIsPutBackAtOnceAndStaysBackAfterTheMainWindowsTick)
 {
     // A key request, should one come, is cancelled.
     TFConfigKeyInput* dlg = FConfigKeyInput;
@@ -736,37 +742,18 @@ TEST_F(Frame, ARefusedEditIsPutBackAtOnceAndStaysBackAfterTheMainWindowsTick)
     dlg->OnShow = nullptr;
 }
 
-// A host of a test's own instead of the main window: what a form asks of it is kept.
-class RecordingHost : public FormHost {
-public:
-    int ShowError(const QString&, const QString&) override { return ui::mrOk; }
-    void FormKeyDown(QObject*, int& key, ui::ShiftState) override { keys.push_back(key); }
-    void ShowForm(const QString&) override {}
-    void SendAccessCode(int, int) override {}
-    void SendStop() override {}
-    void ApplyDefaultFiringOrder(int, Configuration&) override {}
-    std::vector<int> keys;
-};
-
-// Puts the main window back as the host, also when a test fails half way.
-struct HostSwap {
-    explicit HostSwap(FormHost* h) : before(Host) { Host = h; }
-    ~HostSwap() { Host = before; }
-    FormHost* before;
-};
-
 TEST_F(Frame, AFormReachesOnlyItsHostsLinkFlagAndKeyHandler)
 {
     const struct {
-        bool link;        // the host hands out the main window's link
-        bool handshaking; // the host's own flag; the main window's stays clear
+        bool link;        // the host hands out a link
+        bool handshaking; // the host's own flag; the world's stays clear
         bool live;
     } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
     for (const auto& c : cases) {
-        RecordingHost host;
-        host.DeviceLink = c.link ? main->DeviceLink : nullptr;
-        host.Handshaking = c.handshaking ? 1 : 0;
-        HostSwap swap(&host);
+        formtest::RecordingHost own;
+        own.DeviceLink = c.link ? &link : nullptr;
+        own.Handshaking = c.handshaking ? 1 : 0;
+        formtest::HostSwap swap(&own);
         forms::FrameSettings s;
         s.liveGate = forms::LiveGate::HandshakeClear;
         s.keyPreview = true;
@@ -777,11 +764,11 @@ TEST_F(Frame, AFormReachesOnlyItsHostsLinkFlagAndKeyHandler)
         EXPECT_EQ(f->StationOnLine, c.live);
         int key = 'A';
         f->OnKeyDown(f.get(), key, {});
-        EXPECT_EQ(host.keys, std::vector<int>{'A'});
+        EXPECT_EQ(own.keys, std::vector<int>{'A'});
     }
 }
 
-TEST_F(Frame, OpensFromItsGlobalShowsTheDeviceAndAnEditReachesIt)
+TEST_F(FrameOnDevices, OpensFromItsGlobalShowsTheDeviceAndAnEditReachesIt)
 {
     storeVcnf(kWord, int16_t(0x0420));
     auto* f = open<TFConfiguracionEncendidoArranque>("FConfiguracionEncendidoArranque");

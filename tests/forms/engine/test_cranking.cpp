@@ -1,12 +1,14 @@
-// The cranking form against the simulated engine unit: the on/off state from word 60,
-// the fixed cranking advance in the advance-corrections record, the two curves and
-// their balls.
+// The cranking form: the on/off state from word 60, the fixed cranking advance in the
+// advance-corrections record, the two curves and their balls; what it shows for a stored
+// value in the light world, the rest against the simulated engine unit.
 
 #include <cmath>
+#include <memory>
 
 #include <QMouseEvent>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/RecordTypes.h"
@@ -52,17 +54,19 @@ protected:
     }
 };
 
-TEST_F(CrankingForm, WordSixtyDecidesOnOrOff)
+class CrankingLogic : public LightFixture {};
+
+TEST_F(CrankingLogic, WordSixtyDecidesOnOrOff)
 {
     struct Case {
         int16_t word;
         bool on;
     };
     const Case cases[] = {{74, false}, {75, true}, {-1, false}, {400, true}};
+    const auto f = std::make_unique<Cranking>();
     for (const Case& c : cases) {
         storeVcnf(60, c.word);
-        Cranking* f = openCranking();
-        ASSERT_NE(f, nullptr);
+        f->Show();
         EXPECT_EQ(f->CB_ENABLE->Checked(), c.on) << c.word;
         EXPECT_EQ(f->SP_AIR->Enabled(), c.on) << c.word;
         EXPECT_EQ(f->SS_VCNF_CRANKING_RPM_LIMIT->Enabled(), c.on) << c.word;
@@ -178,17 +182,16 @@ TEST_F(CrankingForm, ADragWritesTheWholeRowToTheDevice)
 }
 
 // A speed from 75 up is on, whichever way the box is loaded.
-TEST_F(CrankingForm, TheSwitchShowsOnForAnySpeedFromSeventyFiveAfterAnyLoad)
+TEST_F(CrankingLogic, TheSwitchShowsOnForAnySpeedFromSeventyFiveAfterAnyLoad)
 {
     storeVcnf(60, 300);
-    Cranking* f = openCranking();
-    ASSERT_NE(f, nullptr);
+    const auto f = show<Cranking>();
     for (const forms::Binding& b : f->Bindings())
         f->LoadBinding(b);
     EXPECT_TRUE(f->CB_ENABLE->Checked());
     EXPECT_TRUE(f->SS_VCNF_CRANKING_RPM_LIMIT->Enabled());
     EXPECT_EQ(f->SS_VCNF_CRANKING_RPM_LIMIT->Value(), 300);
-    EXPECT_EQ(main->Config->GetVcnf(60), 300) << "a reload stores nothing";
+    EXPECT_EQ(config->GetVcnf(60), 300) << "a reload stores nothing";
     f->SBAceptar->Click();
 }
 

@@ -1,11 +1,13 @@
-// The cut-off form against the simulated engine unit: on or off from words 59 and 77,
-// switching on with its fixed values, one byte per spin edit.
+// The cut-off form: on or off from words 59 and 77, switching on with its fixed values,
+// one byte per spin edit; what it shows and refuses in the light world, what it sends
+// against the simulated engine unit.
 
 #include <memory>
 
 #include <QTemporaryDir>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "config/Image.h"
 #include "forms/engine/Uconfiguracioninyeccioncutoff.h"
 
@@ -27,7 +29,9 @@ protected:
     }
 };
 
-TEST_F(CutoffForm, OnWhileEitherWordHoldsAByte)
+class CutoffLogic : public LightFixture {};
+
+TEST_F(CutoffLogic, OnWhileEitherWordHoldsAByte)
 {
     struct Case {
         int16_t w59, w77;
@@ -40,12 +44,12 @@ TEST_F(CutoffForm, OnWhileEitherWordHoldsAByte)
         {0x3214, 0, true, -1.00},
         {0x3214, 120, true, 0.00}, // a MAP byte above 100 shows at the spin edit's top
     };
+    const auto f = std::make_unique<Cutoff>();
     for (const Case& c : cases) {
         storeVcnf(59, c.w59);
         storeVcnf(77, c.w77);
         storeVcnf(38, 0x0A37);
-        Cutoff* f = openCutoff();
-        ASSERT_NE(f, nullptr);
+        f->Show();
         EXPECT_EQ(f->CB_ENABLE->Checked(), c.on) << c.w59 << "/" << c.w77;
         EXPECT_EQ(f->SE_injectionReduction->Enabled(), c.on);
         EXPECT_EQ(f->SE_mapLimit->Enabled(), c.on);
@@ -160,17 +164,17 @@ TEST_F(CutoffForm, TheGreyedBoxesShowTheOpenedFile)
     f->SBAceptar->Click();
 }
 
-TEST_F(CutoffForm, ARefusedEditReloadsAtOnce)
+TEST_F(CutoffLogic, ARefusedEditReloadsAtOnce)
 {
     storeVcnf(59, 12820);
     storeVcnf(77, 542);
-    Cutoff* f = openCutoff();
+    const auto f = show<Cutoff>();
     editAllowedStation0 = false;
     f->SE_tpsLimit->SetValue(60);
     EXPECT_EQ(f->SE_tpsLimit->Value(), 2) << "the image's value again";
     editAllowedStation0 = true;
     (void)Configuration::TakeEditRefused();
-    EXPECT_EQ(uint16_t(main->Config->GetVcnf(77)) >> 8, 2);
+    EXPECT_EQ(uint16_t(config->GetVcnf(77)) >> 8, 2);
     f->SBAceptar->Click();
 }
 
