@@ -33,7 +33,7 @@ protected:
 
     bool downloaded(int ms = 30000)
     {
-        return runUntil([this] { return main->StationLinkState[0] == 2 && stationImageValid0 && !main->Handshaking; },
+        return runUntil([this] { return main->Sessions()->StationLinkState(0) == 2 && stationImageValid0 && !main->Handshaking; },
                         ms);
     }
 
@@ -53,7 +53,7 @@ TEST_F(UsbWindow, DownloadsSendsAnEditAndRecoversFromAPulledCableWithTheEditKept
     ASSERT_TRUE(runUntil([&] { return sim->configuration1(0)[6] == edited && !ecuPending(); }, 10000));
 
     node->pull();
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
+    ASSERT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) == 0 && status() == "RAN100/150 Desconectado"; },
                          10000));
     node->plug();
     ASSERT_TRUE(downloaded());
@@ -94,7 +94,7 @@ TEST_P(UsbAccess, AnInterfaceThisUserMayNotOpenIsToldOnceInTheWindowWithTheAdvic
     EXPECT_EQ(boxes(main->TitleText), 1);
     // Given access once, a pull later is the plain disconnection.
     node->pull();
-    EXPECT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
+    EXPECT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) == 0 && status() == "RAN100/150 Desconectado"; },
                          10000));
 }
 
