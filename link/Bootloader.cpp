@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "link/Stationcommands.h"
+#include "protocol/StationCommands.h"
 #include "link/Uqxcomm.h"
 
 namespace {

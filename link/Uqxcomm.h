@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "config/Link.h"
-#include "link/Stationcommands.h"
+#include "protocol/StationCommands.h"
 #include "platform/Locks.h"
 #include "platform/MainLoop.h"
 #include "platform/WorkerThread.h"

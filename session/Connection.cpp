@@ -3,7 +3,7 @@
 #include "config/Configuration.h"
 #include "config/Download.h"
 #include "config/Image.h"
-#include "link/Stationcommands.h"
+#include "protocol/StationCommands.h"
 
 namespace session {
 
@@ -20,9 +20,9 @@ bool validKey(const KeyAnswer& e) { return e.accepted && e.numeric && e.key >= 0
 } // namespace
 
 Connection::Connection(Link& link, InterfaceLink& interface, Configuration& config, SessionView& view,
-                       SharedSlots shared, StationSlots ecu, StationSlots etc)
-    : shared_(shared), recovery_(view), context_{link, interface, config, view, shared_, recovery_},
-      ecu_(context_, ecu), etc_(context_, etc), ecuSlots_(ecu), etcSlots_(etc)
+                       platform::MainLoop& loop, OfferedVersions offered, StationSlots ecu, StationSlots etc)
+    : recovery_(view), context_{link, interface, config, view, loop, status_, offered, recovery_}, ecu_(context_, ecu),
+      etc_(context_, etc)
 {
 }
 
@@ -31,61 +31,94 @@ void Connection::Tick()
     RefreshUploadProgress();
     ecu_.Poll();
     etc_.Poll();
+    if (status_.warningCountdown > 0 && --status_.warningCountdown == 0)
+        status_.engineRunningWarning = true;
+}
+
+void Connection::SlowTick()
+{
+    if (status_.engineRunningWarning) {
+        status_.engineRunningWarning = false;
+        context_.view.ShowWarning(kEngineRunningCaption, kEngineRunningText);
+        for (int station = 0; station < 4; ++station)
+            ResendAccessCode(station);
+    }
+    if ((ecu_.StatusWord(1) & 1) && status_.askEcuKey) {
+        EnterEcuAccessCode();
+        status_.askEcuKey = false;
+    }
+    if ((etc_.StatusWord(1) & 1) && status_.askEtcKey) {
+        EnterEtcAccessCode();
+        status_.askEtcKey = false;
+    }
+}
+
+void Connection::EnterBootLoader(int station)
+{
+    if (!ok(station))
+        return;
+    status_.linkStates[station] = 3;
+    if (station == kStationEngine)
+        ecu_.TakenIntoBootLoader();
+    else if (station == kStationThrottle)
+        etc_.TakenIntoBootLoader();
 }
 
 // ---- upload display
 
-bool Connection::StationWentOffline()
+bool stationWentOffline(const int (&handled)[4], int (&shown)[4])
 {
     bool lost = false;
     for (int s = 0; s < 4; ++s)
-        lost = lost || (shared_.shownLinkStates[s] == 2 && shared_.linkStates[s] != shared_.shownLinkStates[s]);
+        lost = lost || (shown[s] == 2 && handled[s] != shown[s]);
     if (lost)
         for (int s = 0; s < 4; ++s)
-            shared_.shownLinkStates[s] = shared_.linkStates[s];
+            shown[s] = handled[s];
     return lost;
 }
+
+bool Connection::StationWentOffline() { return stationWentOffline(status_.linkStates, status_.shownLinkStates); }
 
 void Connection::RefreshUploadProgress()
 {
     SessionView& view = context_.view;
     if (context_.config.TakeRefreshNeeded())
         view.ConfigurationRefreshed();
-    const uint8_t modified = isImageModified() ? 1 : 0;
-    if (modified != shared_.shownModified) {
-        shared_.shownModified = modified;
-        view.SetModified(modified != 0);
+    const bool modified = isImageModified();
+    if (modified != status_.shownModified) {
+        status_.shownModified = modified;
+        view.SetModified(modified);
     }
     const int pending = averagePendingPercent();
-    if ((ecuSlots_.lockWord & 0x8000) || (etcSlots_.lockWord & 0x8000))
-        shared_.savingTextCount = 10;
+    if ((ecu_.LockWord() & 0x8000) || (etc_.LockWord() & 0x8000))
+        status_.savingTextCount = timing::kStoringTextTicks;
     if (pending > 0) {
         view.ShowProgress(kRed, 100 - pending);
         view.ShowStatus("No desconectar: Enviando Configuración " + std::to_string(100 - pending) + " %");
-        shared_.uploadTextHold = 10;
-        shared_.savingTextCount = 20;
+        status_.uploadTextHold = timing::kUploadTextTicks;
+        status_.savingTextCount = timing::kSavingTextTicks;
     }
-    if (shared_.savingTextCount != 0 && StationWentOffline()) {
+    if (status_.savingTextCount != 0 && StationWentOffline()) {
         invalidateAllStationImages();
         view.ShowError(view.TitleText(),
                        "Se ha perdido la comunicación con el equipo mientras se estaba enviando la configuración\nSe "
                        "recomienda seguir los siguientes pasos:\n\n 1 - Guardar la configuración actual (Archivo -> "
                        "Guardar Como)\n 2 - Encender y conectar el equipo\n 3 - Cargar la configuración recién "
                        "guardada (Archivo -> Abrir)");
-        shared_.uploadTextHold = shared_.savingTextCount = 0;
+        status_.uploadTextHold = status_.savingTextCount = 0;
         view.HideProgress();
         view.ShowStatus("Error Enviando Configuración");
     }
-    if (shared_.uploadTextHold > 0) {
-        --shared_.uploadTextHold;
-    } else if (shared_.savingTextCount > 0) {
-        --shared_.savingTextCount;
+    if (status_.uploadTextHold > 0) {
+        --status_.uploadTextHold;
+    } else if (status_.savingTextCount > 0) {
+        --status_.savingTextCount;
         view.ShowProgress(kRed, 100);
         view.ShowStatus("Guardando en memoria Interna");
     } else {
         view.HideProgress();
         for (int s = 0; s < 4; ++s)
-            shared_.shownLinkStates[s] = shared_.linkStates[s];
+            status_.shownLinkStates[s] = status_.linkStates[s];
     }
 }
 
@@ -101,14 +134,14 @@ void Connection::SendAccessCode(int station, int code)
 void Connection::ResendAccessCode(int station)
 {
     SendAccessCode(station, 0);
-    if (shared_.rememberedEcuKey != 0 && context_.config.SettingsKeyMatches(shared_.rememberedEcuKey))
-        SendAccessCode(station, shared_.rememberedEcuKey);
+    if (status_.rememberedEcuKey != 0 && context_.config.SettingsKeyMatches(status_.rememberedEcuKey))
+        SendAccessCode(station, status_.rememberedEcuKey);
 }
 
 void Connection::EnterEcuAccessCode()
 {
     Configuration& config = context_.config;
-    int& remembered = shared_.rememberedEcuKey;
+    int& remembered = status_.rememberedEcuKey;
     if (!config.HasSettingsKey()) {
         SendAccessCode(0, 0);
         return;
@@ -134,13 +167,13 @@ void Connection::EnterEcuAccessCode()
 void Connection::EnterEtcAccessCode()
 {
     Configuration& config = context_.config;
-    int& remembered = shared_.rememberedEtcKey;
+    int& remembered = status_.rememberedEtcKey;
     if (!config.EtcHasSettingsKey()) {
         SendAccessCode(2, 0);
         return;
     }
-    if (shared_.rememberedEcuKey != 0 && config.EtcSettingsKeyMatches(shared_.rememberedEcuKey))
-        remembered = shared_.rememberedEcuKey;
+    if (status_.rememberedEcuKey != 0 && config.EtcSettingsKeyMatches(status_.rememberedEcuKey))
+        remembered = status_.rememberedEcuKey;
     bool wrong = false;
     if (!(remembered != 0 && config.EtcSettingsKeyMatches(remembered))) {
         const KeyAnswer entry = context_.view.AskKey(kKeyPromptEtc);

@@ -68,21 +68,28 @@ void Recovery::KeepAsConfirmed(int station)
     }
 }
 
-bool Recovery::ValuesAtRisk() const
+bool Recovery::ValuesAtRisk(int station) const
 {
     const std::string now = imageBytes();
     const std::string saved = imageBytes(true);
-    const std::string& confirmed = asConfirmed_.size() == now.size() ? asConfirmed_ : now;
+    // Before any unit confirmed anything, nothing counts as confirmed.
+    const bool known = asConfirmed_.size() == now.size();
     const std::string& kept = inRecoveryFile_;
-    for (size_t i = 0; i < now.size(); ++i)
-        if ((now[i] != saved[i] || now[i] != confirmed[i]) && (kept.size() != now.size() || now[i] != kept[i]))
+    const size_t ownFrom = station == 0 ? 0 : kEnginePartBytes;
+    const size_t ownTo = station == 0 ? kEnginePartBytes : kImageBytes;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if ((known && now[i] == asConfirmed_[i]) || (kept.size() == now.size() && now[i] == kept[i]))
+            continue;
+        const bool own = i >= ownFrom && i < ownTo;
+        if ((own && known) || now[i] != saved[i])
             return true;
+    }
     return false;
 }
 
-void Recovery::KeepUnsavedChanges()
+void Recovery::KeepUnsavedChanges(int station)
 {
-    if (!ValuesAtRisk())
+    if (!ValuesAtRisk(station))
         return;
     const std::string path = view_.SaveRecoveryFile();
     if (!path.empty())

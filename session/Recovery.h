@@ -13,13 +13,15 @@ class Recovery {
 public:
     explicit Recovery(SessionView& view) : view_(view) {}
 
-    // Values a download would lose that no recovery file holds yet: unsaved ones, and
-    // ones the unit never confirmed (an edit whose sending the link cut off may equal
-    // the saved value, when the unit took another since).
-    bool ValuesAtRisk() const;
-    // The image is about to be replaced by a unit's: the values at risk go to a file,
-    // and the user is told where (or that they could not be kept).
-    void KeepUnsavedChanges();
+    // Values that reading `station` again would lose and no recovery file holds yet: of
+    // that station, the ones its unit never confirmed (an edit whose sending the link cut
+    // off may equal the saved value, when the unit took another since); of the other
+    // station, the ones neither saved nor confirmed by its unit (the read forgets the
+    // file the image was saved to, not the other station's values).
+    bool ValuesAtRisk(int station) const;
+    // The station's part of the image is about to be replaced by its unit's: the values
+    // at risk go to a file, and the user is told where (or that they could not be kept).
+    void KeepUnsavedChanges(int station);
     // The station's parts of the image are what the unit holds: read by a complete
     // download, or every change sent and read back.
     void KeepAsConfirmed(int station);

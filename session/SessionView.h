@@ -16,6 +16,11 @@ enum class Panel { Interface, Engine, Throttle };
 // The warnings the window shows on its next one-second tick.
 enum class Warning { InterfaceFirmware, EcuFirmware, EtcFirmware, Review };
 
+// The box of the slow tick that follows a connection.
+constexpr const char* kEngineRunningCaption = "Ajustes de su Equipo.";
+constexpr const char* kEngineRunningText = "Velkoran no recomienda realizar cambios con el motor en marcha.\nRealizar "
+                                           "los cambios necesarios con el vehículo en contacto.";
+
 // Indicator colours of the progress bar (TColor).
 constexpr uint32_t kRed = 0x0000FF;
 constexpr uint32_t kYellow = 0x00FFFF;
@@ -52,6 +57,10 @@ public:
     virtual std::string OffLineText() = 0;
 
     // ---- the window's own steps
+    // The forms' copies of what they read during a sequence's waits: whether a station
+    // is being identified and read, and the engine unit's lock word.
+    virtual void ShareHandshaking(bool on) = 0;
+    virtual void ShareEcuLockWord(int16_t word) = 0;
     virtual void ClearDashboard() = 0;
     virtual void EnableMenus(int station) = 0;
     virtual void UpdateDashboard() = 0;

@@ -9,9 +9,9 @@
 #include "config/Link.h"
 #include "config/Outputchannels.h"
 #include "config/Sync.h"
-#include "link/Firmwarefiles.h"
-#include "link/Stationcommands.h"
 #include "platform/MainLoop.h"
+#include "protocol/Platforms.h"
+#include "protocol/StationCommands.h"
 #include "session/Recovery.h"
 #include "session/SessionView.h"
 
@@ -33,28 +33,28 @@ const char* const kReadRefusedText =
 const char* const kReadLockedCaption = "Lectura de Configuracion Bloqueada";
 const char* const kBlankCaption = "Error de Configuracion";
 
-std::string platformName(int platform, bool second)
-{
-    const firmware::PlatformRecord r = firmware::platformTable().record(platform);
-    return second ? r.displayName2 : r.displayName1;
-}
+std::string platformName(int platform, bool second) { return platformDisplayName(platform, second); }
 
 int lockState(int16_t word) { return word & 0x0F; }
 
-// Lets the main loop run while a sequence waits for the device.
-void waitPumping(int ms)
-{
-    platform::mainLoop().waitWhilePumping([] { return false; }, ms);
-}
-
-// Handshaking is 1 for the whole sequence and 0 on every way out of it.
+// Handshaking is set for the whole sequence and cleared on every way out of it; the
+// forms' copy follows.
 class HandshakeScope {
 public:
-    explicit HandshakeScope(uint8_t& flag) : flag_(flag) { flag_ = 1; }
-    ~HandshakeScope() { flag_ = 0; }
+    HandshakeScope(LinkStatus& status, SessionView& view) : status_(status), view_(view)
+    {
+        status_.handshaking = true;
+        view_.ShareHandshaking(true);
+    }
+    ~HandshakeScope()
+    {
+        status_.handshaking = false;
+        view_.ShareHandshaking(false);
+    }
 
 private:
-    uint8_t& flag_;
+    LinkStatus& status_;
+    SessionView& view_;
 };
 
 uint32_t pcClock() { return uint32_t(std::time(nullptr)); }
@@ -96,9 +96,22 @@ void StationSession::ShowDownloadProgress(int percent)
     c_.view.ShowStatus(progressText_ + std::to_string(percent) + " %" + (readRefused() ? kReadRefusedStatus : ""));
 }
 
+void StationSession::waitPumping(int ms)
+{
+    c_.loop.waitWhilePumping([] { return false; }, ms);
+}
+
+void StationSession::setLockWord(int16_t word)
+{
+    const bool changed = word != lockWord_;
+    lockWord_ = word;
+    if (changed && station_ == kStationEngine)
+        c_.view.ShareEcuLockWord(word);
+}
+
 void StationSession::PollOnLine()
 {
-    if (handled() != 2 || s_.unlocked) {
+    if ((state_ != State::OnLine && state_ != State::ReadLocked) || unlocked_) {
         const State before = state_;
         if (!ConnectionSequence()) {
             state_ = before;
@@ -111,7 +124,7 @@ void StationSession::PollOnLine()
 bool StationSession::Download()
 {
     state_ = State::Downloading;
-    c_.recovery.KeepUnsavedChanges();
+    c_.recovery.KeepUnsavedChanges(station_);
     (void)takeReadRefused();
     const bool done = GetCompleteSystemConfigurationFromTarget(c_.config, &c_.link, station_,
                                                                [this](int percent) { ShowDownloadProgress(percent); });
@@ -130,8 +143,8 @@ bool StationSession::ReadConfiguration(const Reading& r, bool& readLocked)
 {
     SessionView& view = c_.view;
     ReadStatusWords();
-    s_.lockWord = int16_t(c_.link.GetStationSystemVar2(station_, kVar2LockWord));
-    readLocked = s_.firmware >= r.lockFirmware && lockState(s_.lockWord) >= kLockedState;
+    setLockWord(int16_t(c_.link.GetStationSystemVar2(station_, kVar2LockWord)));
+    readLocked = s_.firmware >= r.lockFirmware && lockState(lockWord_) >= kLockedState;
     if (readLocked) {
         view.ShowWarning(kReadLockedCaption, r.lockedText);
         TakeDefaults(r.defaults);
@@ -147,40 +160,40 @@ bool StationSession::ReadConfiguration(const Reading& r, bool& readLocked)
         view.ShowWarning(kBlankCaption, r.blankText);
         r.blankDefaults();
     }
-    c_.shared.uploadTextHold = 20;
+    c_.shared.uploadTextHold = timing::kDownloadTextTicks;
     return true;
 }
 
 void StationSession::TakeDefaults(const std::function<void()>& restore)
 {
-    c_.recovery.KeepUnsavedChanges();
+    c_.recovery.KeepUnsavedChanges(station_);
     restore();
     c_.recovery.KeepAsConfirmed(station_);
 }
 
 void StationSession::ForgetWords()
 {
-    s_.statusWords[0] = s_.statusWords[1] = 0;
-    s_.lockWord = 0;
-    s_.unlocked = 0;
+    statusWords_[0] = statusWords_[1] = 0;
+    setLockWord(0);
+    unlocked_ = false;
 }
 
 void StationSession::ReadStatusWords()
 {
-    s_.statusWords[0] = int16_t(c_.link.GetStationSystemVar(station_, kVarStatusDisplay));
-    s_.statusWords[1] = int16_t(c_.link.GetStationSystemVar(station_, kVarStatus));
+    statusWords_[0] = int16_t(c_.link.GetStationSystemVar(station_, kVarStatusDisplay));
+    statusWords_[1] = int16_t(c_.link.GetStationSystemVar(station_, kVarStatus));
 }
 
 void StationSession::ReadLockWord(int lockFirmware)
 {
-    s_.unlocked = 0;
+    unlocked_ = false;
     if (s_.firmware >= lockFirmware) {
         const int16_t word = int16_t(c_.link.GetStationSystemVar2(station_, kVar2LockWord));
-        if (lockState(word) < kLockedState && lockState(s_.lockWord) >= kLockedState)
-            s_.unlocked = 1;
-        s_.lockWord = word;
+        if (lockState(word) < kLockedState && lockState(lockWord_) >= kLockedState)
+            unlocked_ = true;
+        setLockWord(word);
     } else {
-        s_.lockWord = 0;
+        setLockWord(0);
     }
 }
 
@@ -195,13 +208,13 @@ void EcuSession::Poll()
     if (state == 1) {
         const int version = c_.link.GetQxConnectVersion();
         const int usb = c_.interface.GetPlatformNumber();
-        s_.statusWords[0] = s_.statusWords[1] = 0;
-        s_.lockWord = 0;
+        statusWords_[0] = statusWords_[1] = 0;
+        setLockWord(0);
         if (usb == 0 || version < kInterfaceMinimum)
             return;
         view.ClearDashboard();
         view.EnableMenus(station_);
-        if (handled() != 1) {
+        if (state_ != State::InterfaceOnly) {
             const std::string text = platformName(usb, false) + " V-" + versionText(version);
             if (isKnownModelCode(usb)) {
                 view.ShowStatus("En Comunicación");
@@ -211,7 +224,7 @@ void EcuSession::Poll()
                 view.ShowStatus("Velkoran Desconectado");
                 view.ShowPanel(Panel::Interface, text);
                 view.ShowPanel(Panel::Engine, "");
-                if (version < c_.shared.panelOfferedVersion)
+                if (version < c_.offered.panel)
                     view.RaiseWarning(Warning::InterfaceFirmware);
             }
             c_.interface.SetTime(pcClock());
@@ -220,7 +233,7 @@ void EcuSession::Poll()
         handled() = 1;
         state_ = State::InterfaceOnly;
         s_.platform = s_.firmware = 0;
-        s_.unlocked = 0;
+        unlocked_ = false;
         allowEcuEdits();
         return;
     }
@@ -229,7 +242,7 @@ void EcuSession::Poll()
         return;
     }
     if (state == 3) {
-        if (handled() != 3) {
+        if (state_ != State::BootLoader) {
             invalidateStationImage(station_);
             allowEcuEdits();
             view.ShowStatus(view.ResourceText(4387));
@@ -243,7 +256,7 @@ void EcuSession::Poll()
         ForgetWords();
         return;
     }
-    if (handled() != 0)
+    if (state_ != State::Absent)
         invalidateStationImage(station_);
     allowEcuEdits();
     view.ShowStatus(view.OffLineText());
@@ -260,7 +273,7 @@ void EcuSession::Poll()
 bool EcuSession::ConnectionSequence()
 {
     SessionView& view = c_.view;
-    SharedSlots& shared = c_.shared;
+    LinkStatus& shared = c_.shared;
     Link& link = c_.link;
     c_.interface.SetTime(pcClock());
     int version = link.GetQxConnectVersion();
@@ -270,12 +283,12 @@ bool EcuSession::ConnectionSequence()
         return false;
 
     view.ShowStatus("Conectando");
-    HandshakeScope handshake(shared.handshaking);
+    HandshakeScope handshake(shared, view);
     state_ = State::Identifying;
     view.ForgetDashboardLayout();
     auto onLine = [&] { return link.GetLinkState(station_) == 2; };
-    for (int i = 0; i < 20; ++i) {
-        waitPumping(10);
+    for (int i = 0; i < timing::kInterfaceVersionPolls; ++i) {
+        waitPumping(timing::kInterfaceVersionPollMs);
         if (!onLine()) {
             version = 0;
             break;
@@ -290,8 +303,8 @@ bool EcuSession::ConnectionSequence()
     view.ShowPanel(Panel::Interface, isKnownModelCode(usb) ? "" : platformName(usb, false) + " V-" + versionText(version));
 
     s_.platform = s_.firmware = 0;
-    for (int i = 0; i < 20; ++i) {
-        waitPumping(100);
+    for (int i = 0; i < timing::kIdentityPolls; ++i) {
+        waitPumping(timing::kIdentityPollMs);
         if (!onLine())
             break;
         s_.platform = int16_t(link.GetStationSystemVar2(station_, kVar2ModelId));
@@ -301,8 +314,8 @@ bool EcuSession::ConnectionSequence()
         }
     }
     view.ShowStatus("Conectando..");
-    for (int i = 0; i < 5; ++i) {
-        waitPumping(25);
+    for (int i = 0; i < timing::kDataloggerOffSends; ++i) {
+        waitPumping(timing::kDataloggerOffMs);
         if (!onLine())
             break;
         // Every station's datalogger off: a recording would hold the interface up.
@@ -326,18 +339,18 @@ bool EcuSession::ConnectionSequence()
     if (!ReadConfiguration(reading, readLocked))
         return false;
 
-    const bool secondName = ((s_.statusWords[0] >> 1) & 0x0F) > 4;
+    const bool secondName = ((statusWords_[0] >> 1) & 0x0F) > 4;
     view.ShowPanel(Panel::Engine, platformName(s_.platform, secondName) + " " + view.ResourceText(1033) + " " +
                                       versionText(s_.firmware));
     if (shared.uploadTextHold == 0 && shared.savingTextCount == 0)
         view.ShowStatus(view.ResourceText(1029));
-    if (s_.firmware > 0 && s_.firmware < shared.ecuOfferedVersion)
+    if (s_.firmware > 0 && s_.firmware < c_.offered.ecu)
         view.RaiseWarning(Warning::EcuFirmware);
     if (c_.config.RepairCorrectionCurves())
         view.RaiseWarning(Warning::Review);
     view.UpdateTitle();
-    shared.askEcuKey = 0;
-    shared.warningCountdown = 10;
+    shared.askEcuKey = false;
+    shared.warningCountdown = timing::kEngineRunningWarningTicks;
     state_ = readLocked ? State::ReadLocked : State::OnLine;
     return true;
 }
@@ -345,7 +358,7 @@ bool EcuSession::ConnectionSequence()
 void EcuSession::OnLineTick()
 {
     SessionView& view = c_.view;
-    SharedSlots& shared = c_.shared;
+    LinkStatus& shared = c_.shared;
     if (shared.uploadTextHold == 0 && shared.savingTextCount == 0)
         view.ShowStatus(view.OnLineText());
     ReadStatusWords();
@@ -356,7 +369,7 @@ void EcuSession::OnLineTick()
     syncStation(&c_.link, station_, view.TickIntervalMs());
     c_.recovery.NoteConfirmedImage(station_);
     if (takeEditRefused()) {
-        shared.askEcuKey = shared.askEtcKey = shared.askGbxKey = 1;
+        shared.askEcuKey = shared.askEtcKey = shared.askGbxKey = true;
         notifyConfigurations();
     }
     handled() = 2;
@@ -372,7 +385,7 @@ void EtcSession::Poll()
     SessionView& view = c_.view;
     const int state = c_.link.GetLinkState(station_);
     if (state == 1) {
-        if (handled() != 1) {
+        if (state_ != State::InterfaceOnly) {
             view.ShowPanel(Panel::Throttle, "");
             invalidateStationImage(station_);
         }
@@ -392,7 +405,7 @@ void EtcSession::Poll()
     }
     if (state == 3) {
         ForgetWords();
-        if (handled() != 3) {
+        if (state_ != State::BootLoader) {
             invalidateStationImage(station_);
             allowEtcEdits();
             view.ShowStatus("Actualizar ETC");
@@ -404,7 +417,7 @@ void EtcSession::Poll()
         state_ = State::BootLoader;
         return;
     }
-    if (handled() != 0)
+    if (state_ != State::Absent)
         invalidateStationImage(station_);
     handled() = 0;
     state_ = State::Absent;
@@ -420,15 +433,15 @@ void EtcSession::Poll()
 bool EtcSession::ConnectionSequence()
 {
     SessionView& view = c_.view;
-    SharedSlots& shared = c_.shared;
+    LinkStatus& shared = c_.shared;
     Link& link = c_.link;
     view.ShowStatus("Conectando a ETC");
-    HandshakeScope handshake(shared.handshaking);
+    HandshakeScope handshake(shared, view);
     state_ = State::Identifying;
-    shared.askEtcKey = 0;
+    shared.askEtcKey = false;
     s_.platform = s_.firmware = 0;
-    for (int i = 0; i < 20; ++i) {
-        waitPumping(100);
+    for (int i = 0; i < timing::kIdentityPolls; ++i) {
+        waitPumping(timing::kIdentityPollMs);
         s_.platform = int16_t(link.GetStationSystemVar2(station_, kVar2ModelId));
         if (isKnownModelCode(s_.platform)) {
             s_.firmware = int16_t(link.GetStationSystemVar2(station_, kVar2Firmware));
@@ -452,11 +465,11 @@ bool EtcSession::ConnectionSequence()
     bool readLocked = false;
     if (!ReadConfiguration(reading, readLocked))
         return false;
-    if (!readLocked && s_.firmware > 0 && s_.firmware < shared.etcOfferedVersion)
+    if (!readLocked && s_.firmware > 0 && s_.firmware < c_.offered.etc)
         view.RaiseWarning(Warning::EtcFirmware);
     view.ShowPanel(Panel::Throttle, platformName(s_.platform, false) + " " + view.ResourceText(1033) + " " +
                                         versionText(s_.firmware));
-    shared.warningCountdown = 10;
+    shared.warningCountdown = timing::kEngineRunningWarningTicks;
     state_ = readLocked ? State::ReadLocked : State::OnLine;
     return true;
 }
@@ -464,14 +477,14 @@ bool EtcSession::ConnectionSequence()
 void EtcSession::OnLineTick()
 {
     SessionView& view = c_.view;
-    SharedSlots& shared = c_.shared;
+    LinkStatus& shared = c_.shared;
     ReadStatusWords();
     ReadLockWord(kEtcLockFirmware);
     if (shared.uploadTextHold == 0 && shared.savingTextCount == 0)
         view.ShowStatus(view.OnLineText());
     view.EnableMenus(station_);
     if (takeEditRefused()) {
-        shared.askEcuKey = shared.askEtcKey = 1;
+        shared.askEcuKey = shared.askEtcKey = true;
         notifyConfigurations();
     }
     syncStation(&c_.link, station_, view.TickIntervalMs());

@@ -17,9 +17,10 @@
 //     BootLoader; each from any state, its pending changes dropped.
 //
 // Identifying and Downloading last only inside the tick that runs the sequence (its
-// waits pump the main loop, so other timers and input run meanwhile).  The window's
-// members and globals that show the session's findings are worked on in place
-// (`StationSlots`, `SharedSlots`), since forms and timers read them during those waits.
+// waits pump the main loop, so other timers and input run meanwhile).  The sessions own
+// what they find and the link state they last handled; the window and the forms read it
+// through the connection, and the forms' own copies (handshaking, the engine unit's lock
+// word) are handed to the view when they change, since forms read them during those waits.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,10 @@
 
 class Configuration;
 class Link;
+
+namespace platform {
+class MainLoop;
+}
 
 namespace session {
 
@@ -37,38 +42,59 @@ class Recovery;
 enum class State { Absent, InterfaceOnly, Identifying, Downloading, ReadLocked, OnLine, BootLoader };
 const char* stateName(State state);
 
-// What the session found of its station, where the window keeps it.
+// The waits and retries of the sequences above, on the main loop's clock.
+namespace timing {
+// The interface's version, asked once the engine unit answers: every 10 ms, 20 times.
+constexpr int kInterfaceVersionPolls = 20;
+constexpr int kInterfaceVersionPollMs = 10;
+// The station's model and firmware: every 100 ms, 20 times (both stations).
+constexpr int kIdentityPolls = 20;
+constexpr int kIdentityPollMs = 100;
+// Every station's datalogger switched off: 5 times, 25 ms apart.
+constexpr int kDataloggerOffSends = 5;
+constexpr int kDataloggerOffMs = 25;
+// Fast ticks the status line keeps the upload's or the download's text.
+constexpr int kDownloadTextTicks = 20;
+constexpr int kUploadTextTicks = 10;
+constexpr int kSavingTextTicks = 20;
+constexpr int kStoringTextTicks = 10;
+// Fast ticks after a connection until the engine-running box on the next slow tick.
+constexpr int kEngineRunningWarningTicks = 10;
+} // namespace timing
+
+// Where the window keeps what the forms read of a station's identity.
 struct StationSlots {
-    int32_t& platform;          // model id
-    int32_t& firmware;          // major << 8 | minor
-    int16_t (&statusWords)[2];  // live words 38 and 39
-    int16_t& lockWord;          // second block word 117
-    uint8_t& unlocked;          // the lock state fell from 2 or more to below 2
+    int32_t& platform;  // model id
+    int32_t& firmware;  // major << 8 | minor
 };
 
-// What both sessions and the upload display share with the window.
-struct SharedSlots {
+// The firmware versions offered for update (-1 not read yet): older devices are warned of.
+struct OfferedVersions {
+    const int& panel;
+    const int& ecu;
+    const int& etc;
+};
+
+// What both sessions and the upload display share.
+struct LinkStatus {
     // Set while a station is identified and read: forms show no live values then.
-    uint8_t& handshaking;
-    int& uploadTextHold;
-    int& savingTextCount;
-    int& warningCountdown;
+    bool handshaking = false;
+    int uploadTextHold = 0;
+    int savingTextCount = 0;
+    int warningCountdown = 0;
+    // The engine-running box is due on the next slow tick.
+    bool engineRunningWarning = false;
     // The link state of each station as its machine last handled it, and as the upload
     // display last showed it.
-    int (&linkStates)[4];
-    int (&shownLinkStates)[4];
-    uint8_t& shownModified;
-    // An edit was refused: the next one-second tick asks for the station's key.
-    uint8_t& askEcuKey;
-    uint8_t& askEtcKey;
-    uint8_t& askGbxKey;
-    int& rememberedEcuKey;
-    int& rememberedEtcKey;
-    // The firmware versions offered for update (-1 not read yet): older devices are
-    // warned of.
-    const int& panelOfferedVersion;
-    const int& ecuOfferedVersion;
-    const int& etcOfferedVersion;
+    int linkStates[4] = {0, 0, 0, 0};
+    int shownLinkStates[4] = {0, 0, 0, 0};
+    bool shownModified = false;
+    // An edit was refused: the next slow tick asks for the station's key.
+    bool askEcuKey = false;
+    bool askEtcKey = false;
+    bool askGbxKey = false;
+    int rememberedEcuKey = 0;
+    int rememberedEtcKey = 0;
 };
 
 // Everything a session works with.
@@ -77,7 +103,9 @@ struct Context {
     InterfaceLink& interface;
     Configuration& config;
     SessionView& view;
-    SharedSlots& shared;
+    platform::MainLoop& loop;
+    LinkStatus& shared;
+    OfferedVersions offered;
     Recovery& recovery;
 };
 
@@ -89,6 +117,8 @@ public:
     // One tick: the machine of the station's link state.
     virtual void Poll() = 0;
     State state() const { return state_; }
+    // A firmware update took the station into its boot loader.
+    void TakenIntoBootLoader() { state_ = State::BootLoader; }
     int station() const { return station_; }
     // The download's progress as the status line shows it.
     void ShowDownloadProgress(int percent);
@@ -96,6 +126,12 @@ public:
     virtual bool ConnectionSequence() = 0;
     // Status words, lock, menus and one synchronisation pass of a station on line.
     virtual void OnLineTick() = 0;
+
+    // Live words 38 and 39, the second block's word 117, and whether the lock state fell
+    // from 2 or more to below 2 on the last tick.
+    int16_t StatusWord(int i) const { return statusWords_[i & 1]; }
+    int16_t LockWord() const { return lockWord_; }
+    bool Unlocked() const { return unlocked_; }
 
 protected:
     // Link state 2: the sequence when the station newly came on line or its lock fell.
@@ -124,10 +160,16 @@ protected:
     // Status words, lock word and the unlock mark back to 0.
     void ForgetWords();
     int& handled() { return c_.shared.linkStates[station_]; }
+    void setLockWord(int16_t word);
+    // Lets the main loop run while a sequence waits for the device.
+    void waitPumping(int ms);
 
     const int station_;
     Context& c_;
     StationSlots s_;
+    int16_t statusWords_[2] = {0, 0};
+    int16_t lockWord_ = 0;
+    bool unlocked_ = false;
     State state_ = State::Absent;
     const char* progressText_;
 };

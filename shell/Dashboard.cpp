@@ -16,6 +16,7 @@
 #include "forms/common/ProgramStrings.h"
 #include "link/Uqxcomm.h"
 #include "protocol/Protocol.h"
+#include "session/Connection.h"
 #include "shell/Umain.h"
 
 namespace {
@@ -822,7 +823,7 @@ public:
     bool TryLockCanvas() override { return w_.CanvasLock.tryLock(); }
     void UnlockCanvas() override { w_.CanvasLock.unlock(); }
     int EcuLockWord() override { return w_.EcuLockWord; }
-    int EcuStatusWord(int i) override { return w_.EcuStatusWords[i & 1]; }
+    int EcuStatusWord(int i) override { return w_.Sessions() ? w_.Sessions()->EcuStatusWord(i) : 0; }
     int EcuFirmwareVersion() override { return w_.StationInfo[0].FirmwareVersion; }
     pressure_sensor_config_t FuelPressureCalibration() override { return w_.FuelPressureCalibration; }
     int& DashWord17() override { return w_.DashWord17; }

@@ -18,6 +18,7 @@
 #include "forms/common/Resources.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "protocol/Protocol.h"
+#include "session/Connection.h"
 #include "shell/Dashboard.h"
 #include "shell/Uinternetupgrade.h"
 #include "shell/UmainSimulation.h"
@@ -27,16 +28,12 @@
 TFMain* FMain = nullptr;
 
 uint8_t timer1Busy = 0, timer2Busy = 0;
-int uploadTextHold = 0, warningCountdown = 0, savingTextCount = 0;
 int ecuOfferedVersion = -1, panelOfferedVersion = -1, etcOfferedVersion = -1, gbxOfferedVersion = -1;
-int rememberedEcuKey = 0, rememberedEtcKey = 0;
 
 void resetMainWindowGlobals()
 {
     timer1Busy = timer2Busy = 0;
-    uploadTextHold = warningCountdown = savingTextCount = 0;
     ecuOfferedVersion = panelOfferedVersion = etcOfferedVersion = gbxOfferedVersion = -1;
-    rememberedEcuKey = rememberedEtcKey = 0;
 }
 
 namespace {
@@ -418,10 +415,9 @@ uint8_t TFMain::*TFMain::warningFlag(DeferredWarning warning)
     case DeferredWarning::EcuFirmware: return &TFMain::WarnEcuFirmware;
     case DeferredWarning::EtcFirmware: return &TFMain::WarnEtcFirmware;
     case DeferredWarning::GbxFirmware: return &TFMain::WarnGbxFirmware;
-    case DeferredWarning::Review: return &TFMain::WarnReview;
-    case DeferredWarning::EngineRunning: break;
+    case DeferredWarning::Review: break;
     }
-    return &TFMain::WarnEngineRunning;
+    return &TFMain::WarnReview;
 }
 
 void TFMain::SetWarning(DeferredWarning warning, bool pending) { this->*warningFlag(warning) = pending ? 1 : 0; }
@@ -447,7 +443,7 @@ void TFMain::FormCreate(QObject*)
     FileName.clear();
     Modified = 0;
     Handshaking = 0;
-    WarnInterfaceFirmware = WarnEcuFirmware = WarnEtcFirmware = WarnGbxFirmware = WarnReview = WarnEngineRunning = 0;
+    WarnInterfaceFirmware = WarnEcuFirmware = WarnEtcFirmware = WarnGbxFirmware = WarnReview = 0;
 
     options_ = std::make_unique<TOpcionesAvanzadas>();
     Options = options_.get();
@@ -499,10 +495,8 @@ void TFMain::FormCreate(QObject*)
     CreateFirmwareThreads();
     SM_UPDATE_ETC->Show();
     SM_UPDATE_GBX->Hide();
-    for (int s = 0; s < 4; ++s) {
-        StationLinkState[s] = 0;
+    for (int s = 0; s < 4; ++s)
         StationInfo[s].Platform = 0;
-    }
     dashboardOf(*this)->ResetLambdaDisplays();
 }
 
@@ -577,12 +571,9 @@ void TFMain::Timer1Timer(QObject*)
     // Access was given after all (the user plugged the interface again at the seat).
     if (UsbAccessDenied && LinkState(kStationUsb) != 0)
         UsbAccessDenied = false;
-    RefreshUploadProgress();
-    PollEcuConnection();
-    PollEtcConnection();
+    if (session::Connection* c = Sessions())
+        c->Tick();
     timer1Busy = 0;
-    if (warningCountdown > 0 && --warningCountdown == 0)
-        WarnEngineRunning = 1;
 }
 
 void TFMain::Timer2Timer(QObject*)
@@ -591,17 +582,8 @@ void TFMain::Timer2Timer(QObject*)
         return;
     timer2Busy = 1;
 
-    if (WarnEngineRunning)
-        AfterConnectionWarning();
-
-    if ((EcuStatusWords[1] & 1) && AskEcuKey) {
-        EnterEcuAccessCode();
-        AskEcuKey = 0;
-    }
-    if ((EtcStatusWords[1] & 1) && AskEtcKey) {
-        EnterEtcAccessCode();
-        AskEtcKey = 0;
-    }
+    if (session::Connection* c = Sessions())
+        c->SlowTick();
 
     for (const DeferredWarningText& w : kDeferredWarnings) {
         if (!WarningPending(w.warning))
@@ -859,16 +841,6 @@ void TFMain::spDynamicSkinFormChangeSkinData(QObject*)
 
 // ---- steps of the connection machines, the upload display and the dashboard
 
-
-void TFMain::AfterConnectionWarning()
-{
-    WarnEngineRunning = 0;
-    Message.MessageDlg2("Velkoran no recomienda realizar cambios con el motor en marcha.\nRealizar los cambios "
-                        "necesarios con el vehículo en contacto.",
-                        "Ajustes de su Equipo.", ui::mtWarning, ui::mbOK);
-    for (int station = 0; station < 4; ++station)
-        ResendAccessCode(station);
-}
 
 // ---- menu handlers
 

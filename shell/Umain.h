@@ -63,11 +63,7 @@ public:
     static std::function<std::unique_ptr<TQxComm>()> LinkFactory;
     QString FileName;
 
-    // ---- state shared with the connection machines
-    int StationLinkState[4] = {0, 0, 0, 0};
-    int ShownLinkState[4] = {0, 0, 0, 0};
-    int16_t EcuStatusWords[2] = {0, 0};
-    int16_t EtcLockWord = 0;
+    // ---- the start button
     uint8_t StartPressed = 0;
     uint8_t StartRefused = 0;
 
@@ -93,7 +89,7 @@ public:
     }
 
     // ---- the warnings shown one at a time on the slow tick
-    enum class DeferredWarning { InterfaceFirmware, EcuFirmware, EtcFirmware, GbxFirmware, Review, EngineRunning };
+    enum class DeferredWarning { InterfaceFirmware, EcuFirmware, EtcFirmware, GbxFirmware, Review };
     void SetWarning(DeferredWarning warning, bool pending);
     bool WarningPending(DeferredWarning warning) const;
 
@@ -116,16 +112,16 @@ public:
     void Timer2Timer(QObject* sender);
 
     // ---- steps built with their own modules; each is called where the tick needs it
-    void RefreshUploadProgress();
-    void EnterEcuAccessCode();
-    void EnterEtcAccessCode();
     void ClearDashboard();
     void LoadCustomImages();
+    // The menus as the station's words allow them: the engine unit's lock word and live
+    // word 39, the throttle module's lock word; without them, as the sessions hold them.
     void EnableEcuMenus();
+    void EnableEcuMenus(int16_t lockWord, int16_t word39);
     void EnableEtcMenus();
+    void EnableEtcMenus(int16_t lockWord);
     void StartStopPressed();
     void SendAccessCode(int station, int code) override;
-    void ResendAccessCode(int station);
 
     // ---- firmware items of the tools menu
     // Caption of a firmware item: the prefix and the version "%x.%2.2x" when one is
@@ -159,7 +155,6 @@ public:
     // ---- connection machines, upload display and access codes: the stations' sessions,
     // which the window shows (UmainConnection.cpp)
     session::Connection* Sessions();
-    bool StationWentOffline();
     // Before a download replaces unsaved changes, they go to a settings file in the
     // user's data folder; its path, or "" when it could not be written.
     QString SaveRecoveryFile();
@@ -197,9 +192,6 @@ private:
     // ---- steps, handlers and seams only the window itself calls
     void LoadTexts();
     void Timer3Timer(QObject* sender);
-    void PollEcuConnection();
-    void PollEtcConnection();
-    void AfterConnectionWarning();
     void OpenCommandLineFile();
     // Asks about unsaved changes before they are replaced; false when the user keeps them.
     bool MayReplaceUnsavedChanges();
@@ -234,13 +226,9 @@ private:
     int UsbPlatform();
     // The configuration name stored in the image ("" when none).
     QString ConfigurationName() const;
-    // The stations' sessions, made with the link on the window's Configuration, and the
-    // steps of their machines the ticks call (UmainConnection.cpp).
+    // The stations' sessions, made with the link on the window's Configuration
+    // (UmainConnection.cpp).
     void CreateSessions();
-    bool EcuConnectionSequence();
-    bool EtcConnectionSequence();
-    void EcuOnLineTick();
-    void EtcOnLineTick();
     // A name typed without extension gets the one the Open dialog lists.
     static QString WithSettingsExtension(const QString& path);
     void ShowReviewWarning();
@@ -274,24 +262,16 @@ private:
     ui::SaveDialog DGuardar;
     ui::OpenDialog DAbrirFirmware;
 
-    // ---- state shared with the connection machines and the dashboard
-    uint8_t EcuUnlocked = 0;
-    int16_t EtcStatusWords[2] = {0, 0};
-    uint8_t EtcUnlocked = 0;
+    // ---- state shared with the dashboard
     QStringList LanguageCodes;
     QStringList LanguageNames;
     int DashWord17 = 21;
     int DashWord18 = 21;
-    uint8_t ShownModified = 0;
     uint8_t WarnInterfaceFirmware = 0;
     uint8_t WarnEcuFirmware = 0;
     uint8_t WarnEtcFirmware = 0;
     uint8_t WarnGbxFirmware = 0;
     uint8_t WarnReview = 0;
-    uint8_t WarnEngineRunning = 0;
-    uint8_t AskEcuKey = 0;
-    uint8_t AskEtcKey = 0;
-    uint8_t AskGbxKey = 0;
     pressure_sensor_config_t OilPressureCalibration{};
     pressure_sensor_config_t FuelPressureCalibration{};
     // The window's drawing lock: the dashboard and menu routines only try it.
@@ -377,8 +357,6 @@ extern TFMain* FMain;
 
 // Globals of the main-window module.
 extern uint8_t timer1Busy, timer2Busy;
-extern int uploadTextHold, warningCountdown, savingTextCount;
 extern int ecuOfferedVersion, panelOfferedVersion, etcOfferedVersion, gbxOfferedVersion;
-extern int rememberedEcuKey, rememberedEtcKey;
 // Puts the module globals back to their start values (each start of the main window).
 void resetMainWindowGlobals();

@@ -15,8 +15,9 @@
 #include "forms/common/Resources.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "link/Uqxcomm.h"
+#include "platform/MainLoop.h"
 #include "session/Connection.h"
-#include "session/LinkCalls.h"
+#include "shell/LinkCalls.h"
 #include "shell/Umain.h"
 
 namespace {
@@ -74,6 +75,8 @@ public:
         else
             w_.EnableEtcMenus();
     }
+    void ShareHandshaking(bool on) override { w_.Handshaking = on ? 1 : 0; }
+    void ShareEcuLockWord(int16_t word) override { w_.EcuLockWord = word; }
     void UpdateDashboard() override
     {
         if (w_.OnUpdateDashboard)
@@ -125,100 +128,17 @@ session::Connection* TFMain::Sessions() { return sessions_ ? sessions_->connecti
 void TFMain::CreateSessions()
 {
     sessions_.reset(new SessionParts(*this));
-    const session::SharedSlots shared{
-        Handshaking,      uploadTextHold,   savingTextCount,     warningCountdown,  StationLinkState,
-        ShownLinkState,   ShownModified,    AskEcuKey,           AskEtcKey,         AskGbxKey,
-        rememberedEcuKey, rememberedEtcKey, panelOfferedVersion, ecuOfferedVersion, etcOfferedVersion};
     sessions_->connection = std::make_unique<session::Connection>(
-        *Comm, sessions_->calls, *Config, sessions_->view, shared,
-        session::StationSlots{StationInfo[0].Platform, StationInfo[0].FirmwareVersion, EcuStatusWords, EcuLockWord,
-                              EcuUnlocked},
-        session::StationSlots{StationInfo[2].Platform, StationInfo[2].FirmwareVersion, EtcStatusWords, EtcLockWord,
-                              EtcUnlocked});
-}
-
-void TFMain::PollEcuConnection()
-{
-    if (session::Connection* c = Sessions())
-        c->Ecu().Poll();
-}
-
-bool TFMain::EcuConnectionSequence()
-{
-    session::Connection* c = Sessions();
-    return c && c->Ecu().ConnectionSequence();
-}
-
-void TFMain::EcuOnLineTick()
-{
-    if (session::Connection* c = Sessions())
-        c->Ecu().OnLineTick();
-}
-
-void TFMain::PollEtcConnection()
-{
-    if (session::Connection* c = Sessions())
-        c->Etc().Poll();
-}
-
-bool TFMain::EtcConnectionSequence()
-{
-    session::Connection* c = Sessions();
-    return c && c->Etc().ConnectionSequence();
-}
-
-void TFMain::EtcOnLineTick()
-{
-    if (session::Connection* c = Sessions())
-        c->Etc().OnLineTick();
-}
-
-void showEcuDownloadProgress(int percent)
-{
-    if (session::Connection* c = FMain ? FMain->Sessions() : nullptr)
-        c->Ecu().ShowDownloadProgress(percent);
-}
-
-void showEtcDownloadProgress(int percent)
-{
-    if (session::Connection* c = FMain ? FMain->Sessions() : nullptr)
-        c->Etc().ShowDownloadProgress(percent);
-}
-
-bool TFMain::StationWentOffline()
-{
-    session::Connection* c = Sessions();
-    return c && c->StationWentOffline();
-}
-
-void TFMain::RefreshUploadProgress()
-{
-    if (session::Connection* c = Sessions())
-        c->RefreshUploadProgress();
+        *Comm, sessions_->calls, *Config, sessions_->view, platform::mainLoop(),
+        session::OfferedVersions{panelOfferedVersion, ecuOfferedVersion, etcOfferedVersion},
+        session::StationSlots{StationInfo[0].Platform, StationInfo[0].FirmwareVersion},
+        session::StationSlots{StationInfo[2].Platform, StationInfo[2].FirmwareVersion});
 }
 
 void TFMain::SendAccessCode(int station, int code)
 {
     if (session::Connection* c = Sessions())
         c->SendAccessCode(station, code);
-}
-
-void TFMain::ResendAccessCode(int station)
-{
-    if (session::Connection* c = Sessions())
-        c->ResendAccessCode(station);
-}
-
-void TFMain::EnterEcuAccessCode()
-{
-    if (session::Connection* c = Sessions())
-        c->EnterEcuAccessCode();
-}
-
-void TFMain::EnterEtcAccessCode()
-{
-    if (session::Connection* c = Sessions())
-        c->EnterEtcAccessCode();
 }
 
 // ---- progress bar

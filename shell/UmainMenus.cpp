@@ -7,8 +7,9 @@
 #include "config/NamedFields.h"
 #include "config/Outputchannels.h"
 #include "forms/common/Opcionesavanzadas.h"
-#include "link/Stationcommands.h"
 #include "link/Uqxcomm.h"
+#include "protocol/StationCommands.h"
+#include "session/Connection.h"
 #include "shell/Umain.h"
 #include "shell/UpdateOffer.h"
 
@@ -39,10 +40,16 @@ void showIfChanged(ui::MenuItem* i, bool on)
 
 void TFMain::EnableEcuMenus()
 {
+    if (session::Connection* c = Sessions())
+        EnableEcuMenus(c->EcuLockWord(), c->EcuStatusWord(1));
+}
+
+void TFMain::EnableEcuMenus(int16_t lockWord, int16_t word39)
+{
     platform::TryGuard guard(CanvasLock);
     if (!guard.owns())
         return;
-    const unsigned word = uint16_t(EcuLockWord);
+    const unsigned word = uint16_t(lockWord);
     const int lock = int(word & 0x0F);
     if (lock < 2) {
         const bool injection = !(word & (1u << 13)) && (fields::Rail1Injectors.Get(*Config) != 0 ||
@@ -80,15 +87,21 @@ void TFMain::EnableEcuMenus()
             enableIfChanged(c, false);
         enableIfChanged(MTestdeActuadores1, false);
     }
-    enableIfChanged(MIngresodeClavedeDesbloqueo, (EcuStatusWords[1] & 1) != 0 || lock >= 1);
+    enableIfChanged(MIngresodeClavedeDesbloqueo, (word39 & 1) != 0 || lock >= 1);
 }
 
 void TFMain::EnableEtcMenus()
 {
+    if (session::Connection* c = Sessions())
+        EnableEtcMenus(c->EtcLockWord());
+}
+
+void TFMain::EnableEtcMenus(int16_t lockWord)
+{
     platform::TryGuard guard(CanvasLock);
     if (!guard.owns())
         return;
-    const bool usable = (EtcLockWord & 0x0F) < 2;
+    const bool usable = (lockWord & 0x0F) < 2;
     for (ui::MenuItem* i : {MAjustes1, MConfiguracionPosicindeReposo1, MConfiguracinAvanzada1, MCalibracinSensores1})
         enableIfChanged(i, usable);
 }
@@ -225,7 +238,7 @@ void TFMain::ApplyDefaultFiringOrder(int cylinders, Configuration& target)
 void TFMain::runFirmwareItem(FirmwareOffer* thread, int station, ui::Label* panel, bool interfaceItem, bool reportView,
                              int target)
 {
-    if (interfaceItem && StationLinkState[0] == 2)
+    if (interfaceItem && Sessions() && Sessions()->StationLinkState(0) == 2)
         Message.MessageDlg2("Para la actualización del RAN100/RAN150, se recomienda quitar el contacto del vehículo.",
                             "Proceso para actualizar el Firmware RAN100/150", ui::mtWarning, ui::mbOK);
     FirmwareOffer* offered = thread && thread->GetAvailableVersion() != 0 ? thread : nullptr;
@@ -241,7 +254,8 @@ void TFMain::runFirmwareItem(FirmwareOffer* thread, int station, ui::Label* pane
     if (!interfaceItem)
         Timer2.SetEnabled(false);
     if (station >= 0) {
-        StationLinkState[station] = 3;
+        if (session::Connection* c = Sessions())
+            c->EnterBootLoader(station);
         if (panel)
             panel->SetCaption("N.F.");
     }

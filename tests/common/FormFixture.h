@@ -75,7 +75,7 @@ protected:
         // warning that follows a connection.
         ASSERT_TRUE(runUntil(
             [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                return main->Sessions()->StationLinkState(0) == 2 && main->Sessions()->StationLinkState(2) == 2 && !main->Handshaking &&
                        editAllowedStation0 && editAllowedStation2 && connectionWarningPassed();
             },
             20000))
@@ -160,7 +160,7 @@ protected:
     bool unplugStation(int station)
     {
         sim->unplugStation(station);
-        return runUntil([this, station] { return main->StationLinkState[station] < 2; }, 10000);
+        return runUntil([this, station] { return main->Sessions()->StationLinkState(station) < 2; }, 10000);
     }
     bool plugStation(int station)
     {
@@ -168,7 +168,7 @@ protected:
         return runUntil(
             [this, station] {
                 const bool downloaded = station == 0 ? stationImageValid0 : stationImageValid2;
-                return main->StationLinkState[station] == 2 && !main->Handshaking && downloaded &&
+                return main->Sessions()->StationLinkState(station) == 2 && !main->Handshaking && downloaded &&
                        connectionWarningPassed();
             },
             30000);
@@ -317,7 +317,7 @@ protected:
 private:
     bool connectionWarningPassed() const
     {
-        return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning);
+        return main->Sessions()->WarningCountdown() == 0 && !main->Sessions()->EngineRunningWarningDue();
     }
 
     bool linkHoldsTheLiveWords() const

@@ -20,6 +20,7 @@
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
 #include "protocol/UsbTransport.h"
+#include "session/Connection.h"
 #include "shell/ShellForms.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
@@ -117,7 +118,7 @@ struct World {
         createRegisteredForms();
         ready = runUntil(
             [this] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking &&
+                return main->Sessions()->StationLinkState(0) == 2 && main->Sessions()->StationLinkState(2) == 2 && !main->Handshaking &&
                        stationImageValid0 && stationImageValid2;
             },
             30000);

@@ -23,6 +23,7 @@
 #include "link/Uqxcomm.h"
 #include "platform/MainLoop.h"
 #include "protocol/UsbTransport.h"
+#include "session/Connection.h"
 #include "shell/ShellForms.h"
 #include "shell/Umain.h"
 #include "shell/UmainSimulation.h"
@@ -127,11 +128,11 @@ protected:
     void run(int ms) { loop.waitWhilePumping([] { return false; }, ms); }
     bool ecuOnLine(int ms = 20000)
     {
-        return runUntil([this] { return main->StationLinkState[0] == 2; }, ms);
+        return runUntil([this] { return main->Sessions()->StationLinkState(0) == 2; }, ms);
     }
     bool etcOnLine(int ms = 20000)
     {
-        return runUntil([this] { return main->StationLinkState[2] == 2; }, ms);
+        return runUntil([this] { return main->Sessions()->StationLinkState(2) == 2; }, ms);
     }
     QString status() const { return main->Named<ui::Label>("StatusComm")->Caption(); }
 

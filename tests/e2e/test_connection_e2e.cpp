@@ -22,13 +22,13 @@ TEST_F(Connection, FromNoInterfaceToAnEngineUnitOnLineInStep)
     start();
     run(300);
     EXPECT_EQ(status(), "RAN100/150 Desconectado");
-    EXPECT_EQ(main->StationLinkState[0], 0);
+    EXPECT_EQ(main->Sessions()->StationLinkState(0), 0);
     EXPECT_FALSE(main->Named("MIngresodeClavedeDesbloqueo")->Enabled());
 
     // Interface alone: it is no engine unit itself, so the interface panel names it.
     sim->setClock(1000);
     sim->plugInterface();
-    ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] == 1; }));
+    ASSERT_TRUE(runUntil([&] { return main->Sessions()->StationLinkState(0) == 1; }));
     run(100);
     EXPECT_EQ(status(), "Velkoran Desconectado");
     EXPECT_EQ(main->Named<ui::Label>("SP_Connect")->Caption(), "RAN-100 V-3.00");
@@ -97,7 +97,7 @@ TEST_F(Connection, AnEngineUnitBelowFiveIsIdentifiedOverAndOverAndNeverServed)
     sim->setFirmwareVersion(0, 0x490);
     start();
     run(6000);
-    EXPECT_NE(main->StationLinkState[0], 2);
+    EXPECT_NE(main->Sessions()->StationLinkState(0), 2);
     EXPECT_GE(timesShown("Identificando"), 2) << statuses.size() << " " << statuses.back().toStdString() << " " << (statuses.size() > 1 ? statuses[statuses.size() - 2].toStdString() : "");
     EXPECT_FALSE(sawStatusStarting("Obteniendo"));
     EXPECT_EQ(main->Handshaking, 0);
@@ -116,7 +116,7 @@ TEST_F(Connection, AnInterfaceBelowOneFailsTheConnection)
     ASSERT_TRUE(runUntil([&] { return sawStatus("Conexion Fallida"); }, 5000))
         << statuses.size() << " " << (statuses.empty() ? "" : statuses.back().toStdString());
     run(500);
-    EXPECT_NE(main->StationLinkState[0], 2);
+    EXPECT_NE(main->Sessions()->StationLinkState(0), 2);
     EXPECT_EQ(main->Handshaking, 0);
     EXPECT_FALSE(sawStatus("Identificando"));
 }
@@ -150,7 +150,7 @@ TEST_F(Connection, ReadLockAtTheFirmwareGateAndAnUnlockThatDownloadsAgain)
         statuses.clear();
         sim->unlock(0);
         ASSERT_TRUE(runUntil([&] { return sawStatusStarting("Obteniendo Configuración ECU") &&
-                                          main->Handshaking == 0 && main->StationLinkState[0] == 2; }));
+                                          main->Handshaking == 0 && main->Sessions()->StationLinkState(0) == 2; }));
         run(200);
         EXPECT_EQ(imageVcnf[5], bank[5]);
         EXPECT_TRUE(main->Named<ui::MenuButton>("MBBasicConfiguration")->Enabled());
@@ -171,7 +171,7 @@ TEST_F(Connection, TheEngineUnitLostInTheMiddleOfTheSequence)
     ASSERT_TRUE(runUntil([&] { return pulled; }));
     run(1500);
     EXPECT_EQ(main->Handshaking, 0);
-    EXPECT_NE(main->StationLinkState[0], 2);
+    EXPECT_NE(main->Sessions()->StationLinkState(0), 2);
     EXPECT_FALSE(sawStatusStarting("Obteniendo Configuración ECU"));
     sim->plugStation(0);
     EXPECT_TRUE(ecuOnLine());
@@ -182,7 +182,7 @@ TEST_F(Connection, InterfaceUnpluggedDuringAnUploadDropsThePendingChanges)
 {
     start();
     ASSERT_TRUE(ecuOnLine());
-    ASSERT_TRUE(runUntil([&] { return status() == "On Line" && main->ShownLinkState[0] == 2; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return status() == "On Line" && main->Sessions()->ShownLinkState(0) == 2; }, 5000));
     bool pulled = false;
     onEachMs = [&] {
         if (!pulled && status().startsWith("No desconectar")) {
@@ -257,7 +257,7 @@ TEST_F(Connection, AUnitPluggedAgainWithNothingUnsavedNeedsNoRecoveryFile)
     run(1000);
     ASSERT_FALSE(isImageModified());
     sim->unplugStation(0);
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] < 2; }));
+    ASSERT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) < 2; }));
     run(500);
     sim->plugStation(0);
     ASSERT_TRUE(runUntil(bothRead, 30000));

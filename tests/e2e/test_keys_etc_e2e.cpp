@@ -44,8 +44,8 @@ TEST_F(Keys, ARefusedEditAsksForTheKeyAndTheKeyOpensTheUnit)
         if (c.opens) {
             EXPECT_EQ(code[1], 0x04);
             EXPECT_EQ(code[2], 0xD2);
-            EXPECT_EQ(rememberedEcuKey, 1234);
-            ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && (main->EcuStatusWords[1] & 1) == 0; }, 3000));
+            EXPECT_EQ(main->Sessions()->RememberedEcuKey(), 1234);
+            ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && (main->Sessions()->EcuStatusWord(1) & 1) == 0; }, 3000));
             run(300);
             main->Config->SetVcnf(5, edited);
             EXPECT_TRUE(runUntil([&] { return sim->configuration1(0)[5] == edited; }, 5000));
@@ -53,7 +53,7 @@ TEST_F(Keys, ARefusedEditAsksForTheKeyAndTheKeyOpensTheUnit)
             // Not cut to 16 bits: only the empty code goes out.
             EXPECT_EQ(code[1], 0);
             EXPECT_EQ(code[2], 0);
-            EXPECT_EQ(rememberedEcuKey, 0);
+            EXPECT_EQ(main->Sessions()->RememberedEcuKey(), 0);
             EXPECT_TRUE(sim->locked(0));
             EXPECT_FALSE(ecuPending());
         }
@@ -112,7 +112,7 @@ TEST_F(Throttle, InterfaceUnpluggedDropsItsChangesAndEmptiesItsPanel)
     EXPECT_FALSE(main->Named<ui::Label>("SP_ETC")->Caption().isEmpty());
     main->Config->SetEcnf(4, int16_t(imageEcnf[4] + 1));
     sim->unplugInterface();
-    ASSERT_TRUE(runUntil([&] { return main->StationLinkState[2] == 0; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return main->Sessions()->StationLinkState(2) == 0; }, 5000));
     run(200);
     EXPECT_TRUE(main->Named<ui::Label>("SP_ETC")->Caption().isEmpty());
     EXPECT_FALSE(etcPending());

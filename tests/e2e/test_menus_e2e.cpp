@@ -51,15 +51,13 @@ TEST_F(Menus, EnablingFollowsTheLockStateAndTheRegisters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        main->EcuLockWord = int16_t(c.lockWord);
-        main->EcuStatusWords[1] = int16_t(c.word39);
         main->Config->SetVcnf(3, int16_t(c.vcnf3));
         main->Config->SetVcnf(9, int16_t(c.vcnf9));
         main->Config->SetVcnf(10, int16_t(c.vcnf10));
         main->Config->SetVcnf(58, int16_t(c.vcnf58));
         main->Named("MIConfiguracionAFR")->SetEnabled(true);
         main->Named("MIAFR1")->SetEnabled(true);
-        main->EnableEcuMenus();
+        main->EnableEcuMenus(int16_t(c.lockWord), int16_t(c.word39));
         EXPECT_EQ(main->Named<ui::MenuButton>("MBBasicConfiguration")->Enabled(), c.basic);
         EXPECT_EQ(main->Named<ui::MenuButton>("MBConfig")->Enabled(), c.basic);
         EXPECT_EQ(main->Named("MTestdeActuadores1")->Enabled(), c.basic);
@@ -77,12 +75,10 @@ TEST_F(Menus, EnablingFollowsTheLockStateAndTheRegisters)
         // Never on line yet: the additional fuel tables stay.
         EXPECT_TRUE(main->Named("PMTablaAdicionalRampa1")->Visible());
     }
-    main->EtcLockWord = 2;
-    main->EnableEtcMenus();
+    main->EnableEtcMenus(2);
     EXPECT_FALSE(main->Named("MAjustes1")->Enabled());
     EXPECT_TRUE(main->Named("Diagnostico1")->Enabled());
-    main->EtcLockWord = 1;
-    main->EnableEtcMenus();
+    main->EnableEtcMenus(1);
     EXPECT_TRUE(main->Named("MCalibracinSensores1")->Enabled());
 }
 
@@ -364,22 +360,6 @@ TEST_F(Menus, DialogsOpenOverTheMainWindow)
     ASSERT_NE(prefs->windowHandle(), nullptr);
     EXPECT_EQ(prefs->windowHandle()->transientParent(), main->windowHandle());
     prefs->Close();
-}
-
-TEST_F(Menus, StationWentOfflineComparesShownWithHandledStates)
-{
-    sim->unplugInterface();
-    start();
-    const int shownA[4] = {2, 0, 0, 0}, nowA[4] = {1, 0, 2, 0};
-    std::copy(shownA, shownA + 4, main->ShownLinkState);
-    std::copy(nowA, nowA + 4, main->StationLinkState);
-    EXPECT_TRUE(main->StationWentOffline());
-    EXPECT_TRUE(std::equal(nowA, nowA + 4, main->ShownLinkState));
-    const int shownB[4] = {1, 0, 0, 0}, nowB[4] = {2, 0, 0, 0};
-    std::copy(shownB, shownB + 4, main->ShownLinkState);
-    std::copy(nowB, nowB + 4, main->StationLinkState);
-    EXPECT_FALSE(main->StationWentOffline());
-    EXPECT_TRUE(std::equal(shownB, shownB + 4, main->ShownLinkState));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The stations' sessions with no window: the real link thread against a simulator of its
-// own, on a test main loop whose waits also sleep for real, the fast timer's tick, and a
-// view that records what it was told.
+// own, on a test main loop whose waits also sleep for real, the fast and the one-second
+// timers' ticks, and a view that records what it was told.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "platform/MainLoop.h"
 #include "protocol/UsbTransport.h"
 #include "session/Connection.h"
-#include "session/LinkCalls.h"
+#include "shell/LinkCalls.h"
 #include "sim/Simulator.h"
 #include "sim/UsbSimulated.h"
 #include "tests/sim/DemoUnits.h"
@@ -42,6 +42,7 @@ public:
     std::vector<std::string> prompts;
     std::deque<session::KeyAnswer> keyAnswers;  // scripted; none: cancelled
     std::vector<std::string> recoveryFiles;
+    int engineRunningBoxes = 0;  // kept apart: it follows every connection
     int progress = -1;  // -1 hidden
     uint32_t progressColour = 0;
     bool modified = false;
@@ -61,7 +62,10 @@ public:
     void HideProgress() override { progress = -1; }
     void ShowWarning(const std::string& caption, const std::string& text) override
     {
-        boxes.push_back({"warning", caption, text});
+        if (caption == session::kEngineRunningCaption && text == session::kEngineRunningText)
+            ++engineRunningBoxes;
+        else
+            boxes.push_back({"warning", caption, text});
     }
     void ShowError(const std::string& caption, const std::string& text) override
     {
@@ -87,6 +91,10 @@ public:
     std::string OffLineText() override { return "RAN100/150 Desconectado"; }
     void ClearDashboard() override {}
     void EnableMenus(int) override {}
+    void ShareHandshaking(bool on) override { formsHandshaking = on; }
+    void ShareEcuLockWord(int16_t word) override { formsLockWord = word; }
+    bool formsHandshaking = false;
+    int16_t formsLockWord = 0;
     void UpdateDashboard() override {}
     void UpdateDatalogGauge() override {}
     void ForgetDashboardLayout() override {}
@@ -138,9 +146,10 @@ protected:
 
     void TearDown() override
     {
-        if (timer1)
-            loop.stopTimer(timer1);
-        timer1 = 0;
+        for (platform::MainLoop::TimerId* t : {&timer1, &timer2})
+            if (*t)
+                loop.stopTimer(*t);
+        timer1 = timer2 = 0;
         connection.reset();
         calls.reset();
         comm.reset();
@@ -159,13 +168,10 @@ protected:
         cfg = std::make_unique<Configuration>();
         calls = std::make_unique<session::LinkCalls>(*comm);
         connection = std::make_unique<session::Connection>(
-            *comm, *calls, *cfg, *view,
-            session::SharedSlots{handshaking, uploadTextHold, savingTextCount, warningCountdown, linkStates,
-                                 shownLinkStates, shownModified, askEcuKey, askEtcKey, askGbxKey, rememberedEcuKey,
-                                 rememberedEtcKey, panelOffered, ecuOffered, etcOffered},
-            session::StationSlots{modelIds[0], firmwares[0], ecuStatus, ecuLock, ecuUnlocked},
-            session::StationSlots{modelIds[2], firmwares[2], etcStatus, etcLock, etcUnlocked});
+            *comm, *calls, *cfg, *view, loop, session::OfferedVersions{panelOffered, ecuOffered, etcOffered},
+            session::StationSlots{modelIds[0], firmwares[0]}, session::StationSlots{modelIds[2], firmwares[2]});
         timer1 = loop.startTimer(66, [this] { connection->Tick(); });
+        timer2 = loop.startTimer(1000, [this] { connection->SlowTick(); });
     }
 
     session::StationSession& of(int station)
@@ -175,20 +181,22 @@ protected:
         return connection->Etc();
     }
     session::State state(int station) { return of(station).state(); }
+    int linkState(int station) const { return connection->StationLinkState(station); }
+    bool handshaking() const { return connection->Handshaking(); }
 
     bool runUntil(const std::function<bool()>& done, int ms = 20000) { return loop.waitWhilePumping(done, ms); }
     void run(int ms) { loop.waitWhilePumping([] { return false; }, ms); }
     // The station's session has come to `s` with no sequence running.
     bool reaches(int station, session::State s, int ms = 30000)
     {
-        return runUntil([&] { return state(station) == s && !handshaking; }, ms);
+        return runUntil([&] { return state(station) == s && !connection->Handshaking(); }, ms);
     }
 
     // ---- the cables
     bool unplugStation(int station)
     {
         sim->unplugStation(station);
-        return runUntil([&] { return linkStates[station] < 2 && !handshaking; });
+        return runUntil([&] { return linkState(station) < 2 && !connection->Handshaking(); });
     }
     bool plugStation(int station, session::State then = session::State::OnLine)
     {
@@ -213,16 +221,10 @@ protected:
     std::unique_ptr<Configuration> cfg;
     std::unique_ptr<session::LinkCalls> calls;
     std::unique_ptr<session::Connection> connection;
-    platform::MainLoop::TimerId timer1 = 0;
+    platform::MainLoop::TimerId timer1 = 0, timer2 = 0;
 
-    // The window's members the sessions work on.
-    uint8_t handshaking = 0, shownModified = 0, askEcuKey = 0, askEtcKey = 0, askGbxKey = 0;
-    int uploadTextHold = 0, savingTextCount = 0, warningCountdown = 0;
-    int linkStates[4] = {0, 0, 0, 0}, shownLinkStates[4] = {0, 0, 0, 0};
-    int rememberedEcuKey = 0, rememberedEtcKey = 0;
+    // What the window keeps for the sessions: the offered firmware versions and the
+    // stations' identities.
     int panelOffered = -1, ecuOffered = -1, etcOffered = -1;
     int32_t modelIds[4] = {0, 0, 0, 0}, firmwares[4] = {0, 0, 0, 0};
-    int16_t ecuStatus[2] = {0, 0}, etcStatus[2] = {0, 0};
-    int16_t ecuLock = 0, etcLock = 0;
-    uint8_t ecuUnlocked = 0, etcUnlocked = 0;
 };

@@ -29,6 +29,9 @@ enum class Event {
     EntersBootLoader,
     LeavesBootLoader,
     InterfacePulled,       // with a change of the station's pending
+    SavedThenPulled,       // an edit the unit took, File > Save As, then the cable pulled and plugged
+    MapCellSavedPulledDuringUpload,  // one cell of map slot 3 typed and saved, the cable pulled
+                                     // while it goes out, then plugged again
 };
 
 // What the image holds of the edited word afterwards.
@@ -44,6 +47,9 @@ struct Row {
     Event event;
     // ---- the unit
     uint16_t firmware = 0;       // 0: the simulator's
+    bool firmwareZero = false;   // the unit reports firmware 0
+    uint32_t interfaceVersion = 0;  // 0: the simulator's
+    int offered = -1;            // the firmware offered for the station's update
     uint8_t lockState = kNoLock; // a key, with this lock state
     bool unsavedEdit = false;    // the user changed a word before the event
     int percent = 0;
@@ -60,6 +66,8 @@ struct Row {
     int recoveryFiles = 0;  // -1: one, unless the unit took the edit
     Holds holds = Holds::Unchecked;
     bool pendingAfter = false;
+    std::vector<session::Warning> firmwareWarnings = {};  // raised, in order
+    int engineRunningBoxes = -1;  // -1 unchecked
 };
 
 const std::string kConnecting[] = {"Conectando", "Conectando.", "Conectando..", "Identificando"};
@@ -131,6 +139,42 @@ const Row kRows[] = {
      .holds = Holds::Unit},
     {.name = "OnLineInterfacePulled", .station = 0, .from = From::OnLine, .event = Event::InterfacePulled,
      .next = State::Absent, .statuses = {"RAN100/150 Desconectado"}, .panel = ""},
+    // The interface's version: below 16 it is not shown at all, below 1.00 it never serves
+    // the engine unit.
+    {.name = "InterfaceAt15IsNotShown", .station = 0, .from = From::Absent, .event = Event::InterfacePlugged,
+     .interfaceVersion = 0x1000F, .next = State::Absent},
+    {.name = "InterfaceAt16IsShown", .station = 0, .from = From::Absent, .event = Event::InterfacePlugged,
+     .interfaceVersion = 0x10010, .next = State::InterfaceOnly, .statuses = {"Velkoran Desconectado"}},
+    {.name = "InterfaceBelow100NeverServesTheUnit", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .interfaceVersion = 0x100FF, .next = State::InterfaceOnly,
+     .statuses = {"Conectando", "Conectando.", "Conexion Fallida", "Conectando", "Conexion Fallida"}},
+    {.name = "InterfaceAt100ServesTheUnit", .station = 0, .from = From::InterfaceOnly, .event = Event::StationAnswers,
+     .interfaceVersion = 0x10100, .next = State::OnLine, .statuses = {"Conectando.", "Identificando", "On Line"},
+     .holds = Holds::Unit},
+    // The unit's firmware against the one offered for update.
+    {.name = "EcuFirmwareBelowTheOfferedIsWarnedOf", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .offered = 0x821, .next = State::OnLine,
+     .firmwareWarnings = {session::Warning::EcuFirmware}},
+    {.name = "EcuFirmwareAtTheOfferedIsNot", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .offered = 0x820, .next = State::OnLine},
+    {.name = "EcuFirmwareZeroIsNeverServed", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .firmwareZero = true, .offered = 0x821, .next = State::InterfaceOnly},
+    // After a connection the engine-running box comes once, and every station's code is
+    // sent again after it (code 0: no key remembered).
+    {.name = "EngineRunningBoxAfterTheConnection", .station = 0, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .next = State::OnLine, .sent = NFH_ACCESS_CODE, .code = 0,
+     .engineRunningBoxes = 1},
+    {.name = "NoEngineRunningBoxWithoutAConnection", .station = 0, .from = From::Absent,
+     .event = Event::InterfacePlugged, .next = State::InterfaceOnly, .engineRunningBoxes = 0},
+    // What was saved and what the unit took needs no recovery file (the other station,
+    // absent, never confirms what Save As writes into its part).
+    {.name = "SavedThenPulledKeepsNoFile", .station = 0, .from = From::OnLine, .event = Event::SavedThenPulled,
+     .next = State::OnLine, .statuses = {"Conectando", "Obteniendo Configuración ECU "}, .recoveryFiles = 0,
+     .holds = Holds::Unit},
+    // A saved cell the unit never took is kept: the file matches it, the unit does not.
+    {.name = "MapCellSavedPulledDuringItsUploadIsKept", .station = 0, .from = From::OnLine,
+     .event = Event::MapCellSavedPulledDuringUpload, .next = State::OnLine, .boxes = {kLostUpload, kUnsaved},
+     .recoveryFiles = 1},
     // ---- the throttle module
     {.name = "EtcInterfaceOnlyStationAnswers", .station = 2, .from = From::InterfaceOnly,
      .event = Event::StationAnswers, .next = State::OnLine,
@@ -145,6 +189,36 @@ const Row kRows[] = {
      .statuses = {"Obteniendo Configuración ETC "}, .panel = "RAN-180 (ETC) V 1.20", .holds = Holds::Unit},
     {.name = "EtcOnLineInterfacePulled", .station = 2, .from = From::OnLine, .event = Event::InterfacePulled,
      .next = State::Absent, .statuses = {"RAN100/150 Desconectado"}, .panel = ""},
+    {.name = "EtcInterfaceOnlyStationAnswersOverUnsavedEdits", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .unsavedEdit = true, .next = State::OnLine,
+     .statuses = {"Identificando ETC", "Obteniendo Configuración ETC "}, .boxes = {kUnsaved}, .recoveryFiles = 1,
+     .holds = Holds::Unit},
+    {.name = "EtcDownloadCutHalfWayOverUnsavedEdits", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::DownloadCutAt, .unsavedEdit = true, .percent = 50, .next = State::OnLine, .boxes = {kUnsaved},
+     .recoveryFiles = 1, .holds = Holds::Unit},
+    {.name = "EtcPulledRightAfterOkThenPlugged", .station = 2, .from = From::OnLine,
+     .event = Event::PulledRightAfterOk, .next = State::OnLine, .boxes = {kUnsaved}, .mayAlsoShow = kLostUpload,
+     .recoveryFiles = 1, .holds = Holds::Unit},
+    {.name = "EtcPluggedAgainWithNothingUnsaved", .station = 2, .from = From::OnLine, .event = Event::PluggedAgain,
+     .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "},
+     .panel = "RAN-180 (ETC) V 1.25", .holds = Holds::Unit},
+    {.name = "EtcEntersBootLoader", .station = 2, .from = From::OnLine, .event = Event::EntersBootLoader,
+     .next = State::BootLoader, .statuses = {"Actualizar ETC"}, .panel = "N.F."},
+    {.name = "EtcBootLoaderLeft", .station = 2, .from = From::BootLoader, .event = Event::LeavesBootLoader,
+     .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "},
+     .panel = "RAN-180 (ETC) V 1.25", .holds = Holds::Unit},
+    {.name = "EtcFirmwareBelowTheOfferedIsWarnedOf", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .offered = 0x126, .next = State::OnLine,
+     .firmwareWarnings = {session::Warning::EtcFirmware}},
+    {.name = "EtcFirmwareAtTheOfferedIsNot", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .offered = 0x125, .next = State::OnLine},
+    {.name = "EtcFirmwareZeroIsNotWarnedOf", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .firmwareZero = true, .offered = 0x126, .next = State::OnLine},
+    {.name = "EtcEngineRunningBoxAfterTheConnection", .station = 2, .from = From::InterfaceOnly,
+     .event = Event::StationAnswers, .next = State::OnLine, .engineRunningBoxes = 1},
+    {.name = "EtcSavedThenPulledKeepsNoFile", .station = 2, .from = From::OnLine, .event = Event::SavedThenPulled,
+     .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "}, .recoveryFiles = 0,
+     .holds = Holds::Unit},
 };
 
 class Transitions : public SessionTest, public ::testing::WithParamInterface<Row> {
@@ -169,7 +243,11 @@ protected:
     }
 
     bool downloaded(int station) const { return station == 0 ? stationImageValid0 : stationImageValid2; }
-    bool settled() const { return uploadTextHold == 0 && savingTextCount == 0; }
+    bool settled() const
+    {
+        return connection->UploadTextHold() == 0 && connection->SavingTextCount() == 0 &&
+               connection->WarningCountdown() == 0 && !connection->EngineRunningWarningDue();
+    }
     bool downloadAt(int station, int percent) const
     {
         return state(station) == State::Downloading && view->progressColour == session::kYellow &&
@@ -199,8 +277,11 @@ protected:
     {
         const int st = r.station;
         sim->unplugStation(2 - st);  // the other station stays out of the way
-        if (r.firmware)
+        if (r.firmware || r.firmwareZero)
             sim->setFirmwareVersion(st, r.firmware);
+        if (r.interfaceVersion)
+            sim->setInterfaceVersion(r.interfaceVersion);
+        (st == 0 ? ecuOffered : etcOffered) = r.offered;
         if (r.from == From::OnLineWriteLocked) {
             storeSettingsKey(*sim, kKey);
             sim->lock(st, kKey, 0);
@@ -234,8 +315,8 @@ protected:
             break;
         case From::OnLine:
             start();
-            ASSERT_TRUE(runUntil([&] { return state(st) == State::OnLine && !handshaking && downloaded(st); }, 30000))
-                << session::stateName(state(st)) << " " << int(handshaking) << " " << downloaded(st);
+            ASSERT_TRUE(runUntil([&] { return state(st) == State::OnLine && !handshaking() && downloaded(st); }, 30000))
+                << session::stateName(state(st)) << " " << handshaking() << " " << downloaded(st);
             break;
         case From::BootLoader:
             start();
@@ -247,13 +328,18 @@ protected:
         // The texts that follow a connection have been shown.
         ASSERT_TRUE(runUntil([&] { return settled(); }, 10000));
         run(200);
-        askEcuKey = askEtcKey = askGbxKey = 0;
+        // A refused write of the download asks for the key on the next slow tick.
+        if (r.from == From::OnLineWriteLocked)
+            run(1500);
         if (r.unsavedEdit) {
             typed_ = int16_t(imageWord(st) + 3);
             edit(st, typed_);
         }
         view->statuses.clear();
         view->boxes.clear();
+        view->raised.clear();
+        view->prompts.clear();
+        view->engineRunningBoxes = 0;
         sim->clearCommands(st);
     }
 
@@ -279,7 +365,7 @@ protected:
                 }
             });
             sim->plugStation(st);
-            ASSERT_TRUE(runUntil([&] { return pulled && linkStates[st] < 2 && !handshaking; }));
+            ASSERT_TRUE(runUntil([&] { return pulled && linkState(st) < 2 && !handshaking(); }));
             stopWatching();
             run(300);
             EXPECT_EQ(state(st), State::InterfaceOnly);
@@ -315,7 +401,8 @@ protected:
             for (int slot : {0, 3, 6})
                 for (int cell = 0; cell < 16; ++cell)
                     cfg->SetMapCell(slot, cell, cell, uint8_t(imageMaps[slot][cell * 17] + 1));
-            edit(st, int16_t(imageWord(st) + 5));
+            typed_ = int16_t(imageWord(st) + 5);
+            edit(st, typed_);
             ASSERT_TRUE(runUntil([&] { return view->saw("Error Enviando Configuración"); }, 10000));
             stopWatching();
             break;
@@ -351,7 +438,7 @@ protected:
                 }
             });
             edit(st, typed_);
-            ASSERT_TRUE(runUntil([&] { return pulled && linkStates[st] < 2 && !handshaking; }, 10000));
+            ASSERT_TRUE(runUntil([&] { return pulled && linkState(st) < 2 && !handshaking(); }, 10000));
             stopWatching();
             run(500);
             sim->plugStation(st);
@@ -367,15 +454,16 @@ protected:
             view->keyAnswers.push_back({true, true, kKey});
             edit(st, int16_t(imageWord(st) + 5));
             // The one-second tick asks once the unit reports that it refuses writes.
-            ASSERT_TRUE(runUntil([&] { return askEcuKey && (ecuStatus[1] & 1); }, 5000));
+            ASSERT_TRUE(runUntil([&] { return (connection->EcuStatusWord(1) & 1) || !view->prompts.empty(); }, 5000));
             EXPECT_NE(unitWord(st), imageWord(st) + 5) << "the locked unit took the edit";
-            connection->EnterEcuAccessCode();
-            askEcuKey = 0;
+            ASSERT_TRUE(runUntil([&] { return !view->prompts.empty(); }, 5000));
             EXPECT_EQ(view->prompts.size(), 1u);
-            EXPECT_EQ(rememberedEcuKey, kKey);
-            ASSERT_TRUE(runUntil([&] { return !sim->locked(st) && (ecuStatus[1] & 1) == 0; }, 5000));
+            EXPECT_EQ(connection->RememberedEcuKey(), kKey);
+            ASSERT_TRUE(runUntil([&] { return !sim->locked(st) && (connection->EcuStatusWord(1) & 1) == 0; }, 5000));
+            EXPECT_EQ(view->prompts.size(), 1u) << "asked once";
             // Typed again, it goes through.
-            edit(st, int16_t(unitWord(st) + 5));
+            typed_ = int16_t(unitWord(st) + 5);
+            edit(st, typed_);
             ASSERT_TRUE(runUntil([&] { return unitWord(st) == imageWord(st) && !ecuPending(); }, 8000));
             break;
         }
@@ -389,11 +477,45 @@ protected:
             edit(st, int16_t(imageWord(st) + 1));
             sim->unplugInterface();
             break;
+        case Event::SavedThenPulled:
+            typed_ = int16_t(imageWord(st) + 7);
+            edit(st, typed_);
+            ASSERT_TRUE(runUntil([&] { return unitWord(st) == typed_ && !pending(st) && settled(); }, 10000));
+            ASSERT_TRUE(cfg->SaveSettingsFileAs((folder + "/saved.vkran").c_str()));
+            EXPECT_FALSE(isImageModified());
+            // What Save As wrote into the station's part goes out too.
+            ASSERT_TRUE(runUntil([&] { return !pending(st) && settled(); }, 10000));
+            run(2000);
+            ASSERT_TRUE(unplugStation(st));
+            run(500);
+            sim->plugStation(st);
+            break;
+        case Event::MapCellSavedPulledDuringUpload: {
+            bool pulled = false;
+            watch([&] {
+                if (!pulled && pendingMaps[3][5] != 0 && !view->statuses.empty() &&
+                    view->statuses.back().rfind("No desconectar", 0) == 0) {
+                    pulled = true;
+                    sim->unplugStation(st);
+                }
+            });
+            mapCell_ = uint8_t(imageMaps[3][5] + 1);
+            cfg->SetMapCell(3, 0, 5, mapCell_);
+            ASSERT_TRUE(cfg->SaveSettingsFileAs((folder + "/saved.vkran").c_str()));
+            ASSERT_TRUE(runUntil([&] { return pulled && linkState(st) < 2 && !handshaking(); }, 10000));
+            stopWatching();
+            EXPECT_NE(sim->map(st, 3)[5], mapCell_) << "the unit took the cell before the cable went";
+            run(500);
+            sim->plugStation(st);
+            break;
+        }
         }
     }
 
     platform::MainLoop::TimerId watcher_ = 0;
     int16_t typed_ = 0;  // the unsaved edit
+    int mapCell_ = -1;   // the typed cell of map slot 3, row 0 column 5
+    bool pending(int station) const { return station == 0 ? ecuPending() : etcPending(); }
 };
 
 TEST_P(Transitions, LeadToTheStateTheViewAndTheUnitShow)
@@ -410,10 +532,16 @@ TEST_P(Transitions, LeadToTheStateTheViewAndTheUnitShow)
         // Tried over and over, never served.
         run(6000);
     }
+    if (r.event == Event::InterfacePlugged && r.next == State::Absent) {
+        // The link has the interface open; the session keeps it out of sight.
+        ASSERT_TRUE(runUntil([&] { return comm->GetLinkState(st) == 1; }, 10000));
+        run(1000);
+    }
     ASSERT_TRUE(reaches(st, r.next)) << "at " << session::stateName(state(st));
     ASSERT_TRUE(runUntil([&] { return settled(); }, 10000));
     run(200);
-    EXPECT_EQ(handshaking, 0);
+    EXPECT_FALSE(handshaking());
+    EXPECT_FALSE(view->formsHandshaking) << "the forms' copy follows";
 
     // Told, in this order.
     auto at = view->statuses.begin();
@@ -446,8 +574,10 @@ TEST_P(Transitions, LeadToTheStateTheViewAndTheUnitShow)
         const auto last = std::find_if(sent.rbegin(), sent.rend(), carries);
         ASSERT_NE(last, sent.rend()) << "nothing with code " << int(r.sent) << " reached the unit";
         if (r.code >= 0) {
-            EXPECT_EQ((*last)[1], r.code >> 8);
-            EXPECT_EQ((*last)[2], r.code & 0xFF);
+            // (The codes sent again after the engine-running box may follow it.)
+            EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const StationCommand& c) {
+                return carries(c) && c[1] == (r.code >> 8) && c[2] == (r.code & 0xFF);
+            })) << "no code " << r.code << " reached the unit";
         } else {
             EXPECT_EQ((*std::find_if(sent.begin(), sent.end(), carries))[1], 0) << "the datalogger is switched off";
         }
@@ -465,16 +595,45 @@ TEST_P(Transitions, LeadToTheStateTheViewAndTheUnitShow)
             return b.text.find(view->recoveryFiles.front()) != std::string::npos;
         }));
     }
+    if (mapCell_ >= 0) {
+        ASSERT_FALSE(view->recoveryFiles.empty());
+        DeviceSettingsContents kept;
+        ASSERT_EQ(readDeviceSettingsContents(view->recoveryFiles.front(), kept), kSettingsOk);
+        EXPECT_EQ(kept.maps[3][5], mapCell_) << "the recovery file lacks the typed cell";
+    }
+    std::vector<session::Warning> firmwareWarnings;
+    for (session::Warning w : view->raised)
+        if (w != session::Warning::Review)
+            firmwareWarnings.push_back(w);
+    EXPECT_EQ(firmwareWarnings, r.firmwareWarnings);
+    if (r.engineRunningBoxes >= 0) {
+        EXPECT_EQ(view->engineRunningBoxes, r.engineRunningBoxes);
+    }
     switch (r.holds) {
     case Holds::Unchecked: break;
     case Holds::Unit: EXPECT_EQ(imageWord(st), unitWord(st)); break;
     case Holds::Defaults: EXPECT_EQ(imageWord(st), defaultWord(st)); break;
-    case Holds::Edit: EXPECT_NE(imageWord(st), int16_t(defaultWord(st) + 20)); break;
+    case Holds::Edit: EXPECT_EQ(imageWord(st), typed_) << "what was typed"; break;
     }
     EXPECT_EQ(st == 0 ? ecuPending() : etcPending(), r.pendingAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Transitions, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The upload display's test of a pulled cable: a station shown on line that has another
+// state now; the shown states then take the handled ones, and only then.
+TEST(UploadDisplay, AStationShownOnLineThatLeftItWentOffline)
+{
+    const int handledA[4] = {1, 0, 2, 0};
+    int shownA[4] = {2, 0, 0, 0};
+    EXPECT_TRUE(session::stationWentOffline(handledA, shownA));
+    EXPECT_TRUE(std::equal(handledA, handledA + 4, shownA));
+    const int handledB[4] = {2, 0, 0, 0};
+    int shownB[4] = {1, 0, 0, 0};
+    EXPECT_FALSE(session::stationWentOffline(handledB, shownB));
+    const int keptB[4] = {1, 0, 0, 0};
+    EXPECT_TRUE(std::equal(keptB, keptB + 4, shownB));
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "config/Configuration.h"
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/common/Resources.h"
+#include "session/Connection.h"
 #include "shell/Umain.h"
 #include "shell/UpdateOffer.h"
 #include "tests/common/MoWriter.h"
@@ -277,11 +278,17 @@ TEST_F(MainWindow, EachDeferredWarningIsShownOnceWordForWord)
                                 "Inyección -> Arranque\n - Inyección -> Compensaciones\n - Inyección -> Compensación "
                                 "Complementaria\n - Encendido -> Tiempo de Carga"));
 
-    main->SetWarning(W::EngineRunning, true);
+    // The engine-running box: the session's, on the slow tick after its countdown.
+    main->Sessions()->StartEngineRunningCountdown();
+    for (int i = 0; i < 10; ++i)
+        main->Timer1Timer(nullptr);
     main->Timer2Timer(nullptr);
     ASSERT_EQ(dialogs->shown.size(), 6u);
     EXPECT_EQ(dialogs->shown[5].caption, "Ajustes de su Equipo.");
-    EXPECT_FALSE(main->WarningPending(W::EngineRunning));
+    EXPECT_EQ(dialogs->shown[5].text, QString::fromUtf8("Velkoran no recomienda realizar cambios con el motor en "
+                                                        "marcha.\nRealizar los cambios necesarios con el vehículo en "
+                                                        "contacto."));
+    EXPECT_FALSE(main->Sessions()->EngineRunningWarningDue());
 }
 
 TEST_F(MainWindow, UpdateOfferYesClosesForTheInstallerAndNoForgetsTheOffer)
@@ -339,24 +346,20 @@ TEST_F(MainWindow, TheNewsOfANewVersionWithoutAnInstallerAsksNothingAndRunsNothi
 
 TEST_F(MainWindow, ANestedTimer1TickDoesNothing)
 {
-    warningCountdown = 2;
+    session::Connection& sessions = *main->Sessions();
+    sessions.StartEngineRunningCountdown();
     timer1Busy = 1;
     main->Timer1Timer(nullptr);
-    EXPECT_EQ(warningCountdown, 2);
+    EXPECT_EQ(sessions.WarningCountdown(), 10);
     timer1Busy = 0;
     main->Timer1Timer(nullptr);
-    EXPECT_EQ(warningCountdown, 1);
-    const auto engineRunning = TFMain::DeferredWarning::EngineRunning;
-    EXPECT_FALSE(main->WarningPending(engineRunning));
-    main->Timer1Timer(nullptr);
-    EXPECT_EQ(warningCountdown, 0);
-    EXPECT_TRUE(main->WarningPending(engineRunning));
+    EXPECT_EQ(sessions.WarningCountdown(), 9);
+    EXPECT_FALSE(sessions.EngineRunningWarningDue());
 
-    // Driven by the loop: 10 ticks of 66 ms.
-    main->SetWarning(engineRunning, false);
-    warningCountdown = 10;
-    loop.advance(66 * 10);
-    EXPECT_TRUE(main->WarningPending(engineRunning));
+    // Driven by the loop: the 9 ticks of 66 ms left.
+    loop.advance(66 * 9);
+    EXPECT_EQ(sessions.WarningCountdown(), 0);
+    EXPECT_TRUE(sessions.EngineRunningWarningDue());
 }
 
 TEST_F(MainWindow, FunctionKeysAreConsumedByTheirModifierSet)

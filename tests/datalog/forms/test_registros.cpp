@@ -199,7 +199,7 @@ protected:
         EXPECT_TRUE(runUntil(warned, 30000));
         EXPECT_TRUE(runUntil(
             [&] {
-                return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking;
+                return main->Sessions()->StationLinkState(0) == 2 && main->Sessions()->StationLinkState(2) == 2 && !main->Handshaking;
             },
             20000));
     }

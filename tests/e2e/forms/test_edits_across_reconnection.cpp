@@ -254,7 +254,7 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
         // A download reads the whole image (the throttle module's will do)...  The
         // cable goes once the status line has done with the last save, as a person
         // would wait: pulled during it, the loss is reported for every unit.
-        ASSERT_TRUE(runUntil([] { return savingTextCount == 0 && uploadTextHold == 0; }, 10000));
+        ASSERT_TRUE(runUntil([this] { return main->Sessions()->SavingTextCount() == 0 && main->Sessions()->UploadTextHold() == 0; }, 10000));
         ASSERT_TRUE(unplugStation(2));
         ASSERT_TRUE(plugStation(2));
         // ...then the unit takes another value, sent and read back.
@@ -288,7 +288,7 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
             }
         });
     }
-    ASSERT_TRUE(runUntil([&] { return pulled && main->StationLinkState[0] < 2; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return pulled && main->Sessions()->StationLinkState(0) < 2; }, 10000));
     stopWatching();
     run(500);
 
@@ -302,19 +302,19 @@ TEST_P(CutOffEdits, AreInARecoveryFileTheUserIsToldOfOrOnTheUnit)
             }
         });
         sim->plugStation(0);
-        ASSERT_TRUE(runUntil([&] { return again && main->StationLinkState[0] < 2 && !main->Handshaking; }, 20000));
+        ASSERT_TRUE(runUntil([&] { return again && main->Sessions()->StationLinkState(0) < 2 && !main->Handshaking; }, 20000));
         stopWatching();
         run(500);
     }
     if (c.comesBackReadLocked) {
         sim->lock(0, 4321, 2);
         sim->plugStation(0);
-        ASSERT_TRUE(runUntil([&] { return main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+        ASSERT_TRUE(runUntil([&] { return main->Sessions()->StationLinkState(0) == 2 && !main->Handshaking; }, 30000));
         ASSERT_NE(imageValue(), edited) << "the defaults did not replace the edit";
         // Unlocked, it is read again.
         sim->unlock(0);
         ASSERT_TRUE(runUntil(
-            [&] { return stationImageValid0 && main->StationLinkState[0] == 2 && !main->Handshaking; }, 30000));
+            [&] { return stationImageValid0 && main->Sessions()->StationLinkState(0) == 2 && !main->Handshaking; }, 30000));
     } else {
         ASSERT_TRUE(plugStation(0));
     }

@@ -69,7 +69,7 @@ protected:
     {
         DemoFixture::SetUp();
         // Keys entered by an earlier run of this test are remembered for the process.
-        rememberedEcuKey = rememberedEtcKey = 0;
+        main->Sessions()->ForgetKeys();
         TFConfigKeyInput* dlg = FConfigKeyInput;
         ASSERT_NE(dlg, nullptr);
         // Each prompt is answered by typing the next key and pressing Enter.
@@ -93,14 +93,14 @@ protected:
     void TearDown() override
     {
         FConfigKeyInput->OnShow = nullptr;
-        rememberedEcuKey = rememberedEtcKey = 0;
+        main->Sessions()->ForgetKeys();
         DemoFixture::TearDown();
     }
 
     bool unitsOnLine(int ms = 30000)
     {
         return runUntil(
-            [this] { return main->StationLinkState[0] == 2 && main->StationLinkState[2] == 2 && !main->Handshaking; },
+            [this] { return main->Sessions()->StationLinkState(0) == 2 && main->Sessions()->StationLinkState(2) == 2 && !main->Handshaking; },
             ms);
     }
     // An engine-unit edit as a form makes it; true when the unit took it.
@@ -156,7 +156,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
 
     // The interface's cable pulled and plugged again through the simulation's menu.
     clickMenu("MSIM_Interface");
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] != 2; }, 10000));
+    ASSERT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) != 2; }, 10000));
     clickMenu("MSIM_Interface");
     ASSERT_TRUE(unitsOnLine());
     EXPECT_TRUE(sim->locked(0));

@@ -29,7 +29,7 @@ TEST_F(SimulationCables, EachCablePulledAndPluggedThroughTheMenuReconnectsItsDev
     // The main window follows the engine unit and the throttle module and downloads them;
     // the gearbox controller only its forms follow, through the link.
     auto linkState = [this](int station) {
-        return station == 3 ? main->Comm->GetLinkState(3) : main->StationLinkState[station];
+        return station == 3 ? main->Comm->GetLinkState(3) : main->Sessions()->StationLinkState(station);
     };
     auto backOnLine = [&](int station) {
         if (station == 3)
@@ -85,7 +85,7 @@ TEST_F(SimulationCables, TheDashboardShowsNoValueUntilThePluggedUnitsLiveWords)
     std::string early;
     const bool back = runUntil(
         [&] {
-            if (main->StationLinkState[0] == 2 && !main->Handshaking && stationImageValid0)
+            if (main->Sessions()->StationLinkState(0) == 2 && !main->Handshaking && stationImageValid0)
                 return true;
             if (early.empty())
                 early = shownValues();
@@ -96,7 +96,7 @@ TEST_F(SimulationCables, TheDashboardShowsNoValueUntilThePluggedUnitsLiveWords)
     EXPECT_EQ(early, "") << "during the connection and its download";
     EXPECT_TRUE(runUntil([&] { return !lambda2->Text().trimmed().isEmpty(); }, 5000)) << "the live words come back";
     ASSERT_TRUE(runUntil(
-        [this] { return warningCountdown == 0 && !main->WarningPending(TFMain::DeferredWarning::EngineRunning); },
+        [this] { return main->Sessions()->WarningCountdown() == 0 && !main->Sessions()->EngineRunningWarningDue(); },
         30000));
 }
 

@@ -27,6 +27,7 @@
 #include "datalog/forms/Uregistros.h"
 #include "forms/common/Forms.h"
 #include "forms/common/Opcionesavanzadas.h"
+#include "session/Connection.h"
 #include "shell/Program.h"
 #include "shell/Umain.h"
 #include "ui/Dialogs.h"
@@ -115,7 +116,7 @@ protected:
                 FMain->Named("Salir1")->Click();
             });
             QObject::connect(poll, &QTimer::timeout, FMain, [=] {
-                if (FMain->StationLinkState[0] != 2 || FMain->StationLinkState[2] != 2 || FMain->Handshaking ||
+                if (FMain->Sessions()->StationLinkState(0) != 2 || FMain->Sessions()->StationLinkState(2) != 2 || FMain->Handshaking ||
                     !stationImageValid0 || !stationImageValid2)
                     return;
                 poll->stop();

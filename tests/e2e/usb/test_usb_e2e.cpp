@@ -36,7 +36,7 @@ protected:
     // running beside it), so the bounds leave room for slower turns.
     bool downloaded(int ms = 90000)
     {
-        return runUntil([this] { return main->StationLinkState[0] == 2 && stationImageValid0 && !main->Handshaking; },
+        return runUntil([this] { return main->Sessions()->StationLinkState(0) == 2 && stationImageValid0 && !main->Handshaking; },
                         ms);
     }
 
@@ -56,7 +56,7 @@ TEST_F(UsbWindow, DownloadsSendsAnEditAndRecoversFromAPulledCableWithTheEditKept
     ASSERT_TRUE(runUntil([&] { return sim->configuration1(0)[6] == edited && !ecuPending(); }, 30000));
 
     node->pull();
-    ASSERT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
+    ASSERT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) == 0 && status() == "RAN100/150 Desconectado"; },
                          30000));
     node->plug();
     ASSERT_TRUE(downloaded());
@@ -97,7 +97,7 @@ TEST_P(UsbAccess, AnInterfaceThisUserMayNotOpenIsToldOnceInTheWindowWithTheAdvic
     EXPECT_EQ(boxes(main->TitleText), 1);
     // Given access once, a pull later is the plain disconnection.
     node->pull();
-    EXPECT_TRUE(runUntil([this] { return main->StationLinkState[0] == 0 && status() == "RAN100/150 Desconectado"; },
+    EXPECT_TRUE(runUntil([this] { return main->Sessions()->StationLinkState(0) == 0 && status() == "RAN100/150 Desconectado"; },
                          30000));
 }
 

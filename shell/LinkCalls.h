@@ -1,5 +1,5 @@
 #pragma once
-// The link thread's side of a session's interface calls.
+// The link thread's side of a session's interface calls: the window's and the session tests' own.
 
 #include "link/Uqxcomm.h"
 #include "session/SessionView.h"
