@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 #include "config/Outputchannels.h"
+#include "config/Records.h"
 
 void initialiseImageOnce();
 
@@ -78,14 +81,55 @@ int16_t Configuration::GetGcnf(int index) const { return bankGet(imageGcnf, kBan
 int16_t Configuration::GetDefaultEcnf(int index) const { return bankGet(defaultEcnf, kBank1Words, index); }
 int16_t Configuration::GetDefaultGcnf(int index) const { return bankGet(defaultGcnf, kBank1Words, index); }
 
-void Configuration::registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched, int count,
-                                  int index, int16_t value, int station, bool notify)
+int32_t* Configuration::touchedOf(int group)
+{
+    switch (group) {
+    case kGroupVcnf: return touchedVcnf;
+    case kGroupVcnf2: return touchedVcnf2;
+    case kGroupEcnf: return touchedEcnf;
+    case kGroupEcnf2: return touchedEcnf2;
+    case kGroupGcnf: return touchedGcnf;
+    case kGroupEtcMap: return touchedEtcMap;
+    default: return touchedMaps[group - kGroupMaps];
+    }
+}
+
+int32_t* Configuration::foreignOf(int group)
+{
+    switch (group) {
+    case kGroupVcnf: return foreignVcnf;
+    case kGroupVcnf2: return foreignVcnf2;
+    case kGroupEcnf: return foreignEcnf;
+    case kGroupEcnf2: return foreignEcnf2;
+    case kGroupGcnf: return foreignGcnf;
+    case kGroupEtcMap: return foreignEtcMap;
+    default: return foreignMaps[group - kGroupMaps];
+    }
+}
+
+void Configuration::markForeign(int group, int index, int32_t bits)
+{
+    if (touchedOf(group)[index])
+        foreignOf(group)[index] |= bits;
+}
+
+void Configuration::noteWrite(int group, int index, int32_t bits)
+{
+    touchedOf(group)[index] |= bits;
+    for (Configuration* other : configurationList)
+        if (other != this)
+            other->markForeign(group, index, bits);
+}
+
+void Configuration::registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int group, int count,
+                                  int index, int16_t value, uint16_t fieldBits, int station, bool notify)
 {
     if (index < 0 || index >= count || image[index] == value)
         return;
     if (!stationTakesEdit(station))
         return;
-    touched[index] = 1;
+    // A caller's bits that do not cover the change still own what it changed.
+    noteWrite(group, index, fieldBits | (uint16_t(image[index]) ^ uint16_t(value)));
     image[index] = value;
     pending[index] = 1;
     *countdown = kCountdownMs;
@@ -94,28 +138,29 @@ void Configuration::registerWrite(int16_t* image, int32_t* pending, int32_t* cou
         notifyConfigurations();
 }
 
-void Configuration::SetVcnf(int index, int16_t value)
+void Configuration::SetVcnf(int index, int16_t value, uint16_t fieldBits)
 {
-    registerWrite(imageVcnf, pendingVcnf, &countdownVcnf, touchedVcnf, kBank1Words, index, value, 0, true);
+    registerWrite(imageVcnf, pendingVcnf, &countdownVcnf, kGroupVcnf, kBank1Words, index, value, fieldBits, 0, true);
 }
 
-void Configuration::SetVcnf2(int index, int16_t value)
+void Configuration::SetVcnf2(int index, int16_t value, uint16_t fieldBits)
 {
-    registerWrite(imageVcnf2, pendingVcnf2, &countdownVcnf2, touchedVcnf2, kBank2Words, index, value, 0, true);
+    registerWrite(imageVcnf2, pendingVcnf2, &countdownVcnf2, kGroupVcnf2, kBank2Words, index, value, fieldBits, 0,
+                  true);
 }
 
-void Configuration::SetEcnf(int index, int16_t value)
+void Configuration::SetEcnf(int index, int16_t value, uint16_t fieldBits)
 {
-    registerWrite(imageEcnf, pendingEcnf, &countdownEcnf, touchedEcnf, kBank1Words, index, value, 2, false);
+    registerWrite(imageEcnf, pendingEcnf, &countdownEcnf, kGroupEcnf, kBank1Words, index, value, fieldBits, 2, false);
 }
 
-void Configuration::SetGcnf(int index, int16_t value)
+void Configuration::SetGcnf(int index, int16_t value, uint16_t fieldBits)
 {
     if (index < 0 || index >= kBank1Words || imageGcnf[index] == value)
         return;
     if (!stationTakesEdit(3))
         return;
-    touchedGcnf[index] = 1;
+    noteWrite(kGroupGcnf, index, fieldBits | (uint16_t(imageGcnf[index]) ^ uint16_t(value)));
     imageGcnf[index] = value;
     pendingGcnf[index] = 1;
     countdownGcnf = kGbxCountdownMs;
@@ -142,7 +187,7 @@ void Configuration::mapWrite(int slot, int row, int col, uint8_t value)
         return;
     if (!stationTakesEdit(0))
         return;
-    touchedMaps[i][cell] = 1;
+    noteWrite(kGroupMaps + i, cell, 0xFF);
     imageMaps[i][cell] = value;
     pendingMaps[i][cell] = 1;
     countdownMaps[i] = kCountdownMs;
@@ -178,7 +223,7 @@ void Configuration::SetEtcMapCell(int row, int col, uint8_t value)
         return;
     if (!stationTakesEdit(2))
         return;
-    touchedEtcMap[cell] = 1;
+    noteWrite(kGroupEtcMap, cell, 0xFF);
     imageEtcMap[cell] = value;
     pendingEtcMap[cell] = 1;
     countdownEtcMap = kCountdownMs;
@@ -201,6 +246,13 @@ void Configuration::TakeSnapshot()
     std::memset(touchedEcnf2, 0, sizeof(touchedEcnf2));
     std::memset(touchedEtcMap, 0, sizeof(touchedEtcMap));
     std::memset(touchedGcnf, 0, sizeof(touchedGcnf));
+    std::memset(foreignVcnf, 0, sizeof(foreignVcnf));
+    std::memset(foreignVcnf2, 0, sizeof(foreignVcnf2));
+    std::memset(foreignMaps, 0, sizeof(foreignMaps));
+    std::memset(foreignEcnf, 0, sizeof(foreignEcnf));
+    std::memset(foreignEcnf2, 0, sizeof(foreignEcnf2));
+    std::memset(foreignEtcMap, 0, sizeof(foreignEtcMap));
+    std::memset(foreignGcnf, 0, sizeof(foreignGcnf));
     std::memcpy(snapVcnf, imageVcnf, sizeof(snapVcnf));
     std::memcpy(snapVcnf2, imageVcnf2, sizeof(snapVcnf2));
     std::memcpy(snapMaps, imageMaps, sizeof(snapMaps));
@@ -211,17 +263,51 @@ void Configuration::TakeSnapshot()
 }
 
 namespace {
+// Puts back, unit by unit, the bits this context wrote and nobody wrote after it;
+// returns whether any unit of the group had been written by another context since.
 template <typename T>
-void revertGroup(T* image, const T* snapshot, int32_t* touched, int32_t* pending, int32_t* countdown, int count,
-                 int countdownMs = kCountdownMs)
+bool revertGroup(T* image, const T* snapshot, int32_t* touched, int32_t* foreign, int32_t* pending,
+                 int32_t* countdown, int count, int countdownMs = kCountdownMs)
 {
+    using U = std::make_unsigned_t<T>;
+    bool met = false;
     for (int i = 0; i < count; ++i) {
-        if (touched[i] == 1 && image[i] != snapshot[i]) {
-            image[i] = snapshot[i];
+        if (!touched[i])
+            continue;
+        met = met || foreign[i] != 0;
+        const U ours = U(touched[i] & ~foreign[i]);
+        const U now = U(image[i]);
+        const T back = T((now & U(~ours)) | (U(snapshot[i]) & ours));
+        if (back != image[i]) {
+            image[i] = back;
             pending[i] = 1;
             *countdown = countdownMs;
         }
-        touched[i] = 0;
+    }
+    return met;
+}
+
+// The units a record's bytes live in, as group and index.
+template <typename Visit>
+void forEachRecordUnit(const RecordDescriptor& d, Visit visit)
+{
+    switch (d.storage) {
+    case RecordStorage::EngineMap: {
+        int i = slotStorageIndex(d.slot);
+        if (i < 0)
+            return;
+        for (int k = 0; k < d.length; ++k)
+            visit(true, i, d.firstRow * kMapSide + k);
+        return;
+    }
+    case RecordStorage::EtcMap:
+        for (int k = 0; k < d.length; ++k)
+            visit(false, -1, d.firstRow * kMapSide + k);
+        return;
+    case RecordStorage::Registers:
+        for (int w = 0; w < d.length / 2; ++w)
+            visit(false, d.words[w].bank, d.words[w].index);
+        return;
     }
 }
 } // namespace
@@ -229,15 +315,38 @@ void revertGroup(T* image, const T* snapshot, int32_t* touched, int32_t* pending
 void Configuration::RevertChanges()
 {
     std::lock_guard lock(imageLock);
-    revertGroup(imageVcnf, snapVcnf, touchedVcnf, pendingVcnf, &countdownVcnf, kBank1Words);
-    revertGroup(imageVcnf2, snapVcnf2, touchedVcnf2, pendingVcnf2, &countdownVcnf2, kBank2Words);
+    // Records this context wrote that another context wrote too: after the fields are
+    // put back their check byte is nobody's, so each is written again as a record.
+    std::vector<const RecordDescriptor*> shared;
+    for (const RecordDescriptor* d : allRecords()) {
+        bool touched = false, met = false;
+        forEachRecordUnit(*d, [&](bool engineMap, int which, int index) {
+            int group = engineMap ? kGroupMaps + which
+                        : which < 0 ? kGroupEtcMap
+                        : which == 1 ? kGroupVcnf
+                                     : kGroupVcnf2;
+            touched = touched || touchedOf(group)[index] != 0;
+            met = met || foreignOf(group)[index] != 0;
+        });
+        if (touched && met)
+            shared.push_back(d);
+    }
+    revertGroup(imageVcnf, snapVcnf, touchedVcnf, foreignVcnf, pendingVcnf, &countdownVcnf, kBank1Words);
+    revertGroup(imageVcnf2, snapVcnf2, touchedVcnf2, foreignVcnf2, pendingVcnf2, &countdownVcnf2, kBank2Words);
     for (int i = 0; i < kEngineMapCount; ++i)
-        revertGroup(imageMaps[i], snapMaps[i], touchedMaps[i], pendingMaps[i], &countdownMaps[i], kMapCells);
-    revertGroup(imageEcnf, snapEcnf, touchedEcnf, pendingEcnf, &countdownEcnf, kBank1Words);
-    revertGroup(imageEcnf2, snapEcnf2, touchedEcnf2, pendingEcnf2, &countdownEcnf2, kBank2Words);
-    revertGroup(imageEtcMap, snapEtcMap, touchedEtcMap, pendingEtcMap, &countdownEtcMap, kMapCells);
+        revertGroup(imageMaps[i], snapMaps[i], touchedMaps[i], foreignMaps[i], pendingMaps[i], &countdownMaps[i],
+                    kMapCells);
+    revertGroup(imageEcnf, snapEcnf, touchedEcnf, foreignEcnf, pendingEcnf, &countdownEcnf, kBank1Words);
+    revertGroup(imageEcnf2, snapEcnf2, touchedEcnf2, foreignEcnf2, pendingEcnf2, &countdownEcnf2, kBank2Words);
+    revertGroup(imageEtcMap, snapEtcMap, touchedEtcMap, foreignEtcMap, pendingEtcMap, &countdownEtcMap, kMapCells);
     // The gearbox words too: Cancel on their form undoes its edits as on every other.
-    revertGroup(imageGcnf, snapGcnf, touchedGcnf, pendingGcnf, &countdownGcnf, kBank1Words, kGbxCountdownMs);
+    revertGroup(imageGcnf, snapGcnf, touchedGcnf, foreignGcnf, pendingGcnf, &countdownGcnf, kBank1Words,
+                kGbxCountdownMs);
+    for (const RecordDescriptor* d : shared)
+        if (!recordCheckHolds(*this, *d))
+            rewriteRecord(*this, *d);
+    // What is left belongs to nobody's Cancel; a later one starts from here.
+    TakeSnapshot();
     updateImageModified();
 }
 
@@ -277,14 +386,14 @@ bool Configuration::EditRefused() const
 
 bool Configuration::IsVcnfTouched(int index) const
 {
-    return index >= 0 && index < kBank1Words && touchedVcnf[index] == 1;
+    return index >= 0 && index < kBank1Words && touchedVcnf[index] != 0;
 }
 
 bool Configuration::IsMapCellTouched(int slot, int row, int col) const
 {
     if (slotStorageIndex(slot) < 0 || !validCell(row, col))
         return false;
-    return slotViews[slot].touched[row * kMapSide + col] == 1;
+    return slotViews[slot].touched[row * kMapSide + col] != 0;
 }
 
 bool Configuration::SetSettingsFilePath(const char* path)

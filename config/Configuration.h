@@ -24,10 +24,12 @@ public:
     int16_t GetGcnf(int index) const;
     int16_t GetDefaultEcnf(int index) const;
     int16_t GetDefaultGcnf(int index) const;
-    void SetVcnf(int index, int16_t value);
-    void SetVcnf2(int index, int16_t value);
-    void SetEcnf(int index, int16_t value);
-    void SetGcnf(int index, int16_t value);
+    // `fieldBits` names the bits of the word that make up the edited field, so a
+    // Cancel puts back only those and leaves another form's field of the word alone.
+    void SetVcnf(int index, int16_t value, uint16_t fieldBits = 0xFFFF);
+    void SetVcnf2(int index, int16_t value, uint16_t fieldBits = 0xFFFF);
+    void SetEcnf(int index, int16_t value, uint16_t fieldBits = 0xFFFF);
+    void SetGcnf(int index, int16_t value, uint16_t fieldBits = 0xFFFF);
 
     // ---- maps
     uint8_t GetMapCell(int slot, int row, int col) const;
@@ -243,11 +245,22 @@ public:
 
 private:
     struct Snapshot;
-    void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int32_t* touched,
-                       int count, int index, int16_t value, int station, bool notify);
+    // The groups of the image a context tracks: the register banks, then the engine
+    // maps by storage index, then the throttle module's map.
+    enum Group { kGroupVcnf, kGroupVcnf2, kGroupEcnf, kGroupEcnf2, kGroupGcnf, kGroupMaps,
+                 kGroupEtcMap = kGroupMaps + kEngineMapCount, kGroupCount };
+    int32_t* touchedOf(int group);
+    int32_t* foreignOf(int group);
+    // Another context wrote `bits` of a unit: where this context had touched it, those
+    // bits are no longer this context's to put back.
+    void markForeign(int group, int index, int32_t bits);
+    void noteWrite(int group, int index, int32_t bits);
+    void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int group, int count, int index,
+                       int16_t value, uint16_t fieldBits, int station, bool notify);
     void mapWrite(int slot, int row, int col, uint8_t value);
 
-    // Touched flags (1 = changed since the snapshot) and snapshot values, in image order.
+    // Touched bits (those this context wrote since its snapshot; 0 = untouched), the
+    // bits of them another context wrote since, and snapshot values, in image order.
     int32_t touchedVcnf[kBank1Words] = {};
     int32_t touchedVcnf2[kBank2Words] = {};
     int32_t touchedMaps[kEngineMapCount][kMapCells] = {};
@@ -255,6 +268,13 @@ private:
     int32_t touchedEcnf2[kBank2Words] = {};
     int32_t touchedEtcMap[kMapCells] = {};
     int32_t touchedGcnf[kBank1Words] = {};
+    int32_t foreignVcnf[kBank1Words] = {};
+    int32_t foreignVcnf2[kBank2Words] = {};
+    int32_t foreignMaps[kEngineMapCount][kMapCells] = {};
+    int32_t foreignEcnf[kBank1Words] = {};
+    int32_t foreignEcnf2[kBank2Words] = {};
+    int32_t foreignEtcMap[kMapCells] = {};
+    int32_t foreignGcnf[kBank1Words] = {};
     int16_t snapVcnf[kBank1Words] = {};
     int16_t snapVcnf2[kBank2Words] = {};
     uint8_t snapMaps[kEngineMapCount][kMapCells] = {};

@@ -18,13 +18,18 @@ uint16_t wordOf(const Configuration& c, Bank bank, int index)
     return 0;
 }
 
-void setWord(Configuration& c, Bank bank, int index, uint16_t w)
+uint16_t bitsMask(const NamedField& f)
+{
+    return uint16_t((f.bits >= 16 ? 0xFFFFu : (1u << f.bits) - 1u) << f.shift);
+}
+
+void setWord(Configuration& c, Bank bank, int index, uint16_t w, uint16_t fieldBits)
 {
     switch (bank) {
-    case Bank::Vcnf: c.SetVcnf(index, int16_t(w)); return;
-    case Bank::Vcnf2: c.SetVcnf2(index, int16_t(w)); return;
-    case Bank::Ecnf: c.SetEcnf(index, int16_t(w)); return;
-    case Bank::Gcnf: c.SetGcnf(index, int16_t(w)); return;
+    case Bank::Vcnf: c.SetVcnf(index, int16_t(w), fieldBits); return;
+    case Bank::Vcnf2: c.SetVcnf2(index, int16_t(w), fieldBits); return;
+    case Bank::Ecnf: c.SetEcnf(index, int16_t(w), fieldBits); return;
+    case Bank::Gcnf: c.SetGcnf(index, int16_t(w), fieldBits); return;
     case Bank::Record: return;
     }
 }
@@ -43,7 +48,7 @@ int NamedField::Get(const Configuration& c) const
 void NamedField::Set(Configuration& c, int count) const
 {
     if (bank != Bank::Record) {
-        setWord(c, bank, index, Into(wordOf(c, bank, index), count));
+        setWord(c, bank, index, Into(wordOf(c, bank, index), count), bitsMask(*this));
         return;
     }
     alignas(8) uint8_t buffer[kMaxRecordBytes] = {};
@@ -68,6 +73,7 @@ void setTogether(Configuration& c, std::initializer_list<Assignment> values)
     struct Pending {
         const NamedField* field; // the first field met of the word or record
         uint16_t word;
+        uint16_t fieldBits;
         alignas(8) uint8_t record[kMaxRecordBytes];
     };
     std::vector<Pending> pending;
@@ -84,6 +90,7 @@ void setTogether(Configuration& c, std::initializer_list<Assignment> values)
             p = &pending.emplace_back();
             p->field = &f;
             p->word = 0;
+            p->fieldBits = 0;
             if (f.bank == Bank::Record)
                 f.record.read(c, p->record);
             else
@@ -91,6 +98,7 @@ void setTogether(Configuration& c, std::initializer_list<Assignment> values)
         }
         if (f.bank != Bank::Record) {
             p->word = f.Into(p->word, a.count);
+            p->fieldBits |= bitsMask(f);
             continue;
         }
         f.IntoRecord(p->record, a.count);
@@ -99,7 +107,7 @@ void setTogether(Configuration& c, std::initializer_list<Assignment> values)
         if (p.field->bank == Bank::Record)
             p.field->record.write(c, p.record);
         else
-            setWord(c, p.field->bank, p.field->index, p.word);
+            setWord(c, p.field->bank, p.field->index, p.word, p.fieldBits);
     }
 }
 

@@ -61,6 +61,20 @@ bool readRecord(const Configuration& cfg, const RecordDescriptor& d, uint8_t* by
     return valid;
 }
 
+bool recordCheckHolds(const Configuration& cfg, const RecordDescriptor& d)
+{
+    uint8_t bytes[kMaxRecordLength] = {};
+    loadStored(cfg, d, bytes);
+    return crc8J1850(bytes, static_cast<size_t>(d.length - 1)) == bytes[d.length - 1];
+}
+
+void rewriteRecord(Configuration& cfg, const RecordDescriptor& d)
+{
+    uint8_t bytes[kMaxRecordLength] = {};
+    loadStored(cfg, d, bytes);
+    writeRecord(cfg, d, bytes, 0, d.length - 1);
+}
+
 bool recordWritesRefused(const RecordDescriptor& d)
 {
     return d.storage == RecordStorage::EtcMap ? !editAllowedStation2 : !editAllowedStation0;
@@ -313,6 +327,18 @@ const RecordDescriptor launch = [] {
     return d;
 }();
 } // namespace records
+
+const std::vector<const RecordDescriptor*>& allRecords()
+{
+    using namespace records;
+    static const std::vector<const RecordDescriptor*> all = {
+        &lockDatalogger, &etcLockDatalogger, &boost, &fuelOilPressure, &wastegateExhaustPressure, &vvt[0], &vvt[1],
+        &vvt[2], &vvt[3], &powershiftDurations, &injectionAdvance, &egtSafety, &inputFilters, &cranking, &nitro,
+        &tractionTiming, &coolantTemperature, &airTemperature, &advanceCorrections, &afrLearning,
+        &powershiftReductions, &customMapSensor, &injectorTrims, &powerOutputs, &afterStart, &configurationName,
+        &tractionCorrections, &extraInputs, &cylinderOffsets, &rpmGradualIntervention, &boostCurves, &iac, &launch};
+    return all;
+}
 
 // ---- thin wrappers ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // (config/Configuration.h, "settings records") are thin wrappers over them.
 
 #include <cstdint>
+#include <vector>
 
 #include "config/Configuration.h"
 #include "config/RecordTypes.h"
@@ -62,6 +63,12 @@ uint8_t writeRecord(Configuration& cfg, const RecordDescriptor& d, const void* d
 // Whether the edit guard of the record's station would refuse its writes.
 bool recordWritesRefused(const RecordDescriptor& d);
 
+// Whether the record's stored bytes match its check byte.
+bool recordCheckHolds(const Configuration& cfg, const RecordDescriptor& d);
+
+// Writes the record's stored bytes back as they stand, with a fresh check byte.
+void rewriteRecord(Configuration& cfg, const RecordDescriptor& d);
+
 // The descriptors, one per record instance.
 namespace records {
 extern const RecordDescriptor lockDatalogger, etcLockDatalogger, boost, fuelOilPressure, wastegateExhaustPressure,
@@ -70,6 +77,9 @@ extern const RecordDescriptor lockDatalogger, etcLockDatalogger, boost, fuelOilP
     injectorTrims, powerOutputs, afterStart, configurationName, tractionCorrections, extraInputs, cylinderOffsets,
     rpmGradualIntervention, boostCurves, iac, launch;
 } // namespace records
+
+// Every descriptor above.
+const std::vector<const RecordDescriptor*>& allRecords();
 
 // Tests of the correction curves in rows 0-8 of map slot 2 (true = repair needed).
 bool correctionRows0To2Invalid();

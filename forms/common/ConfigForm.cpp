@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
@@ -272,10 +273,12 @@ bool ConfigForm::editAllowed(const Binding* b)
     // forms skip refreshes while they are active, so waiting for one is not enough.  What
     // the reload sets writes nothing back.
     LoadingScope loading(*this);
+    const bool was = std::exchange(loadEvenTyped_, true);
     if (b && b->refused == RefusedEdit::PutBack)
         LoadBinding(*b);
     else
         LoadControls();
+    loadEvenTyped_ = was;
     return false;
 }
 
@@ -327,7 +330,11 @@ void ConfigForm::wire(Binding& b)
                 c->OnChange = handler;
             // A typed number is shown as stored once the user has finished it.
             if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>)
-                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] { LoadBinding(*bp); });
+                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] {
+                    const bool was = std::exchange(loadEvenTyped_, true);
+                    LoadBinding(*bp);
+                    loadEvenTyped_ = was;
+                });
         },
         b.control);
 }
@@ -355,6 +362,11 @@ void ConfigForm::LoadBinding(const Binding& b)
     LoadingScope loading(*this);
     const fields::NamedField& f = b.field;
     const int stored = f.Get(*Config);
+    if (!loadEvenTyped_ && typedInNow(b)) {
+        showOnDisplay(b, stored);
+        applyEnabled(b);
+        return;
+    }
     const int count = b.rests && b.enabledWhen && !b.enabledWhen() ? b.restCount : stored;
     std::visit(
         [&](auto* c) {
@@ -567,6 +579,15 @@ bool ConfigForm::typing(const Binding& b)
         return (*s)->Typing();
     if (auto* const* s = std::get_if<ui::FloatSpinEdit*>(&b.control))
         return (*s)->Typing();
+    return false;
+}
+
+bool ConfigForm::typedInNow(const Binding& b)
+{
+    if (auto* const* s = std::get_if<ui::SpinEdit*>(&b.control))
+        return (*s)->hasFocus() && (*s)->Typing();
+    if (auto* const* s = std::get_if<ui::FloatSpinEdit*>(&b.control))
+        return (*s)->hasFocus() && (*s)->Typing();
     return false;
 }
 

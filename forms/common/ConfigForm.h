@@ -494,9 +494,10 @@ public:
     // switches both off, and one switched on while the other is off brings the other on
     // at `off + gap`, then `gap` away as above.
     void KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off = std::nullopt);
-    // Loads every bound control from the image (under `Loading`).
+    // Loads every bound control from the image (under `Loading`).  A box the user is
+    // typing in keeps its text; it shows the image once the typing ends.
     void LoadBindings();
-    // Loads one binding's control (under `Loading`).
+    // Loads one binding's control (under `Loading`), the box being typed in aside.
     void LoadBinding(const Binding& b);
     // The bound control's value written back (edit guard first), then the control
     // loaded from what the image took.
@@ -546,6 +547,12 @@ private:
     // The binding's field taken from the record selected now (Follows).
     static void follow(const Binding& b);
     static bool typing(const Binding& b);
+    // The box has the focus and the user is typing in it: a load would rewrite the
+    // text under the caret and cut the number being typed short.
+    static bool typedInNow(const Binding& b);
+    // Set while a load must show the image even in the box being typed in: an edit
+    // put back, a typed number shown as stored once finished.
+    bool loadEvenTyped_ = false;
 
     std::deque<Binding> bindings_;
     HookRuns hooksRun_;

@@ -231,6 +231,25 @@ protected:
         QTest::keyClick(focused, Qt::Key_Return);
     }
 
+    // Types into a box of the active window as a person who takes their time: a click
+    // into its text, all of it selected, a key every `gapMs` while the program runs its
+    // ticks, then `end` (Tab or Enter) to the control that holds the focus.
+    void typeSlowly(QWidget* box, const QString& text, Qt::Key end = Qt::Key_Tab, int gapMs = 150)
+    {
+        QWidget* target = box->findChild<QLineEdit*>();
+        QTest::mouseClick(target ? target : box, Qt::LeftButton);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == box || focused == target) << box->objectName().toStdString() << " took no focus";
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : text) {
+            run(gapMs);
+            ASSERT_EQ(QApplication::focusWidget(), focused) << "the focus left the box while typing";
+            QTest::keyClicks(focused, QString(ch));
+        }
+        run(gapMs);
+        QTest::keyClick(focused, end);
+    }
+
     // Where a slider's handle stands on the screen: a click there takes hold of it
     // without moving it.
     static QPoint sliderHandleCentre(QSlider* sl)

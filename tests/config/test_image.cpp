@@ -101,11 +101,10 @@ static const EditCase editCases[] = {
          Configuration a, b;
          a.SetVcnf(7, 500);
          b.SetVcnf(7, 600);
-         a.RevertChanges(); // a's snapshot (the default) wins over b's change
-         EXPECT_EQ(a.GetVcnf(7), 440);
-         EXPECT_EQ(pendingVcnf[7], 1);
+         a.RevertChanges(); // b's later change stays: it is no longer a's to undo
+         EXPECT_EQ(a.GetVcnf(7), 600);
          EXPECT_FALSE(a.IsVcnfTouched(7));
-         b.RevertChanges(); // b's snapshot is also the default: nothing differs now
+         b.RevertChanges(); // b's snapshot is the default
          EXPECT_EQ(b.GetVcnf(7), 440);
          EXPECT_FALSE(isImageModified());
      }},

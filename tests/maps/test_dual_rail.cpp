@@ -334,6 +334,24 @@ TEST_F(DualRail, IdleInjectionTime)
     f->SBAceptar->Click();
 }
 
+// The first ticks after opening reload the form; a time typed a key at a time meanwhile
+// is stored as typed.
+TEST_F(DualRail, IdleTimeTypedSlowlyRightAfterOpening)
+{
+    for (const char* typed : {"3.3", "12.75"}) {
+        SCOPED_TRACE(typed);
+        storeVcnf2(8, 2000);
+        ASSERT_TRUE(settle());
+        Dual* f = openDual();
+        ASSERT_TRUE(activate(f));
+        typeSlowly(f->SE_RALENTI, typed);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deviceVcnf2(8), int(std::lround(QString(typed).toDouble() * 1000)));
+        EXPECT_DOUBLE_EQ(f->SE_RALENTI->Value(), QString(typed).toDouble());
+        f->SBAceptar->Click();
+    }
+}
+
 TEST_F(DualRail, IdleBallWindow)
 {
     storeVcnf2(9, 700);

@@ -269,4 +269,27 @@ TEST_F(ActuatorTests, TypedCompensationLeavesTheModuleCopy)
     f->Close();
 }
 
+// The next on-line tick reloads the box after every write: a number typed a key at a
+// time is stored as typed, not cut short at its first digit.
+TEST_F(ActuatorTests, CompensationTypedSlowlyIsStoredAsTyped)
+{
+    Tests* f = openTests();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(activate(f));
+    const struct {
+        const char* typed;
+        int16_t stored; // 0.1 %
+        Qt::Key end;
+    } cases[] = {{"12.5", 125, Qt::Key_Tab}, {"7.3", 73, Qt::Key_Tab}, {"-4.6", -46, Qt::Key_Return}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeSlowly(f->SE_firstRailExchangeCompensation, c.typed, c.end);
+        ASSERT_TRUE(settle());
+        // Slot 2 row 12, bytes 2-3, low byte first.
+        EXPECT_EQ(int16_t(deviceMapCell(2, 12, 2) | deviceMapCell(2, 12, 3) << 8), c.stored);
+        EXPECT_EQ(f->SE_firstRailExchangeCompensation->text(), QString::number(c.stored / 10.0, 'f', 1));
+    }
+    f->Close();
+}
+
 } // namespace
