@@ -59,8 +59,9 @@ struct Binding {
 
 constexpr Binding kAdvance{"Tabla de Avance 1", 0, 1, 5, 0, 250, 1, {"+ 0.2", "+ 1", "- 0.2", "- 1"}};
 constexpr Binding kAfr{"Relación Aire/Combustible", 6, 1, 10, 85, 220, 1, {"+ 0.1", "+ 0.5", "- 0.1", "- 0.5"}};
+// A count is 1/150 of lambda: the captions say the step a click makes.
 constexpr Binding kLambda{"Tabla Lambda 1", 6, 1.0 / 15, 10, 105, 180, 2,
-                          {"+ 0.015", "+ 0.045", "- 0.015", "- 0.045"}};
+                          {"+ 0.007", "+ 0.033", "- 0.007", "- 0.033"}};
 constexpr Binding kLearning{"Tabla Aprendizaje: Iteraciones por celda.", 1, 1, 1, 0, 200, 0, {"+ 1", "+ 5", "- 1", "- 5"}};
 
 // Fuel maps by the fuel-map calibration mode: 1 injection time in 0.05 ms, 2 in 0.1 ms,

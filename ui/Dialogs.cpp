@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include "ui/Form.h"
 
@@ -41,20 +43,92 @@ Dialogs& dialogs()
 
 void setDialogs(Dialogs* d) { current = d; }
 
-void keepTextLinesWhole(QMessageBox& box)
+namespace {
+
+// Lines of at most `room` pixels, broken at spaces; a word wider than that alone is cut.
+QString wrapToWidth(const QString& text, const QFontMetrics& fm, int room)
+{
+    QStringList out;
+    for (const QString& line : text.split('\n')) {
+        if (fm.horizontalAdvance(line) <= room) {
+            out << line;
+            continue;
+        }
+        QString current;
+        for (QString word : line.split(' ')) {
+            while (fm.horizontalAdvance(word) > room) {
+                if (!current.isEmpty())
+                    out << current;
+                current.clear();
+                qsizetype n = word.size() - 1;
+                while (n > 1 && fm.horizontalAdvance(word.left(n)) > room)
+                    --n;
+                out << word.left(n);
+                word = word.mid(n);
+            }
+            const QString joined = current.isEmpty() ? word : current + ' ' + word;
+            if (!current.isEmpty() && fm.horizontalAdvance(joined) > room) {
+                out << current;
+                current = word;
+            } else {
+                current = joined;
+            }
+        }
+        out << current;
+    }
+    return out.join('\n');
+}
+
+// Widths the box's layout gives to everything on the text's row but the text itself.
+int besideTheText(QMessageBox& box, QLabel& label)
+{
+    int beside = label.contentsMargins().left() + label.contentsMargins().right() + 2 * label.margin() +
+                 std::max(label.indent(), 0);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return beside + 80;
+    const QMargins m = grid->contentsMargins();
+    beside += m.left() + m.right();
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(&label), &row, &column, &rowSpan, &columnSpan);
+    const int spacing = std::max(grid->horizontalSpacing(), box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    for (int c = 0; c < column; ++c) {
+        int widest = 0;
+        for (int i = 0; i < grid->count(); ++i) {
+            int r = 0, col = 0, rs = 0, cs = 0;
+            grid->getItemPosition(i, &r, &col, &rs, &cs);
+            QLayoutItem* item = grid->itemAt(i);
+            if (col == c && cs == 1 && r <= row && row < r + rs && !item->isEmpty())
+                widest = std::max(widest, item->sizeHint().width());
+            else if (col == c && cs == 1 && r <= row && row < r + rs && item->spacerItem())
+                widest = std::max(widest, item->spacerItem()->sizeHint().width());
+        }
+        beside += widest + std::max(spacing, 0);
+    }
+    return beside;
+}
+
+} // namespace
+
+void prepareMessageBox(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (!label)
         return;
+    // The box never grows wider than this (the message box's own limit for the screen).
+    const QScreen* screen = box.screen() ? box.screen() : QApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int most = screenWidth <= 1024 ? screenWidth - 100 : std::min(screenWidth - 480, 1000);
+    // A few pixels spare for rounding in the layout's sums.
+    const int room = std::max(most - besideTheText(box, *label) - 4, 40);
     const QFontMetrics fm(label->font());
+    // Plain: the lines are laid out here, and a '<' in a reason is no markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(wrapToWidth(box.text(), fm, room));
     int widest = 0;
     for (const QString& line : box.text().split('\n'))
         widest = std::max(widest, fm.horizontalAdvance(line));
-    // No wider than the box itself may grow, so a line longer than that still wraps.
-    const QScreen* screen = box.screen() ? box.screen() : QApplication::primaryScreen();
-    const int room = screen ? screen->availableGeometry().width() : 1024;
-    const int most = room <= 1024 ? room - 100 : std::min(room - 480, 1000);
-    label->setMinimumWidth(std::clamp(widest + 2, 0, std::max(most, 0)));
+    label->setMinimumWidth(std::min(widest + 2, room));
 }
 
 int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType type, MsgDlgButtons buttons)
@@ -63,7 +137,6 @@ int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType t
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
-    keepTextLinesWhole(box);
     switch (type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
@@ -86,6 +159,7 @@ int QtDialogs::Message(const QString& text, const QString& caption, MsgDlgType t
     for (const Pair& p : pairs)
         if (buttons & p.flag)
             box.addButton(p.qt);
+    prepareMessageBox(box);
     box.exec();
     modalBoxClosed(owner);
     const auto pressed = box.standardButton(box.clickedButton());

@@ -47,10 +47,12 @@ Dialogs& dialogs();
 // Null puts the Qt dialogs back.  The caller keeps ownership.
 void setDialogs(Dialogs* d);
 
-// Widens a message box so each line its text breaks itself stays one line where the
-// screen allows: the box wraps at its own width first, and a text that already holds
-// line breaks then reads as broken twice.
-void keepTextLinesWhole(QMessageBox& box);
+// Readies a message box whose text, icon and buttons are set: each line its text breaks
+// itself stays one line where the screen allows, and a longer one is broken at a word
+// (a word wider than the box where it must) so every line shows whole inside the box.
+// The box would otherwise wrap at its own width first, a text that already holds line
+// breaks then reads as broken twice, and a line it cannot fit is cut at its right edge.
+void prepareMessageBox(QMessageBox& box);
 
 class QtDialogs : public Dialogs {
 public:

@@ -417,6 +417,9 @@ int Form::ShowModal()
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     modalLoop_ = &loop;
+    // Every showing starts in the first field: shown again, the box may keep no focus of
+    // its own (the owner change above drops it), and typed keys would go nowhere.
+    focusFirstField();
     show();
     raise();
     // Asked of the window itself: a window counts as active while its owner has the
@@ -427,6 +430,8 @@ int Form::ShowModal()
     // the window system's focus window, which then reports no activation of its own.
     if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
         QApplication::setActiveWindow(this);
+    if (!focusWidget())
+        focusFirstField();
     Activate();
     QPointer<Form> self(this);
     for (;;) {
@@ -456,6 +461,16 @@ int Form::ShowModal()
     }
     emit closed();
     return result;
+}
+
+void Form::focusFirstField()
+{
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) && isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void Form::Show()

@@ -111,6 +111,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void focusFirstField();
     bool queryClose();
     void place();
     void keepOnScreen();

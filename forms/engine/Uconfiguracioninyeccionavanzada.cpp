@@ -133,7 +133,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     for (int r = 0; r < 2; ++r) {
         auto* g = new ui::GroupBox(this, pahTitles[r]);
         g->setObjectName(QString("RG_PEAK_AND_HOLD_%1").arg(r + 1));
-        g->SetBounds(8 + r * 281, 416, 274, 120);
+        // Tall enough for the two captions of two lines each, kept apart.
+        g->SetBounds(8 + r * 281, 416, 274, 142);
         smallerFont(g);
         RG_PEAK_AND_HOLD[r] = g;
         RB_PEAK_AND_HOLD[r] = new ui::CheckBox(g, pahChecks[r]);
@@ -150,10 +151,10 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_RELEASE[r] = new ui::FloatSpinEdit(g, 0, 25.5, 0, 2);
         SE_VCNF2_RAIL_RELEASE[r]->SetIncrement(0.1);
         SE_VCNF2_RAIL_RELEASE[r]->SetBounds(190, 68, 76, 24);
-        ui::Label* pwmCaption = forms::label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 92, 180, 24, true);
+        ui::Label* pwmCaption = forms::label(g, "Voltage de Sostenimiento (Hold) [%]", 8, 104, 180, 28, true);
         SE_VCNF2_RAIL_PWM[r] = new ui::SpinEdit(g, 25, 75, 25);
         SE_VCNF2_RAIL_PWM[r]->SetIncrement(5);
-        SE_VCNF2_RAIL_PWM[r]->SetBounds(190, 94, 76, 24);
+        SE_VCNF2_RAIL_PWM[r]->SetBounds(190, 106, 76, 24);
         SE_VCNF2_RAIL_PEAK[r]->SetCompanions({peakCaption});
         SE_VCNF2_RAIL_RELEASE[r]->SetCompanions({releaseCaption});
         SE_VCNF2_RAIL_PWM[r]->SetCompanions({pwmCaption});
@@ -163,7 +164,7 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         RB_PEAK_AND_HOLD[r]->OnClick = [this, r](QObject*) { RB_PEAK_AND_HOLDClick(r); };
     }
 
-    GB_COMPENSACION = forms::groupBox(this, "GB_COMPENSACION", "Compensación Curva de E.V.", 8, 540, 555, 50);
+    GB_COMPENSACION = forms::groupBox(this, "GB_COMPENSACION", "Compensación Curva de E.V.", 8, 562, 555, 50);
     forms::label(GB_COMPENSACION, "Pendiente", 10, 20, 100, 24, true);
     SE_VCNF2_FUEL_COMPENSATION_slope =
         forms::spinEdit(GB_COMPENSACION, "SE_VCNF2_FUEL_COMPENSATION_slope", 110, 20, 80, 24, 0, 100, 1);

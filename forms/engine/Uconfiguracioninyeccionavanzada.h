@@ -13,7 +13,7 @@ class TFConfiguracionInyeccionAvanzada : public forms::ConfigForm {
 public:
     TFConfiguracionInyeccionAvanzada();
 
-    static constexpr int kMinHeight = 458, kMaxHeight = 634, kWidth = 571;
+    static constexpr int kMinHeight = 458, kMaxHeight = 656, kWidth = 571;
 
     ui::ComboBox* CB_InjectionMode = nullptr;
     ui::RadioGroup* RG_PULSES_PER_CYLINDER = nullptr;

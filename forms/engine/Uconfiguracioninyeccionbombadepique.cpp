@@ -134,6 +134,8 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     SS_PER_rpmLimitHigh = forms::slider(SG_MODE_0, QString(), col2, 88, sw, 24, 1000, 10000, 50);
     GE_PER_rpmLimitHigh = forms::valueDisplay(SG_MODE_0, QString(), col2 + 215, 88, 70, 24, kThreeDigits);
 
+    // Modes 2 and 3 change neither group: the form opens showing only the second.
+    SG_MODE_0->SetVisible(false);
     SG_MODE_1 = new ui::GroupBox(this, "Tiempo de Inyección Máximo");
     SG_MODE_1->SetBounds(5, groupTop, 613, 162);
     forms::label(SG_MODE_1, "Tiempo inyección adicional [ms]..", 10, 22, 290, 18);
@@ -205,7 +207,12 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
 
     // Switching on writes the default intensity; the form loads the box itself.
     Bind(CB_ENABLE, fields::PumpIntensity).Switch(0).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
-    Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode).ReloadAfter();
+    // Modes 2 and 3 are never written here: they show as the last item, whichever load
+    // ran.
+    mode_ = &Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode)
+                 .Choices({0, 1})
+                 .Unmatched(1)
+                 .ReloadAfter();
     // Switching the mode converts nothing: the stored values read in the new unit.  The
     // slider runs the other way round: further right keeps the pump on longer.
     permanence_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_APROXIMACION, fields::PumpPermanence)
@@ -308,8 +315,7 @@ void TFConfiguracionInyeccionBombaDePique::LoadControls()
     for (TspSkinGEdit* d : displays)
         d->setEnabled(true);
     LoadBinding(*reference_);
-    // Modes 2 and 3 are never written here; they show as the last item.
-    RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->SetItemIndex(std::min(mode, 1));
+    LoadBinding(*mode_);
 
     LoadBinding(*permanence_);
     showPermanence();

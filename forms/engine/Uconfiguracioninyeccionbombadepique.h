@@ -75,6 +75,7 @@ private:
     const forms::Binding* deltaMax_ = nullptr;
     const forms::Binding* delta_ = nullptr;
     const forms::Binding* reference_ = nullptr;
+    const forms::Binding* mode_ = nullptr;
     const forms::Binding* extraPulse_ = nullptr;
     const forms::Binding* permanence_ = nullptr;
     // The record's sliders, loaded whatever the mode.

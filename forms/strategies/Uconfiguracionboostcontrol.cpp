@@ -448,9 +448,11 @@ void TFConfiguracionBoostControl::LoadSettings()
     }
 
     if (!on) {
-        // The units stay those of the last type shown.
+        // The units stay those of the last type shown.  Whole groups grey out, their
+        // captions with their boxes, as the others do.
         for (ui::Control* c : std::initializer_list<ui::Control*>{CB_MODE, GB_MODE, CB_BCM_TIME_FROM_LAUNCH,
-                                                                  CB_BCM_TIME_FROM_GEAR_CHANGE, GB_PID})
+                                                                  CB_BCM_TIME_FROM_GEAR_CHANGE, GB_PID,
+                                                                  spSkinGroupBox4, GB_Largador, GB_Calentamiento})
             c->SetEnabled(false);
         LSE_wastegate_initial_pressure->Hide();
         SE_wastegate_initial_pressure->Hide();
@@ -458,7 +460,8 @@ void TFConfiguracionBoostControl::LoadSettings()
         return;
     }
 
-    GB_MODE->SetEnabled(true);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{GB_MODE, spSkinGroupBox4, GB_Largador, GB_Calentamiento})
+        c->SetEnabled(true);
     CB_BCM_TIME_FROM_LAUNCH->SetEnabled(true);
     CB_BCM_TIME_FROM_GEAR_CHANGE->SetEnabled(true);
     const int type = BoostControlType.Get(*Config);

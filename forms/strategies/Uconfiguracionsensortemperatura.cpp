@@ -108,9 +108,10 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
     GC_T_VS_V->SetEjes(0, 0);
     GC_T_VS_V->SetEjeXDivisiones(6);
     GC_T_VS_V->SetTitulo(1, QStringLiteral("Tensión"));
-    GC_T_VS_V->SetEjes(3, 120);
-    GC_T_VS_V->SetEjes(2, -20);
-    GC_T_VS_V->SetEjeYDivisiones(8);
+    // Every temperature a cell accepts (-40 to 250 degrees) lies on the chart.
+    GC_T_VS_V->SetEjes(3, 250);
+    GC_T_VS_V->SetEjes(2, -50);
+    GC_T_VS_V->SetEjeYDivisiones(6);
     GC_T_VS_V->SetMargen(0, 10);
     GC_T_VS_V->SetMargen(1, 14);
     GC_T_VS_V->SetMargen(2, 10);
@@ -122,8 +123,8 @@ TFConfiguracionSensorTemperaturaA::TFConfiguracionSensorTemperaturaA()
     GC_T_VS_V->SetDigits(1);
     TGSerie& s = *GC_T_VS_V->Serie00;
     s.SetTitulo(QStringLiteral("[°C] Temperatura"));
-    s.SetEjeY(1, 120);
-    s.SetEjeY(0, -40);
+    s.SetEjeY(1, 250);
+    s.SetEjeY(0, -50);
     const TPen pen(clRed, 3, psSolid);
     s.SetPen(&pen);
     const TPen markPen(clMaroon, 2, psSolid);
@@ -231,11 +232,13 @@ void TFConfiguracionSensorTemperaturaA::SG_T_VS_VSetEditText(int col, int row, c
     const bool stored = col == 0   ? temperatura::storeVoltageCell(t, row - 1, text)
                         : col == 1 ? temperatura::storeTemperatureCell(t, row - 1, text)
                                    : false;
-    if (!stored)
-        return;
-    WriteTable(t);
-    // The cell keeps what was typed; the curve shows what was stored.
-    LoadCurve();
+    if (stored)
+        WriteTable(t);
+    // The cells and the curve show what is stored (clamped, in whole counts), not what
+    // was typed; a text that is no number gives way to the stored value too.
+    LoadGrid();
+    if (stored)
+        LoadCurve();
 }
 
 void TFConfiguracionSensorTemperaturaA::WriteDefaults()

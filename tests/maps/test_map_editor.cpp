@@ -263,6 +263,56 @@ TEST_F(MapEditor, StepsAndTypedValues)
     ASSERT_TRUE(settle());
 }
 
+// Each step button's caption says the step a click on it makes, in the table's unit.
+TEST_F(MapEditor, StepCaptionsSayTheStepTheButtonsMake)
+{
+    const struct {
+        const char* what;
+        const char* global;
+        int slot;
+        bool usaAfr;
+        int fuelMode;
+        double perCount; // one stored count in the shown unit
+        const char* captions[4]; // +1, +5, -1, -5 counts
+    } cases[] = {
+        {"advance", "FMapeo", 0, false, 0, 0.2, {"+ 0.2", "+ 1", "- 0.2", "- 1"}},
+        {"air/fuel ratio", "FMapeoAFR", 6, true, 0, 0.1, {"+ 0.1", "+ 0.5", "- 0.1", "- 0.5"}},
+        {"lambda", "FMapeoAFR", 6, false, 0, 1.0 / 150, {"+ 0.007", "+ 0.033", "- 0.007", "- 0.033"}},
+        {"volumetric efficiency", "FMapeoVE", 3, false, 0, 0.5, {"+ 0.5", "+ 2.5", "- 0.5", "- 2.5"}},
+        {"fuel time, 0.05 ms", "FMapeoVE", 3, false, 1, 0.05, {"+ 0.05 ms", "+ 0.25 ms", "- 0.05 ms", "- 0.25 ms"}},
+        {"fuel time, 0.1 ms", "FMapeoVE", 3, false, 2, 0.1, {"+ 0.1 ms", "+ 0.5 ms", "- 0.1 ms", "- 0.5 ms"}},
+    };
+    const int start = 140; // inside every table's range, five counts from its ends at least
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->Options->SetUsaAFR(c.usaAfr);
+        setFuelMode(c.fuelMode);
+        storeMapCell(c.slot, 4, 4, uint8_t(start));
+        const int slot = c.slot;
+        TFMapeo* f = openMap(c.global);
+        ASSERT_TRUE(f);
+        f->RBGradual->SetChecked(false);
+        ui::Button* buttons[] = {f->SBMapeoMas1, f->SBMapeoMas5, f->SBMapeoMenos1, f->SBMapeoMenos5};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(c.captions[i]);
+            EXPECT_EQ(buttons[i]->Caption(), c.captions[i]);
+            QTest::mouseClick(f->SGMapeo, Qt::LeftButton, Qt::NoModifier, f->SGMapeo->CellRect(5, 5).center());
+            const int before = imageCell(slot, 4, 4);
+            QTest::mouseClick(buttons[i], Qt::LeftButton);
+            const double made = (imageCell(slot, 4, 4) - before) * c.perCount;
+            // The caption's number, to the last digit it shows.
+            QString said = buttons[i]->Caption();
+            said.remove(" ms").remove(' ');
+            const int digits = said.contains('.') ? int(said.size() - said.indexOf('.') - 1) : 0;
+            EXPECT_NEAR(made, said.toDouble(), 0.5 * std::pow(10.0, -digits) + 1e-9);
+        }
+        f->SBAceptar->Click();
+    }
+    main->Options->SetUsaAFR(false);
+    setFuelMode(0);
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(MapEditor, AStepSendsOnlyTheChangedCellsAndCancelPutsTheDownloadedMapBack)
 {
     storeMapCell(0, 8, 8, 120);

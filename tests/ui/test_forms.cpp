@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "UiTestApp.h"
+#include "tests/common/ModalWatch.h"
 #include "platform/MainLoop.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -114,6 +115,59 @@ TEST_F(Forms, ModalResultEndsShowModal)
         EXPECT_EQ(form.ShowModal(), c.result) << c.what;
         EXPECT_FALSE(form.isVisible()) << c.what;
     }
+}
+
+// A key prompt raised twice from one form, cancelled and then answered: each showing
+// gives its field the keys a person types, wherever the focus was left before.
+TEST(KeyPrompt, EveryShowingTakesTheKeysInItsField)
+{
+    ensureUiTestApp();
+    ui::Form owner("FOwner");
+    ui::Edit ownerField(&owner, "owner");
+    owner.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ownerField.setFocus();
+
+    ui::Form prompt("FPrompt");
+    ui::Label caption(&prompt, "Enter Config Key");
+    ui::Edit field(&prompt, "field");
+    field.SetNumbersOnly(true);
+    ui::Button ok(&prompt, "OK", ui::mrOk), cancel(&prompt, "Cancel", ui::mrCancel);
+    field.OnKeyDown = [&](QObject*, int& key, ui::ShiftState) {
+        if (key == ui::VK_RETURN) {
+            prompt.SetModalResult(ui::mrOk);
+            key = 0;
+        }
+    };
+    std::vector<QWidget*> focused;
+    ModalWatch watch([&](QWidget* box) {
+        if (box != &prompt)
+            return;
+        focused.push_back(QApplication::focusWidget());
+        if (focused.size() == 1) {
+            QTest::mouseClick(&cancel, Qt::LeftButton);
+            return;
+        }
+        for (char c : QByteArray("1234")) {
+            QWidget* w = QApplication::focusWidget();
+            QTest::keyClick(w ? w : box, c);
+        }
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : box, Qt::Key_Return);
+        // Should Enter have gone nowhere, the box is closed a moment later.
+        QTimer::singleShot(1000, &cancel, [&] {
+            if (prompt.isVisible())
+                cancel.Click();
+        });
+    });
+    field.SetText(QString());
+    EXPECT_EQ(prompt.ShowModal(), ui::mrCancel);
+    field.SetText(QString());
+    EXPECT_EQ(prompt.ShowModal(), ui::mrOk) << "the second showing took the key";
+    EXPECT_EQ(field.Text(), "1234");
+    ASSERT_EQ(focused.size(), 2u);
+    EXPECT_EQ(focused[0], &field);
+    EXPECT_EQ(focused[1], &field);
 }
 
 // A form opens centred on the main window, or on the screen when it says so, and

@@ -2,9 +2,12 @@
 // the injector counts, the firmware gate for negative offsets, trims, peak-and-hold
 // coding, the injection-mode questions, the advance record and the two views.
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTabBar>
 #include <QTest>
 
@@ -282,6 +285,25 @@ TEST_F(AdvancedInjectionForm, DoubleClickTogglesTheExtendedView)
     f->spSkinGroupBox2DblClick(f->spSkinGroupBox2);
     EXPECT_EQ(f->Height(), Avanzada::kMaxHeight);
     EXPECT_TRUE(f->ExtendedShown());
+    // The Peak & Hold captions read one by one: each whole in its place, a line's
+    // spacing from the next, and the group holds them all.
+    for (ui::GroupBox* g : f->RG_PEAK_AND_HOLD) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        std::vector<QRect> texts;
+        for (QLabel* l : g->findChildren<QLabel*>()) {
+            const int h = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            EXPECT_LE(h, l->height()) << l->text().toStdString() << " is cut";
+            const Qt::Alignment a = l->alignment();
+            const int top = a & Qt::AlignBottom ? l->height() - h : a & Qt::AlignVCenter ? (l->height() - h) / 2 : 0;
+            texts.push_back(QRect(l->x(), l->y() + top, l->width(), h));
+            EXPECT_LE(l->geometry().bottom(), g->height() - 4) << l->text().toStdString();
+        }
+        ASSERT_EQ(texts.size(), 3u);
+        std::sort(texts.begin(), texts.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        const int spacing = QFontMetrics(g->findChild<QLabel*>()->font()).leading() + 3;
+        for (size_t i = 1; i < texts.size(); ++i)
+            EXPECT_GE(texts[i].top() - texts[i - 1].bottom() - 1, spacing) << "captions " << i << " and " << i + 1;
+    }
     run(120);
     EXPECT_TRUE(f->ExtendedShown()) << "a later resize must not take the view back";
     QTabBar* tabs = f->TAB_COMPENSATIONS->tabBar();

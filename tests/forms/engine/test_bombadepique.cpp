@@ -1,9 +1,12 @@
 // The accelerator pump form against the simulated engine unit: VCNF2 words 0-3, the
 // two looks and the two modes, and its record in map slot 2 row 10.
 
+#include <memory>
+
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
+#include "config/Image.h"
 #include "forms/engine/Uconfiguracioninyeccionbombadepique.h"
 
 namespace {
@@ -108,15 +111,32 @@ TEST_F(PumpForm, ModesReadTheSameWordInTheirOwnUnit)
     EXPECT_EQ(deviceVcnf2(0), (500 & 0xFF00) | 30) << "bits 8-15 kept";
     f->SBAceptar->Click();
 
-    // Modes 2 and 3 leave both groups as they were.
+    // Modes 2 and 3 leave both groups as they were, and the mode shows its last item
+    // whichever load ran, a refused click's included.
     for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
         storeMode(mode);
         f = openPump();
-        EXPECT_TRUE(f->SG_MODE_1->isVisibleTo(f)) << mode;
-        EXPECT_FALSE(f->SG_MODE_0->isVisibleTo(f)) << mode;
-        EXPECT_EQ(f->RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE->ItemIndex(), 1) << mode;
+        EXPECT_TRUE(f->SG_MODE_1->isVisibleTo(f));
+        EXPECT_FALSE(f->SG_MODE_0->isVisibleTo(f));
+        ui::RadioGroup* rg = f->RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE;
+        EXPECT_EQ(rg->ItemIndex(), 1) << "the form's load";
+        f->LoadBindings();
+        EXPECT_EQ(rg->ItemIndex(), 1) << "the bindings' load";
+        editAllowedStation0 = false;
+        rg->SetItemIndex(0);
+        editAllowedStation0 = true;
+        (void)Configuration::TakeEditRefused();
+        EXPECT_EQ(rg->ItemIndex(), 1) << "a refused click";
+        EXPECT_EQ((uint16_t(main->Config->GetVcnf2(2)) >> 9) & 3, mode) << "nothing written";
         f->SBAceptar->Click();
     }
+
+    // A form opened for the first time on modes 2 and 3 shows one group, not both.
+    const auto fresh = std::make_unique<Pump>();
+    EXPECT_FALSE(fresh->SG_MODE_0->isVisibleTo(fresh.get()));
+    EXPECT_TRUE(fresh->SG_MODE_1->isVisibleTo(fresh.get()));
+    storeMode(0);
 }
 
 TEST_F(PumpForm, SpeedInterlocksKeepFiveHundredApart)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
@@ -178,6 +179,37 @@ TEST_F(BoostForm, FirstOutputSeedsDefaultsAndLaterChoicesKeepEverything)
     EXPECT_FALSE(f->CB_MODE->Enabled());
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceVcnf2(40), 250);
+}
+
+// Off, the groups of settings grey out whole, captions and labels with their boxes;
+// an output chosen brings them back.
+TEST_F(BoostForm, OffGreysWholeGroupsAndAnOutputBringsThemBack)
+{
+    storeVcnf2(40, 0);
+    Boost* f = openBoost();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* caption;
+        ui::GroupBox* group;
+    } groups[] = {{"Límites", f->spSkinGroupBox4},
+                  {"Con Largador Accionado", f->GB_Largador},
+                  {"Calentando Gomas", f->GB_Calentamiento}};
+    for (int on = 0; on < 2; ++on) {
+        if (on)
+            f->CB_BOOSTCONTROL_output1->SetItemIndex(1);
+        for (const auto& g : groups) {
+            SCOPED_TRACE(testing::Message() << g.caption << (on ? " on" : " off"));
+            EXPECT_EQ(g.group->Caption(), QString::fromUtf8(g.caption));
+            EXPECT_EQ(g.group->isEnabled(), bool(on));
+            const QList<QLabel*> labels = g.group->findChildren<QLabel*>();
+            EXPECT_FALSE(labels.isEmpty());
+            for (QLabel* l : labels)
+                EXPECT_EQ(l->isEnabled(), bool(on)) << l->text().toStdString();
+        }
+    }
+    f->CB_BOOSTCONTROL_output1->SetItemIndex(0);
+    f->SBCancelar->Click();
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(BoostForm, TypeBoxesChangeOnlyTheirHalfOfTheType)

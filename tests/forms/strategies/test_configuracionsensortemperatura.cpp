@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/KeyEdits.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Crc.h"
@@ -109,36 +110,50 @@ TEST_F(Temperatura, BothInstancesOpenOnTheirOwnTableAndAnEditReachesTheDevice)
     air->SBAceptar->Click();
 }
 
-TEST_F(Temperatura, TypedCellsAreClampedAndTruncated)
+// A number typed into a cell is stored clamped and in whole counts, and the cell shows
+// at once what is stored, as the next opening would; the chart holds every value a cell
+// accepts.
+TEST_F(Temperatura, ATypedCellShowsWhatIsStoredAtOnceAndTheChartHoldsIt)
 {
     struct Case {
         int col, row;
         QString typed;
         int point, degrees, mV; // the point after the edit
+        const char* shown;      // the cell after the edit
     };
     const Case cases[] = {
-        {0, 1, "7", 0, 110, 6000},   {0, 2, "-1", 1, 90, 0},      {0, 3, "2.01", 2, 70, 2010},
-        {1, 4, "-50", 3, -40, 1500}, {1, 5, "25.9", 4, 25, 2500}, {1, 6, "-3.7", 5, -3, 3500},
-        {1, 7, "300", 6, 250, 4700}, {1, 7, "x1", 6, 250, 4700},  {0, 0, "1", 0, 110, 6000},
+        {0, 1, "7", 0, 110, 6000, "6.000"},    {0, 2, "-1", 1, 90, 0, "0.000"},
+        {0, 3, "2.01", 2, 70, 2010, "2.010"},  {0, 4, "0.7777", 3, 50, 777, "0.777"},
+        {1, 4, "-50", 3, -40, 777, "-40"},     {1, 5, "25.9", 4, 25, 2500, "25"},
+        {1, 6, "-3.7", 5, -3, 3500, "-3"},     {1, 7, "300", 6, 250, 4700, "250"},
+        {1, 7, "x1", 6, 250, 4700, "250"},
     };
     storeBlock(false, blockOf(kStored));
     TF* f = openCoolant();
+    ASSERT_TRUE(activate(f));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        f->SG_T_VS_V->EditCell(c.col, c.row, c.typed);
+        keyedits::typeIntoCell(*f->SG_T_VS_V, c.col, c.row, c.typed);
+        ASSERT_FALSE(f->SG_T_VS_V->EditorOpen());
         const Points p = shown(f);
         EXPECT_EQ(p[size_t(c.point)][0], c.degrees);
         EXPECT_EQ(p[size_t(c.point)][1], c.mV);
+        EXPECT_EQ(f->SG_T_VS_V->Cell(c.col, c.row), c.shown);
     }
-    // The cell reads as typed until the next grid load, the curve as stored.
-    EXPECT_EQ(f->SG_T_VS_V->Cell(0, 1), "7");
-    EXPECT_DOUBLE_EQ(f->curvePoints[0].x, 6.0);
     EXPECT_TRUE(dialogs->shown.empty());
-    f->LoadGrid();
-    EXPECT_EQ(f->SG_T_VS_V->Cell(0, 1), "6.000");
+    // -40 and 250 degrees, the ends a cell accepts, inside the chart's axis.
+    const TGSerie& s = *f->GC_T_VS_V->Serie00;
+    EXPECT_LE(s.EjeYOrigen, -40);
+    EXPECT_GE(s.EjeYFin, 250);
+    EXPECT_LE(f->GC_T_VS_V->EjeYOrigen, -40);
+    EXPECT_GE(f->GC_T_VS_V->EjeYFin, 250);
+    EXPECT_DOUBLE_EQ(f->curvePoints[6].y, 250);
+    screenshot(*f, "configuracion_sensor_temperatura_typed");
     ASSERT_TRUE(settle());
     const Block b = deviceBlock(false);
     EXPECT_EQ(b[31], crc8J1850(b.data(), 31));
+    f->SBCancelar->Click();
+    ASSERT_TRUE(settle());
 }
 
 // A voltage may be stored up to 6 V: a point typed there stays on the chart with its
