@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "UiTestApp.h"
 
-void ensureApp() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
+namespace {
 
 class CanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApp();
+        ensureUiTestApp();
         c.SetSize(40, 30);
         c.Brush()->SetColor(clWhite);
         c.FillRect(Rect(0, 0, 40, 30));
@@ -109,7 +102,7 @@ TEST_F(CanvasTest, TransparentBitmapLeavesItsKeyColourOut) {
 }
 
 TEST(PaintBoxMouse, ClickComesBeforeMouseUpOnlyWhenReleasedOverTheBox) {
-    ensureApp();
+    ensureUiTestApp();
     TPaintBox box;
     box.SetBounds(0, 0, 50, 50);
     std::string log;

@@ -17,22 +17,13 @@
 
 #include "ui/Gauges.h"
 
-namespace {
+#include "UiTestApp.h"
 
-void needApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    new QApplication(argc, argv);
-}
+namespace {
 
 class GaugeTest : public ::testing::Test {
 protected:
-    void SetUp() override { needApp(); }
+    void SetUp() override { ensureUiTestApp(); }
 };
 
 struct ClampCase {
