@@ -137,8 +137,9 @@ TEST_F(DataloggerConfiguration, TypedLimitStaysUntilTheNextLoad)
     storeVcnf(0, deviceVcnf(0)); // flags every edit context for refresh
     mainTicks(3);
     EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    // Nor does a load of the form's own while the box is typed in.
     f->LoadControls();
-    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 500);
+    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
     // A finished entry shows what was stored.
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(line, "3450");
