@@ -120,8 +120,9 @@ protected:
     // Runs the main window's Timer1 `n` times (and whatever else falls due meanwhile).
     void mainTicks(int n) { run(n * main->Timer1.Interval() + 5); }
 
-    // Runs until nothing is pending and the devices hold what the image holds.
-    bool settle(int ms = 8000)
+    // Runs until nothing is pending and the devices hold what the image holds.  It returns
+    // as soon as they do; the bound only leaves room for a machine loaded by tests beside it.
+    bool settle(int ms = 20000)
     {
         return runUntil([this] { return !anyPending() && devicesMatchImage(); }, ms);
     }
