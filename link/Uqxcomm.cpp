@@ -14,8 +14,6 @@
 
 namespace {
 
-void sleepOnLinkThread(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool seqReached(uint32_t ready, uint32_t wanted) { return static_cast<int32_t>(ready - wanted) >= 0; }
 
 void storeMax(std::atomic<uint32_t>& counter, uint32_t value)
@@ -749,12 +747,12 @@ void TQxComm::ChangeActiveMap(int k)
         }
         if (i >= 6 && reported)
             break;
-        sleepOnLinkThread(5);
+        worker.pause(5);
     }
     const StationCommand end = makeSetSystemMapEndCommand();
     for (int n = 0; n < 3; ++n) {
         if (n)
-            sleepOnLinkThread(1);
+            worker.pause(1);
         if (!SendRequest(op) || !WriteData(op, end.data(), kStationCommandBytes, false)) {
             CloseDevice();
             return;
@@ -793,7 +791,7 @@ void TQxComm::FirmwareBlockExchange()
         return fail(4);
     if (target >= 0 && target < kStationCount)
         for (int i = 0; i < 5; ++i)
-            sleepOnLinkThread(10);
+            worker.pause(10);
     // The interface prepares the answers; after 10000 "not yet" it is asked for them anyway.
     for (int negative = 0; negative < 10000; ++negative) {
         if (QxConnectReady())

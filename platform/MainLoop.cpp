@@ -77,8 +77,9 @@ void ManualLoop::pumpPending()
 
 void ManualLoop::tick(int ms)
 {
-    now_ += ms;
-    {
+    // In lockstep every millisecond is seen, so no watcher's deadline is jumped over.
+    for (int step = lockstep_ ? 1 : ms, done = 0; done < ms; done += step) {
+        now_ += step;
         std::lock_guard lock(watchMutex_);
         for (auto& [id, moved] : watchers_)
             moved();

@@ -48,6 +48,9 @@ public:
         return 0;
     }
     virtual void unwatchClock(int id) { (void)id; }
+    // True when a watcher should finish what fell due before the clock moves on, so
+    // another thread keeps step with a clock moved by hand.
+    virtual bool lockstep() const { return false; }
 };
 
 // The loop the program runs on.  Until set, a ManualLoop in real-time mode.
@@ -74,6 +77,9 @@ public:
     // Moves the clock forward in 1 ms steps, firing timers as they fall due.
     void advance(int ms);
     void setRealTime(bool on) { realTime_ = on; }
+    // Watchers catch up after every millisecond (see MainLoop::lockstep()).
+    void setLockstep(bool on) { lockstep_ = on; }
+    bool lockstep() const override { return lockstep_; }
     int timerCount() const;
 
 private:
@@ -88,6 +94,7 @@ private:
     void tick(int ms);
 
     bool realTime_;
+    bool lockstep_ = false;
     std::atomic<int64_t> now_{0};
     TimerId nextId_ = 1;
     std::map<TimerId, Timer> timers_;

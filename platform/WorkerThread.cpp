@@ -25,7 +25,69 @@ void WorkerThread::tickEvery(int intervalMs, int code, MainLoop& clock)
     intervalMs_ = std::max(1, intervalMs);
     tickCode_ = code;
     origin_ = clock.nowMs();
-    watch_ = clock.watchClock([this] { queue_.wake(); });
+    watch_ = clock.watchClock([this] { clockMoved(); });
+}
+
+void WorkerThread::post(int code)
+{
+    // Under idleMutex_, so the thread never takes itself for idle with this queued.
+    std::lock_guard lock(idleMutex_);
+    queue_.post(Posted{code, clockNow()});
+    idle_ = false;
+}
+
+void WorkerThread::markBusy()
+{
+    std::lock_guard lock(idleMutex_);
+    idle_ = false;
+}
+
+void WorkerThread::markIdle(int64_t now, int64_t due)
+{
+    {
+        std::lock_guard lock(idleMutex_);
+        if (queue_.size() != 0)
+            return;
+        idle_ = true;
+        idleAt_ = now;
+        idleUntil_ = due;
+    }
+    idleChanged_.notify_all();
+}
+
+void WorkerThread::pause(int ms)
+{
+    if (!clock_ || !clock_->lockstep() || !onThisThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const int64_t until = clock_->nowMs() + ms;
+    std::unique_lock lock(idleMutex_);
+    // Idle again at every wake: a command posted meanwhile waits for the handler anyway.
+    while (clock_->nowMs() < until) {
+        idle_ = true;
+        idleAt_ = clock_->nowMs();
+        idleUntil_ = until;
+        idleChanged_.notify_all();
+        idleChanged_.wait(lock);
+    }
+    idle_ = false;
+}
+
+void WorkerThread::clockMoved()
+{
+    if (!clock_->lockstep()) {
+        queue_.wake();
+        return;
+    }
+    const int64_t now = clock_->nowMs();
+    std::unique_lock lock(idleMutex_);
+    if (!running_ || (idle_ && now < idleUntil_))
+        return;
+    idle_ = false;
+    queue_.wake();
+    idleChanged_.notify_all();  // a pause that ends now
+    idleChanged_.wait(lock, [&] { return !running_ || (idle_ && idleAt_ >= now); });
 }
 
 void WorkerThread::setAlarm(int ticks, int code)
@@ -38,6 +100,7 @@ void WorkerThread::setAlarm(int ticks, int code)
         alarmDue_ = due;
         alarmCode_ = code;
     }
+    markBusy();
     queue_.wake();
 }
 
@@ -54,7 +117,11 @@ void WorkerThread::start(Handler handler)
     running_ = true;
     thread_ = std::thread([this, handler = std::move(handler)] {
         run(handler);
-        running_ = false;
+        {
+            std::lock_guard lock(idleMutex_);
+            running_ = false;
+        }
+        idleChanged_.notify_all();
     });
 }
 
@@ -108,6 +175,8 @@ void WorkerThread::run(const Handler& handler)
                 continue;
             }
             if (!holding) {
+                if (clock_->lockstep())
+                    markIdle(now, due);
                 hold(waitFor(due));
                 continue;
             }

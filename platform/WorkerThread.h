@@ -10,6 +10,7 @@
 // that came due while the handler was busy comes once, not once for every period missed.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -40,8 +41,12 @@ public:
     // the next), whether or not it was busy meanwhile; replaces an alarm not yet given.
     void setAlarm(int ticks, int code);
 
+    // On this thread, inside the handler: a pause of `ms` on the clock.  On a clock in
+    // lockstep the clock is let run meanwhile; otherwise a real sleep.
+    void pause(int ms);
+
     void start(Handler handler);
-    void post(int code) { queue_.post(Posted{code, clockNow()}); }
+    void post(int code);
     // Posts `terminateCode`, waits for the thread to end.  Safe to call twice.
     void stop(int terminateCode);
     bool running() const { return running_.load(); }
@@ -59,6 +64,12 @@ private:
     void run(const Handler& handler);
     // Waits for a command or, ticking, until the clock reaches `due`.
     std::optional<Posted> waitFor(int64_t due);
+    // The clock moved.  On a clock in lockstep, returns once the thread has handled
+    // everything due by now and waits again.
+    void clockMoved();
+    // The thread waits with nothing due before `due` (lockstep only).
+    void markIdle(int64_t now, int64_t due);
+    void markBusy();
 
     CommandQueue<Posted> queue_;
     std::thread thread_;
@@ -73,6 +84,13 @@ private:
     std::mutex alarmMutex_;
     int64_t alarmDue_ = kNever; // under alarmMutex_
     int alarmCode_ = 0;         // under alarmMutex_
+    // Lockstep: whether the thread waits with an empty queue, at which time, and until
+    // when nothing falls due.
+    std::mutex idleMutex_;
+    std::condition_variable idleChanged_;
+    bool idle_ = false;           // under idleMutex_
+    int64_t idleAt_ = -1;         // under idleMutex_
+    int64_t idleUntil_ = kNever;  // under idleMutex_
 };
 
 } // namespace platform

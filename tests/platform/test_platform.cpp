@@ -118,7 +118,7 @@ TEST(WorkerThread, StopTwiceAndRestartAfterStop)
 // the test sees exactly what fell due without waiting for time to pass.
 class WorkerClock : public ::testing::Test {
 protected:
-    enum : int { kTick = 1, kAlarm = 2, kMarker = 3, kBusy = 4, kEnd = 5, kA = 10, kB = 11, kC = 12 };
+    enum : int { kTick = 1, kAlarm = 2, kMarker = 3, kBusy = 4, kEnd = 5, kPause = 6, kA = 10, kB = 11, kC = 12 };
     static constexpr int kPeriod = 35;
 
     void SetUp() override
@@ -127,6 +127,10 @@ protected:
         worker.start([this](int code) {
             if (code == kEnd)
                 return false;
+            if (code == kPause) {
+                worker.pause(50);
+                pauseEnded = loop.nowMs();
+            }
             std::unique_lock lock(mutex);
             if (code == kBusy) {
                 busy = true;
@@ -170,7 +174,27 @@ protected:
     std::condition_variable changed;
     std::vector<int> got; // under mutex
     bool busy = false;    // under mutex
+    std::atomic<int64_t> pauseEnded{-1};
 };
+
+// In lockstep the clock does not move on until the worker has handled what fell due, so
+// no period is folded however fast the clock is moved; a pause lets the clock run.
+TEST_F(WorkerClock, InLockstepEveryTickComesOnItsTimeAndAPauseLetsTheClockRun)
+{
+    loop.setLockstep(true);
+    loop.advance(10 * kPeriod);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(got, std::vector<int>(10, kTick)) << "seen before advance() returned, none folded";
+        got.clear();
+    }
+    worker.post(kPause); // at 350, taken at 350 or 351
+    loop.advance(100);
+    EXPECT_GE(pauseEnded.load(), 400);
+    EXPECT_LE(pauseEnded.load(), 401);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(got, (std::vector<int>{kPause, kTick, kTick})) << "the tick at 385 after the pause, then 420";
+}
 
 TEST_F(WorkerClock, TicksFollowTheLoopClockAndABusySpellGivesOneTick)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The stations' sessions with no window: the real link thread against a simulator of its
-// own, on a test main loop whose waits also sleep for real, the fast and the one-second
-// timers' ticks, and a view that records what it was told.
+// own, on a virtual clock the link thread keeps step with (every millisecond it has
+// handled what fell due before the clock moves on), the fast and the one-second timers'
+// ticks, and a view that records what it was told.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         configurationResetForTests();
+        loop.setLockstep(true);
         platform::setMainLoop(&loop);
         sim = std::make_shared<sim::Simulator>();
         storeDemonstration(*sim);
@@ -214,7 +216,7 @@ protected:
     static bool etcPending() { return anyPending(pendingEcnf, kBank1Words) || anyPending(pendingEcnf2, kBank2Words); }
 
     std::string folder;
-    platform::ManualLoop loop{true};
+    platform::ManualLoop loop;
     std::shared_ptr<sim::Simulator> sim;
     std::unique_ptr<RecordingView> view;
     std::unique_ptr<TQxComm> comm;

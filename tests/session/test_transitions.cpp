@@ -219,6 +219,28 @@ const Row kRows[] = {
     {.name = "EtcSavedThenPulledKeepsNoFile", .station = 2, .from = From::OnLine, .event = Event::SavedThenPulled,
      .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "}, .recoveryFiles = 0,
      .holds = Holds::Unit},
+    {.name = "EtcReadLockedKeyAccepted", .station = 2, .from = From::ReadLocked, .event = Event::KeyAccepted,
+     .lockState = 3, .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "},
+     .sent = NFH_ACCESS_CODE, .code = kKey, .holds = Holds::Unit},
+    {.name = "EtcDownloadCutAtItsStart", .station = 2, .from = From::InterfaceOnly, .event = Event::DownloadCutAt,
+     .percent = 5, .next = State::OnLine, .holds = Holds::Unit},
+    {.name = "EtcEditWhileTheUnitIsRead", .station = 2, .from = From::InterfaceOnly, .event = Event::EditDuringRead,
+     .percent = 50, .next = State::OnLine,
+     .statuses = {"Obteniendo Configuración ETC 0 %"},
+     .boxes = {kReadRefused}, .holds = Holds::Unit},
+    {.name = "EtcOnLinePulledDuringUpload", .station = 2, .from = From::OnLine, .event = Event::PulledDuringUpload,
+     .next = State::InterfaceOnly, .statuses = {"No desconectar: Enviando Configuración ", "Error Enviando Configuración"},
+     .boxes = {kLostUpload}, .panel = "", .holds = Holds::Edit},
+    {.name = "EtcPulledRightAfterOkThenPluggedLockedAgainstReading", .station = 2, .from = From::OnLine,
+     .event = Event::PulledRightAfterOkPluggedReadLocked, .next = State::ReadLocked,
+     .boxes = {"Imposible leer la configuracipn del ETC RAN-180:\nLa misma se encuentra bloqueada", kUnsaved},
+     .mayAlsoShow = kLostUpload, .recoveryFiles = 1, .holds = Holds::Defaults},
+    {.name = "EtcPulledDuringTheBankWriteThenPlugged", .station = 2, .from = From::OnLine,
+     .event = Event::PulledDuringBankWrite, .next = State::OnLine, .boxes = {kLostUpload}, .recoveryFiles = -1,
+     .holds = Holds::Unit},
+    {.name = "EtcPutBackWhatTheDownloadReadThenPulled", .station = 2, .from = From::OnLine,
+     .event = Event::PutBackThenPulled, .next = State::OnLine, .boxes = {kUnsaved}, .mayAlsoShow = kLostUpload,
+     .recoveryFiles = 1, .holds = Holds::Unit},
 };
 
 class Transitions : public SessionTest, public ::testing::WithParamInterface<Row> {
@@ -398,8 +420,9 @@ protected:
                     sim->unplugStation(st);
                 }
             });
+            // (The engine unit's maps make its upload long enough to be caught.)
             for (int slot : {0, 3, 6})
-                for (int cell = 0; cell < 16; ++cell)
+                for (int cell = 0; st == 0 && cell < 16; ++cell)
                     cfg->SetMapCell(slot, cell, cell, uint8_t(imageMaps[slot][cell * 17] + 1));
             typed_ = int16_t(imageWord(st) + 5);
             edit(st, typed_);
@@ -414,7 +437,7 @@ protected:
                 // The unit takes another value, sent and read back...
                 const int16_t read = imageWord(st);
                 edit(st, int16_t(read + 7));
-                ASSERT_TRUE(runUntil([&] { return unitWord(st) == read + 7 && !ecuPending() && settled(); }, 10000));
+                ASSERT_TRUE(runUntil([&] { return unitWord(st) == read + 7 && !pending(st) && settled(); }, 10000));
                 run(300);
                 // ...and the user puts back what the download read, which is what was saved.
                 typed_ = read;
@@ -432,7 +455,9 @@ protected:
             typed_ = int16_t(imageWord(st) + 7);
             bool pulled = false;
             watch([&] {
-                if (!pulled && countdownVcnf == 0 && pendingVcnf[6] != 0) {
+                const bool sending = st == 0 ? countdownVcnf == 0 && pendingVcnf[6] != 0
+                                             : countdownEcnf == 0 && pendingEcnf[4] != 0;
+                if (!pulled && sending) {
                     pulled = true;
                     sim->unplugStation(st);
                 }
