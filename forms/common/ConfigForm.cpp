@@ -509,7 +509,15 @@ void ConfigForm::store(const Binding& b, int count)
     // pair when it is read would read a pair written half by half as its defaults.
     if (b.apart)
         follow(*b.apart);
-    const std::optional<int> other = b.apart ? otherOfPair(b, value) : std::nullopt;
+    bool apartRefused = false;
+    const std::optional<int> other = b.apart ? otherOfPair(b, value, apartRefused) : std::nullopt;
+    if (apartRefused) {
+        // Nothing written: the control shows the image again, the typed text included.
+        const bool was = std::exchange(loadEvenTyped_, true);
+        LoadBinding(b);
+        loadEvenTyped_ = was;
+        return;
+    }
     const bool moved = other.has_value();
     if (moved)
         fields::setTogether(*Config, {{b.field, value}, {b.apart->field, *other}});
@@ -555,8 +563,40 @@ void ConfigForm::written(const Binding& b, bool pairMoved)
         LoadControls();
 }
 
-std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value) const
+std::optional<std::pair<int, int>> ConfigForm::countRange(const Binding& b)
 {
+    // A position rule may give positions that stand for no count of their own (a slider's
+    // lowest position meaning "off"): only the counts a position shows as themselves count.
+    auto scan = [&b](int lo, int hi) -> std::optional<std::pair<int, int>> {
+        if (!b.countOf || !b.positionOf)
+            return std::pair{std::min(lo, hi), std::max(lo, hi)};
+        std::optional<std::pair<int, int>> r;
+        for (int p = lo; p <= hi; ++p) {
+            const int c = b.countOf(p);
+            if (b.positionOf(c) != p || (b.apartOff && c == *b.apartOff))
+                continue;
+            r = r ? std::pair{std::min(r->first, c), std::max(r->second, c)} : std::pair{c, c};
+        }
+        return r;
+    };
+    if (auto* const* s = std::get_if<ui::Slider*>(&b.control))
+        return scan((*s)->MinValue(), (*s)->MaxValue());
+    if (auto* const* e = std::get_if<ui::SpinEdit*>(&b.control)) {
+        if (b.positionOf)
+            return scan((*e)->MinValue(), (*e)->MaxValue());
+        const int lo = b.toCount((*e)->MinValue()), hi = b.toCount((*e)->MaxValue());
+        return std::pair{std::min(lo, hi), std::max(lo, hi)};
+    }
+    if (auto* const* e = std::get_if<ui::FloatSpinEdit*>(&b.control)) {
+        const int lo = b.toCount((*e)->MinValue()), hi = b.toCount((*e)->MaxValue());
+        return std::pair{std::min(lo, hi), std::max(lo, hi)};
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value, bool& refused) const
+{
+    refused = false;
     const int now = b.apart->field.Get(*Config);
     int other = now;
     if (b.apartOff && value == *b.apartOff) {
@@ -567,6 +607,16 @@ std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value) const
         const int kept = value + b.apartGap;
         if (b.apartGap > 0 ? other < kept : other > kept)
             other = kept;
+        // A pushed end its control cannot show would show one value beside another: it
+        // stops at the control's end, and a pair that then comes too close is refused.
+        if (other != now) {
+            if (const auto range = countRange(*b.apart))
+                other = std::clamp(other, range->first, range->second);
+            if (b.apartGap > 0 ? other < kept : other > kept) {
+                refused = true;
+                return std::nullopt;
+            }
+        }
     }
     if (other == now)
         return std::nullopt;

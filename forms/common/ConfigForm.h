@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -489,8 +490,9 @@ public:
     const std::deque<Binding>& Bindings() const { return bindings_; }
     // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
     // that comes closer moves the other to `gap` away in the same write (one record
-    // write where both lie in one record), and its control shows it.  The gap wins over
-    // the other's limits.  With `off`, the pair is switched as one: either written `off`
+    // write where both lie in one record), and its control shows it.  The other stops at
+    // its control's range; a write the gap then cannot follow is refused (the control
+    // shows the image again).  With `off`, the pair is switched as one: either written `off`
     // switches both off, and one switched on while the other is off brings the other on
     // at `off + gap`, then `gap` away as above.
     void KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off = std::nullopt);
@@ -538,7 +540,10 @@ private:
     // of a pair kept apart when it moved, the binding's own follow-up.
     void written(const Binding& b, bool pairMoved);
     // What the other of `b`'s pair becomes when `b` takes `value`; none: it stays.
-    std::optional<int> otherOfPair(const Binding& b, int value) const;
+    // `refused`: the other would have to leave its control's range to keep the gap.
+    std::optional<int> otherOfPair(const Binding& b, int value, bool& refused) const;
+    // The lowest and highest count the control shows as itself; none: not limited.
+    static std::optional<std::pair<int, int>> countRange(const Binding& b);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);

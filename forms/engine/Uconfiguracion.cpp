@@ -338,7 +338,11 @@ void TFConfiguracion::bindFields()
         firing_[k] = &Bind(CB_VCNF_FIRING_ORDER[k], FiringOrder[k]).Choices({1, 2, 3, 4, 5, 6, 7, 8});
     // Wasted spark is offered to twins only at 360 degrees.
     twinAngle_ = &Bind(CB_VCNF_TWIN_CYLINDERS_CRANKSHAFT_ANGLE, TwinCrankAngle).After([this] { LoadIgnition(); });
-    coilDriver_ = &Bind(CB_IGNITION_ACTIVATION_MODE, IgnitionCoilDriver).Choices({1, 2, 0, 3});
+    // Without coils it rests on no item, whichever load runs.
+    coilDriver_ = &Bind(CB_IGNITION_ACTIVATION_MODE, IgnitionCoilDriver)
+                       .Choices({1, 2, 0, 3})
+                       .EnabledWhen([this] { return IgnitionModulePresent() && coilsDriven() != 0; })
+                       .RestsAt(-1);
     // Flow and fuel change the power estimate of both rails.
     flow1_ = &Bind(SE_VCNF_INJECTOR_FLOW_1, Rail1InjectorFlow).After([this] { reloadRails(); });
     flow2_ = &Bind(SE_VCNF_INJECTOR_FLOW_2, Rail2InjectorFlow).After([this] { reloadRails(); });
@@ -601,14 +605,11 @@ void TFConfiguracion::LoadIgnition()
     GB_Ignicion->SetCaption(module ? QString::fromUtf8("Ignición")
                                    : QString::fromUtf8("Este equipo no cuenta con el módulo de Encendido"));
     const int cyl = fields::EngineCylinders.Get(*Config);
-    int coils = fields::IgnitionCoils.Get(*Config);
+    const int coils = coilsDriven();
     const int teeth = fields::TriggerTeeth.Get(*Config);
     const int field = fields::TriggerPhase.Get(*Config);
     const int angle = fields::TwinCrankAngle.Get(*Config);
     const int max = maxIgnitionOutputs(DeviceModelCode());
-    // A distributor set up for another cylinder count drives nothing.
-    if (teeth == 0 && field != cyl)
-        coils = 0;
 
     CB_IGNITIONMODE_NONE->SetEnabled(module);
     CB_IGNITIONMODE_DIST->SetEnabled(module && ((teeth > 17 && cyl >= 4) || cyl == field));
@@ -627,16 +628,21 @@ void TFConfiguracion::LoadIgnition()
         FillIgnitionOutputList(coils);
         LoadBinding(*ignitionRun_);
         CB_IGNITION_SEQUENCES->SetEnabled(module);
-        LoadBinding(*coilDriver_);
-        CB_IGNITION_ACTIVATION_MODE->SetEnabled(module);
     } else {
         CB_IGNITION_SEQUENCES->SetItems({"Sin Seleccionar"});
         ignitionRun_->Runs({});
         LoadBinding(*ignitionRun_);
         CB_IGNITION_SEQUENCES->SetEnabled(false);
-        CB_IGNITION_ACTIVATION_MODE->SetItemIndex(-1);
-        CB_IGNITION_ACTIVATION_MODE->SetEnabled(false);
     }
+    LoadBinding(*coilDriver_);
+}
+
+int TFConfiguracion::coilsDriven() const
+{
+    // A distributor set up for another cylinder count drives nothing.
+    if (fields::TriggerTeeth.Get(*Config) == 0 && fields::TriggerPhase.Get(*Config) != fields::EngineCylinders.Get(*Config))
+        return 0;
+    return fields::IgnitionCoils.Get(*Config);
 }
 
 void TFConfiguracion::LoadInjection()

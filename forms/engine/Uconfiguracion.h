@@ -98,6 +98,8 @@ public:
 
     // ---- what the device reports about itself
     bool IgnitionModulePresent() const;
+    // The coils the ignition drives as set up: none for a distributor of another cylinder count.
+    int coilsDriven() const;
     bool InjectionModulePresent() const;
     bool ClosedLoopPresent() const;
     // VCNF word 34 when it names a model this form knows, otherwise 40.

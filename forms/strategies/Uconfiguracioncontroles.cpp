@@ -195,12 +195,14 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                               return launchOn() && fields::LaunchGradualLimit.Get(*Config) != 0;
                           });
 
-    // Item 0 every gear (stored 3), then up to first, second and fifth.
+    // Item 0 every gear (stored 3), then up to first, second and fifth.  Without the
+    // launch input it rests on no item, whichever load runs.
     topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
                     .Choices({3, 0, 1, 2})
                     .OnRefused(forms::RefusedEdit::ReloadForm)
                     .After([this] { LoadTractionControl(); })
-                    .LoadedWhen(launchOn);
+                    .EnabledWhen(launchOn)
+                    .RestsAt(-1);
     // Choosing a tab writes nothing: it selects the gear the settings below follow.
     TC_GRAFICAS->OnChange = [this](QObject* s) { TC_GRAFICASChange(s); };
     // The selected gear's settings.  Each write loads the group again: the ramp and the
@@ -405,16 +407,9 @@ void TFConfiguracionControles::LoadTractionControl()
     serie.LimpiarSerie();
     serie.SetHabilitacion(5, true);
 
-    int wanted = 1;
-    if (!launchOn()) {
-        RG_topGear->SetEnabled(false);
-        RG_topGear->SetItemIndex(-1);
-    } else {
-        RG_topGear->SetEnabled(true);
-        static constexpr int counts[] = {1, 2, 5, 0};
-        LoadBinding(*topGear_);
-        wanted = counts[topGear];
-    }
+    static constexpr int counts[] = {1, 2, 5, 0};
+    LoadBinding(*topGear_);
+    const int wanted = launchOn() ? counts[topGear] : 1;
     // "Deshabilitado" leaves the tabs as they are.
     const int tabs = wanted == 0 ? std::max(int(TC_GRAFICAS->Tabs().size()), 1) : wanted;
     gearCount = wanted == 0 ? 1 : wanted;

@@ -212,6 +212,22 @@ protected:
         return QTest::qWaitForWindowActive(window) && window->isActiveWindow();
     }
 
+    // A key pressed on a control of its active window while the engine unit refuses
+    // edits; false when the control did not take the focus.
+    static bool keyWhileRefused(QWidget* window, QWidget* control, Qt::Key key)
+    {
+        if (!activate(window))
+            return false;
+        control->setFocus();
+        if (QApplication::focusWidget() != control)
+            return false;
+        editAllowedStation0 = false;
+        QTest::keyClick(control, key);
+        editAllowedStation0 = true;
+        (void)Configuration::TakeEditRefused();
+        return true;
+    }
+
     // Types into a box as a person does: a click into its text, all of it selected, the
     // keys, then Enter, each to the control that took the focus.
     static void typeInto(QWidget* box, const QString& text)

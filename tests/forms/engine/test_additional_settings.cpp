@@ -267,7 +267,8 @@ TEST_F(AdditionalSettings, TheLightBarKeepsItsEndsApartAndItsMinimumSwitchesItOf
     EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_LOW->Text(), " ");
     EXPECT_EQ(f->SS_VCNF_RPM_VUMETER_LOW->Value(), 5);
 
-    // From a bar that is off, or one end of it: both ends come on.
+    // From a bar that is off, or one end of it: both ends come on, the other no lower
+    // than its slider's lowest light (600; 500 is off), or the edit is refused.
     const struct {
         int stored; // first light in the low byte, last in the high byte, hundreds of RPM
         bool first;
@@ -276,8 +277,10 @@ TEST_F(AdditionalSettings, TheLightBarKeepsItsEndsApartAndItsMinimumSwitchesItOf
         const char *firstShown, *lastShown;
     } cases[] = {
         {0, true, 30, 34 << 8 | 30, "3000", "3400"},
-        {0, false, 30, 30 << 8 | 4, "400", "3000"},
-        {0, false, 7, 7 << 8 | 3, "300", "700"},
+        {0, false, 30, 30 << 8 | 6, "600", "3000"},
+        {0, false, 10, 10 << 8 | 6, "600", "1000"},
+        {0, false, 9, 0, " ", " "},
+        {0, false, 7, 0, " ", " "},
         {40 << 8, true, 20, 40 << 8 | 20, "2000", "4000"},
         {32 << 8 | 25, true, 5, 0, " ", " "},
     };
@@ -288,6 +291,9 @@ TEST_F(AdditionalSettings, TheLightBarKeepsItsEndsApartAndItsMinimumSwitchesItOf
         EXPECT_EQ(uint16_t(f->Config->GetVcnf(24)), c.word) << c.stored << (c.first ? " first " : " last ") << c.value;
         EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_LOW->Text(), c.firstShown) << c.stored;
         EXPECT_EQ(f->GE_VCNF_RPM_VUMETER_HIGH->Text(), c.lastShown) << c.stored;
+        // Each slider where its box says (an end that is off at the lowest position).
+        EXPECT_EQ(f->SS_VCNF_RPM_VUMETER_LOW->Value(), std::max(c.word & 0xFF, 5)) << c.stored;
+        EXPECT_EQ(f->SS_VCNF_RPM_VUMETER_HIGH->Value(), std::max(c.word >> 8, 5)) << c.stored;
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(deviceVcnf(24), 0);

@@ -4,11 +4,13 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
 #include "../../common/FormFixture.h"
 #include "components/GEdit.h"
+#include "config/Image.h"
 #include "config/Outputchannels.h"
 #include "forms/engine/Uconfiguracion.h"
 
@@ -142,6 +144,43 @@ TEST_F(Configuracion, StoredValuesWithoutAnItemShowNothingAndWriteNothing)
     EXPECT_EQ(f->CB_VCNF_FIRING_ORDER[1]->ItemIndex(), -1);
     EXPECT_EQ(vcnf(44), 5u);
     EXPECT_EQ(vcnf(12), 0x0031u);
+}
+
+// The coil-driver list rests on no item while no coil is driven: the form's load, the
+// bindings' load and a refused edit that reloads the form all show the same.
+TEST_F(Configuracion, CoilDriverShowsTheSameWhicheverLoadRan)
+{
+    struct Case {
+        const char* name;
+        int coils;
+        int driverWord;
+        int expectItem;
+        bool expectEnabled;
+    } const cases[] = {
+        {"no coils, driver 1 stored", 0, 0x0100, -1, false},
+        {"no coils, driver 3 stored", 0, 0x0300, -1, false},
+        {"four coils, driver 2", 4, 0x0200, 1, true},
+        {"two coils, driver 0", 2, 0x0000, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine(4, kWheel60m2, c.coils);
+        storeVcnf(20, int16_t(c.driverWord));
+        TFConfiguracion* f = show();
+        ui::ComboBox* driver = f->CB_IGNITION_ACTIVATION_MODE;
+        auto expectShown = [&](const char* view) {
+            EXPECT_EQ(driver->ItemIndex(), c.expectItem) << view;
+            EXPECT_EQ(driver->Enabled(), c.expectEnabled) << view;
+        };
+        expectShown("the form's load");
+        f->LoadBindings();
+        expectShown("the bindings' load");
+        ASSERT_TRUE(keyWhileRefused(f, f->CB_VCNF_ENGINE_CYLINDERS, Qt::Key_Down));
+        expectShown("a refused edit");
+        EXPECT_EQ(vcnf(6), 4u) << "nothing written";
+        EXPECT_EQ(vcnf(20), unsigned(c.driverWord)) << "nothing written";
+        f->SBCancelar->Click();
+    }
 }
 
 struct LoadTypeCase {

@@ -126,12 +126,19 @@ TEST_F(IdleForm, SpeedLimitsStayTwoHundredApart)
     storeVcnf2(9, 700);
     storeVcnf2(10, 1500);
     Idle* f = openIdle();
+    // The high limit cannot pass its slider's end (2000): a low limit above 1800 is refused.
     f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(1900);
-    EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text(), "2100");
+    EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), 700);
+    EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_LOW->Text(), "700");
+    EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text(), "1500");
+    EXPECT_EQ(f->Config->GetVcnf2(9), 700);
+    EXPECT_EQ(f->Config->GetVcnf2(10), 1500);
+    f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->SetValue(1800);
+    EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text(), "2000");
     EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), 2000);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(deviceVcnf2(9), 1900);
-    EXPECT_EQ(deviceVcnf2(10), 2100);
+    EXPECT_EQ(deviceVcnf2(9), 1800);
+    EXPECT_EQ(deviceVcnf2(10), 2000);
 
     run(120);
     f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->SetValue(600);
@@ -143,9 +150,9 @@ TEST_F(IdleForm, SpeedLimitsStayTwoHundredApart)
 }
 
 // Each slider moved by its arrow keys, 50 RPM a press, to where the other limit is just
-// inside the gap, just outside it, or exactly 200 away; and to the slider's end, which
-// pushes the other limit past the end of its own slider (300-2000): that slider stays
-// at its end, its display shows the limit stored.
+// inside the gap, just outside it, or exactly 200 away; and on toward the slider's end,
+// where the other limit would pass the end of its own slider (300-2000): the other stops
+// at its end, and each press beyond is refused, the moved slider put back 200 away.
 TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
 {
     struct Case {
@@ -159,10 +166,9 @@ TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
         {600, 1500, true, 1300, 1300, 1500},
         {1000, 1500, false, 1100, 900, 1100},
         {1000, 1500, false, 1200, 1000, 1200},
-        {600, 1500, true, 2000, 2000, 2200},
-        {1000, 1500, false, 300, 100, 300},
+        {600, 1500, true, 2000, 1800, 2000},
+        {1000, 1500, false, 300, 300, 500},
     };
-    const auto onSlider = [](int rpm) { return std::clamp(rpm, 300, 2000); };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << "/" << c.high << (c.moveLow ? " low to " : " high to ") << c.to);
         storeVcnf2(9, c.low);
@@ -177,12 +183,12 @@ TEST_F(IdleForm, ASpeedLimitMovedByKeyPushesTheOtherOnlyInsideTheGap)
         moved->setFocus();
         for (int i = 0; i < std::abs(c.to - from) / 50; ++i)
             QTest::keyClick(moved, c.to > from ? Qt::Key_Right : Qt::Key_Left);
-        ASSERT_EQ(moved->Value(), c.to);
+        ASSERT_EQ(moved->Value(), c.moveLow ? c.lowAfter : c.highAfter);
 
         EXPECT_EQ(f->Config->GetVcnf2(9), c.lowAfter);
         EXPECT_EQ(f->Config->GetVcnf2(10), c.highAfter);
-        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), onSlider(c.lowAfter));
-        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), onSlider(c.highAfter));
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_LOW->Value(), c.lowAfter);
+        EXPECT_EQ(f->SS_VCNF2_IDLE_RPM_LIMIT_HIGH->Value(), c.highAfter);
         EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_LOW->Text().toStdString(), std::to_string(c.lowAfter));
         EXPECT_EQ(f->GE_VCNF2_IDLE_RPM_LIMIT_HIGH->Text().toStdString(), std::to_string(c.highAfter));
         // The other limit is written only when it was pushed.

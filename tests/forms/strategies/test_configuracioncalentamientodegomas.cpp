@@ -112,10 +112,12 @@ TEST_F(Burnout, ActivationAndCutKeepTwentyStepsApart)
         int wantStart, wantEnd, startSlider, endSlider;
     };
     const Case cases[] = {
-        {true, true, 1200, 300, 1100, 1200, 1220, 1200, 1200},
-        {true, false, 50, 100, 700, 30, 50, 50, 50},
+        {true, true, 1180, 300, 1100, 1180, 1200, 1180, 1200},
+        // The other would pass its slider's end (50-1200): refused, both as stored.
+        {true, true, 1200, 300, 1100, 300, 1100, 300, 1100},
+        {true, false, 50, 100, 700, 100, 700, 100, 700},
         {false, false, 300, 290, 700, 280, 300, 280, 300},
-        {false, true, 1190, 300, 1200, 1190, 1210, 1190, 1200},
+        {false, true, 1190, 300, 1200, 300, 1200, 300, 1200},
     };
     for (const Case& c : cases) {
         if (c.burnoutGroup)

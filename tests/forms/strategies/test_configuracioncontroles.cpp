@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include <QApplication>
 #include <QTabBar>
+#include <QTest>
 
 #include "tests/common/FormFixture.h"
 #include "components/GEdit.h"
@@ -144,8 +146,11 @@ TEST_F(Controles, ActivationAndCutKeepTwentyStepsApart)
         int limitSlider, cutSlider;   // where the sliders stand
     };
     const Case cases[] = {
-        {true, 1200, 500, 1100, 1200, 1220, 1200, 1200},
-        {false, 50, 100, 600, 30, 50, 50, 50},
+        {true, 1180, 500, 1100, 1180, 1200, 1180, 1200},
+        {false, 70, 100, 600, 50, 70, 50, 70},
+        // The other would pass its slider's end (50-1200): refused, both as stored.
+        {true, 1200, 500, 1100, 500, 1100, 500, 1100},
+        {false, 50, 100, 600, 100, 600, 100, 600},
         {true, 300, 200, 900, 300, 900, 300, 900},
         {false, 700, 690, 900, 680, 700, 680, 700},
     };
@@ -220,6 +225,49 @@ TEST_F(Controles, AnyStoredInputShowsTheSensorAndChoosingItStoresTwo)
     f->CB_LAUNCH_inputControl->SetItemIndex(1);
     EXPECT_EQ(launch().inputControl, 2);
     EXPECT_EQ(text(f->GE_LAUNCH_rpmLimit), "4000");
+}
+
+// The top gear and the clutch timers at rest while their group is off: the form's load,
+// the bindings' load and a refused edit that reloads the form all show the same.
+TEST_F(Controles, RestingControlsShowTheSameWhicheverLoadRan)
+{
+    struct Case {
+        const char* name;
+        int input;
+        int clutchWord; // VCNF2 44: output in bits 0-4, time off in 5-15
+        int topItem;
+        bool topEnabled;
+        int timerOff;
+        bool timersEnabled;
+        const char* timerOffShown;
+    } const cases[] = {
+        {"launch off, an output stored", 0, 50 << 5 | 28, -1, false, 1, false, " "},
+        {"launch on, no output", 2, 50 << 5, 0, true, 1, false, " "},
+        {"launch on, an output", 2, 50 << 5 | 28, 0, true, 50, true, "0.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLaunch(c.input, 400, 600);
+        storeTopGear(3);
+        main->Config->SetVcnf2(44, int16_t(c.clutchWord));
+        TF* f = openForm();
+        auto expectShown = [&](const char* view) {
+            EXPECT_EQ(f->RG_topGear->ItemIndex(), c.topItem) << view;
+            EXPECT_EQ(f->RG_topGear->Enabled(), c.topEnabled) << view;
+            EXPECT_EQ(f->SS_AFTERLAUNCHCONTROL_timerOff0->Value(), c.timerOff) << view;
+            EXPECT_EQ(f->SS_AFTERLAUNCHCONTROL_timerOff0->Enabled(), c.timersEnabled) << view;
+            EXPECT_EQ(f->SS_AFTERLAUNCHCONTROL_timerOn0->Enabled(), c.timersEnabled) << view;
+            EXPECT_EQ(text(f->GE_AFTERLAUNCHCONTROL_timerOff0), c.timerOffShown) << view;
+        };
+        expectShown("the form's load");
+        f->LoadBindings();
+        expectShown("the bindings' load");
+        ASSERT_TRUE(keyWhileRefused(f, f->CB_LAUNCH_inputControl, c.input == 0 ? Qt::Key_Down : Qt::Key_Up));
+        expectShown("a refused edit");
+        EXPECT_EQ(launch().inputControl, c.input) << "nothing written";
+        EXPECT_EQ(main->Config->GetVcnf2(44), c.clutchWord) << "nothing written";
+        f->SBCancelarClick(nullptr);
+    }
 }
 
 TEST_F(Controles, AdvanceModeSetsTheSliderRangeAndNingunoBlanksIt)
@@ -374,15 +422,19 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
     EXPECT_EQ(text(f->GE_TRACTION_rpmStart), "5000");
     EXPECT_DOUBLE_EQ(f->GC_TRACTION->Serie00->EjeYFin, 3200.0);
 
-    // The start pushes the end 50 steps up.
+    // The start pushes the end 50 steps up, as far as the end's slider reaches (1200).
     main->Config->SetVcnf(23, 5);
     f->LoadControls();
-    f->SS_TRACTION_rpmStart->SetValue(1200);
+    f->SS_TRACTION_rpmStart->SetValue(1150);
     traction_timing_config_t t{};
     main->Config->GetTractionTiming(1, &t);
-    EXPECT_EQ(t.rpmEnd, 1250u);
+    EXPECT_EQ(t.rpmEnd, 1200u);
     EXPECT_EQ(f->SS_TRACTION_rpmEnd->Value(), 1200);
-    EXPECT_EQ(text(f->GE_TRACTION_rpmEnd), "12500");
+    EXPECT_EQ(text(f->GE_TRACTION_rpmEnd), "12000");
+    f->SS_TRACTION_rpmStart->SetValue(1200);
+    main->Config->GetTractionTiming(1, &t);
+    EXPECT_EQ(t.rpmStart, 1150u) << "refused";
+    EXPECT_EQ(f->SS_TRACTION_rpmStart->Value(), 1150);
 }
 
 TEST_F(Controles, AFirstGearCorrectionReachesItsBlockAndTheMirrorWords)

@@ -5,6 +5,7 @@
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
+#include "config/NamedFields.h"
 #include "forms/strategies/Uconfiguracioncontrolesnitro.h"
 
 namespace {
@@ -73,6 +74,33 @@ TEST(NitroConversions, ShownValuesTruncateToSteps)
         EXPECT_EQ(lo, c.wantLo) << c.value;
         EXPECT_EQ(hi, c.wantHi) << c.value;
     }
+}
+
+// Without input and output the two sliders rest at their lowest, their boxes blank: the
+// form's load, the bindings' load and a refused edit all show the same.
+TEST_F(Nitro, RestingSlidersShowTheSameWhicheverLoadRan)
+{
+    storeRecord({});
+    storeInput(0);
+    fields::NitroFuelCompensation.Set(*main->Config, 40);
+    fields::NitroAdvance.Set(*main->Config, 20);
+    TF* f = openForm();
+    const int advanceRest = f->SS_NITRO_advanceLimit->MinValue();
+    auto expectShown = [&](const char* view) {
+        EXPECT_EQ(f->SS_NITRO_fuelCompensation->Value(), -100) << view;
+        EXPECT_FALSE(f->SS_NITRO_fuelCompensation->Enabled()) << view;
+        EXPECT_EQ(f->SS_NITRO_advanceLimit->Value(), advanceRest) << view;
+        EXPECT_FALSE(f->SS_NITRO_advanceLimit->Enabled()) << view;
+        EXPECT_EQ(f->GE_NITRO_fuelCompensation->Text(), " ") << view;
+        EXPECT_EQ(f->GE_NITRO_advanceLimit->Text(), " ") << view;
+    };
+    expectShown("the form's load");
+    f->LoadBindings();
+    expectShown("the bindings' load");
+    ASSERT_TRUE(keyWhileRefused(f, f->CB_NITRO_inputSelector, Qt::Key_Down));
+    expectShown("a refused edit");
+    EXPECT_EQ(fields::NitroInput.Get(*main->Config), 0) << "nothing written";
+    f->SBCancelar->Click();
 }
 
 TEST_F(Nitro, AFirstOutputSeedsTheWindowsAndReachesTheDevice)
