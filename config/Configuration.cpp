@@ -113,25 +113,8 @@ void Configuration::markForeign(int group, int index, int32_t bits)
         foreignOf(group)[index] |= bits;
 }
 
-void Configuration::snapshotUnit(int group, int index)
-{
-    switch (group) {
-    case kGroupVcnf: snapVcnf[index] = imageVcnf[index]; return;
-    case kGroupVcnf2: snapVcnf2[index] = imageVcnf2[index]; return;
-    case kGroupEcnf: snapEcnf[index] = imageEcnf[index]; return;
-    case kGroupEcnf2: snapEcnf2[index] = imageEcnf2[index]; return;
-    case kGroupGcnf: snapGcnf[index] = imageGcnf[index]; return;
-    case kGroupEtcMap: snapEtcMap[index] = imageEtcMap[index]; return;
-    default: snapMaps[group - kGroupMaps][index] = imageMaps[group - kGroupMaps][index]; return;
-    }
-}
-
 void Configuration::noteWrite(int group, int index, int32_t bits)
 {
-    // Until this context first writes a unit, what other contexts or a load put there
-    // since the snapshot is what its Cancel must come back to.
-    if (!touchedOf(group)[index])
-        snapshotUnit(group, index);
     touchedOf(group)[index] |= bits;
     for (Configuration* other : configurationList)
         if (other != this)

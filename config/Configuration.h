@@ -254,8 +254,6 @@ private:
     // Another context wrote `bits` of a unit: where this context had touched it, those
     // bits are no longer this context's to put back.
     void markForeign(int group, int index, int32_t bits);
-    // The unit's snapshot taken from the image as it stands (before this context's write).
-    void snapshotUnit(int group, int index);
     void noteWrite(int group, int index, int32_t bits);
     void registerWrite(int16_t* image, int32_t* pending, int32_t* countdown, int group, int count, int index,
                        int16_t value, uint16_t fieldBits, int station, bool notify);

@@ -147,6 +147,18 @@ TEST_F(EditsMeet, CancelKeepsTheOtherFormsConfirmedEditAndTheChecksum)
              EXPECT_EQ(b[kCoolant40], 10);
              EXPECT_EQ(b[kBytes - 1], crc8J1850(b.data(), kBytes - 1));
          }},
+        {"fixed cranking advance, then the recovery rate",
+         [&] {
+             storeRecord(start);
+             storeVcnf(60, 400);
+         },
+         &EditsMeet::crankingAdvanceOn, &EditsMeet::rateUp,
+         [&] {
+             const auto b = deviceRecord();
+             EXPECT_EQ(b[kCranking], 129);
+             EXPECT_EQ(b[kRate], 16);
+             EXPECT_EQ(b[kBytes - 1], crc8J1850(b.data(), kBytes - 1));
+         }},
         {"rail 1 mode, then the rail 1 injector count",
          // Four sequential injectors on no chosen outputs, so no claim clears the count.
          [&] {
@@ -162,6 +174,10 @@ TEST_F(EditsMeet, CancelKeepsTheOtherFormsConfirmedEditAndTheChecksum)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setup();
+        // As a download leaves them: every form's Cancel comes back to what was stored.
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Config->TakeSnapshot();
         ASSERT_TRUE(settle());
         (this->*c.editA)();
         forms::ConfigForm* a = current;
