@@ -414,8 +414,8 @@ void claimInjectorOutputs1(Configuration& cfg)
     int count = u16(cfg.GetVcnf(9)) & 0x0F;
     int first = static_cast<int>(u16(cfg.GetVcnf(19)) & 0xFF) - 1;
     if (!claimRun(first, count, kOutputInjectorsRail1)) {
-        cfg.SetVcnf(9, s16(u16(cfg.GetVcnf(9)) & ~0x000Fu));
-        cfg.SetVcnf(19, s16(u16(cfg.GetVcnf(19)) & 0xFF00u));
+        cfg.SetVcnf(9, s16(u16(cfg.GetVcnf(9)) & ~0x000Fu), 0x000F);
+        cfg.SetVcnf(19, s16(u16(cfg.GetVcnf(19)) & 0xFF00u), 0x00FF);
     }
 }
 
@@ -424,8 +424,8 @@ void claimInjectorOutputs2(Configuration& cfg)
     int count = (u16(cfg.GetVcnf(9)) >> 4) & 0x0F;
     int first = static_cast<int>((u16(cfg.GetVcnf(19)) >> 8) & 0xFF) - 1;
     if (!claimRun(first, count, kOutputInjectorsRail2)) {
-        cfg.SetVcnf(9, s16(u16(cfg.GetVcnf(9)) & ~0x00F0u));
-        cfg.SetVcnf(19, s16(u16(cfg.GetVcnf(19)) & 0x00FFu));
+        cfg.SetVcnf(9, s16(u16(cfg.GetVcnf(9)) & ~0x00F0u), 0x00F0);
+        cfg.SetVcnf(19, s16(u16(cfg.GetVcnf(19)) & 0x00FFu), 0xFF00);
     }
 }
 
@@ -438,22 +438,22 @@ void claimTachometerOutput(Configuration& cfg)
 
 void claimOilSafetyOutput(Configuration& cfg)
 {
-    claimTopFiveBits(cfg.GetVcnf(27), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(27, w); });
+    claimTopFiveBits(cfg.GetVcnf(27), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(27, w, 0xF800); });
 }
 
 void claimTurboSafetyOutput(Configuration& cfg)
 {
-    claimTopFiveBits(cfg.GetVcnf(29), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(29, w); });
+    claimTopFiveBits(cfg.GetVcnf(29), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(29, w, 0xF800); });
 }
 
 void claimLambdaSafetyOutput(Configuration& cfg)
 {
-    claimTopFiveBits(cfg.GetVcnf2(23), kOutputProtection, [&](int16_t w) { cfg.SetVcnf2(23, w); });
+    claimTopFiveBits(cfg.GetVcnf2(23), kOutputProtection, [&](int16_t w) { cfg.SetVcnf2(23, w, 0xF800); });
 }
 
 void claimCoolantSafetyOutput(Configuration& cfg)
 {
-    claimTopFiveBits(cfg.GetVcnf(31), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(31, w); });
+    claimTopFiveBits(cfg.GetVcnf(31), kOutputProtection, [&](int16_t w) { cfg.SetVcnf(31, w, 0xF800); });
 }
 
 void claimBurnoutOutputs(Configuration& cfg)
@@ -476,8 +476,8 @@ void claimBurnoutOutputs(Configuration& cfg)
 
 void claimFanOutputs(Configuration& cfg)
 {
-    claimTopFiveBits(cfg.GetVcnf2(62), kOutputFan, [&](int16_t w) { cfg.SetVcnf2(62, w); });
-    claimTopFiveBits(cfg.GetVcnf2(63), kOutputFan, [&](int16_t w) { cfg.SetVcnf2(63, w); });
+    claimTopFiveBits(cfg.GetVcnf2(62), kOutputFan, [&](int16_t w) { cfg.SetVcnf2(62, w, 0xF800); });
+    claimTopFiveBits(cfg.GetVcnf2(63), kOutputFan, [&](int16_t w) { cfg.SetVcnf2(63, w, 0xF800); });
 }
 
 void claimActionOutputs(Configuration& cfg)

@@ -9,8 +9,11 @@
 #include "tests/common/FormFixture.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
+#include "forms/engine/Uconfiguracion.h"
 #include "forms/engine/Uconfiguracionencedidoavanzada.h"
 #include "forms/engine/Uconfiguracionencendidocompensaciones.h"
+#include "forms/engine/Uconfiguracioninyeccionavanzada.h"
+#include "forms/engine/Uconfiguracioninyeccionenarranque.h"
 
 namespace {
 
@@ -45,9 +48,10 @@ public:
         for (int i = 0; i < kBytes; ++i)
             storeMapCell(kSlot, kRow + i / 16, i % 16, b[size_t(i)]);
     }
-    static void click(QWidget* w)
+    // A click on a check or radio button's mark, as a person aims it.
+    static void click(QAbstractButton* w)
     {
-        QTest::mouseClick(w, Qt::LeftButton);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(7, w->height() / 2));
     }
 
     // "Compensaciones Adicionales": the 40 °C coolant point typed as 2 °, Enter.
@@ -71,6 +75,41 @@ public:
         QTest::mouseClick(s, Qt::LeftButton, {}, sliderHandleCentre(s));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         ASSERT_EQ(main->Config->GetMapCell(kSlot, kRow + 2, 1), 16);
+        current = f;
+    }
+    // "Ajustes para el arranque del motor.": the fixed cranking advance ticked on.
+    void crankingAdvanceOn()
+    {
+        auto* f = open<TFConfiguracionEnArranque>("Arranque2", "FConfiguracionEnArranque");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(activate(f));
+        click(f->CB_advance_at_cranking);
+        ASSERT_EQ(main->Config->GetMapCell(kSlot, kRow + 2, 0), 0);
+        current = f;
+    }
+    // Inyección > "Avanzados": "Semi" for rail 1, Yes.
+    void rail1Semi()
+    {
+        auto* f = open<TFConfiguracionInyeccionAvanzada>("Avanzados2", "FConfiguracionInyeccionAvanzada");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(activate(f));
+        dialogs->answer(ui::mrYes);
+        click(f->RG_PULSES_PER_CYLINDER->button(1));
+        ASSERT_EQ(uint16_t(main->Config->GetVcnf(9)) >> 8 & 3, 1);
+        current = f;
+    }
+    // "Configuración Inicial": "2" under "Cant. Inyectores Rampa Principal", Yes.
+    void twoInjectors()
+    {
+        main->Named<ui::MenuButton>("MBBasicConfiguration")->Click();
+        auto* f = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(runUntil([f] { return f->StationOnLine; }));
+        run(120);
+        ASSERT_TRUE(activate(f));
+        dialogs->answer(ui::mrYes);
+        click(f->RB_VCNF_INJECTOR_QTY[2]);
+        ASSERT_EQ(main->Config->GetVcnf(9) & 0xF, 2);
         current = f;
     }
     forms::ConfigForm* current = nullptr;
@@ -97,10 +136,48 @@ TEST_F(EditsMeet, CancelKeepsTheOtherFormsConfirmedEditAndTheChecksum)
              EXPECT_EQ(b[kRate], 16);
              EXPECT_EQ(b[kBytes - 1], crc8J1850(b.data(), kBytes - 1));
          }},
+        {"fixed cranking advance, then a coolant point",
+         [&] {
+             storeRecord(start);
+             storeVcnf(60, 400); // cranking on, so its advance can be
+         }, &EditsMeet::crankingAdvanceOn, &EditsMeet::coolantPointTo2,
+         [&] {
+             const auto b = deviceRecord();
+             EXPECT_EQ(b[kCranking], 129);
+             EXPECT_EQ(b[kCoolant40], 10);
+             EXPECT_EQ(b[kBytes - 1], crc8J1850(b.data(), kBytes - 1));
+         }},
+        {"fixed cranking advance, then the recovery rate",
+         [&] {
+             storeRecord(start);
+             storeVcnf(60, 400);
+         },
+         &EditsMeet::crankingAdvanceOn, &EditsMeet::rateUp,
+         [&] {
+             const auto b = deviceRecord();
+             EXPECT_EQ(b[kCranking], 129);
+             EXPECT_EQ(b[kRate], 16);
+             EXPECT_EQ(b[kBytes - 1], crc8J1850(b.data(), kBytes - 1));
+         }},
+        {"rail 1 mode, then the rail 1 injector count",
+         // Four sequential injectors on no chosen outputs, so no claim clears the count.
+         [&] {
+             storeRecord(start);
+             storeVcnf(9, 0x0004);
+         },
+         &EditsMeet::rail1Semi, &EditsMeet::twoInjectors,
+         [&] {
+             EXPECT_EQ(uint16_t(deviceVcnf(9)) >> 8 & 3, 0);
+             EXPECT_EQ(deviceVcnf(9) & 0xF, 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setup();
+        // As a download leaves them: every form's Cancel comes back to what was stored.
+        for (ui::Form* f : ui::Form::allForms())
+            if (auto* cf = dynamic_cast<forms::ConfigForm*>(f))
+                cf->Config->TakeSnapshot();
         ASSERT_TRUE(settle());
         (this->*c.editA)();
         forms::ConfigForm* a = current;
