@@ -1,6 +1,7 @@
 #include "config/Configuration.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -236,6 +237,15 @@ uint8_t Configuration::GetDefaultEtcMapCell(int row, int col) const
 }
 
 // ---- snapshot, discard, state
+
+bool Configuration::TouchedSinceSnapshot() const
+{
+    auto any = [](const int32_t* p, size_t n) { return std::any_of(p, p + n, [](int32_t v) { return v != 0; }); };
+    return any(touchedVcnf, std::size(touchedVcnf)) || any(touchedVcnf2, std::size(touchedVcnf2)) ||
+           any(&touchedMaps[0][0], sizeof(touchedMaps) / sizeof(int32_t)) || any(touchedEcnf, std::size(touchedEcnf)) ||
+           any(touchedEcnf2, std::size(touchedEcnf2)) || any(touchedEtcMap, std::size(touchedEtcMap)) ||
+           any(touchedGcnf, std::size(touchedGcnf));
+}
 
 void Configuration::TakeSnapshot()
 {

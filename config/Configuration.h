@@ -80,6 +80,8 @@ public:
 
     // ---- snapshot, discard, state
     void TakeSnapshot();
+    // Whether this context wrote anything since its snapshot.
+    bool TouchedSinceSnapshot() const;
     void RevertChanges();
     bool HasChangedValues() const;
     bool TakeRefreshNeeded();

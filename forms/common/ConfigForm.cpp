@@ -38,8 +38,12 @@ ConfigForm::ConfigForm(const QString& name, const FrameSettings& settings)
         ++hooksRun_.ticks;
         Timer1Timer(s);
     };
-    if (settings.snapshotOnOpen)
-        OnShow = [this](QObject*) { Config->TakeSnapshot(); };
+    // A form that opens with nothing of its own pending starts from what the image holds
+    // now, so its Cancel never puts back what another form confirmed while it was closed.
+    OnShow = [this, always = settings.snapshotOnOpen](QObject*) {
+        if (always || !Config->TouchedSinceSnapshot())
+            Config->TakeSnapshot();
+    };
 }
 
 namespace {

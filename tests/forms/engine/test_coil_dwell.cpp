@@ -90,7 +90,7 @@ TEST_F(CoilDwell, TheSliderStoresTheDwellAndAStoredValueOutsideItsRangeIsShownNo
     EXPECT_EQ(f->GE_VCNF_IGNITION_LOAD_TIME->Text(), "1.75");
     f->SBCancelar->Click();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(deviceVcnf(70), world->baseline.vcnf[70]) << "Cancel puts the snapshot back";
+    EXPECT_EQ(deviceVcnf(70), 5000) << "Cancel puts back what the form opened with";
 }
 
 TEST_F(CoilDwell, TypedValuesTruncateTowardZeroAndClampToTheCurveLimits)

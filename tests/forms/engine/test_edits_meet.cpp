@@ -171,8 +171,12 @@ TEST_F(EditsMeet, CancelKeepsTheOtherFormsConfirmedEditAndTheChecksum)
              EXPECT_EQ(deviceVcnf(9) & 0xF, 2);
          }},
     };
+    // A left open meets B; or A, opened and cancelled once before, is opened again after
+    // B's edit was confirmed, so its Cancel must not return to what it saw the first time.
+    for (const bool reopened : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(reopened ? "A opened again after B's OK" : "A left open");
         c.setup();
         // As a download leaves them: every form's Cancel comes back to what was stored.
         for (ui::Form* f : ui::Form::allForms())
@@ -182,10 +186,19 @@ TEST_F(EditsMeet, CancelKeepsTheOtherFormsConfirmedEditAndTheChecksum)
         (this->*c.editA)();
         forms::ConfigForm* a = current;
         ASSERT_NE(a, nullptr);
+        if (reopened) {
+            a->SBCancelar->Click();
+            ASSERT_TRUE(settle());
+        }
         (this->*c.editB)();
         forms::ConfigForm* b = current;
         ASSERT_NE(b, nullptr);
         b->SBAceptar->Click();
+        if (reopened) {
+            ASSERT_TRUE(settle());
+            (this->*c.editA)();
+            ASSERT_EQ(current, a);
+        }
         a->SBCancelar->Click();
         ASSERT_TRUE(settle());
         c.check();

@@ -466,10 +466,10 @@ TEST_F(Controles, AFirstGearCorrectionReachesItsBlockAndTheMirrorWords)
 
 TEST_F(Controles, CancelTakesEveryGroupBack)
 {
-    // Cancel goes back to what the devices held when the image was last saved.
-    const int16_t before20 = imageVcnf2[20], before14 = imageVcnf2[14];
+    // Cancel goes back to what the form showed when it opened.
     storeLaunch(2, 400, 600);
     storeTopGear(0);
+    const int16_t before20 = imageVcnf2[20], before14 = imageVcnf2[14];
     TF* f = openForm();
     f->SS_LAUNCH_rpmLimit->SetValue(500);
     f->SS_TRACTION_fuelCompensation->SetValue(50);
