@@ -27,6 +27,7 @@ enum class Event {
     PluggedAgain,          // pulled and plugged with nothing unsaved
     EditRefusedThenKey,    // an edit the write-locked unit refuses, then the key typed
     EntersBootLoader,
+    UpgradeChosen,         // Tools > Firmware Upgrade takes the station into its boot loader
     LeavesBootLoader,
     InterfacePulled,       // with a change of the station's pending
     SavedThenPulled,       // an edit the unit took, File > Save As, then the cable pulled and plugged
@@ -132,6 +133,8 @@ const Row kRows[] = {
     {.name = "WriteLockedEditRefusedThenKey", .station = 0, .from = From::OnLineWriteLocked,
      .event = Event::EditRefusedThenKey, .next = State::OnLine, .sent = NFH_ACCESS_CODE, .code = kKey,
      .holds = Holds::Edit},
+    {.name = "TakenIntoItsBootLoaderByTheUpgrade", .station = 0, .from = From::OnLine,
+     .event = Event::UpgradeChosen, .next = State::BootLoader},
     {.name = "OnLineEntersBootLoader", .station = 0, .from = From::OnLine, .event = Event::EntersBootLoader,
      .next = State::BootLoader, .statuses = {"Target in Boot Mode"}, .panel = "N.F."},
     {.name = "BootLoaderLeft", .station = 0, .from = From::BootLoader, .event = Event::LeavesBootLoader,
@@ -202,6 +205,8 @@ const Row kRows[] = {
     {.name = "EtcPluggedAgainWithNothingUnsaved", .station = 2, .from = From::OnLine, .event = Event::PluggedAgain,
      .next = State::OnLine, .statuses = {"Conectando a ETC", "Obteniendo Configuración ETC "},
      .panel = "RAN-180 (ETC) V 1.25", .holds = Holds::Unit},
+    {.name = "EtcTakenIntoItsBootLoaderByTheUpgrade", .station = 2, .from = From::OnLine,
+     .event = Event::UpgradeChosen, .next = State::BootLoader},
     {.name = "EtcEntersBootLoader", .station = 2, .from = From::OnLine, .event = Event::EntersBootLoader,
      .next = State::BootLoader, .statuses = {"Actualizar ETC"}, .panel = "N.F."},
     {.name = "EtcBootLoaderLeft", .station = 2, .from = From::BootLoader, .event = Event::LeavesBootLoader,
@@ -494,6 +499,9 @@ protected:
         }
         case Event::EntersBootLoader:
             sim->setStrayBootAnswers(st, 1 << 30);
+            break;
+        case Event::UpgradeChosen:
+            connection->EnterBootLoader(st);
             break;
         case Event::LeavesBootLoader:
             sim->setStrayBootAnswers(st, 0);
