@@ -1,9 +1,12 @@
-// Every pair of forms that edit one register word or one checksummed record, found from
-// the fields their controls are bound to: the first form edits and stays open, the second
-// edits its own field there and is confirmed, then the first is cancelled.  The image must
+// Every pair of forms that edit one register word or one checksummed record, found by
+// pressing each control of each form and by the fields the controls are bound to: the
+// first form edits and stays open, the second edits its own field there (the first's
+// where it has no other) and is confirmed, then the first is cancelled.  The image must
 // end as it started but for the second form's edit, and every check byte that held must
 // hold again.  A second round cancels the first form once before the second's edit and
 // reopens it after the OK, so its later Cancel must not return to what it saw first.
+// Both run on the demonstration as shipped (most records fail their check and read as
+// their defaults) and with every record written once.
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +59,9 @@ const std::vector<Segment>& segments()
              [](int i, uint16_t x) { imageEtcMap[i] = savedEtcMap[i] = uint8_t(x); }},
             {"maps", kEngineMapCount * kMapCells,
              [](int i) { return uint16_t(imageMaps[i / kMapCells][i % kMapCells]); },
-             [](int i, uint16_t x) { imageMaps[i / kMapCells][i % kMapCells] = savedMaps[i / kMapCells][i % kMapCells] = uint8_t(x); }},
+             [](int i, uint16_t x) {
+                 imageMaps[i / kMapCells][i % kMapCells] = savedMaps[i / kMapCells][i % kMapCells] = uint8_t(x);
+             }},
         };
         return v;
     }();
@@ -177,6 +182,11 @@ std::string keyName(Key k)
 
 // ---- the controls, edited as a person does
 
+QWidget* widgetOf(const forms::Binding& b)
+{
+    return std::visit([](auto* w) -> QWidget* { return w; }, b.control);
+}
+
 struct Editor {
     forms::ConfigForm* form;
     QWidget* control;
@@ -184,7 +194,38 @@ struct Editor {
     std::vector<QWidget*> enabledBy; // presses that make it reachable from the start
     std::set<Key> keys; // what a key on it changed, from the start
     std::map<int, uint16_t> bits; // the fields it changed, unit by unit
+    // A bound control no key reaches on the demonstration (its setting greyed, or opened
+    // by another form): its value set by code, as a load would, which its binding writes.
+    const forms::Binding* byCode = nullptr;
 };
+
+// The bound control one step on, set by code.
+void stepByCode(const forms::Binding& b)
+{
+    std::visit(
+        [](auto* w) {
+            using W = std::remove_pointer_t<decltype(w)>;
+            if constexpr (std::is_base_of_v<QAbstractSpinBox, W>) {
+                w->stepBy(w->value() < w->maximum() ? 1 : -1);
+            } else if constexpr (std::is_base_of_v<QSlider, W>) {
+                w->setValue(w->value() < w->maximum() ? w->value() + 1 : w->value() - 1);
+            } else if constexpr (std::is_base_of_v<QComboBox, W>) {
+                if (w->count() > 1)
+                    w->setCurrentIndex(w->currentIndex() < w->count() - 1 ? w->currentIndex() + 1 : 0);
+            } else if constexpr (std::is_same_v<W, ui::RadioGroup>) {
+                for (QRadioButton* r : w->template findChildren<QRadioButton*>())
+                    if (!r->isChecked()) {
+                        r->setChecked(true);
+                        break;
+                    }
+            } else if constexpr (std::is_same_v<W, ui::RadioButton>) {
+                w->setChecked(true);
+            } else {
+                w->setChecked(!w->isChecked());
+            }
+        },
+        b.control);
+}
 
 class SharedFieldPairs : public LightFixture {
 protected:
@@ -213,7 +254,7 @@ protected:
         }
         for (forms::ConfigForm* f : forms)
             for (const forms::Binding& b : f->Bindings())
-                declare(b.field);
+                boundKeys.push_back({f, &b, declare(b.field)});
     }
     void TearDown() override
     {
@@ -229,7 +270,7 @@ protected:
 
     // A bound field's bits, unit by unit: where it lives is what a change of it through a
     // context of its own changes.
-    void declare(const fields::NamedField& f)
+    std::set<Key> declare(const fields::NamedField& f)
     {
         const Image before = imageNow();
         const int now = f.Get(*config);
@@ -243,6 +284,10 @@ protected:
             restore(before);
             if (after == before)
                 continue;
+            std::set<Key> keys;
+            for (size_t u = 0; u < after.size(); ++u)
+                if (after[u] != before[u])
+                    keys.insert(keyOf(int(u)));
             const uint32_t bits = uint32_t(((uint64_t(1) << f.bits) - 1) << f.shift);
             if (f.bank != fields::Bank::Record) {
                 const char* bank = f.bank == fields::Bank::Vcnf    ? "VCNF"
@@ -250,7 +295,7 @@ protected:
                                    : f.bank == fields::Bank::Ecnf  ? "ECNF"
                                                                    : "GCNF";
                 fieldBits[segmentStart(bank) + f.index] |= uint16_t(bits);
-                return;
+                return keys;
             }
             // A member of each record the write changed (a record may have a copy).
             std::set<Key> records;
@@ -264,8 +309,9 @@ protected:
                     fieldBits[b.unit] |= uint16_t(((bits >> (8 * i)) & 0xFF) << b.shift);
                 }
             }
-            return;
+            return keys;
         }
+        return {};
     }
 
     // The bits an edit owns: the declared fields its changed bits fall in, and a changed
@@ -335,6 +381,14 @@ protected:
     Image edit(const Editor& e)
     {
         const Image before = imageNow();
+        if (e.byCode) {
+            for (int i = 0; i < 4; ++i)
+                dialogs->answer(ui::mrYes);
+            stepByCode(*e.byCode);
+            dialogs->answers.clear();
+            e.form->Timer1.Fire();
+            return before;
+        }
         for (QWidget* w : e.enabledBy)
             if (!keyedits::reachable(e.control))
                 press(w);
@@ -394,133 +448,212 @@ protected:
         return out;
     }
 
+    // Bound fields no key of their form reaches but another form edits too, on controls
+    // the form shows (a control it always keeps hidden is no person's).
+    void addEditorsByCode(std::vector<Editor>& editors)
+    {
+        std::set<std::pair<forms::ConfigForm*, Key>> reached;
+        for (const Editor& e : editors)
+            for (Key k : e.keys)
+                reached.insert({e.form, k});
+        for (forms::ConfigForm* f : forms) {
+            restore(start);
+            open(f);
+            for (const BoundKeys& b : boundKeys) {
+                if (b.form != f || !widgetOf(*b.binding)->isVisibleTo(f))
+                    continue;
+                Editor e{f, widgetOf(*b.binding), keyedits::nameOf(f, widgetOf(*b.binding)) + " (set by code)",
+                         {}, {}, {}, b.binding};
+                for (Key k : b.keys)
+                    if (!reached.count({f, k}))
+                        e.keys.insert(k);
+                if (!e.keys.empty())
+                    editors.push_back(e);
+            }
+            f->SBCancelar->Click();
+        }
+        restore(start);
+    }
+
+    // Forms whose Cancel only closes, keeping what was edited: nothing of theirs to cancel.
+    std::set<forms::ConfigForm*> keepingOnCancel(const std::vector<Editor>& editors)
+    {
+        std::set<forms::ConfigForm*> keep;
+        for (const Editor& e : editors) {
+            if (keep.count(e.form))
+                continue;
+            restore(start);
+            open(e.form);
+            const Image before = edit(e);
+            const bool edited = imageNow() != before;
+            e.form->SBCancelar->Click();
+            if (edited && imageNow() != start)
+                keep.insert(e.form);
+        }
+        restore(start);
+        return keep;
+    }
+
+    // One case: A edits `key` and stays open (or, `reopened`, is cancelled and opened and
+    // edited again after B's OK), B edits it and is confirmed, A is cancelled.  False when
+    // no control of one of them edits `key` from there.
+    bool meet(forms::ConfigForm* a, forms::ConfigForm* b, Key key, const std::vector<const Editor*>& editors,
+              bool reopened)
+    {
+        restore(start);
+        EXPECT_TRUE(open(a));
+        const Editor* editedA = nullptr;
+        for (const Editor* e : editors)
+            if (!editedA && e->form == a && changedIn(edit(*e), key))
+                editedA = e;
+        if (!editedA) {
+            a->SBCancelar->Click();
+            return false;
+        }
+        const Image afterA = imageNow();
+        if (reopened)
+            a->SBCancelar->Click();
+        EXPECT_TRUE(open(b));
+        const Image beforeB = imageNow();
+        // Another field of the word or record first; A's own where B edits no other.
+        auto overlapsA = [&](const Editor& e) {
+            for (const auto& [unit, bits] : e.bits)
+                if (auto it = editedA->bits.find(unit); it != editedA->bits.end() && (it->second & bits))
+                    return true;
+            return false;
+        };
+        const Editor* editedB = nullptr;
+        for (const bool other : {true, false})
+            for (const Editor* e : editors)
+                if (!editedB && e->form == b && overlapsA(*e) != other && changedIn(edit(*e), key))
+                    editedB = e;
+        if (!editedB) {
+            b->SBCancelar->Click();
+            a->SBCancelar->Click();
+            return false;
+        }
+        b->SBAceptar->Click();
+        const Image afterB = imageNow();
+        if (reopened) {
+            EXPECT_TRUE(open(a));
+            EXPECT_TRUE(changedIn(edit(*editedA), key)) << editedA->name << " edits nothing the second time";
+        }
+        a->SBCancelar->Click();
+
+        // The start, but for the fields B's edit changed; check bytes aside, every one that
+        // held at the start holding.
+        const Image end = imageNow();
+        for (size_t u = 0; u < end.size(); ++u) {
+            const uint16_t byB = owned(int(u), beforeB[u] ^ afterB[u]);
+            const uint16_t want = uint16_t((start[u] & ~byB) | (afterB[u] & byB));
+            const auto check = checkBits.find(int(u));
+            const uint16_t compared = check == checkBits.end() ? 0xFFFF : uint16_t(~check->second);
+            EXPECT_EQ(end[u] & compared, want & compared)
+                << unitName(int(u)) << ": start " << start[u] << ", A's " << afterA[u] << ", B's " << afterB[u]
+                << "; " << editedA->name << " then " << editedB->name;
+        }
+        for (const RecordDescriptor* d : allRecords()) {
+            if (checkHolds(start, *d))
+                EXPECT_TRUE(checkHolds(end, *d)) << keyName(keyOf(recordBytes(*d).front().unit));
+        }
+        return true;
+    }
+
+    // Every pair the controls find from `start`, both ways round, in both orders.
+    void sweep()
+    {
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<Editor> editors = findEditors();
+        addEditorsByCode(editors);
+        const std::set<forms::ConfigForm*> keep = keepingOnCancel(editors);
+        std::map<Key, std::vector<const Editor*>> byKey;
+        for (const Editor& e : editors)
+            for (Key k : e.keys)
+                byKey[k].push_back(&e);
+
+        int shared = 0, pairs = 0, run = 0;
+        std::vector<std::string> notDriven;
+        for (const auto& [key, keyEditors] : byKey) {
+            // A map's own cells are the map editors' (each hands its map on in its own layout).
+            if (key >= segmentStart("throttle map"))
+                continue;
+            std::vector<forms::ConfigForm*> owners;
+            for (const Editor* e : keyEditors)
+                if (std::find(owners.begin(), owners.end(), e->form) == owners.end())
+                    owners.push_back(e->form);
+            shared += owners.size() > 1;
+            for (forms::ConfigForm* a : owners)
+                for (forms::ConfigForm* b : owners) {
+                    if (a == b || keep.count(a))
+                        continue;
+                    ++pairs;
+                    for (const bool reopened : {false, true}) {
+                        const std::string name = a->objectName().toStdString() + " open, " +
+                                                 b->objectName().toStdString() + " OK, on " + keyName(key) +
+                                                 (reopened ? ", A reopened" : "");
+                        SCOPED_TRACE(name);
+                        if (meet(a, b, key, keyEditors, reopened))
+                            ++run;
+                        else
+                            notDriven.push_back(name);
+                    }
+                }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::cout << "[ pairs ] " << editors.size() << " controls that edit, " << shared
+                  << " words or records edited by two forms or more, " << pairs << " ordered pairs of forms, " << run
+                  << " cases run, " << notDriven.size() << " not driven, " << seconds << " s\n";
+        for (forms::ConfigForm* f : keep)
+            std::cout << "  Cancel keeps the edits: " << f->objectName().toStdString() << "\n";
+        for (const std::string& s : withoutCancel)
+            std::cout << "  without OK and Cancel: " << s << "\n";
+        for (const std::string& s : notDriven)
+            std::cout << "  not driven: " << s << "\n";
+        EXPECT_GT(run, 0);
+    }
+
+    // The start with every record whose check fails written once as its read gives it
+    // (its defaults), as a unit holds it after any form stored the record.
+    void writeEveryRecord()
+    {
+        Image img = imageNow();
+        for (const RecordDescriptor* d : allRecords()) {
+            if (checkHolds(img, *d))
+                continue;
+            std::vector<uint8_t> bytes(size_t(d->length));
+            readRecord(*config, *d, bytes.data());
+            bytes.back() = crc8J1850(bytes.data(), bytes.size() - 1);
+            const std::vector<RecordByte> at = recordBytes(*d);
+            for (size_t k = 0; k < at.size(); ++k)
+                img[size_t(at[k].unit)] = uint16_t((img[size_t(at[k].unit)] & ~(0xFF << at[k].shift)) |
+                                                   bytes[k] << at[k].shift);
+        }
+        restore(img);
+        start = img;
+    }
+
     std::vector<forms::ConfigForm*> forms;
     std::vector<std::string> withoutCancel;
     Image start;
     std::map<int, Key> recordOf;
     std::map<int, uint16_t> checkBits, fieldBits;
+    struct BoundKeys {
+        forms::ConfigForm* form;
+        const forms::Binding* binding;
+        std::set<Key> keys;
+    };
+    std::vector<BoundKeys> boundKeys;
 };
 
-TEST_F(SharedFieldPairs, CancelKeepsTheOtherFormsConfirmedEditAndEveryCheck)
+TEST_F(SharedFieldPairs, OnTheDemonstrationCancelKeepsTheOtherFormsEditAndEveryCheck)
 {
-    const auto began = std::chrono::steady_clock::now();
-    const std::vector<Editor> editors = findEditors();
-    if (getenv("PAIRS_DEBUG"))
-        for (forms::ConfigForm* f : forms) {
-            restore(start);
-            open(f);
-            for (QWidget* w : keyedits::keyEditable(*f, keyedits::notRefusable()))
-                std::cout << "CT " << keyedits::nameOf(f, w) << " vis " << w->isVisible() << " en " << w->isEnabled()
-                          << " foc " << (w->focusPolicy() != Qt::NoFocus) << " key " << keyedits::changingKey(w) << "\n";
-            f->SBCancelar->Click();
-        }
-    if (getenv("PAIRS_DEBUG"))
-        for (const Editor& e : editors) {
-            std::cout << "ED " << e.name;
-            for (Key k : e.keys)
-                std::cout << " | " << keyName(k);
-            std::cout << "\n";
-        }
-    std::map<Key, std::vector<const Editor*>> byKey;
-    for (const Editor& e : editors)
-        for (Key k : e.keys)
-            byKey[k].push_back(&e);
+    sweep();
+}
 
-    std::vector<const RecordDescriptor*> heldAtStart;
-    for (const RecordDescriptor* d : allRecords())
-        if (checkHolds(start, *d))
-            heldAtStart.push_back(d);
-
-    int shared = 0, pairs = 0, run = 0;
-    std::vector<std::string> notDriven;
-    for (const auto& [key, bound] : byKey) {
-        // A map's own cells are the map editors' (each hands its map on in its own layout).
-        if (key >= segmentStart("throttle map"))
-            continue;
-        std::vector<forms::ConfigForm*> owners;
-        for (const Editor* e : bound)
-            if (std::find(owners.begin(), owners.end(), e->form) == owners.end())
-                owners.push_back(e->form);
-        shared += owners.size() > 1;
-        for (forms::ConfigForm* a : owners)
-            for (forms::ConfigForm* b : owners) {
-                if (a == b)
-                    continue;
-                ++pairs;
-                for (const bool reopened : {false, true}) {
-                    const std::string name = a->objectName().toStdString() + " open, " + b->objectName().toStdString() +
-                                             " OK, on " + keyName(key) + (reopened ? ", A reopened" : "");
-                    SCOPED_TRACE(name);
-                    restore(start);
-                    ASSERT_TRUE(open(a));
-                    const Editor* editedA = nullptr;
-                    for (const Editor* e : bound)
-                        if (!editedA && e->form == a && changedIn(edit(*e), key))
-                            editedA = e;
-                    if (!editedA) {
-                        notDriven.push_back(name + ": no control of A edits it");
-                        a->SBCancelar->Click();
-                        continue;
-                    }
-                    const Image afterA = imageNow();
-                    if (reopened)
-                        a->SBCancelar->Click();
-                    ASSERT_TRUE(open(b));
-                    const Image beforeB = imageNow();
-                    // Another field of the word or record first; A's own where B has no other.
-                    auto overlapsA = [&](const Editor& e) {
-                        for (const auto& [unit, bits] : e.bits)
-                            if (auto it = editedA->bits.find(unit); it != editedA->bits.end() && (it->second & bits))
-                                return true;
-                        return false;
-                    };
-                    const Editor* editedB = nullptr;
-                    for (const bool other : {true, false})
-                        for (const Editor* e : bound)
-                            if (!editedB && e->form == b && overlapsA(*e) != other &&
-                                changedIn(edit(*e), key))
-                                editedB = e;
-                    if (!editedB) {
-                        notDriven.push_back(name + ": no control of B edits it");
-                        b->SBCancelar->Click();
-                        a->SBCancelar->Click();
-                        continue;
-                    }
-                    b->SBAceptar->Click();
-                    const Image afterB = imageNow();
-                    if (reopened) {
-                        ASSERT_TRUE(open(a));
-                        ASSERT_TRUE(changedIn(edit(*editedA), key))
-                            << editedA->name << " edits nothing the second time";
-                    }
-                    a->SBCancelar->Click();
-                    ++run;
-
-                    // The start, but for the fields B's edit changed; check bytes aside.
-                    const Image end = imageNow();
-                    for (size_t u = 0; u < end.size(); ++u) {
-                        const uint16_t byB = owned(int(u), beforeB[u] ^ afterB[u]);
-                        const uint16_t want = uint16_t((start[u] & ~byB) | (afterB[u] & byB));
-                        uint16_t mask = 0xFFFF;
-                        if (auto it = checkBits.find(int(u)); it != checkBits.end())
-                            mask = uint16_t(~it->second);
-                        EXPECT_EQ(end[u] & mask, want & mask)
-                            << unitName(int(u)) << ": start " << start[u] << ", A's " << afterA[u] << ", B's "
-                            << afterB[u] << "; " << editedA->name << " then " << editedB->name;
-                    }
-                    for (const RecordDescriptor* d : heldAtStart)
-                        EXPECT_TRUE(checkHolds(end, *d)) << keyName(keyOf(recordBytes(*d).front().unit));
-                }
-            }
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::cout << "[ pairs ] " << editors.size() << " controls that edit, " << shared
-              << " words or records edited by two forms or more, " << pairs << " ordered pairs of forms, " << run
-              << " cases run, " << notDriven.size() << " not driven, " << seconds << " s\n";
-    for (const std::string& s : withoutCancel)
-        std::cout << "  without OK and Cancel: " << s << "\n";
-    for (const std::string& s : notDriven)
-        std::cout << "  not driven: " << s << "\n";
+TEST_F(SharedFieldPairs, WithEveryRecordWrittenCancelKeepsTheOtherFormsEditAndEveryCheck)
+{
+    writeEveryRecord();
+    sweep();
 }
 
 } // namespace
