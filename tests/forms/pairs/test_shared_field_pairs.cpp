@@ -349,11 +349,26 @@ protected:
         return true;
     }
 
+    // The tab the control's page hangs on clicked, where it is not the current one.
+    static void showPageOf(QWidget* w)
+    {
+        for (ui::TabControl* tc : w->window()->findChildren<ui::TabControl*>())
+            for (int i = 0; i < tc->tabBar()->count(); ++i)
+                if (tc->Page(i) && tc->Page(i)->isAncestorOf(w) && tc->TabIndex() != i)
+                    QTest::mouseClick(tc->tabBar(), Qt::LeftButton, {}, tc->tabBar()->tabRect(i).center());
+    }
+    // A person reaches it, on its own tab.
+    static bool reachable(QWidget* w)
+    {
+        showPageOf(w);
+        return keyedits::reachable(w);
+    }
+
     // One key to the control, a question answered Yes; the image before.
     Image press(QWidget* w)
     {
         const Image before = imageNow();
-        if (!keyedits::reachable(w))
+        if (!reachable(w))
             return before;
         for (int i = 0; i < 4; ++i)
             dialogs->answer(ui::mrYes);
@@ -390,7 +405,7 @@ protected:
             return before;
         }
         for (QWidget* w : e.enabledBy)
-            if (!keyedits::reachable(e.control))
+            if (!reachable(e.control))
                 press(w);
         press(e.control);
         return before;
@@ -415,13 +430,13 @@ protected:
                 for (bool more = true; more;) {
                     more = false;
                     for (QWidget* w : controls) {
-                        if (visited.count(w) || !keyedits::reachable(w))
+                        if (visited.count(w) || !reachable(w))
                             continue;
                         visited.insert(w);
                         progress = more = true;
                         std::set<QWidget*> reachableBefore;
                         for (QWidget* c : controls)
-                            if (keyedits::reachable(c))
+                            if (reachable(c))
                                 reachableBefore.insert(c);
                         const Image before = press(w);
                         const Image after = imageNow();
@@ -435,7 +450,7 @@ protected:
                             out.push_back(e);
                         for (QWidget* c : controls)
                             if (!visited.count(c) && !reachableBefore.count(c) && !enabledBy.count(c) &&
-                                keyedits::reachable(c)) {
+                                reachable(c)) {
                                 enabledBy[c] = enabledBy[w];
                                 enabledBy[c].push_back(w);
                             }
@@ -460,7 +475,10 @@ protected:
             restore(start);
             open(f);
             for (const BoundKeys& b : boundKeys) {
-                if (b.form != f || !widgetOf(*b.binding)->isVisibleTo(f))
+                if (b.form != f)
+                    continue;
+                showPageOf(widgetOf(*b.binding));
+                if (!widgetOf(*b.binding)->isVisibleTo(f))
                     continue;
                 Editor e{f, widgetOf(*b.binding), keyedits::nameOf(f, widgetOf(*b.binding)) + " (set by code)",
                          {}, {}, {}, b.binding};
@@ -539,6 +557,9 @@ protected:
             EXPECT_TRUE(changedIn(edit(*editedA), key)) << editedA->name << " edits nothing the second time";
         }
         a->SBCancelar->Click();
+        for (const Editor* e : {editedA, editedB})
+            if (e->byCode)
+                setByCode.insert(e->name);
 
         // The start, but for the fields B's edit changed; check bytes aside, every one that
         // held at the start holding.
@@ -552,10 +573,10 @@ protected:
                 << unitName(int(u)) << ": start " << start[u] << ", A's " << afterA[u] << ", B's " << afterB[u]
                 << "; " << editedA->name << " then " << editedB->name;
         }
-        for (const RecordDescriptor* d : allRecords()) {
-            if (checkHolds(start, *d))
+        for (const RecordDescriptor* d : allRecords())
+            if (checkHolds(start, *d)) {
                 EXPECT_TRUE(checkHolds(end, *d)) << keyName(keyOf(recordBytes(*d).front().unit));
-        }
+            }
         return true;
     }
 
@@ -609,6 +630,8 @@ protected:
             std::cout << "  without OK and Cancel: " << s << "\n";
         for (const std::string& s : notDriven)
             std::cout << "  not driven: " << s << "\n";
+        for (const std::string& s : setByCode)
+            std::cout << "  edited by code: " << s << "\n";
         EXPECT_GT(run, 0);
     }
 
@@ -634,6 +657,7 @@ protected:
 
     std::vector<forms::ConfigForm*> forms;
     std::vector<std::string> withoutCancel;
+    std::set<std::string> setByCode; // the editors of the cases that set a value by code
     Image start;
     std::map<int, Key> recordOf;
     std::map<int, uint16_t> checkBits, fieldBits;
