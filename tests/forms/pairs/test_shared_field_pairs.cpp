@@ -194,8 +194,8 @@ struct Editor {
     std::vector<QWidget*> enabledBy; // presses that make it reachable from the start
     std::set<Key> keys; // what a key on it changed, from the start
     std::map<int, uint16_t> bits; // the fields it changed, unit by unit
-    // A bound control no key reaches on the demonstration (its setting greyed, or opened
-    // by another form): its value set by code, as a load would, which its binding writes.
+    // A bound control no key reaches from the start (greyed until another form switches
+    // its setting on): stepped through its own setter, whose change its binding writes.
     const forms::Binding* byCode = nullptr;
 };
 
