@@ -288,7 +288,8 @@ TEST_F(Configuracion, EdgeClickedStoresTheDistributorsBitOrTheWheels)
         unsigned word11; // as stored, edge negative
         unsigned positive;
     };
-    for (const Case& c : {Case{"distributor", distributor(4, 0), 1u << 15}, Case{"60 - 2 wheel", kWheel60m2, 1u << 14}}) {
+    const Case cases[] = {{"distributor", distributor(4, 0), 1u << 15}, {"60 - 2 wheel", kWheel60m2, 1u << 14}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.trigger);
         engine(4, c.word11, 1);
         TFConfiguracion* f = show();
