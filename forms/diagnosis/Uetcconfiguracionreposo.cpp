@@ -124,13 +124,16 @@ TFETCConfiguracionReposo::TFETCConfiguracionReposo() : ConfigForm("FETCConfigura
     Bind(SS_ECNF_RPM_MAX_IN_START_CONDITION, fields::EtcRpmMaxInStartCondition);
     Bind(SS_ECNF_MIN_POSITION_STARTING_TIME, fields::EtcMinPositionStartingTime);
     // Shown off while the engine speed or temperature they need is unknown, whatever the
-    // flags hold: loaded with that rule, not through the table.
-    RB_ECNF_MIN_FLAGS_STARTER->OnClick = [this](QObject*) {
-        FlagClick(fields::EtcFlagStarter, RB_ECNF_MIN_FLAGS_STARTER->Checked());
-    };
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->OnClick = [this](QObject*) {
-        FlagClick(fields::EtcFlagEngineTemperature, RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->Checked());
-    };
+    // flags hold; the curves and edits follow them.
+    auto tempKnown = [this] { return fields::EtcTemperatureSource.Get(*Config) != 127; };
+    Bind(RB_ECNF_MIN_FLAGS_STARTER, fields::EtcFlagStarter)
+        .EnabledWhen([this, tempKnown] { return rpmKnown_ && tempKnown(); })
+        .RestsAt(0)
+        .ReloadAfter();
+    Bind(RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE, fields::EtcFlagEngineTemperature)
+        .EnabledWhen(tempKnown)
+        .RestsAt(0)
+        .ReloadAfter();
 
     CreateButtons(btAll, 0, 0);
     SBAceptar->SetBounds(4, 480, 120, 28);
@@ -172,15 +175,10 @@ void TFETCConfiguracionReposo::enableCurve(int c, bool on)
 void TFETCConfiguracionReposo::LoadControls()
 {
     forms::LoadingScope loading(*this);
-    const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
-    const bool tempKnown = fields::EtcTemperatureSource.Get(*Config) != 127;
-    RB_ECNF_MIN_FLAGS_STARTER->SetEnabled(rpmKnown && tempKnown);
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetEnabled(tempKnown);
-    const bool startOn = rpmKnown && tempKnown && fields::EtcFlagStarter.Get(*Config);
-    const bool runningOn = tempKnown && fields::EtcFlagEngineTemperature.Get(*Config);
-    RB_ECNF_MIN_FLAGS_STARTER->SetChecked(startOn);
-    RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->SetChecked(runningOn);
+    rpmKnown_ = Config->EtcRpmSourceIndex() != 0;
     LoadBindings();
+    const bool startOn = RB_ECNF_MIN_FLAGS_STARTER->Checked();
+    const bool runningOn = RB_ECNF_MIN_FLAGS_ENGINE_TEMPERATURE->Checked();
     SS_ECNF_MIN_POSITION_STARTING_TIME->SetEnabled(startOn && runningOn);
     SS_ECNF_RPM_MAX_IN_START_CONDITION->SetEnabled(startOn);
     LL_ECNF_RPM_MAX_IN_START_CONDITION->SetEnabled(startOn);
@@ -188,14 +186,6 @@ void TFETCConfiguracionReposo::LoadControls()
     enableCurve(cRunning, runningOn);
     // The mean step leaves a value edit enabled only while its curve has a selection.
     Curves->loadAll();
-}
-
-void TFETCConfiguracionReposo::FlagClick(const fields::NamedField& flag, bool checked)
-{
-    if (!EditAllowed())
-        return;
-    flag.Set(*Config, checked ? 1 : 0);
-    LoadControls();
 }
 
 // ECNF 16 keeps its value; bit 1 of the flags, which no form sets, is cleared too.

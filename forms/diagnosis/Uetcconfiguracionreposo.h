@@ -35,8 +35,8 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void FlagClick(const fields::NamedField& flag, bool checked);
-
 private:
     void enableCurve(int c, bool on);
+    // The engine speed reaches the module: taken at each load, which repairs its source.
+    bool rpmKnown_ = false;
 };

@@ -124,12 +124,14 @@ TFETCRalenti::TFETCRalenti() : ConfigForm("FETCRalenti", frameSettings())
     // Written like its twin: an editable value that was silently dropped is a fault.
     Bind(SS_ECNF_TARGET_IDLE_TPS_MAX_ACC, fields::EtcTargetIdleTpsMaxAccessory);
     Bind(SS_ECNF_MIN_POSITION_ACCESORY, fields::EtcMinPositionAccessory);
-    // Shown off while the engine speed is unknown, whatever the flag holds: loaded with
-    // the rule below, not through the table.
-    RB_ECNF_MIN_FLAGS_VS_RPM->OnClick = [this](QObject*) {
-        FlagClick(fields::EtcFlagVsRpm, RB_ECNF_MIN_FLAGS_VS_RPM->Checked());
-    };
-    // The edits' enabling follows the switches.
+    // Shown off while the engine speed is unknown, whatever the flag holds, and never
+    // offered beside closed-loop idle control.  The edits' enabling follows the switches.
+    Bind(RB_ECNF_MIN_FLAGS_VS_RPM, fields::EtcFlagVsRpm)
+        .EnabledWhen([this] {
+            return rpmKnown_ && !fields::EtcFlagIdling.Get(*Config) && !fields::EtcFlagIdlingAccessory.Get(*Config);
+        })
+        .RestsAt(0)
+        .ReloadAfter();
     Bind(RB_ECNF_MIN_FLAGS_IDLING, fields::EtcFlagIdling).ReloadAfter();
     Bind(RB_ECNF_MIN_FLAGS_IDLING_ACCESORY, fields::EtcFlagIdlingAccessory).ReloadAfter();
 
@@ -154,14 +156,13 @@ void TFETCRalenti::ResetEditors() { Curves->resetEditing(); }
 void TFETCRalenti::LoadControls()
 {
     forms::LoadingScope loading(*this);
-    const bool rpmKnown = Config->EtcRpmSourceIndex() != 0;
+    rpmKnown_ = Config->EtcRpmSourceIndex() != 0;
+    const bool rpmKnown = rpmKnown_;
     using namespace fields;
     const bool idleOn = EtcFlagIdling.Get(*Config) || EtcFlagIdlingAccessory.Get(*Config);
     // The rest-position curve and closed-loop idle control are never on together.
     if (idleOn && EtcFlagVsRpm.Get(*Config))
         EtcFlagVsRpm.Set(*Config, 0);
-    RB_ECNF_MIN_FLAGS_VS_RPM->SetEnabled(rpmKnown && !idleOn);
-    RB_ECNF_MIN_FLAGS_VS_RPM->SetChecked(rpmKnown && EtcFlagVsRpm.Get(*Config));
     LoadBindings();
 
     const bool acInput = EtcAccessoryInput.Get(*Config) != 0;
@@ -207,14 +208,6 @@ void TFETCRalenti::LoadControls()
         SE_VBATCORRECTION->SetEnabled(false);
     }
     Curves->loadAll();
-}
-
-void TFETCRalenti::FlagClick(const fields::NamedField& flag, bool checked)
-{
-    if (!EditAllowed())
-        return;
-    flag.Set(*Config, checked ? 1 : 0);
-    LoadControls();
 }
 
 // The closed-loop settings and their flags keep their values.

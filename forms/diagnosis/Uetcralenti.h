@@ -38,5 +38,7 @@ public:
     void ShowLiveValues() override;
     void HideLiveValues() override;
 
-    void FlagClick(const fields::NamedField& flag, bool checked);
+private:
+    // The engine speed reaches the module: taken at each load, which repairs its source.
+    bool rpmKnown_ = false;
 };

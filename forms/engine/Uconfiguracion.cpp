@@ -301,9 +301,9 @@ void TFConfiguracion::buildControls()
     CB_VCNF_ENGINE_CYLINDERS->OnChange = [this](QObject* s) { B_VCNF_ENGINE_CYLINDERSChange(s); };
     // A wheel sets its teeth, its missing teeth and the phase signal in one write.
     CB_RPMRefernce->OnChange = [this](QObject* s) { CB_RPMRefernceChange(s); };
-    RG_CKPEdge->OnClick = [this](QObject* s) { RG_CKPEdgeClick(s); };
     // A distributor always has its phase signal; a wheel's takes the camshaft half too.
     CB_CMP->OnChange = [this](QObject* s) { CB_CMPChange(s); };
+    // The coil and injector counts ask first, and the output claims follow them.
     auto mode = [this](ui::CheckBox* box, std::function<int()> count) {
         box->OnClick = [this, count](QObject*) {
             if (EditAllowed())
@@ -325,6 +325,7 @@ void TFConfiguracion::buildControls()
                 ChangeInjectorCount2(n);
         };
     }
+    // Switched on, each of the loop's settings still 0 takes its default.
     RBEnableAFR->OnClick = [this](QObject* s) { RBEnableAFRClick(s); };
 }
 
@@ -372,6 +373,11 @@ void TFConfiguracion::bindFields()
         LoadTriggerControls();
     });
     ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
+    // The distributor's edge or the wheel's, whichever the trigger is.
+    ckpEdge_ = &Bind(RG_CKPEdge, TriggerWheelEdge)
+                    .Follows([this] { return TriggerTeeth.Get(*Config) == 0 ? 1 : 0; },
+                             [](int distributor) { return distributor ? TriggerDistributorEdge : TriggerWheelEdge; })
+                    .OnRefused(reload);
     // Item k is k + 1 turns code; codes 0 and 7 show the last item; the choice clears the
     // rest of the byte.  Its reading follows the firmware (LoadTriggerControls).
     validation_ = &Bind(CB_Validacion, TriggerValidationTurns)
@@ -551,12 +557,11 @@ void TFConfiguracion::LoadTriggerControls()
     RG_CKPEdge->Show();
     RG_CKPEdge->SetEnabled(true);
     LoadBinding(*tdcTooth_);
+    LoadBinding(*ckpEdge_);
     if (row == 0) {
-        RG_CKPEdge->SetItemIndex(TriggerDistributorEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(false);
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(L" "));
     } else {
-        RG_CKPEdge->SetItemIndex(TriggerWheelEdge.Get(*Config));
         SS_VCNF_CKP_SENSOR_TEETH_POSITION->SetEnabled(true);
         GE_VCNF_CKP_SENSOR_TEETH_POSITION->SetVariable(TGVar(SS_VCNF_CKP_SENSOR_TEETH_POSITION->Value()));
     }
@@ -810,15 +815,6 @@ void TFConfiguracion::CB_RPMRefernceChange(QObject*)
                 {{TriggerTeeth, wheels[row].teeth}, {TriggerMissingTeeth, wheels[row].missing}, {TriggerPhase, phase}});
     LoadTriggerControls();
     LoadIgnition();
-}
-
-void TFConfiguracion::RG_CKPEdgeClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const fields::NamedField& edge =
-        fields::TriggerTeeth.Get(*Config) == 0 ? fields::TriggerDistributorEdge : fields::TriggerWheelEdge;
-    edge.Set(*Config, RG_CKPEdge->ItemIndex() == 1 ? 1 : 0);
 }
 
 void TFConfiguracion::CB_CMPChange(QObject*)

@@ -92,7 +92,6 @@ public:
     // ---- handlers of the rules beyond one field
     void B_VCNF_ENGINE_CYLINDERSChange(QObject* sender);
     void CB_RPMRefernceChange(QObject* sender);
-    void RG_CKPEdgeClick(QObject* sender);
     void CB_CMPChange(QObject* sender);
     void RBEnableAFRClick(QObject* sender);
 
@@ -127,8 +126,8 @@ private:
     forms::Binding* fuel1_ = nullptr;
     forms::Binding* fuel2_ = nullptr;
     forms::Binding* coilDriver_ = nullptr;
-    forms::Binding *ckpOnCam_ = nullptr, *tdcTooth_ = nullptr, *rpmRange_ = nullptr, *validation_ = nullptr,
-                   *loadType_ = nullptr;
+    forms::Binding *ckpOnCam_ = nullptr, *ckpEdge_ = nullptr, *tdcTooth_ = nullptr, *rpmRange_ = nullptr,
+                   *validation_ = nullptr, *loadType_ = nullptr;
     forms::Binding *ignitionRun_ = nullptr, *rail1Run_ = nullptr, *rail2Run_ = nullptr;
     forms::Binding* displacement_ = nullptr;
     forms::Binding* twinAngle_ = nullptr;

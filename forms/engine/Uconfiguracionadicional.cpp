@@ -88,7 +88,28 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     SetCaption("Configuracion Adicional");
     SetClientSize(860, 572);
 
-    // ---- left column
+    buildEquipment();
+    buildFansAndLights();
+
+    CreateButtons(btOk | btCancel, 0, 0);
+    SBAceptar->SetBounds(8, 536, 136, 28);
+    SBCancelar->SetBounds(716, 536, 136, 28);
+
+    fans_[0] = {0,                   CB_FAN_1_outputSignal, SS_FAN_1_turnOnTemp, GE_FAN_1_turnOnTemp,
+                SS_FAN_1_hysteresys, GE_FAN_1_hysteresys,   &Fan1Sequences,      16,
+                17};
+    fans_[1] = {1,                   CB_FAN_2_outputSignal, SS_FAN_2_turnOnTemp, GE_FAN_2_turnOnTemp,
+                SS_FAN_2_hysteresys, GE_FAN_2_hysteresys,   &Fan2Sequences,      17,
+                18};
+
+    bindSettings();
+    fillLists();
+    FormCreate();
+}
+
+// The tachometer, the sensors and the starter.
+void TFConfiguracionAdicional::buildEquipment()
+{
     auto* gbTach = new ui::GroupBox(this, QString::fromUtf8("Salida RPM (Tacómetro)"));
     gbTach->SetBounds(8, 8, 400, 92);
     forms::label(gbTach, "Salida", 10, 26, 150, 20);
@@ -126,8 +147,10 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     shownCaption = forms::label(gbStarter, QString::fromUtf8("Tiempo Máximo Activación"), 10, 90, 180, 20);
     SS_cranking_time_limit = forms::spinEdit(gbStarter, "SS_cranking_time_limit", 200, 86, 190, 26, 2, 10, 1);
     SS_cranking_time_limit->SetCompanions({shownCaption});
+}
 
-    // ---- right column
+void TFConfiguracionAdicional::buildFansAndLights()
+{
     auto* gbFans = new ui::GroupBox(this, "Electro Ventiladores");
     gbFans->SetBounds(416, 8, 436, 262);
     ui::ComboBox** outputs[2] = {&CB_FAN_1_outputSignal, &CB_FAN_2_outputSignal};
@@ -174,19 +197,10 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
         new ui::RadioGroup(gbLights, "Comportamiendo del Shift Light", {QString::fromUtf8("Parpadeo Rápido"), "Encenido Fijo"});
     CG_shiftBlinks->setObjectName("CG_shiftBlinks");
     CG_shiftBlinks->SetBounds(218, 166, 208, 80);
+}
 
-    CreateButtons(btOk | btCancel, 0, 0);
-    SBAceptar->SetBounds(8, 536, 136, 28);
-    SBCancelar->SetBounds(716, 536, 136, 28);
-
-    fans_[0] = {0,                   CB_FAN_1_outputSignal, SS_FAN_1_turnOnTemp, GE_FAN_1_turnOnTemp,
-                SS_FAN_1_hysteresys, GE_FAN_1_hysteresys,   &Fan1Sequences,      16,
-                17};
-    fans_[1] = {1,                   CB_FAN_2_outputSignal, SS_FAN_2_turnOnTemp, GE_FAN_2_turnOnTemp,
-                SS_FAN_2_hysteresys, GE_FAN_2_hysteresys,   &Fan2Sequences,      17,
-                18};
-
-    // ---- handlers
+void TFConfiguracionAdicional::bindSettings()
+{
     auto on = [this](void (TFConfiguracionAdicional::*h)(QObject*)) {
         return [this, h](QObject* s) { (this->*h)(s); };
     };
@@ -254,7 +268,8 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     };
     KeepApart(barEnd(SS_VCNF_RPM_VUMETER_LOW, LightBarFirst), barEnd(SS_VCNF_RPM_VUMETER_HIGH, LightBarLast),
               kBarSpan, 0);
-    // The shift light writes the word's newer form, its flags carried only from that form.
+    // Not bindings: the shift light writes the word's newer form, its flags carried only
+    // from that form.
     SS_VCNF_RPM_SHIFT_LIGHT->OnChange = on(&TFConfiguracionAdicional::SS_VCNF_RPM_SHIFT_LIGHTChange);
     CG_vumeterSingle->OnClick = on(&TFConfiguracionAdicional::CG_vumeterSingleClick);
     CG_shiftBlinks->OnClick = on(&TFConfiguracionAdicional::CG_shiftBlinksClick);
@@ -266,35 +281,35 @@ TFConfiguracionAdicional::TFConfiguracionAdicional() : ConfigForm("FConfiguracio
     Bind(SS_cranking_time_limit, StarterMaxTime)
         .Through([](int tenths) { return tenths / 10; }, [](int seconds) { return seconds * 10; })
         .EnabledWhen(hasStarter);
+}
 
-    // ---- fixed lists
-    {
-        forms::LoadingScope loading(*this);
-        fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
-        fillOutputList(CB_FAN_1_outputSignal, Fan1Sequences, kOutputFan, 16, 17);
-        fillOutputList(CB_FAN_2_outputSignal, Fan2Sequences, kOutputFan, 17, 18);
-        fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
-        CB_VCNF_TACHOMETER_HIGH->SetItems(
-            {QString::fromUtf8("Automático"), "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
-        QStringList ranges{"Sin Conectar"};
-        for (int k = 1; k < kMapRanges - 1; ++k)
-            ranges << QString::number(kMapRange[k]);
-        ranges << "Personalizado";
-        CB_VCNF_MAPRANGE->SetItems(ranges);
-        CB_TPS->SetItems({"No Conectado", "Entrada NB3", "Red CAN (RAN-180)"});
-        QStringList probes;
-        for (const char* p : kProbeTypes)
-            probes << QString::fromUtf8(p);
-        SGTipoSonda1->SetItems(probes);
-        SGTipoSonda2->SetItems(probes);
-        QStringList sensors{"Sin Conectar"};
-        for (int id = 4256; id <= 4262; ++id)
-            sensors << loadResourceText(id);
-        sensors << "Personalizado";
-        CB_VCNF_TSTG->SetItems(sensors);
-        CB_VCNF_TSTA->SetItems(sensors);
-    }
-    FormCreate();
+// The fixed choice lists.
+void TFConfiguracionAdicional::fillLists()
+{
+    forms::LoadingScope loading(*this);
+    fillOutputList(CB_VCNF_TACHOMETER_LOW, TachometerSequences, kOutputTachometer, 16, 23);
+    fillOutputList(CB_FAN_1_outputSignal, Fan1Sequences, kOutputFan, 16, 17);
+    fillOutputList(CB_FAN_2_outputSignal, Fan2Sequences, kOutputFan, 17, 18);
+    fillOutputList(CB_crank_output, StarterSequences, kOutputStarter, 16, 19);
+    CB_VCNF_TACHOMETER_HIGH->SetItems(
+        {QString::fromUtf8("Automático"), "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    QStringList ranges{"Sin Conectar"};
+    for (int k = 1; k < kMapRanges - 1; ++k)
+        ranges << QString::number(kMapRange[k]);
+    ranges << "Personalizado";
+    CB_VCNF_MAPRANGE->SetItems(ranges);
+    CB_TPS->SetItems({"No Conectado", "Entrada NB3", "Red CAN (RAN-180)"});
+    QStringList probes;
+    for (const char* p : kProbeTypes)
+        probes << QString::fromUtf8(p);
+    SGTipoSonda1->SetItems(probes);
+    SGTipoSonda2->SetItems(probes);
+    QStringList sensors{"Sin Conectar"};
+    for (int id = 4256; id <= 4262; ++id)
+        sensors << loadResourceText(id);
+    sensors << "Personalizado";
+    CB_VCNF_TSTG->SetItems(sensors);
+    CB_VCNF_TSTA->SetItems(sensors);
 }
 
 // ---- output lists

@@ -84,6 +84,10 @@ public:
     static int TpsItem(int16_t word);
 
 private:
+    void buildEquipment();
+    void buildFansAndLights();
+    void bindSettings();
+    void fillLists();
     forms::Binding* tachometerOutput_ = nullptr;
     forms::Binding* fanOutput_[2] = {};
     forms::Binding* starterOutput_ = nullptr;

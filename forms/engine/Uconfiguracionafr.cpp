@@ -130,7 +130,19 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     Bind(SE_VCNF_LAMBDA_IN_ERROR_TIME_OUT, LambdaErrorTimeout);
     Bind(SE_VCNF_AFR_ERROR_LIMITS_LO, LambdaErrorLow);
     Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, LambdaErrorHigh);
-    CB_VCNF_AFR_ERROR_LIMITS->OnClick = [this](QObject* s) { CB_VCNF_AFR_ERROR_LIMITSClick(s); };
+    // The cut-out is on while either of its word's limits is set; switched, both take
+    // their defaults or 0 in one write.
+    Bind(CB_VCNF_AFR_ERROR_LIMITS, LambdaErrorLow.Bits(0, 16))
+        .Switch(0)
+        .Rewrites([](uint8_t* word, int on) {
+            uint16_t w = uint16_t(word[0] | word[1] << 8);
+            w = LambdaErrorLow.Into(w, on ? LambdaErrorLow.defaultValue : 0);
+            w = LambdaErrorHigh.Into(w, on ? LambdaErrorHigh.defaultValue : 0);
+            word[0] = uint8_t(w);
+            word[1] = uint8_t(w >> 8);
+        })
+        .ReloadAfter()
+        .OnRefused(forms::RefusedEdit::ReloadForm);
 
     CreateButtons(btOk | btCancel, 574, 530);
     FormCreate();
@@ -167,20 +179,9 @@ void TFConfiguracionAFR::LoadControls()
         CB_VCNF_LAMBDA_FEEDBACK_INJECTORS[k]->SetEnabled(available && injectors >= k + 1);
     }
     const bool cutOut = fields::LambdaErrorLow.Get(*Config) != 0 || fields::LambdaErrorHigh.Get(*Config) != 0;
-    CB_VCNF_AFR_ERROR_LIMITS->SetChecked(cutOut);
     SE_VCNF_AFR_ERROR_LIMITS_LO->SetEnabled(available && cutOut);
     SE_VCNF_AFR_ERROR_LIMITS_HI->SetEnabled(available && cutOut);
     SE_VCNF_AFR_ERROR_LIMITS_LO->SetMinValue(cutOut ? 2 : 0);
     SE_VCNF_AFR_ERROR_LIMITS_HI->SetMinValue(cutOut ? 10 : 0);
     LoadBindings();
-}
-
-void TFConfiguracionAFR::CB_VCNF_AFR_ERROR_LIMITSClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    const bool on = CB_VCNF_AFR_ERROR_LIMITS->Checked();
-    fields::setTogether(*Config, {{fields::LambdaErrorLow, on ? fields::LambdaErrorLow.defaultValue : 0},
-                                  {fields::LambdaErrorHigh, on ? fields::LambdaErrorHigh.defaultValue : 0}});
-    LoadControls();
 }

@@ -38,7 +38,6 @@ public:
     void LoadControls() override;
     void InitControls() override;
 
-    void CB_VCNF_AFR_ERROR_LIMITSClick(QObject* sender);
 
 private:
     void FillProbeLists();

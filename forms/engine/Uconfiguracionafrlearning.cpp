@@ -125,7 +125,18 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     // The tab control shows the page; a change of tab loads the form again, so the map
     // shows what learning has reached since (refreshes wait while the form is active).
     TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
-    CB_afr_learning_enabled->OnClick = [this](QObject* s) { CB_afr_learning_enabledClick(s); };
+    // Both learning flags follow the box; switching learning on also switches on the
+    // main rail's additional correction map, which learning fills.
+    Bind(CB_afr_learning_enabled, fields::LearningEnabled)
+        .Rewrites([](uint8_t* record, int on) {
+            using namespace fields;
+            LearningEnabled.IntoRecord(record, on);
+            LearningEnabled2.IntoRecord(record, on);
+            if (on)
+                Rail1AdditionalCompensation.IntoRecord(record, 1);
+        })
+        .ReloadAfter()
+        .OnRefused(forms::RefusedEdit::ReloadForm);
     SB_RESET_1->OnClick = [this](QObject* s) { SB_RESET_1Click(s); };
     SB_RESET_2->OnClick = [this](QObject* s) { SB_RESET_2Click(s); };
 
@@ -144,7 +155,6 @@ void TFConfiguracionAFRLearning::LoadControls()
 {
     forms::LoadingScope loading(*this);
     CB_afr_learning_enabled->SetEnabled(Config->HasInjectionPid());
-    CB_afr_learning_enabled->SetChecked(fields::LearningEnabled.Get(*Config) != 0);
     LoadBindings();
     applyPage();
     buildLearningGrid();
@@ -208,20 +218,6 @@ void TFConfiguracionAFRLearning::SGMapeoGetCellFormat(const forms::GridCellState
 }
 
 void TFConfiguracionAFRLearning::TC_MainChange(QObject*) { LoadControls(); }
-
-void TFConfiguracionAFRLearning::CB_afr_learning_enabledClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    // Both learning flags follow the box; switching learning on also switches on the
-    // main rail's additional correction map, which learning fills.
-    using namespace fields;
-    if (CB_afr_learning_enabled->Checked())
-        setTogether(*Config, {{LearningEnabled, 1}, {LearningEnabled2, 1}, {Rail1AdditionalCompensation, 1}});
-    else
-        setTogether(*Config, {{LearningEnabled, 0}, {LearningEnabled2, 0}});
-    LoadControls();
-}
 
 void TFConfiguracionAFRLearning::SB_RESET_1Click(QObject*)
 {

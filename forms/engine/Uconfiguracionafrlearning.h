@@ -43,7 +43,6 @@ public:
     void LoadControls() override;
 
     void TC_MainChange(QObject* sender);
-    void CB_afr_learning_enabledClick(QObject* sender);
     void SB_RESET_1Click(QObject* sender);
     void SB_RESET_2Click(QObject* sender);
     void SGMapeoGetCellFormat(const forms::GridCellState& cell, ui::CellFormat& format);

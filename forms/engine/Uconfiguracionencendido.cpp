@@ -82,8 +82,8 @@ TFConfiguracionEncendido::TFConfiguracionEncendido() : ConfigForm("FConfiguracio
     SBAceptar->SetBounds(8, 294, 136, 28);
     SBCancelar->SetBounds(416, 294, 136, 28);
 
-    // OnChanged, not OnChange: the limit while running counts from where the user
-    // took hold of the slider.
+    // Not a binding, which writes on every move: it writes once the user lets go, so the
+    // limit while running counts from where the user took hold of the slider.
     SS_VCNF_IGNITION_OFFSET_ANGLE->OnChanged = [this](QObject* s) { SS_VCNF_IGNITION_OFFSET_ANGLEChanged(s); };
     SS_FIXED_ADVANCE->OnChange = [this](QObject* s) { SS_FIXED_ADVANCEChange(s); };
     BT_ANULAR_AVANCE->OnClick = [this](QObject* s) { BT_ANULAR_AVANCEClick(s); };

@@ -139,6 +139,8 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
     for (int i : {kCutLow, kCutHigh})
         bytes[i]->After([this] { showCutRange(); });
 
+    // Not a binding: on while five bytes are set, and switched, all eight bytes of the
+    // four words take their defaults or 0.
     RB_EnablePresets->OnClick = [this](QObject* s) { RB_EnablePresetsClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);

@@ -161,6 +161,8 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
         SE_VCNF2_RAIL_PEAK[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PEAK").arg(r + 1));
         SE_VCNF2_RAIL_RELEASE[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_RELEASE").arg(r + 1));
         SE_VCNF2_RAIL_PWM[r]->setObjectName(QString("SE_VCNF2_RAIL_%1_PWM").arg(r + 1));
+        // Not a binding: switched, the peak and off times and the hold duty take their
+        // defaults or 0 together.
         RB_PEAK_AND_HOLD[r]->OnClick = [this, r](QObject*) { RB_PEAK_AND_HOLDClick(r); };
     }
 
@@ -221,7 +223,13 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
             .ReloadAfter();
     }
 
-    RG_PULSES_PER_CYLINDER_2->OnClick = [this](QObject*) { RG_PULSES_PER_CYLINDER_2Click(); };
+    // Rail 2 unused, its mode shows none (as a stored 3 does) and is greyed.
+    Bind(RG_PULSES_PER_CYLINDER_2, fields::RailInjectionPulses[1])
+        .Choices({0, 1, 2})
+        .EnabledWhen([this] { return fields::Rail2Injectors.Get(*Config) != 0; })
+        .RestsAt(3)
+        .Ask(kRail2Question, "Modificar la configuración de los inyectores")
+        .ReloadAfter();
     spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);
@@ -296,7 +304,6 @@ void TFConfiguracionInyeccionAvanzada::LoadControls()
         s->SetMaxValue(2000);
     }
     RG_PULSES_PER_CYLINDER->SetItemIndex(fields::RailInjectionPulses[0].Get(*Config));
-    RG_PULSES_PER_CYLINDER_2->SetItemIndex(fields::RailInjectionPulses[1].Get(*Config));
     const int r1 = fields::Rail1Injectors.Get(*Config), r2 = fields::Rail2Injectors.Get(*Config);
     LabelInjectorColumns(r1, r2);
     loadPeakAndHold(0);
@@ -328,9 +335,7 @@ void TFConfiguracionInyeccionAvanzada::LabelInjectorColumns(int r1, int r2)
 void TFConfiguracionInyeccionAvanzada::UpdateRail2Controls(int r2)
 {
     const bool on = r2 != 0;
-    RG_PULSES_PER_CYLINDER_2->SetEnabled(on);
     RG_PEAK_AND_HOLD[1]->SetEnabled(on);
-    RG_PULSES_PER_CYLINDER_2->SetItemIndex(on ? fields::RailInjectionPulses[1].Get(*Config) : -1);
 }
 
 bool TFConfiguracionInyeccionAvanzada::peakAndHoldUsable(int rail) const
@@ -372,22 +377,6 @@ void TFConfiguracionInyeccionAvanzada::loadPeakAndHold(int rail)
 // The second rail's mode shows nothing while the rail has no injectors, so it is not
 // a plain binding; not behind the edit guard before the question: the setter refuses on
 // its own, and the reload then shows the stored mode.
-void TFConfiguracionInyeccionAvanzada::RG_PULSES_PER_CYLINDER_2Click()
-{
-    const int chosen = RG_PULSES_PER_CYLINDER_2->ItemIndex();
-    const int stored = fields::RailInjectionPulses[1].Get(*Config);
-    // No selection is what a load shows for a stored 3 or an unused rail 2.
-    if (chosen < 0 || chosen == stored || !EditAllowed())
-        return;
-    if (AskYesNo(kRail2Question, "Modificar la configuración de los inyectores")) {
-        fields::RailInjectionPulses[1].Set(*Config, chosen);
-        LoadControls();
-    } else {
-        forms::LoadingScope loading(*this);
-        RG_PULSES_PER_CYLINDER_2->SetItemIndex(stored);
-    }
-}
-
 void TFConfiguracionInyeccionAvanzada::RB_PEAK_AND_HOLDClick(int rail)
 {
     if (!EditAllowed())

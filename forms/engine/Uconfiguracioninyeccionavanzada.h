@@ -58,7 +58,6 @@ public:
     // The height rule of the two views; `height` is the one asked for.
     void FormResize(int height);
     void spSkinGroupBox2DblClick(QObject* sender);
-    void RG_PULSES_PER_CYLINDER_2Click();
     void RB_PEAK_AND_HOLDClick(int rail);
 
     bool ExtendedShown() const;

@@ -52,6 +52,8 @@ TFConfiguracionInyeccionCutoff::TFConfiguracionInyeccionCutoff()
     Bind(SE_mapLimit, fields::CutoffMapLimit).OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(SE_tpsLimit, fields::CutoffTpsLimit).OnRefused(forms::RefusedEdit::ReloadForm);
     Bind(SE_injectionReduction, fields::CutoffInjectionReduction).OnRefused(forms::RefusedEdit::ReloadForm);
+    // Not a binding: on while any of four limits in two words is set, and switched, all
+    // four take their defaults or 0.
     CB_ENABLE->OnClick = [this](QObject* s) { CB_ENABLEClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 210);

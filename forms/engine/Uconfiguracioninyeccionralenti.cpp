@@ -154,7 +154,16 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
         .After([this] { showSwitchedValues(); })
         .OnRefused(reload);
     Bind(CB_ENABLE_TIN, fields::IdleInjectionTime).Switch(kInjectionOffCeiling).ReloadAfter().OnRefused(reload);
-    CB_ENABLE_ADV->OnClick = [this](QObject* s) { CB_ENABLE_ADVClick(s); };
+    // On from off, the target starts at the middle of the idle speed limits.
+    Bind(CB_ENABLE_ADV, IdleRpmTarget)
+        .Switch(kTargetOnFloor - 1)
+        .Vet([this](int target) {
+            if (!CB_ENABLE_ADV->Checked() || IdleRpmTarget.Get(*Config) > kTargetOnFloor)
+                return target;
+            return (fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2;
+        })
+        .ReloadAfter()
+        .OnRefused(reload);
     auto compensating = [this] { return compensationOn(); };
     // Off (below kTargetOnFloor) the target slider rests at its minimum.
     Bind(SS_rpmTarget, IdleRpmTarget)
@@ -230,7 +239,6 @@ void TFConfiguracionInyeccionRalenti::LoadControls()
 {
     forms::LoadingScope loading(*this);
     LoadBindings();
-    CB_ENABLE_ADV->SetChecked(compensationOn());
     showSwitchedValues();
 }
 
@@ -249,18 +257,4 @@ void TFConfiguracionInyeccionRalenti::showSwitchedValues()
         for (TspSkinGEdit* d : {GE_rpmTarget, GE_lowerAdvanceLimit, GE_compensationSpeed})
             showEmpty(d);
     }
-}
-
-// ---- handlers
-
-// On, the target starts at the middle of the idle speed limits unless one is set.
-void TFConfiguracionInyeccionRalenti::CB_ENABLE_ADVClick(QObject*)
-{
-    if (!EditAllowed())
-        return;
-    if (!CB_ENABLE_ADV->Checked())
-        IdleRpmTarget.Set(*Config, 0);
-    else if (IdleRpmTarget.Get(*Config) <= kTargetOnFloor)
-        IdleRpmTarget.Set(*Config, (fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2);
-    LoadControls();
 }

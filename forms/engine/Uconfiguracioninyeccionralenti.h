@@ -58,8 +58,6 @@ public:
 
     void LoadControls() override;
 
-    void CB_ENABLE_ADVClick(QObject* sender);
-
 private:
     bool compensationOn() const;
     void showSwitchedValues();

@@ -57,8 +57,6 @@ forms::FrameSettings frameSettings()
             .hideLiveOnActivation = true};
 }
 
-int helpContext(QObject* sender) { return sender ? sender->property("HelpContext").toInt() : 0; }
-
 // A lamp from the installation's picture, or drawn in its colour when the file is missing.
 void loadLamp(ui::Image* image, const char* file, const QColor& colour)
 {
@@ -204,8 +202,8 @@ void TFConfiguracionAccion::BuildBindings()
                          .RestsAt(0)
                          .After([this, k] { ShowValue(k); });
         Bind(a.valueLed, actionValue(k)).Choices({1, 2, 3});
-        // The output's choice shows the value modulo 2, so it is loaded by hand.
-        a.valueOutput->OnClick = [this](QObject* o) { RG_Action_valueOutputClick(o); };
+        // The output's choice shows the value modulo 2.
+        Bind(a.valueOutput, actionValue(k)).Through([](int value) { return value % 2; }, [](int item) { return item; });
     }
 }
 
@@ -234,10 +232,8 @@ void TFConfiguracionAccion::LoadControls()
             LoadRange(k, r);
     }
     LoadBindings();
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2; ++k)
         ShowValue(k);
-        actions[k].valueOutput->SetItemIndex(fields::actionValue(k).Get(*Config) % 2);
-    }
 }
 
 namespace {
@@ -414,15 +410,6 @@ void TFConfiguracionAccion::ShowLiveValues()
 }
 
 // ---- edits
-
-void TFConfiguracionAccion::RG_Action_valueOutputClick(QObject* sender)
-{
-    const int k = accion::actionOf(helpContext(sender));
-    const int item = actions[k].valueOutput->ItemIndex();
-    if (item < 0 || !EditAllowed())
-        return;
-    fields::actionValue(k).Set(*Config, item);
-}
 
 static const FormRegistration registration("FConfiguracionAccion", &FConfiguracionAccion,
                                            [] { return new TFConfiguracionAccion; });

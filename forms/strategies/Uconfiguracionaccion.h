@@ -90,7 +90,6 @@ public:
     void ShowRangeLive(int k, int r);
     void ShowValue(int k);
 
-    void RG_Action_valueOutputClick(QObject* sender);
 
 protected:
     void ResetEditors() override;

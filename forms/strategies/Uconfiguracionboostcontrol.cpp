@@ -252,6 +252,8 @@ void TFConfiguracionBoostControl::buildSettings()
     bind(SE_wastegate_initial_pressure, fields::BoostWastegateInitialPressure);
     reliefOutput_ =
         &bind(CB_BOOSTCONTROL_output2, fields::BoostReliefOutput).ReloadAfter().EnabledWhen(closedLoop).RestsAt(0);
+    // Not bindings: the five boxes show one stored type as a time base and a loop, and a
+    // click sets its own part (a time base reopens the loop), the pages' units with it.
     auto click = [this](ui::CheckBox* control, void (TFConfiguracionBoostControl::*h)(QObject*)) {
         control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
     };

@@ -41,6 +41,9 @@ using namespace drag;
 
 const QStringList kGearNames = {"Primera", "Segunda", "Tercera", "Cuarta", "Quinta"};
 
+// The launch and clutch groups' columns: captions, sliders and displays, left and right.
+constexpr int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
+
 forms::FrameSettings settings()
 {
     return {.station = forms::FrameStation::Ecu,
@@ -58,10 +61,24 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     Position = ui::FormPosition::ScreenCenter;
     setFixedSize(770, 706);
 
-    // ---- launch limiter: speeds on the left, corrections on the right
+    buildLaunchGroup();
+    buildTractionGroup();
+    buildClutchGroup();
+
+    CreateButtons(btOk, 8, 670, 96, 28);
+    CreateButtons(btCancel, 770 - 8 - 96, 670, 96, 28);
+
+    bindLaunch();
+    bindTraction();
+    bindClutch();
+    FormCreate();
+}
+
+// The launch limiter: speeds on the left, corrections on the right.
+void TFConfiguracionControles::buildLaunchGroup()
+{
     GBLaunchControl = forms::groupBox(this, "GBLaunchControl", "Limitador de Largada", 6, 4, 757, 200);
     QWidget* g = GBLaunchControl;
-    const int lx = 8, sx = 160, dx = 300, rx = 382, rsx = 560, rdx = 696;
     forms::label(g, "Selección Entrada p/Botón de largada", lx, 22, 150, 36, true);
     CB_LAUNCH_inputControl = new ui::ComboBox(g, {"Desabilitado", "Sensor 2 (Pin A2 DOVOZ GRIS)"});
     CB_LAUNCH_inputControl->setObjectName("CB_LAUNCH_inputControl");
@@ -83,12 +100,15 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                 10, 6, 1},
                {"Compensación Combustible [%]", "LAUNCH_fuelCompensation", &SS_LAUNCH_fuelCompensation,
                 &GE_LAUNCH_fuelCompensation, 152, -100, 100, 5, 0, 6, 1}});
+}
 
-    // ---- traction control: the gear choice over a tab per gear
+// The traction control: the gear choice over a tab per gear.
+void TFConfiguracionControles::buildTractionGroup()
+{
     GBPassiveTractionControl =
         forms::groupBox(this, "GBPassiveTractionControl", "Control de Tracción Pasivo al liberar el Botón de largada.",
                         6, 208, 757, 336);
-    g = GBPassiveTractionControl;
+    QWidget* g = GBPassiveTractionControl;
     RG_topGear = new ui::RadioGroup(g, "Activar control de tracción al inicio de las siguientes marchas",
                                     {"Deshabilitado", "Solo Primera", "Primera y Segunda", "Todos los cambios"});
     RG_topGear->setObjectName("RG_topGear");
@@ -99,7 +119,7 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     TC_GRAFICAS->setObjectName("TC_GRAFICAS");
     TC_GRAFICAS->SetBounds(9, 76, 739, 254);
     QWidget* t = TC_GRAFICAS->ClientArea();
-    caption = forms::label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58, true);
+    ui::Label* caption = forms::label(t, "Tiempo Espera Activación [s]", 2, 0, 70, 58, true);
     SS_TRACTION_startingTime = slider(t, "SS_TRACTION_startingTime", 20, 60, 33, 98, 1, 60, 1, 60, true);
     GE_TRACTION_startingTime = display(t, "GE_TRACTION_startingTime", 2, 164, 66, 6, 2);
     SS_TRACTION_startingTime->SetCompanions({caption, GE_TRACTION_startingTime});
@@ -137,12 +157,15 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SS_TRACTION_boostReduction = slider(t, "SS_TRACTION_boostReduction", tsx, 185, 100, 22, 0, 100, 5, 7);
     GE_TRACTION_boostReduction = display(t, "GE_TRACTION_boostReduction", tdx, 185, 60, 6, 0);
     SS_TRACTION_boostReduction->SetCompanions({caption, GE_TRACTION_boostReduction});
+}
 
-    // ---- clutch-release solenoid
+// The clutch-release solenoid.
+void TFConfiguracionControles::buildClutchGroup()
+{
     GBAfterLaunchControl = forms::groupBox(this, "GBAfterLaunchControl",
                                            "Control Electroválvula de liberación del Embrague", 6, 548, 757, 112);
-    g = GBAfterLaunchControl;
-    caption = forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
+    QWidget* g = GBAfterLaunchControl;
+    ui::Label* caption = forms::label(g, "Salida a Utilizar", lx, 24, 110, 30, true);
     CB_AFTERLAUNCHCONTROL_output = forms::comboBox(g, "CB_AFTERLAUNCHCONTROL_output", 120, 27, 187, 24);
     CB_AFTERLAUNCHCONTROL_output->SetCompanions({caption});
     caption = forms::label(g, "Luego de soltar el boton de largada, mantener apagado durante [s]", 326, 20, 230, 40,
@@ -154,10 +177,10 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
     SS_AFTERLAUNCHCONTROL_timerOn0 = slider(g, "SS_AFTERLAUNCHCONTROL_timerOn0", rsx, 73, 130, 22, 1, 2000, 5, 30);
     GE_AFTERLAUNCHCONTROL_timerOn0 = display(g, "GE_AFTERLAUNCHCONTROL_timerOn0", rdx, 73, 52, 6, 2);
     SS_AFTERLAUNCHCONTROL_timerOn0->SetCompanions({caption, GE_AFTERLAUNCHCONTROL_timerOn0});
+}
 
-    CreateButtons(btOk, 8, 670, 96, 28);
-    CreateButtons(btCancel, 770 - 8 - 96, 670, 96, 28);
-
+void TFConfiguracionControles::bindLaunch()
+{
     // Any input stored shows as the one offered; choosing it stores 2.  The whole form
     // follows the input.
     launchInput_ = &Bind(CB_LAUNCH_inputControl, fields::LaunchInputControl)
@@ -194,7 +217,11 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                           .LoadedWhen([this, launchOn] {
                               return launchOn() && fields::LaunchGradualLimit.Get(*Config) != 0;
                           });
+}
 
+void TFConfiguracionControles::bindTraction()
+{
+    const auto launchOn = [this] { return this->launchOn(); };
     // Item 0 every gear (stored 3), then up to first, second and fifth.  Without the
     // launch input it rests on no item, whichever load runs.
     topGear_ = &Bind(RG_topGear, fields::TractionTopGear)
@@ -236,7 +263,11 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
         AdvanceRange r;
         return tractionOn() && advanceRange(fields::tractionAdvanceMode(selectedGear).Get(*Config), r);
     });
+}
 
+void TFConfiguracionControles::bindClutch()
+{
+    const auto launchOn = [this] { return this->launchOn(); };
     // The clutch release: each write loads its group again.  Without the launch input,
     // and the timers without an output, they keep the load's blanks.
     clutchOutput_ = &Bind(CB_AFTERLAUNCHCONTROL_output, fields::ClutchReleaseOutput)
@@ -254,8 +285,6 @@ TFConfiguracionControles::TFConfiguracionControles() : ConfigForm("FConfiguracio
                                      .After([this] { LoadAfterLaunchControl(); })
                                      .OnRefused(forms::RefusedEdit::ReloadForm)
                                      .LoadedWhen(timed));
-
-    FormCreate();
 }
 
 void TFConfiguracionControles::InitControls()

@@ -94,6 +94,12 @@ protected:
     void InitControls() override;
 
 private:
+    void buildLaunchGroup();
+    void buildTractionGroup();
+    void buildClutchGroup();
+    void bindLaunch();
+    void bindTraction();
+    void bindClutch();
     forms::Binding* topGear_ = nullptr;
     forms::Binding* launchGradual_ = nullptr;
     // The launch limiter's settings; the load sets their states.

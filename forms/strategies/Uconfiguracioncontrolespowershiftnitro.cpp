@@ -159,6 +159,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     freeDrop_ = &bind(SS_PS_freeRPMDelta, fields::PowerShiftFreeRpmDrop).Show(GE_PS_freeRPMDelta).LoadedWhen(on);
     // "Corte Inyección" first.
     injectionMode_ = &bind(GB_InjectionMode, fields::PowerShiftInjectionCut).Choices({1, 0}).LoadedWhen(on);
+    // Not a binding: an item stands for the ignition cut and the advance mode together.
     GB_advanceMode->OnClick = [this](QObject* s) { TF::GB_advanceModeClick(s); };
 
     FormCreate();

@@ -124,6 +124,8 @@ void showDouble(TspSkinGEdit* d, double v) { d->SetVariable(TGVar(v)); }
 
 // Geometry of a group's rows: label, slider, value display.
 constexpr int kGroupWidth = 375;
+// The two columns of groups.
+constexpr int kLeft = 8, kRight = kLeft + kGroupWidth + 6;
 constexpr int kLabelX = 8, kLabelW = 146;
 constexpr int kSliderX = 158, kSliderW = 104;
 constexpr int kDisplayX = 268, kDisplayW = 98;
@@ -164,13 +166,23 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     SetClientSize(772, 576);
     Position = ui::FormPosition::ScreenCenter;
     setFixedSize(772, 576);
-    const int left = 8, right = 8 + kGroupWidth + 6;
+    buildLeftColumn();
+    buildRightColumn();
+
+    CreateButtons(btOk, kLeft, 576 - 32);
+    CreateButtons(btCancel, 772 - 8 - 136, 576 - 32);
+
+    bindSettings();
+    FormCreate();
+}
+
+// The general, turbo, oil and battery protections.
+void TFConfiguracionSeguridad::buildLeftColumn()
+{
     int y;
     // The rows whose slider a protection switches off: caption and display go with it.
     ui::Label* caption;
-
-    // ---- left column
-    spSkinGroupBox1 = group(this, "spSkinGroupBox1", "Supervisión General", left, 6, kRow + 52);
+    spSkinGroupBox1 = group(this, "spSkinGroupBox1", "Supervisión General", kLeft, 6, kRow + 52);
     y = kFirstRow;
     rowLabel(spSkinGroupBox1, "RPM Maxima", y);
     SGRPMMaxima = rowCombo(spSkinGroupBox1, "SGRPMMaxima", y);
@@ -179,7 +191,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     spSkinComboBox1 = rowCombo(spSkinGroupBox1, "spSkinComboBox1", y + 10);
     spSkinComboBox1->SetItems({"Corte Encendido e Inyección", "Corte Solo Inyección", "Corte Solo Encendido"});
 
-    GB_SAFETY_TURBO = group(this, "GB_SAFETY_TURBO", "Supervisión de Presion de Turbo", left,
+    GB_SAFETY_TURBO = group(this, "GB_SAFETY_TURBO", "Supervisión de Presion de Turbo", kLeft,
                             spSkinGroupBox1->Top() + spSkinGroupBox1->Height() + 4, 3 * kRow);
     y = kFirstRow;
     rowLabel(GB_SAFETY_TURBO, "Presión máxima de Turbo [BAR]", y);
@@ -195,7 +207,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     CB_SAFETY_TURBO_outputSignal = rowCombo(GB_SAFETY_TURBO, "CB_SAFETY_TURBO_outputSignal", y);
     CB_SAFETY_TURBO_outputSignal->SetCompanions({caption});
 
-    GB_SAFETY_OIL = group(this, "GB_SAFETY_OIL", "Supervisión de Presion de Aceite", left,
+    GB_SAFETY_OIL = group(this, "GB_SAFETY_OIL", "Supervisión de Presion de Aceite", kLeft,
                           GB_SAFETY_TURBO->Top() + GB_SAFETY_TURBO->Height() + 4, 4 * kRow + 22);
     y = kFirstRow;
     rowLabel(GB_SAFETY_OIL, "Nivel mínimo Presión de Aceite", y, 36);
@@ -224,16 +236,22 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     CB_SAFETY_OIL_outputSignal = rowCombo(GB_SAFETY_OIL, "CB_SAFETY_OIL_outputSignal", y);
     CB_SAFETY_OIL_outputSignal->SetCompanions({caption});
 
-    spSkinGroupBox2 = group(this, "spSkinGroupBox2", "Supervisión de Tensión de Batería", left,
+    spSkinGroupBox2 = group(this, "spSkinGroupBox2", "Supervisión de Tensión de Batería", kLeft,
                             GB_SAFETY_OIL->Top() + GB_SAFETY_OIL->Height() + 4, 66);
     y = kFirstRow;
     // Five lines: from the group's caption down to its frame.
     rowLabel(spSkinGroupBox2, "Tensión de Batería Máxima Implica Apagado de Emergencia del Motor [V]", y - 2, 70);
     SS_VBATMAX = rowSlider(spSkinGroupBox2, "SS_VBATMAX", y + 18, kBatteryMin, kBatteryMax, 2);
     GE_VBATMAX = rowDisplay(spSkinGroupBox2, "GE_VBATMAX", y + 18);
+}
 
-    // ---- right column
-    GB_SAFETY_TEMPERATURE = group(this, "GB_SAFETY_TEMPERATURE", "Supervisión de Temperatura del Motor", right, 6,
+// The coolant, lambda and exhaust protections.
+void TFConfiguracionSeguridad::buildRightColumn()
+{
+    int y;
+    // The rows whose slider a protection switches off: caption and display go with it.
+    ui::Label* caption;
+    GB_SAFETY_TEMPERATURE = group(this, "GB_SAFETY_TEMPERATURE", "Supervisión de Temperatura del Motor", kRight, 6,
                                   3 * kRow);
     y = kFirstRow;
     rowLabel(GB_SAFETY_TEMPERATURE, "Temperatura máxima del motor [°C]", y);
@@ -251,7 +269,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     CB_SAFETY_TEMPERATURE_outputSignal = rowCombo(GB_SAFETY_TEMPERATURE, "CB_SAFETY_TEMPERATURE_outputSignal", y);
     CB_SAFETY_TEMPERATURE_outputSignal->SetCompanions({caption});
 
-    GB_SAFETY_LAMBDA = group(this, "GB_SAFETY_LAMBDA", "Supervisión de Sonda Lambda", right,
+    GB_SAFETY_LAMBDA = group(this, "GB_SAFETY_LAMBDA", "Supervisión de Sonda Lambda", kRight,
                              GB_SAFETY_TEMPERATURE->Top() + GB_SAFETY_TEMPERATURE->Height() + 4, 6 * kRow);
     y = kFirstRow;
     LL_SAFETY_LAMBDA_limit_lambda = rowLabel(GB_SAFETY_LAMBDA, "Nivel máximo de lambda [λ]", y);
@@ -286,7 +304,7 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     CB_SAFETY_LAMBDA_outputSignal = rowCombo(GB_SAFETY_LAMBDA, "CB_SAFETY_LAMBDA_outputSignal", y);
     CB_SAFETY_LAMBDA_outputSignal->SetCompanions({caption});
 
-    SG_SAFETY_EGT = group(this, "SG_SAFETY_EGT", "Supervisión de Temperaturas de Escape", right,
+    SG_SAFETY_EGT = group(this, "SG_SAFETY_EGT", "Supervisión de Temperaturas de Escape", kRight,
                           GB_SAFETY_LAMBDA->Top() + GB_SAFETY_LAMBDA->Height() + 4, 3 * kRow);
     y = kFirstRow;
     rowLabel(SG_SAFETY_EGT, "Temperatura máxima en el Escape [°C]", y);
@@ -301,10 +319,10 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
     caption = rowLabel(SG_SAFETY_EGT, "Activar la siguiente Salida", y);
     CB_SAFETY_EGT_outputSignal = rowCombo(SG_SAFETY_EGT, "CB_SAFETY_EGT_outputSignal", y);
     CB_SAFETY_EGT_outputSignal->SetCompanions({caption});
+}
 
-    CreateButtons(btOk, left, 576 - 32);
-    CreateButtons(btCancel, 772 - 8 - 136, 576 - 32);
-
+void TFConfiguracionSeguridad::bindSettings()
+{
     // Each slider stores its field and loads its protection again.
     for (Guard g : {kOil, kTurbo, kCoolant, kLambda, kEgt}) {
         const ProtectionRow& r = row(g);
@@ -354,8 +372,6 @@ TFConfiguracionSeguridad::TFConfiguracionSeguridad() : ConfigForm("FConfiguracio
                     .Through(batteryPositionOfWord, batteryWordOf)
                     .ShowPosition(GE_VBATMAX, false)
                     .OnRefused(forms::RefusedEdit::ReloadForm);
-
-    FormCreate();
 }
 
 void TFConfiguracionSeguridad::FillMaxRpmList()

@@ -138,6 +138,9 @@ protected:
     void InitControls() override { FillMaxRpmList(); }
 
 private:
+    void buildLeftColumn();
+    void buildRightColumn();
+    void bindSettings();
     void FillMaxRpmList();
 
     // The five protections, each described once: its controls, its output candidates,

@@ -118,7 +118,18 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         forms::label(g.GB, "L_" + part + "_PRESSURE", QStringLiteral("Presión"), 582, 33, 60, 22);
         forms::label(g.GB, "L_" + part + "_SENSOR_VOLTAGE", QStringLiteral("Tensión"), 582, 67, 60, 22);
 
-        g.RG_unit->OnClick = [this, k](QObject*) { RG_unitClick(k); };
+        // The unassigned codes show as percent.  No value is converted between units;
+        // percent replaces the whole calibration.
+        unit_[k] = &Bind(g.RG_unit, fields::member(fields::PressureSensorRecord[k], 0, 2).Bits(0, 3))
+                        .Through([](int unit) { return unit == 1 || unit == 2 ? unit : 0; },
+                                 [](int item) { return item; })
+                        .Rewrites([](uint8_t* record, int item) {
+                            pressure_sensor_config_t r;
+                            std::memcpy(&r, record, sizeof r);
+                            r = withUnit(r, item);
+                            std::memcpy(record, &r, sizeof r);
+                        })
+                        .After([this, k] { LoadSensor(k); });
         // Only PSI and BAR take a calibration of their own: a sensor in percent, or in a
         // unit code without a meaning, shows the fixed 100.0 %, 4750 mV and 250 mV,
         // whatever its record holds.
@@ -161,24 +172,13 @@ void TFConfiguracionSensoresDePresion::LoadSensor(int sensor)
     const int unit = Read(sensor).unit;
     Group& g = Groups[sensor];
     forms::LoadingScope loading(*this);
-    // The unassigned codes show as percent.
     const bool fixed = unit != 1 && unit != 2;
     g.L_SU_NONE->SetVisible(fixed);
     g.L_SU_PSI->SetVisible(unit == 1);
     g.L_SU_BAR->SetVisible(unit == 2);
-    g.RG_unit->SetItemIndex(fixed ? 0 : unit);
+    LoadBinding(*unit_[sensor]);
     for (const forms::Binding* b : calibration_[sensor])
         LoadBinding(*b);
-}
-
-void TFConfiguracionSensoresDePresion::RG_unitClick(int sensor)
-{
-    if (!EditAllowed())
-        return;
-    // No value is converted between units; percent replaces the whole calibration.
-    const pressure_sensor_config_t r = withUnit(Read(sensor), Groups[sensor].RG_unit->ItemIndex());
-    fields::PressureSensorRecord[sensor].write(*Config, &r);
-    LoadSensor(sensor);
 }
 
 void TFConfiguracionSensoresDePresion::Timer1Timer(QObject*)

@@ -53,14 +53,12 @@ public:
     void ClearLiveValues();
     void Timer1Timer(QObject* sender) override;
 
-    // The unit choice of a group (its three values are bound).
-    void RG_unitClick(int sensor);
-
     // The record as stored.
     pressure_sensor_config_t Read(int sensor) const;
 
 private:
-    // Each group's bound range and voltages.
+    // Each group's bound unit, range and voltages.
+    const forms::Binding* unit_[presion::SensorCount] = {};
     const forms::Binding* calibration_[presion::SensorCount][3] = {};
 };
 

@@ -121,6 +121,22 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     const int barH = TCVVT->tabBar()->sizeHint().height();
     page->setGeometry(0, barH, TCVVT->Width(), TCVVT->Height() - barH);
 
+    buildSettings(page);
+    buildCurves(page);
+
+    CreateButtons(btAll, 0, kFormHeight - 36);
+    SBAceptar->SetBounds(6, kFormHeight - 36, 136, 28);
+    SBResetMapa->SetBounds(148, kFormHeight - 36, 170, 28);
+    SBRestaurar->SetBounds(324, kFormHeight - 36, 170, 28);
+    SBCancelar->SetBounds(kFormWidth - 142, kFormHeight - 36, 136, 28);
+
+    bindSettings();
+    FormCreate();
+}
+
+// The channels, the mode, the limits and the PID constants.
+void TFConfiguracionVVT::buildSettings(QWidget* page)
+{
     // ---- the two channels
     auto channelGroup = [&](const char* name, const QString& caption, int x, ui::ComboBox*& output,
                             ui::ComboBox*& input, TspSkinGEdit*& pwm, ui::TiThermometer*& pwmBar,
@@ -179,7 +195,10 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     SS_correction_limit = forms::spinEdit(spSkinGroupBox3, "SS_correction_limit", 340, 22, 90, 24, 0, 200, 1);
     forms::label(spSkinGroupBox3, "PWM Inicial [%]", 160, 54, 180, 24);
     SS_pwm_initial = forms::spinEdit(spSkinGroupBox3, "SS_pwm_initial", 340, 54, 90, 24, 0, 100, 2);
+}
 
+void TFConfiguracionVVT::buildCurves(QWidget* page)
+{
     // ---- the curves
     const int curveW = page->width() - 12, curveH = (page->height() - 296) / 2;
     const forms::CurvePanel rpm = forms::makeCurvePanel(page, 6, 290, curveW, curveH, look("RPM x 1000", 0));
@@ -245,19 +264,18 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
     curves_->add(m);
     AddSkinnedChart(GC_RPM, UD_RPM);
     AddSkinnedChart(GC_MAP, UD_MAP);
+}
 
-    CreateButtons(btAll, 0, kFormHeight - 36);
-    SBAceptar->SetBounds(6, kFormHeight - 36, 136, 28);
-    SBResetMapa->SetBounds(148, kFormHeight - 36, 170, 28);
-    SBRestaurar->SetBounds(324, kFormHeight - 36, 170, 28);
-    SBCancelar->SetBounds(kFormWidth - 142, kFormHeight - 36, 136, 28);
-
+void TFConfiguracionVVT::bindSettings()
+{
     using T = TFConfiguracionVVT;
     auto click = [this](ui::CheckBox* control, void (T::*h)(QObject*)) {
         control->OnClick = [this, h](QObject* s) { (this->*h)(s); };
     };
     // The tab picks the channel every binding edits: no field of its own.
     TCVVT->OnChange = [this](QObject* s) { TCVVTChange(s); };
+    // Not bindings: each mode box picks the channel's mode, clears the record's reserved
+    // bytes and goes on to the second channel, and the scales and curves follow.
     click(RB_VVT_MODE_FIXED, &T::RB_VVT_MODE_FIXEDClick);
     click(RB_VVT_MODE_RPM, &T::RB_VVT_MODE_RPMClick);
     click(RB_VVT_MODE_CLOSED_LOOP_INTAKE, &T::RB_VVT_MODE_CLOSED_LOOP_INTAKEClick);
@@ -323,9 +341,8 @@ TFConfiguracionVVT::TFConfiguracionVVT() : ConfigForm("FConfiguracionVVT", setti
                                                       {fields::vvtMode(channel), VVT_MODE_FIXED}});
                     });
     channelBindings_.push_back({output1_, fields::vvtOutput});
+    // A preference of the charts, no field of the image.
     click(RB_LOG, &T::RB_LOGClick);
-
-    FormCreate();
 }
 
 void TFConfiguracionVVT::FormActivate(QObject* sender)

@@ -119,6 +119,9 @@ public:
     void RB_LOGClick(QObject* sender);
 
 private:
+    void buildSettings(QWidget* page);
+    void buildCurves(QWidget* page);
+    void bindSettings();
     // The pair's settings, one field each; their fields follow the tab.
     struct ChannelBinding {
         forms::Binding* binding;

@@ -228,6 +228,21 @@ TEST_F(AdvancedInjectionForm, EdgeCases)
              EXPECT_EQ(uint16_t(main->Config->GetVcnf(9)) & 0x0FFF, 0x0924);
              EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), 2);
          }},
+        {"rail 2 answered No, then Yes",
+         [&] { storeWord9(4, 2, 0, 2); },
+         [&](Avanzada* f) {
+             const int16_t before = main->Config->GetVcnf(9);
+             dialogs->answer(7);
+             f->RG_PULSES_PER_CYLINDER_2->button(1)->click();
+             EXPECT_EQ(main->Config->GetVcnf(9), before);
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), 2);
+             ASSERT_FALSE(dialogs->shown.empty());
+             EXPECT_EQ(dialogs->shown.back().caption, "Modificar la configuración de los inyectores");
+             dialogs->answer(6);
+             f->RG_PULSES_PER_CYLINDER_2->button(1)->click();
+             EXPECT_EQ(uint16_t(main->Config->GetVcnf(9)) & 0x0FFF, 0x0424);
+             EXPECT_EQ(f->RG_PULSES_PER_CYLINDER_2->ItemIndex(), 1);
+         }},
         {"a stored mode 3 selects nothing and asks nothing",
          [&] { storeWord9(4, 0, 3, 0); },
          [&](Avanzada* f) {

@@ -281,6 +281,28 @@ TEST_F(Configuracion, ToothedWheelAfterADistributorKeepsItsEdgeAsTheCamHalf)
     }
 }
 
+TEST_F(Configuracion, EdgeClickedStoresTheDistributorsBitOrTheWheels)
+{
+    struct Case {
+        const char* trigger;
+        unsigned word11; // as stored, edge negative
+        unsigned positive;
+    };
+    const Case cases[] = {{"distributor", distributor(4, 0), 1u << 15}, {"60 - 2 wheel", kWheel60m2, 1u << 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        engine(4, c.word11, 1);
+        TFConfiguracion* f = show();
+        f->RG_CKPEdge->button(1)->click();
+        EXPECT_EQ(vcnf(11), c.word11 | c.positive);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(uint16_t(deviceVcnf(11)), c.word11 | c.positive);
+        f->RG_CKPEdge->button(0)->click();
+        EXPECT_EQ(vcnf(11), c.word11);
+        f->SBCancelar->Click();
+    }
+}
+
 TEST_F(Configuracion, DistributorClearsTheCoilsAndAlwaysHasItsPhaseSignal)
 {
     engine(4, kWheel60m2 | 1u << 7, 4);

@@ -53,6 +53,23 @@ protected:
     static QString text(TspSkinGEdit* d) { return d->Text(); }
 };
 
+// An output shows on for an odd value; a click stores 0 or 1 in its own action only.
+TEST_F(Accion, OutputChoiceClickedStoresItsActionsValue)
+{
+    storeAction(0, 1, 5, 3);
+    storeAction(1, 1, 5, 2);
+    TF* f = openForm();
+    EXPECT_EQ(f->actions[0].valueOutput->ItemIndex(), 1);
+    EXPECT_EQ(f->actions[1].valueOutput->ItemIndex(), 0);
+    f->actions[1].valueOutput->button(1)->click();
+    EXPECT_EQ(action(1).value, 1);
+    EXPECT_EQ(action(0).value, 3);
+    f->actions[0].valueOutput->button(0)->click();
+    EXPECT_EQ(action(0).value, 0);
+    EXPECT_EQ(action(1).value, 1);
+    EXPECT_EQ(f->actions[0].valueOutput->ItemIndex(), 0);
+}
+
 TEST_F(Accion, ChangingTheTypeKeepsTargetAndValue)
 {
     storeAction(0, 1, 5, 1);
