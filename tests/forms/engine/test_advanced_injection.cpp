@@ -1,6 +1,7 @@
-// The advanced injection form against the simulated engine unit: column labels from
-// the injector counts, the firmware gate for negative offsets, trims, peak-and-hold
-// coding, the injection-mode questions, the advance record and the two views.
+// The advanced injection form: column labels from the injector counts, the firmware gate
+// for negative offsets, trims, peak-and-hold coding, the injection-mode questions, the
+// advance record and the two views. What it shows and stores runs in the light world;
+// what reaches the devices, against the simulated ones.
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,7 @@
-// The closed-loop lambda form against the simulated engine unit: what the PID terms
-// and the injector count enable, the error cut-out, and the register coding of the
-// window limits and probe choices.
+// The closed-loop lambda form: what the PID terms and the injector count enable, the
+// error cut-out, and the register coding of the window limits and probe choices. What it
+// shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 
 #include "tests/common/FormFixture.h"
 #include "tests/forms/common/LightWorld.h"

@@ -1,6 +1,6 @@
-// The closed-loop learning form against the simulated engine unit: its settings
-// record, the learned table coloured by progress, and the two resets behind their
-// questions.
+// The closed-loop learning form: its settings record, the learned table coloured by
+// progress, and the two resets behind their questions. What it shows and stores runs in
+// the light world; what reaches the devices, against the simulated ones.
 
 #include "tests/common/FormFixture.h"
 #include "tests/forms/common/LightWorld.h"

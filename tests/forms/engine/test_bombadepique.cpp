@@ -1,5 +1,6 @@
-// The accelerator pump form against the simulated engine unit: VCNF2 words 0-3, the
-// two looks and the two modes, and its record in map slot 2 row 10.
+// The accelerator pump form: VCNF2 words 0-3, the two looks and the two modes, and its
+// record in map slot 2 row 10. What it shows and stores runs in the light world; what
+// reaches the devices, against the simulated ones.
 
 #include <memory>
 

@@ -1,5 +1,6 @@
-// The complementary fuel form against the simulated engine unit: the axis the load
-// type leaves free, truncation of the stored percent, the live ball on either axis.
+// The complementary fuel form: the axis the load type leaves free, truncation of the
+// stored percent, the live ball on either axis. What it shows and stores runs in the
+// light world; what reaches the devices, against the simulated ones.
 
 #include <cmath>
 

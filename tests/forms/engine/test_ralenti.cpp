@@ -1,6 +1,7 @@
-// The idle form against the simulated engine unit: the injector-count check at each
-// activation, the speed limits kept apart, the fixed injection time, and the idle
-// ignition record with its own check byte.
+// The idle form: the injector-count check at each activation, the speed limits kept
+// apart, the fixed injection time, and the idle ignition record with its own check byte.
+// What it shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 
 #include <algorithm>
 

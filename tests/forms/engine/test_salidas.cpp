@@ -1,6 +1,6 @@
-// The fuel-pump and power outputs form against the simulated engine unit: the two
-// lists of free outputs, a stored output no longer offered, the timers and the
-// wiring picture of each group.
+// The fuel-pump and power outputs form: the two lists of free outputs, a stored output no
+// longer offered, the timers and the wiring picture of each group. What it shows and
+// stores runs in the light world; what reaches the devices, against the simulated ones.
 
 #include "tests/common/FormFixture.h"
 #include "tests/forms/common/LightWorld.h"
