@@ -20,8 +20,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "config/Configuration.h"
@@ -140,13 +141,13 @@ protected:
 
     // The test's own form of a kind, made on first use and shown as its menu item shows it
     // (an activation, so one load); the same form again on each later call, as the menu
-    // item shows its one form.  It is gone before the host is put back.
-    template <class T>
-    T* open()
+    // item shows its one form (made of `args`).  It is gone before the host is put back.
+    template <class T, class... Args>
+    T* open(Args&&... args)
     {
         std::unique_ptr<ui::Form>& slot = ownForms[std::type_index(typeid(T))];
         if (!slot)
-            slot = std::make_unique<T>();
+            slot = std::make_unique<T>(std::forward<Args>(args)...);
         slot->Show();
         return static_cast<T*>(slot.get());
     }
