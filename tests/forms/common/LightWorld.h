@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include "config/Configuration.h"
 #include "config/Image.h"
 #include "forms/common/FormHost.h"
@@ -104,6 +108,13 @@ protected:
     void SetUp() override
     {
         formtest::ensureApp();
+        // The windows of a whole-window world built earlier step aside: a real mouse event
+        // goes to the window the pointer is over, which must be the test's own.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                w->hide();
+                steppedAside.emplace_back(w);
+            }
         dialogsBefore = &ui::dialogs();
         lightDialogs.emplace();
         dialogs = &*lightDialogs;
@@ -128,6 +139,10 @@ protected:
         hostSwap.reset();
         lightDialogs.reset();
         ui::setDialogs(dialogsBefore);
+        for (const QPointer<QWidget>& w : steppedAside)
+            if (w)
+                w->show();
+        steppedAside.clear();
     }
 
     // Shows a form of its own as its menu item does (an activation, so one load).
@@ -201,6 +216,7 @@ private:
         notifyConfigurations();
     }
 
+    std::vector<QPointer<QWidget>> steppedAside;
     ui::Dialogs* dialogsBefore = nullptr;
     std::optional<ui::ScriptedDialogs> lightDialogs;
     std::optional<formtest::HostSwap> hostSwap;
