@@ -79,12 +79,12 @@ TEST(NitroConversions, ShownValuesTruncateToSteps)
 
 // Without input and output the two sliders rest at their lowest, their boxes blank: the
 // form's load, the bindings' load and a refused edit all show the same.
-TEST_F(Nitro, RestingSlidersShowTheSameWhicheverLoadRan)
+TEST_F(NitroLogic, RestingSlidersShowTheSameWhicheverLoadRan)
 {
     storeRecord({});
     storeInput(0);
-    fields::NitroFuelCompensation.Set(*main->Config, 40);
-    fields::NitroAdvance.Set(*main->Config, 20);
+    fields::NitroFuelCompensation.Set(*config, 40);
+    fields::NitroAdvance.Set(*config, 20);
     TF* f = openForm();
     const int advanceRest = f->SS_NITRO_advanceLimit->MinValue();
     auto expectShown = [&](const char* view) {
@@ -100,7 +100,7 @@ TEST_F(Nitro, RestingSlidersShowTheSameWhicheverLoadRan)
     expectShown("the bindings' load");
     ASSERT_TRUE(keyWhileRefused(f, f->CB_NITRO_inputSelector, Qt::Key_Down));
     expectShown("a refused edit");
-    EXPECT_EQ(fields::NitroInput.Get(*main->Config), 0) << "nothing written";
+    EXPECT_EQ(fields::NitroInput.Get(*config), 0) << "nothing written";
     f->SBCancelar->Click();
 }
 

@@ -224,9 +224,9 @@ TEST_F(SensoresLogic, PhaseSignalHoldsInputOne)
     EXPECT_TRUE(f->SS_Sensor_minRange[0]->Visible());
 }
 
-TEST_F(Sensores, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
+TEST_F(SensoresLogic, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
 {
-    main->StationInfo[0].Platform = 0;
+    host.StationInfo[0].Platform = 0;
     storeVcnf(34, 50);
     TF* f = openForm();
     EXPECT_FALSE(f->online());
@@ -235,18 +235,18 @@ TEST_F(Sensores, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
     EXPECT_EQ(f->GB_Sensor[4]->Caption(), "Configuración Entrada 5 (Conector GRIS Pin C6)");
     // The unit is identified as model 67 during a handshake; the first live tick after
     // it reloads.
-    main->Handshaking = 1;
+    host.Handshaking = 1;
     f->Timer1.Fire();
-    main->StationInfo[0].Platform = 67;
-    main->Handshaking = 0;
+    host.StationInfo[0].Platform = 67;
+    host.Handshaking = 0;
     f->Timer1.Fire();
     EXPECT_TRUE(f->online());
     EXPECT_TRUE(f->GB_Sensor[5]->Visible());
     EXPECT_TRUE(f->GB_Sensor[7]->Visible());
     EXPECT_EQ(f->GB_Sensor[4]->Caption(), "Configuración Entrada 5 (Conector GRIS Pin A5)");
     // The configured model alone counts too, also off line.
-    main->StationInfo[0].Platform = 0;
-    main->Handshaking = 1;
+    host.StationInfo[0].Platform = 0;
+    host.Handshaking = 1;
     f->Timer1.Fire();
     storeVcnf(34, 41);
     f->LoadInputs();

@@ -118,7 +118,7 @@ TEST_F(SupervisionLogic, ChoosingAVariableFitsTheStoredSettingToIt)
     EXPECT_EQ(text(s.GE_loLimit), "");
 }
 
-TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
+TEST_F(SupervisionLogic, MapRowsFollowTheSensorFullScale)
 {
     struct Case {
         int16_t vcnf0;
@@ -127,10 +127,10 @@ TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
     };
     const Case cases[] = {{3750, 3750, 3.75}, {int16_t(0x8000), 3000, 3.0}};
     for (const Case& c : cases) {
-        main->Config->SetVcnf(0, c.vcnf0);
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowMap], *main->Config), c.max);
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[4], *main->Config), c.max) << "MAP o TPS";
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowTps], *main->Config), 1000);
+        config->SetVcnf(0, c.vcnf0);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowMap], *config), c.max);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[4], *config), c.max) << "MAP o TPS";
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowTps], *config), 1000);
         store(1, kRowRpm, kOff, kOff, 0);
         TF* f = openForm();
         TSupervisionSettingUI& s = f->settings[1];
