@@ -1,10 +1,12 @@
 // The datalogger's start and stop conditions in the lock record, byte-exact on both
-// copies and on the simulated devices.
+// copies and on the simulated devices. What it shows and stores runs in the light world;
+// what reaches the devices, against the simulated ones.
 
 #include <QLineEdit>
 #include <QTimer>
 
 #include "../../common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "../../common/ModalWatch.h"
 #include "config/Crc.h"
 #include "config/NamedFields.h"
@@ -12,29 +14,32 @@
 #include "datalog/forms/Uconfiguraciondatalogger.h"
 #include "forms/common/Uconfigkeyinput.h"
 
-class DataloggerConfiguration : public FormFixture {
+template <class World>
+class DataloggerConfigurationWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+
     void SetUp() override
     {
-        FormFixture::SetUp();
-        if (HasFatalFailure())
+        World::SetUp();
+        if (this->HasFatalFailure())
             return;
-        f = open<TFDataloggerConfiguration>("FDataloggerConfiguration");
+        f = showForm();
         ASSERT_NE(f, nullptr);
     }
     void TearDown() override
     {
         if (f)
             f->Close();
-        FormFixture::TearDown();
+        World::TearDown();
     }
 
     // Both copies, on the devices and in the image, as a download leaves them.
     void storeRecord(const std::array<uint8_t, 16>& bytes)
     {
         for (int k = 0; k < 16; ++k) {
-            storeMapCell(2, 12, k, bytes[size_t(k)]);
-            storeEtcMapCell(5, k, bytes[size_t(k)]);
+            this->storeMapCell(2, 12, k, bytes[size_t(k)]);
+            this->storeEtcMapCell(5, k, bytes[size_t(k)]);
         }
     }
     static std::array<uint8_t, 16> valid(std::array<uint8_t, 16> b)
@@ -46,26 +51,36 @@ protected:
     {
         std::array<uint8_t, 16> b{};
         for (int k = 0; k < 16; ++k)
-            b[size_t(k)] = deviceMapCell(2, 12, k);
+            b[size_t(k)] = this->deviceMapCell(2, 12, k);
         return b;
     }
     std::array<uint8_t, 16> throttleCopy() const
     {
         std::array<uint8_t, 16> b{};
         for (int k = 0; k < 16; ++k)
-            b[size_t(k)] = deviceEtcMapCell(5, k);
+            b[size_t(k)] = this->deviceEtcMapCell(5, k);
         return b;
     }
     void reopen()
     {
         f->Close();
-        f = open<TFDataloggerConfiguration>("FDataloggerConfiguration");
+        f = showForm();
+    }
+    TFDataloggerConfiguration* showForm()
+    {
+        if constexpr (light)
+            return this->template open<TFDataloggerConfiguration>();
+        else
+            return this->template open<TFDataloggerConfiguration>("FDataloggerConfiguration");
     }
 
     TFDataloggerConfiguration* f = nullptr;
 };
 
-TEST_F(DataloggerConfiguration, RecordOfZerosShowsTheLaunchButtonOnly)
+using DataloggerConfiguration = DataloggerConfigurationWorld<FormFixture>;
+using DataloggerConfigurationLogic = DataloggerConfigurationWorld<LightFixture>;
+
+TEST_F(DataloggerConfigurationLogic, RecordOfZerosShowsTheLaunchButtonOnly)
 {
     storeRecord({}); // a failed checksum reads as zeros
     reopen();

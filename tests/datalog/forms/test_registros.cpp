@@ -1,5 +1,6 @@
-// The datalog viewer against the simulated interface: the download in blocks, the
-// interface group, the plot of a recording, navigation and the cursor.
+// The datalog viewer: the download in blocks, the interface group, the plot of a
+// recording, navigation and the cursor. What it shows and stores runs in the light world;
+// what reaches the devices, against the simulated ones.
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include "../../common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/FileFaults.h"
 #include "components/GEdit.h"
@@ -144,43 +146,51 @@ private:
 
 } // namespace
 
-class Registros : public FormFixture {
+template <class World>
+class RegistrosWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+
     void SetUp() override
     {
-        FormFixture::SetUp();
-        if (HasFatalFailure())
+        World::SetUp();
+        if (this->HasFatalFailure())
             return;
-        dialogs->files.clear();
-        f = open<TFRegistros>("FRegistros");
-        ASSERT_NE(f, nullptr);
+        this->dialogs->files.clear();
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(runUntil([&] { return f->SBDownload->isEnabled(); }));
-        // An empty ring, as the link sees it: its status lags behind the interface.
-        sim->setDatalogCapacity(4096);
-        ASSERT_TRUE(runUntil([&] { return pendingAtLink() == 0; }));
+        if constexpr (light) {
+            f = this->template open<TFRegistros>(QStringLiteral("FRegistros"));
+        } else {
+            f = this->template open<TFRegistros>("FRegistros");
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(this->runUntil([&] { return f->SBDownload->isEnabled(); }));
+            // An empty ring, as the link sees it: its status lags behind the interface.
+            this->sim->setDatalogCapacity(4096);
+            ASSERT_TRUE(this->runUntil([&] { return pendingAtLink() == 0; }));
+        }
     }
-
     void TearDown() override
     {
         if (f) {
             f->Close();
             f->Timer1.SetEnabled(false);
         }
-        sim->setInterfaceVersion(0x300);
-        sim->setDatalogCapacity(4096);
-        sim->freezeClock(false);
-        FormFixture::TearDown();
+        if constexpr (!light) {
+            this->sim->setInterfaceVersion(0x300);
+            this->sim->setDatalogCapacity(4096);
+            this->sim->freezeClock(false);
+        }
+        World::TearDown();
     }
 
-    TQxComm* comm() const { return main->Comm; }
+    TQxComm* comm() const { return this->main->Comm; }
 
     // What the form showed: the main window's after-connection warning may come at any
     // time after a test broke the link.
     std::vector<ui::ScriptedDialogs::Shown> ours() const
     {
         std::vector<ui::ScriptedDialogs::Shown> out;
-        for (const auto& d : dialogs->shown)
+        for (const auto& d : this->dialogs->shown)
             if (!d.text.contains("motor en marcha"))
                 out.push_back(d);
         return out;
@@ -191,15 +201,16 @@ protected:
     void awaitReconnection(size_t shownBefore)
     {
         auto warned = [&] {
-            for (size_t i = shownBefore; i < dialogs->shown.size(); ++i)
-                if (dialogs->shown[i].text.contains("motor en marcha"))
+            for (size_t i = shownBefore; i < this->dialogs->shown.size(); ++i)
+                if (this->dialogs->shown[i].text.contains("motor en marcha"))
                     return true;
             return false;
         };
-        EXPECT_TRUE(runUntil(warned, 30000));
-        EXPECT_TRUE(runUntil(
+        EXPECT_TRUE(this->runUntil(warned, 30000));
+        EXPECT_TRUE(this->runUntil(
             [&] {
-                return main->Sessions()->StationLinkState(0) == 2 && main->Sessions()->StationLinkState(2) == 2 && !main->Handshaking;
+                return this->main->Sessions()->StationLinkState(0) == 2 &&
+                       this->main->Sessions()->StationLinkState(2) == 2 && !this->main->Handshaking;
             },
             20000));
     }
@@ -216,15 +227,15 @@ protected:
 
     bool interfaceAt(uint32_t version)
     {
-        sim->setInterfaceVersion(version);
-        return runUntil([&] { return comm()->GetQxConnectVersion() == int(version); }, 5000);
+        this->sim->setInterfaceVersion(version);
+        return this->runUntil([&] { return comm()->GetQxConnectVersion() == int(version); }, 5000);
     }
 
     // The record counts of the datalog reads the link asked for.
     std::vector<int> readRequests() const
     {
         std::vector<int> out;
-        for (const sim::TransferRecord& t : sim->transferLog())
+        for (const sim::TransferRecord& t : this->sim->transferLog())
             if (t.kind == sim::TransferRecord::Kind::Control && t.request == COMM_READ_REGISTERS && t.result >= 0)
                 out.push_back(t.value);
         return out;
@@ -320,6 +331,9 @@ protected:
     QTemporaryDir dir;
     TFRegistros* f = nullptr;
 };
+
+using Registros = RegistrosWorld<FormFixture>;
+using RegistrosLogic = RegistrosWorld<LightFixture>;
 
 // ---------------------------------------------------------------------------------------
 // Download
@@ -812,7 +826,7 @@ TEST_F(Registros, AxesAndScalesFollowTheSettings)
     f->FormActivate(nullptr);
 }
 
-TEST_F(Registros, OnlyPositiveTimesArePlottedAndTheRecordingIsFitted)
+TEST_F(RegistrosLogic, OnlyPositiveTimesArePlottedAndTheRecordingIsFitted)
 {
     struct Case {
         std::vector<double> times;
@@ -837,7 +851,7 @@ TEST_F(Registros, OnlyPositiveTimesArePlottedAndTheRecordingIsFitted)
     }
 }
 
-TEST_F(Registros, AxisScalesOfHiddenAndSharedChannels)
+TEST_F(RegistrosLogic, AxisScalesOfHiddenAndSharedChannels)
 {
     f->SetupChannels();
     EXPECT_TRUE(series(6)->HabilitaRotulo);
@@ -949,7 +963,7 @@ TEST_F(Registros, FileWithoutARecordingKeepsTheViewerAndSaysSo)
 
 // A datalog cut in the middle of a line shows what came before the cut and says that the
 // file ends early, up to which time it was read; its last, partial line is not taken.
-TEST_F(Registros, ADatalogCutInsideALineShowsWhatCameBeforeAndSaysSo)
+TEST_F(RegistrosLogic, ADatalogCutInsideALineShowsWhatCameBeforeAndSaysSo)
 {
     // 45 s at ten samples a second.
     LoggerT source;
@@ -1025,7 +1039,7 @@ TEST_F(Registros, FileTooLargeForTheMemoryIsRefused)
     EXPECT_TRUE(ours()[0].text.endsWith("MB: no se leyó.")) << ours()[0].text.toStdString();
 }
 
-TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
+TEST_F(RegistrosLogic, ListChangeWhilePlottingStartsNoSecondPlot)
 {
     // Two recordings; while the longer one is plotted, the list asks for the other.
     f->Logger.Clear();
@@ -1057,7 +1071,7 @@ TEST_F(Registros, ListChangeWhilePlottingStartsNoSecondPlot)
 // ---------------------------------------------------------------------------------------
 // Navigation and cursor
 
-TEST_F(Registros, PanAndZoomSteps)
+TEST_F(RegistrosLogic, PanAndZoomSteps)
 {
     struct Case {
         const char* button;
@@ -1099,7 +1113,7 @@ TEST_F(Registros, PanAndZoomSteps)
     }
 }
 
-TEST_F(Registros, PanStepsForthAndBackAreEqualAndOpposite)
+TEST_F(RegistrosLogic, PanStepsForthAndBackAreEqualAndOpposite)
 {
     // Starts that are multiples of a tenth of the window but not exact in binary.
     struct Case {
@@ -1130,7 +1144,7 @@ TEST_F(Registros, PanStepsForthAndBackAreEqualAndOpposite)
     }
 }
 
-TEST_F(Registros, CursorZoomKeepsItInViewAndRecentresAtTheEdges)
+TEST_F(RegistrosLogic, CursorZoomKeepsItInViewAndRecentresAtTheEdges)
 {
     showTimes(steps(0.1, 100, 0.1));
     // Zooming in with the cursor at 42.3 s.
@@ -1164,7 +1178,7 @@ TEST_F(Registros, CursorZoomKeepsItInViewAndRecentresAtTheEdges)
     EXPECT_DOUBLE_EQ(f->Plot->EjeXFin, 20);
 }
 
-TEST_F(Registros, CursorCaptionsReadEveryChannel)
+TEST_F(RegistrosLogic, CursorCaptionsReadEveryChannel)
 {
     struct Case {
         int channel;
@@ -1203,7 +1217,7 @@ TEST_F(Registros, CursorCaptionsReadEveryChannel)
 // A trace drawn grey would give its box a grey caption that reads as disabled: the
 // caption stays black and the colour shows as a swatch beside it; coloured traces keep
 // their caption in their colour.
-TEST_F(Registros, GreyTracesShowTheirColourAsASwatchBesideABlackCaption)
+TEST_F(RegistrosLogic, GreyTracesShowTheirColourAsASwatchBesideABlackCaption)
 {
     struct Case {
         int channel;
@@ -1239,7 +1253,7 @@ TEST_F(Registros, GreyTracesShowTheirColourAsASwatchBesideABlackCaption)
     screenshot(*f, "registros_trace_captions");
 }
 
-TEST_F(Registros, CursorFromClicksArrowsAndTypedTimes)
+TEST_F(RegistrosLogic, CursorFromClicksArrowsAndTypedTimes)
 {
     showTimes(steps(0.1, 5, 0.1));
     f->resize(1060, 600);
@@ -1374,7 +1388,7 @@ TEST_F(Registros, ClicksPlaceTheCursorAndTheMenuActsWhereRightClicked)
 
 // Late in a long recording every division of the time axis is labelled apart, and the
 // time box shows the cursor sample's own time.
-TEST_F(Registros, LateTimesAreLabelledApartAndShownInTheTimeBox)
+TEST_F(RegistrosLogic, LateTimesAreLabelledApartAndShownInTheTimeBox)
 {
     SetDefaultFormatSettings({'.', ','});
     f->resize(1060, 600);
@@ -1417,7 +1431,7 @@ TEST_F(Registros, LateTimesAreLabelledApartAndShownInTheTimeBox)
 
 // The time box is off and at 0 while no cursor is placed, from the window's start and
 // after every load; the time axis carries its title.
-TEST_F(Registros, TimeBoxWaitsForACursorAndTheTimeAxisHasItsTitle)
+TEST_F(RegistrosLogic, TimeBoxWaitsForACursorAndTheTimeAxisHasItsTitle)
 {
     TFRegistros fresh("FRegistrosFresh");
     EXPECT_FALSE(fresh.SE_TiempoEnMarca->isEnabled());
@@ -1444,7 +1458,7 @@ TEST_F(Registros, TimeBoxWaitsForACursorAndTheTimeAxisHasItsTitle)
     EXPECT_EQ(titles, 1);
 }
 
-TEST_F(Registros, PlotMenuSplitsAndTrimsTheSelectedRecording)
+TEST_F(RegistrosLogic, PlotMenuSplitsAndTrimsTheSelectedRecording)
 {
     showTimes(steps(0.1, 10, 0.1));
     f->MenuPoint = {5.0, 0};

@@ -17,9 +17,17 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include "config/Configuration.h"
 #include "config/Image.h"
@@ -100,6 +108,13 @@ protected:
     void SetUp() override
     {
         formtest::ensureApp();
+        // The windows of a whole-window world built earlier step aside: a real mouse event
+        // goes to the window the pointer is over, which must be the test's own.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                w->hide();
+                steppedAside.emplace_back(w);
+            }
         dialogsBefore = &ui::dialogs();
         lightDialogs.emplace();
         dialogs = &*lightDialogs;
@@ -118,11 +133,16 @@ protected:
     }
     void TearDown() override
     {
+        ownForms.clear();
         other.reset();
         config.reset();
         hostSwap.reset();
         lightDialogs.reset();
         ui::setDialogs(dialogsBefore);
+        for (const QPointer<QWidget>& w : steppedAside)
+            if (w)
+                w->show();
+        steppedAside.clear();
     }
 
     // Shows a form of its own as its menu item does (an activation, so one load).
@@ -131,6 +151,30 @@ protected:
     {
         auto f = std::make_unique<T>(std::forward<Args>(args)...);
         f->Show();
+        return f;
+    }
+
+    // The test's own form of a kind, made on first use and shown as its menu item shows it
+    // (an activation, so one load); the same form again on each later call, as the menu
+    // item shows its one form (made of `args`).  It is gone before the host is put back.
+    template <class T, class... Args>
+    T* open(Args&&... args)
+    {
+        std::unique_ptr<ui::Form>& slot = ownForms[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_unique<T>(std::forward<Args>(args)...);
+        slot->Show();
+        return static_cast<T*>(slot.get());
+    }
+    // The same, then the form's ticks until it has seen its station on line, as the whole
+    // window's clock runs them after a showing.
+    template <class T>
+    T* openOnLine()
+    {
+        T* f = open<T>();
+        for (int tick = 0; tick < 3 && !f->StationOnLine; ++tick)
+            f->Timer1.Fire();
+        EXPECT_TRUE(f->StationOnLine);
         return f;
     }
 
@@ -172,8 +216,80 @@ private:
         notifyConfigurations();
     }
 
+    std::vector<QPointer<QWidget>> steppedAside;
     ui::Dialogs* dialogsBefore = nullptr;
     std::optional<ui::ScriptedDialogs> lightDialogs;
     std::optional<formtest::HostSwap> hostSwap;
     std::optional<ui::Form> other;
+    std::map<std::type_index, std::unique_ptr<ui::Form>> ownForms;
+};
+
+// A file's fixture written once for both worlds: `World` is FormFixture or LightFixture.
+//
+//   template <class World> class MyWorld : public BothWorlds<World> { ... };
+//   using MyForm = MyWorld<FormFixture>;   // what reaches the devices
+//   using MyLogic = MyWorld<LightFixture>; // what the form shows and stores
+template <class World>
+class BothWorlds : public World {
+protected:
+    static constexpr bool light = std::is_base_of_v<LightFixture, World>;
+
+    // The image as the main context sees it.
+    Configuration& image()
+    {
+        if constexpr (light)
+            return *this->config;
+        else
+            return *this->main->Config;
+    }
+    // What the forms have as their host: the test's own, or the main window.
+    FormHost& formHost()
+    {
+        if constexpr (light)
+            return this->host;
+        else
+            return *this->main;
+    }
+
+    // The form as its menu item shows it (no item: as the main window shows a form by its
+    // global), once it has seen its station on line: the whole window's one form, which
+    // then runs `thenMs` more, or the test's own.
+    template <class T>
+    T* openFromMenu(const char* menuItem, const QString& global, int thenMs = 0)
+    {
+        if constexpr (light) {
+            return this->template openOnLine<T>();
+        } else {
+            T* f = nullptr;
+            if (menuItem) {
+                this->clickMenu(menuItem);
+                f = dynamic_cast<T*>(formInstance(global));
+            } else {
+                f = this->template open<T>(global);
+            }
+            if (f) {
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_TRUE(this->runUntil([f] { return f->StationOnLine; }));
+                if (thenMs)
+                    this->run(thenMs);
+            }
+            return f;
+        }
+    }
+    // The form as its menu item shows it, for a form the program keeps in a global: the
+    // whole window's one, or the test's own.
+    template <class T>
+    T* openShown(const char* menuItem, T* const& global)
+    {
+        T* f = nullptr;
+        if constexpr (light) {
+            f = this->template open<T>();
+        } else {
+            this->clickMenu(menuItem);
+            f = global;
+        }
+        EXPECT_NE(f, nullptr);
+        EXPECT_TRUE(f && f->isVisible());
+        return f;
+    }
 };

@@ -1,11 +1,13 @@
-// The actuator test form against the simulated engine unit: the commands it sends,
-// byte for byte, the captions it builds from the output assignments, the live state
-// and the rail-exchange compensations in their checksummed record.
+// The actuator test form: the commands it sends, byte for byte, the captions it builds
+// from the output assignments, the live state and the rail-exchange compensations in
+// their checksummed record. What it shows and stores runs in the light world; what
+// reaches the devices, against the simulated ones.
 
 #include <array>
 #include <vector>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
 #include "forms/diagnosis/Utestactuadores.h"
@@ -15,14 +17,28 @@ namespace {
 using Tests = TFTestActuadores;
 using Bytes = std::array<uint8_t, 8>;
 
-class ActuatorTests : public FormFixture {
+template <class World>
+class ActuatorTestsWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+    using BothWorlds<World>::image;
+
     Tests* openTests()
     {
-        clickMenu("MTestdeActuadores1");
-        auto* f = dynamic_cast<Tests*>(formInstance("FTestActuadores"));
+        Tests* f = nullptr;
+        if constexpr (light) {
+            f = this->template open<Tests>();
+            for (int tick = 0; tick < 3 && !f->LiveShown; ++tick)
+                f->Timer1.Fire();
+            EXPECT_TRUE(f->Comm != nullptr && f->LiveShown);
+        } else {
+            this->clickMenu("MTestdeActuadores1");
+            f = dynamic_cast<Tests*>(formInstance("FTestActuadores"));
+            if (f) {
+                EXPECT_TRUE(this->runUntil([f] { return f->Comm != nullptr && f->LiveShown; }));
+            }
+        }
         if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->Comm != nullptr && f->LiveShown; }));
             // The form keeps its test settings for the whole run: start from its initial ones.
             for (int k = 0; k < 8; ++k)
                 for (ui::CheckBox* b : {f->CB_INJECTOR_A[k], f->CB_INJECTOR_B[k], f->CB_COIL[k]})
@@ -31,7 +47,8 @@ protected:
             f->spSkinSpinEdit1->SetValue(1000);
             f->spSkinSpinEdit2->SetValue(5.0);
             f->spSkinSpinEdit2->SetEnabled(true);
-            sim->clearCommands(0);
+            if constexpr (!light)
+                this->sim->clearCommands(0);
         }
         return f;
     }
@@ -43,25 +60,28 @@ protected:
         std::vector<Bytes> out;
         auto collect = [&] {
             out.clear();
-            for (const auto& c : sim->commands(0))
+            for (const auto& c : this->sim->commands(0))
                 if (fromThisForm(c[0]))
                     out.push_back(Bytes{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
             return out.size() >= n;
         };
-        EXPECT_TRUE(runUntil(collect, 2000)) << "expected " << n;
-        run(100);
+        EXPECT_TRUE(this->runUntil(collect, 2000)) << "expected " << n;
+        this->run(100);
         collect();
-        sim->clearCommands(0);
+        this->sim->clearCommands(0);
         return out;
     }
     std::array<uint8_t, 16> recordRow()
     {
         std::array<uint8_t, 16> b{};
         for (int k = 0; k < 16; ++k)
-            b[size_t(k)] = main->Config->GetMapCell(2, 12, k);
+            b[size_t(k)] = image().GetMapCell(2, 12, k);
         return b;
     }
 };
+
+using ActuatorTests = ActuatorTestsWorld<FormFixture>;
+using ActuatorLogic = ActuatorTestsWorld<LightFixture>;
 
 TEST_F(ActuatorTests, InjectorAndCoilTestsAsTheUnitReceivesThem)
 {
@@ -113,7 +133,7 @@ TEST_F(ActuatorTests, InjectorAndCoilTestsAsTheUnitReceivesThem)
     f->Close();
 }
 
-TEST_F(ActuatorTests, OffTimeIsOneRevolutionLessTheInjectionNeverNegative)
+TEST_F(ActuatorLogic, OffTimeIsOneRevolutionLessTheInjectionNeverNegative)
 {
     struct Case {
         int rpm;
@@ -154,16 +174,16 @@ TEST_F(ActuatorTests, OutputTestsAndTheRailExchange)
     f->Close();
 }
 
-TEST_F(ActuatorTests, CaptionsFollowTheOutputAssignments)
+TEST_F(ActuatorLogic, CaptionsFollowTheOutputAssignments)
 {
     vvt_config_t intake2{};
-    main->Config->GetVvtConfig(1, &intake2);
+    config->GetVvtConfig(1, &intake2);
     intake2.output = 9;
-    main->Config->SetVvtConfig(1, &intake2);
+    config->SetVvtConfig(1, &intake2);
     vvt_config_t intake1{};
-    main->Config->GetVvtConfig(0, &intake1);
+    config->GetVvtConfig(0, &intake1);
     intake1.output = 0;
-    main->Config->SetVvtConfig(0, &intake1);
+    config->SetVvtConfig(0, &intake1);
     Tests* f = openTests();
     EXPECT_FALSE(f->SB_VVTA2->Enabled());
     EXPECT_EQ(f->SB_VVTA2->Caption(), "Salida Control VVT Admisión 2 - (nc)");
@@ -176,7 +196,7 @@ TEST_F(ActuatorTests, CaptionsFollowTheOutputAssignments)
     f = openTests();
     ASSERT_FALSE(f->CoilSequences.empty());
     const TOutputSequence& run0 = f->CoilSequences.front();
-    storeVcnf(20, int16_t((uint16_t(main->Config->GetVcnf(20)) & 0xFF00) | (run0.first + 1)));
+    storeVcnf(20, int16_t((uint16_t(config->GetVcnf(20)) & 0xFF00) | (run0.first + 1)));
     f->Close();
     f = openTests();
     for (int k = 0; k < 8; ++k) {

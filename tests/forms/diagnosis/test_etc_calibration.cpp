@@ -1,6 +1,8 @@
-// The throttle-module calibration window against the simulated module: status texts,
-// progress, the pedal capture into the module's registers and the start command.
+// The throttle-module calibration window: status texts, progress, the pedal capture into
+// the module's registers and the start command. What it shows and stores runs in the
+// light world; what reaches the devices, against the simulated ones.
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 
 #include <QTimer>
 
@@ -12,23 +14,33 @@
 
 namespace {
 
-class EtcCalibration : public FormFixture {
+template <class World>
+class EtcCalibrationWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+
     TFETCCalibracion* openForm()
     {
-        clickMenu("MCalibracinSensores1");
-        auto* f = dynamic_cast<TFETCCalibracion*>(formInstance("FETCCalibracion"));
-        if (f)
-            f->Activate();
-        return f;
+        if constexpr (light) {
+            return this->template open<TFETCCalibracion>();
+        } else {
+            this->clickMenu("MCalibracinSensores1");
+            auto* f = dynamic_cast<TFETCCalibracion*>(formInstance("FETCCalibracion"));
+            if (f)
+                f->Activate();
+            return f;
+        }
     }
     bool seen(int index, uint16_t v, bool second = false)
     {
-        return runUntil([&] {
-            return (second ? main->Comm->GetStationSystemVar2(2, index) : main->Comm->GetStationSystemVar(2, index)) == v;
+        return this->runUntil([&] {
+            return (second ? this->main->Comm->GetStationSystemVar2(2, index) : this->main->Comm->GetStationSystemVar(2, index)) == v;
         });
     }
 };
+
+using EtcCalibration = EtcCalibrationWorld<FormFixture>;
+using EtcCalibrationLogic = EtcCalibrationWorld<LightFixture>;
 
 // A link whose thread never runs, so a command stays in the mailbox.
 class StalledLink : public TQxComm {
@@ -89,7 +101,7 @@ TEST_F(EtcCalibration, StatusTextFollowsStateAndError)
     screenshot(*f, "etc_calibration");
 }
 
-TEST_F(EtcCalibration, EachStoredEndStopVoltageInItsOwnDisplay)
+TEST_F(EtcCalibrationLogic, EachStoredEndStopVoltageInItsOwnDisplay)
 {
     using F = TFETCCalibracion;
     struct Case {

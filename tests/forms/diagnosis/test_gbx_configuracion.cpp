@@ -1,5 +1,7 @@
 // The gearbox settings form over the gearbox controller's bank in the image: the two
-// kinds of edit, the defaults written word by word, and what Cancel undoes.
+// kinds of edit, the defaults written word by word, and what Cancel undoes. What it shows
+// and stores runs in the light world; what reaches the devices, against the simulated
+// ones.
 
 #include <algorithm>
 #include <cstring>
@@ -7,17 +9,21 @@
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "forms/diagnosis/Ugbxconfiguracion.h"
 
 namespace {
 
 using Gbx = TFGBXConfiguracion;
 
-class GbxSettings : public FormFixture {
+template <class World>
+class GbxSettingsWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+
     void SetUp() override
     {
-        FormFixture::SetUp();
+        World::SetUp();
         std::memcpy(savedBank_, imageGcnf, sizeof savedBank_);
         std::memcpy(savedPending_, pendingGcnf, sizeof savedPending_);
     }
@@ -25,15 +31,19 @@ protected:
     {
         std::memcpy(imageGcnf, savedBank_, sizeof savedBank_);
         std::memcpy(pendingGcnf, savedPending_, sizeof savedPending_);
-        FormFixture::TearDown();
+        World::TearDown();
     }
     Gbx* openGbx()
     {
-        clickMenu("MGBOX_ConfiguracionInicial");
-        auto* f = dynamic_cast<Gbx*>(formInstance("FGBXConfiguracion"));
-        if (f)
-            run(60);
-        return f;
+        if constexpr (light) {
+            return this->template open<Gbx>();
+        } else {
+            this->clickMenu("MGBOX_ConfiguracionInicial");
+            auto* f = dynamic_cast<Gbx*>(formInstance("FGBXConfiguracion"));
+            if (f)
+                this->run(60);
+            return f;
+        }
     }
     static double shown(Gbx* f, int word)
     {
@@ -52,7 +62,10 @@ private:
     int32_t savedPending_[kBank1Words]{};
 };
 
-TEST_F(GbxSettings, WordsShowInTheirKindAndEditsTruncate)
+using GbxSettings = GbxSettingsWorld<FormFixture>;
+using GbxSettingsLogic = GbxSettingsWorld<LightFixture>;
+
+TEST_F(GbxSettingsLogic, WordsShowInTheirKindAndEditsTruncate)
 {
     imageGcnf[8] = 1000;
     imageGcnf[7] = 100;
@@ -78,7 +91,7 @@ TEST_F(GbxSettings, WordsShowInTheirKindAndEditsTruncate)
     f->SBAceptar->Click();
 }
 
-TEST_F(GbxSettings, DefaultsOverAnEmptyBankWriteOnlyWhatDiffers)
+TEST_F(GbxSettingsLogic, DefaultsOverAnEmptyBankWriteOnlyWhatDiffers)
 {
     std::fill(imageGcnf, imageGcnf + kBank1Words, int16_t(0));
     std::fill(pendingGcnf, pendingGcnf + kBank1Words, 0);
@@ -103,7 +116,7 @@ TEST_F(GbxSettings, DefaultsOverAnEmptyBankWriteOnlyWhatDiffers)
 
 // Cancel and "Descartar Cambios" put back what the form showed when it opened, as on
 // every other form, and the controller gets it back.
-TEST_F(GbxSettings, CancelAndDiscardUndoTheEdits)
+TEST_F(GbxSettingsLogic, CancelAndDiscardUndoTheEdits)
 {
     struct Case {
         const char* button;

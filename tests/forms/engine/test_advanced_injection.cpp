@@ -1,6 +1,7 @@
-// The advanced injection form against the simulated engine unit: column labels from
-// the injector counts, the firmware gate for negative offsets, trims, peak-and-hold
-// coding, the injection-mode questions, the advance record and the two views.
+// The advanced injection form: column labels from the injector counts, the firmware gate
+// for negative offsets, trims, peak-and-hold coding, the injection-mode questions, the
+// advance record and the two views. What it shows and stores runs in the light world;
+// what reaches the devices, against the simulated ones.
 
 #include <algorithm>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/RecordTypes.h"
 #include "forms/engine/Uconfiguracioninyeccionavanzada.h"
@@ -20,68 +22,68 @@ namespace {
 
 using Avanzada = TFConfiguracionInyeccionAvanzada;
 
-class AdvancedInjectionForm : public FormFixture {
+template <class World>
+class AdvancedInjectionFormWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::image;
+
     void SetUp() override
     {
-        FormFixture::SetUp();
-        firmware_ = main->StationInfo[0].FirmwareVersion;
+        World::SetUp();
+        firmware_ = this->formHost().StationInfo[0].FirmwareVersion;
     }
     void TearDown() override
     {
-        main->StationInfo[0].FirmwareVersion = firmware_;
-        FormFixture::TearDown();
+        this->formHost().StationInfo[0].FirmwareVersion = firmware_;
+        World::TearDown();
     }
 
     Avanzada* openForm()
     {
-        clickMenu("Avanzados2");
-        auto* f = dynamic_cast<Avanzada*>(formInstance("FConfiguracionInyeccionAvanzada"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(60);
-        }
-        return f;
+        return this->template openFromMenu<Avanzada>("Avanzados2", "FConfiguracionInyeccionAvanzada", 60);
     }
     // Injector counts and modes of word 9, the bits above kept.
     void storeWord9(int r1, int r2, int mode1 = 0, int mode2 = 0)
     {
-        const int high = uint16_t(main->Config->GetVcnf(9)) & 0xF000;
-        storeVcnf(9, int16_t(high | mode2 << 10 | mode1 << 8 | r2 << 4 | r1));
+        const int high = uint16_t(image().GetVcnf(9)) & 0xF000;
+        this->storeVcnf(9, int16_t(high | mode2 << 10 | mode1 << 8 | r2 << 4 | r1));
     }
     void storeAdvance(int16_t advance1, int mode = -1)
     {
         injection_advance_config_t a{};
-        main->Config->GetInjectionAdvance(&a);
+        image().GetInjectionAdvance(&a);
         a.initial_advance_1 = advance1;
         if (mode >= 0)
             a.injectionMode = uint8_t(mode);
-        main->Config->SetInjectionAdvance(&a);
+        image().SetInjectionAdvance(&a);
     }
     int8_t trim(int k)
     {
         injector_trim_config_t t{};
-        main->Config->GetInjectorTrims(&t);
+        image().GetInjectorTrims(&t);
         return t.trims[k];
     }
     void storeTrim(int k, int8_t v)
     {
         injector_trim_config_t t{};
-        main->Config->GetInjectorTrims(&t);
+        image().GetInjectorTrims(&t);
         t.trims[k] = v;
-        main->Config->SetInjectorTrims(&t);
+        image().SetInjectorTrims(&t);
     }
     // Rail 1's peak-and-hold words with its injector-output byte.
     void storePeakAndHold(int outputs, int16_t peak, int16_t hold)
     {
-        storeVcnf(19, int16_t((uint16_t(main->Config->GetVcnf(19)) & 0xFF00) | outputs));
-        storeVcnf2(4, peak);
-        storeVcnf2(5, hold);
+        this->storeVcnf(19, int16_t((uint16_t(image().GetVcnf(19)) & 0xFF00) | outputs));
+        this->storeVcnf2(4, peak);
+        this->storeVcnf2(5, hold);
     }
 
 private:
     int32_t firmware_ = 0;
 };
+
+using AdvancedInjectionForm = AdvancedInjectionFormWorld<FormFixture>;
+using AdvancedInjectionLogic = AdvancedInjectionFormWorld<LightFixture>;
 
 struct Case {
     const char* name;
@@ -343,7 +345,7 @@ TEST_F(AdvancedInjectionForm, DoubleClickTogglesTheExtendedView)
 
 // Whole degrees truncated toward zero, whichever way the box is loaded, and an Enter on
 // the unchanged text writes nothing.
-TEST_F(AdvancedInjectionForm, TheInitialAdvanceShowsOneValueForOneStoredValue)
+TEST_F(AdvancedInjectionLogic, TheInitialAdvanceShowsOneValueForOneStoredValue)
 {
     const int16_t stored[] = {-25, 25, -9};
     const int shown[] = {-2, 2, 0};
@@ -360,7 +362,7 @@ TEST_F(AdvancedInjectionForm, TheInitialAdvanceShowsOneValueForOneStoredValue)
         QTest::keyClick(f->SE_initial_advance_1, Qt::Key_Return);
         EXPECT_EQ(f->SE_initial_advance_1->Value(), shown[k]) << stored[k] << " after Enter";
         injection_advance_config_t a{};
-        main->Config->GetInjectionAdvance(&a);
+        config->GetInjectionAdvance(&a);
         EXPECT_EQ(a.initial_advance_1, stored[k]) << "an unchanged box stores nothing";
         f->SBAceptar->Click();
     }

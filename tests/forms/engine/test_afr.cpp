@@ -1,28 +1,26 @@
-// The closed-loop lambda form against the simulated engine unit: what the PID terms
-// and the injector count enable, the error cut-out, and the register coding of the
-// window limits and probe choices.
+// The closed-loop lambda form: what the PID terms and the injector count enable, the
+// error cut-out, and the register coding of the window limits and probe choices. What it
+// shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "forms/engine/Uconfiguracionafr.h"
 
 namespace {
 
-class AfrForm : public FormFixture {
+template <class World>
+class AfrFormWorld : public BothWorlds<World> {
 protected:
     TFConfiguracionAFR* openAfr()
     {
-        auto* f = open<TFConfiguracionAFR>("FConfiguracionAFR");
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(60);
-        }
-        return f;
+        return this->template openFromMenu<TFConfiguracionAFR>(nullptr, "FConfiguracionAFR", 60);
     }
     void setPid(int16_t p, int16_t i, int16_t d)
     {
-        storeVcnf(53, p);
-        storeVcnf(54, i);
-        storeVcnf(55, d);
+        this->storeVcnf(53, p);
+        this->storeVcnf(54, i);
+        this->storeVcnf(55, d);
     }
     std::vector<ui::Control*> editing(TFConfiguracionAFR* f)
     {
@@ -38,6 +36,9 @@ protected:
         return c;
     }
 };
+
+using AfrForm = AfrFormWorld<FormFixture>;
+using AfrLogic = AfrFormWorld<LightFixture>;
 
 TEST_F(AfrForm, PidTermsAndInjectorCountDecideWhatCanBeEdited)
 {
@@ -101,7 +102,7 @@ TEST_F(AfrForm, ErrorCutOutSwitchesOnWithItsDefaults)
     f->SBAceptar->Click();
 }
 
-TEST_F(AfrForm, StoredWordsShowInTheirUnits)
+TEST_F(AfrLogic, StoredWordsShowInTheirUnits)
 {
     setPid(200, 5, 10);
     struct Case {

@@ -1,8 +1,9 @@
-// The closed-loop learning form against the simulated engine unit: its settings
-// record, the learned table coloured by progress, and the two resets behind their
-// questions.
+// The closed-loop learning form: its settings record, the learned table coloured by
+// progress, and the two resets behind their questions. What it shows and stores runs in
+// the light world; what reaches the devices, against the simulated ones.
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
 #include "forms/engine/Uconfiguracionafrlearning.h"
@@ -14,21 +15,16 @@ using Learning = TFConfiguracionAFRLearning;
 
 constexpr int kSlot = 7, kRow = 7;
 
-class AfrLearningForm : public FormFixture {
+template <class World>
+class AfrLearningFormWorld : public BothWorlds<World> {
 protected:
-    Learning* openLearning()
-    {
-        auto* f = open<Learning>("FConfiguracionAFRLearning");
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(60);
-        }
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    Learning* openLearning() { return this->template openFromMenu<Learning>(nullptr, "FConfiguracionAFRLearning", 60); }
     afr_learning_config_t record()
     {
         afr_learning_config_t r{};
-        main->Config->GetAfrLearning(&r);
+        image().GetAfrLearning(&r);
         return r;
     }
     static uint8_t flagsOf(const afr_learning_config_t& r) { return reinterpret_cast<const uint8_t*>(&r)[0]; }
@@ -37,20 +33,20 @@ protected:
         afr_learning_config_t r = record();
         reinterpret_cast<uint8_t*>(&r)[0] = flags;
         r.iterations = iterations;
-        main->Config->SetAfrLearning(&r);
+        image().SetAfrLearning(&r);
     }
     void setPid(bool on)
     {
-        storeVcnf(53, on ? 200 : 0);
-        storeVcnf(54, 0);
-        storeVcnf(55, 0);
+        this->storeVcnf(53, on ? 200 : 0);
+        this->storeVcnf(54, 0);
+        this->storeVcnf(55, 0);
     }
     void setCalibrationMode(int mode)
     {
         injection_advance_config_t a{};
-        main->Config->GetInjectionAdvance(&a);
+        image().GetInjectionAdvance(&a);
         a.injectionMode = uint8_t(mode);
-        main->Config->SetInjectionAdvance(&a);
+        image().SetInjectionAdvance(&a);
     }
     ui::CellFormat formatOf(Learning* f, int row, int col)
     {
@@ -59,6 +55,9 @@ protected:
         return fmt;
     }
 };
+
+using AfrLearningForm = AfrLearningFormWorld<FormFixture>;
+using AfrLearningLogic = AfrLearningFormWorld<LightFixture>;
 
 TEST_F(AfrLearningForm, TheCheckBoxSetsTheLearningBitsAndTheRail1Map)
 {
@@ -116,7 +115,7 @@ TEST_F(AfrLearningForm, ABadChecksumShowsTheDefaultsAndATypedTimeTruncates)
     f->SBAceptar->Click();
 }
 
-TEST_F(AfrLearningForm, ProgressColoursAndLearnedValuesInEachCalibrationMode)
+TEST_F(AfrLearningLogic, ProgressColoursAndLearnedValuesInEachCalibrationMode)
 {
     storeRecord(0x04, 25);
     storeMapCell(1, 3, 4, 12);
@@ -194,13 +193,13 @@ TEST_F(AfrLearningForm, ResetsAskFirstAndClearWhatTheySay)
 
 // The total limit is the byte / 2 in integer division, whichever way the box is loaded,
 // and an Enter on the unchanged text writes nothing.
-TEST_F(AfrLearningForm, TheTotalLimitShowsOneValueForOneStoredValue)
+TEST_F(AfrLearningLogic, TheTotalLimitShowsOneValueForOneStoredValue)
 {
     setPid(true);
     storeRecord(0x04);
     afr_learning_config_t r = record();
     r.learningLimit = 25;
-    main->Config->SetAfrLearning(&r);
+    config->SetAfrLearning(&r);
     Learning* f = openLearning();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->SE_afr_learning_percentage_limit->Value(), 12);

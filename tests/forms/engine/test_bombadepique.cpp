@@ -1,9 +1,11 @@
-// The accelerator pump form against the simulated engine unit: VCNF2 words 0-3, the
-// two looks and the two modes, and its record in map slot 2 row 10.
+// The accelerator pump form: VCNF2 words 0-3, the two looks and the two modes, and its
+// record in map slot 2 row 10. What it shows and stores runs in the light world; what
+// reaches the devices, against the simulated ones.
 
 #include <memory>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -17,22 +19,19 @@ struct PumpRecord {
     int low, high, hi, temp, half, tLo, tHi;
 };
 
-class PumpForm : public FormFixture {
+template <class World>
+class PumpFormWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::image;
+
     Pump* openPump()
     {
-        clickMenu("MIInjectionConfiguration");
-        auto* f = dynamic_cast<Pump*>(formInstance("FConfiguracionInyeccionBombaDePique"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(120);
-        }
-        return f;
+        return this->template openFromMenu<Pump>("MIInjectionConfiguration", "FConfiguracionInyeccionBombaDePique", 120);
     }
     void storeMode(int mode)
     {
-        const int w = uint16_t(main->Config->GetVcnf2(2));
-        storeVcnf2(2, int16_t((w & ~(3 << 9)) | (mode << 9)));
+        const int w = uint16_t(image().GetVcnf2(2));
+        this->storeVcnf2(2, int16_t((w & ~(3 << 9)) | (mode << 9)));
     }
     void storeRecord(const PumpRecord& r, bool valid = true, uint8_t filler = 0x5C)
     {
@@ -47,21 +46,24 @@ protected:
         b[12] = b[13] = b[14] = filler;
         b[15] = uint8_t(crc8J1850(b, 15) ^ (valid ? 0 : 0x3C));
         for (int i = 0; i < 16; ++i)
-            storeMapCell(2, 10, i, b[i]);
+            this->storeMapCell(2, 10, i, b[i]);
     }
     PumpRecord deviceRecord() const
     {
-        auto w = [this](int at) { return int(deviceMapCell(2, 10, at) | (deviceMapCell(2, 10, at + 1) << 8)); };
-        return {w(0), w(2), w(4), int16_t(w(6)), int16_t(w(8)), deviceMapCell(2, 10, 10), deviceMapCell(2, 10, 11)};
+        auto w = [this](int at) { return int(this->deviceMapCell(2, 10, at) | (this->deviceMapCell(2, 10, at + 1) << 8)); };
+        return {w(0), w(2), w(4), int16_t(w(6)), int16_t(w(8)), this->deviceMapCell(2, 10, 10), this->deviceMapCell(2, 10, 11)};
     }
     bool deviceRecordValid() const
     {
         uint8_t b[16];
         for (int i = 0; i < 16; ++i)
-            b[i] = deviceMapCell(2, 10, i);
+            b[i] = this->deviceMapCell(2, 10, i);
         return crc8J1850(b, 15) == b[15];
     }
 };
+
+using PumpForm = PumpFormWorld<FormFixture>;
+using PumpLogic = PumpFormWorld<LightFixture>;
 
 TEST_F(PumpForm, OffLookAndSwitchingOn)
 {
@@ -167,7 +169,7 @@ TEST_F(PumpForm, SpeedInterlocksKeepFiveHundredApart)
     }
 }
 
-TEST_F(PumpForm, TemperaturePairsAtLeastTwentyApart)
+TEST_F(PumpLogic, TemperaturePairsAtLeastTwentyApart)
 {
     storeVcnf2(0, 100);
     struct Case {

@@ -1,11 +1,13 @@
-// The complementary fuel form against the simulated engine unit: the axis the load
-// type leaves free, truncation of the stored percent, the live ball on either axis.
+// The complementary fuel form: the axis the load type leaves free, truncation of the
+// stored percent, the live ball on either axis. What it shows and stores runs in the
+// light world; what reaches the devices, against the simulated ones.
 
 #include <cmath>
 
 #include <QMouseEvent>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GGraficoXYBMP.h"
 #include "components/GSerie.h"
 #include "forms/engine/Uconfiguracioninyeccioncomplementaria.h"
@@ -14,28 +16,25 @@ namespace {
 
 using Complementary = TFConfiguracionInyeccionComplementaria;
 
-class ComplementaryForm : public FormFixture {
+template <class World>
+class ComplementaryFormWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::image;
+
     Complementary* openForm()
     {
-        clickMenu("CompensacionComplementaria1");
-        auto* f = dynamic_cast<Complementary*>(formInstance("FConfiguracionInyeccionComplementaria"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(120);
-        }
-        return f;
+        return this->template openFromMenu<Complementary>("CompensacionComplementaria1", "FConfiguracionInyeccionComplementaria", 120);
     }
     // The load type lives in bits 12-15; the rest of the word is kept.
     void storeLoadType(int type)
     {
-        const int word = uint16_t(main->Config->GetVcnf(26));
-        storeVcnf(26, int16_t((word & 0x0FFF) | (type << 12)));
+        const int word = uint16_t(image().GetVcnf(26));
+        this->storeVcnf(26, int16_t((word & 0x0FFF) | (type << 12)));
     }
     void storeRamp()
     {
         for (int i = 0; i < 16; ++i)
-            storeMapCell(2, 5, i, uint8_t(2 * i));
+            this->storeMapCell(2, 5, i, uint8_t(2 * i));
     }
     static QPoint pixel(TGGraficoXYBMP* chart, double x, double y)
     {
@@ -47,7 +46,10 @@ protected:
     }
 };
 
-TEST_F(ComplementaryForm, LoadTypePicksTheAxis)
+using ComplementaryForm = ComplementaryFormWorld<FormFixture>;
+using ComplementaryLogic = ComplementaryFormWorld<LightFixture>;
+
+TEST_F(ComplementaryLogic, LoadTypePicksTheAxis)
 {
     struct Case {
         int loadType;

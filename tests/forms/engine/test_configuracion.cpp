@@ -1,4 +1,5 @@
-// The basic engine set-up form against the simulated engine unit.
+// The basic engine set-up form: what it shows, offers and stores in the light world; what
+// it sends and what the main window adds, against the simulated engine unit.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "../../common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Image.h"
 #include "config/Outputchannels.h"
@@ -20,7 +22,35 @@ constexpr unsigned kWheel60m2 = 60 | (2 << 12);
 constexpr unsigned kWheel12m1 = 12 | (1 << 12);
 unsigned distributor(int cyl, int edge) { return unsigned(cyl) << 7 | unsigned(edge) << 15; }
 
-class Configuracion : public FormFixture {
+// What the tests of both worlds start from: a plain engine in the image, its words read
+// back as the form left them.
+template <class World>
+class ConfiguracionWorld : public World {
+protected:
+    // A plain engine on the device: no outputs chosen, so no claim is cleared.
+    void engine(int cyl, unsigned w11, int coils, unsigned w9 = 0)
+    {
+        this->storeVcnf(6, int16_t(cyl));
+        this->storeVcnf(11, int16_t(w11));
+        this->storeVcnf(10, int16_t(coils));
+        this->storeVcnf(20, 0x0100);
+        this->storeVcnf(9, int16_t(w9));
+        this->storeVcnf(19, 0);
+        this->storeVcnf(44, 0);
+    }
+    unsigned vcnf(int i) const { return uint16_t(imageVcnf[i]); }
+    static bool enabled(ui::Control* c) { return c->Enabled(); }
+    std::vector<int> enabledCounts(ui::CheckBox* const* boxes)
+    {
+        std::vector<int> out;
+        for (int n = 0; n <= 8; ++n)
+            if (boxes[n]->Enabled())
+                out.push_back(n);
+        return out;
+    }
+};
+
+class Configuracion : public ConfiguracionWorld<FormFixture> {
 protected:
     void TearDown() override
     {
@@ -41,29 +71,18 @@ protected:
         EXPECT_TRUE(f && f->isVisible());
         return f;
     }
-    // A plain engine on the device: no outputs chosen, so no claim is cleared.
-    void engine(int cyl, unsigned w11, int coils, unsigned w9 = 0)
-    {
-        storeVcnf(6, int16_t(cyl));
-        storeVcnf(11, int16_t(w11));
-        storeVcnf(10, int16_t(coils));
-        storeVcnf(20, 0x0100);
-        storeVcnf(9, int16_t(w9));
-        storeVcnf(19, 0);
-        storeVcnf(44, 0);
-    }
-    unsigned vcnf(int i) const { return uint16_t(imageVcnf[i]); }
-    static bool enabled(ui::Control* c) { return c->Enabled(); }
-    std::vector<int> enabledCounts(ui::CheckBox* const* boxes)
-    {
-        std::vector<int> out;
-        for (int n = 0; n <= 8; ++n)
-            if (boxes[n]->Enabled())
-                out.push_back(n);
-        return out;
-    }
 
     int firmware_ = 0;
+};
+
+class ConfiguracionLogic : public ConfiguracionWorld<LightFixture> {
+protected:
+    TFConfiguracion* show()
+    {
+        auto* f = open<TFConfiguracion>();
+        EXPECT_TRUE(f->isVisible());
+        return f;
+    }
 };
 
 // ---- engine basics
@@ -122,7 +141,7 @@ TEST_F(Configuracion, CylinderChangeReachesTheDeviceAndCancelRestoresAllFive)
         EXPECT_EQ(deviceVcnf(words[k]), stored[k]) << "word " << words[k];
 }
 
-TEST_F(Configuracion, StoredValuesWithoutAnItemShowNothingAndWriteNothing)
+TEST_F(ConfiguracionLogic, StoredValuesWithoutAnItemShowNothingAndWriteNothing)
 {
     engine(9, kWheel60m2, 0);
     storeVcnf(23, 7);
@@ -148,7 +167,7 @@ TEST_F(Configuracion, StoredValuesWithoutAnItemShowNothingAndWriteNothing)
 
 // The coil-driver list rests on no item while no coil is driven: the form's load, the
 // bindings' load and a refused edit that reloads the form all show the same.
-TEST_F(Configuracion, CoilDriverShowsTheSameWhicheverLoadRan)
+TEST_F(ConfiguracionLogic, CoilDriverShowsTheSameWhicheverLoadRan)
 {
     struct Case {
         const char* name;
@@ -192,7 +211,7 @@ struct LoadTypeCase {
     unsigned expect26, expect35, expect76;
 };
 
-TEST_F(Configuracion, LoadTypeKeepsAllTwelveNibblesEqual)
+TEST_F(ConfiguracionLogic, LoadTypeKeepsAllTwelveNibblesEqual)
 {
     const LoadTypeCase cases[] = {
         {"the stored type re-chosen", 0x0001, 1, 0, 1, 0x1111, 0x1111, 0x1111},
@@ -265,7 +284,7 @@ TEST_F(Configuracion, RpmRangeAsksAndNoShowsTheStoredRangeAgain)
 
 // ---- trigger
 
-TEST_F(Configuracion, ToothedWheelAfterADistributorKeepsItsEdgeAsTheCamHalf)
+TEST_F(ConfiguracionLogic, ToothedWheelAfterADistributorKeepsItsEdgeAsTheCamHalf)
 {
     for (int edge : {0, 1}) {
         SCOPED_TRACE(edge ? "positive distributor edge" : "negative distributor edge");
@@ -323,7 +342,7 @@ TEST_F(Configuracion, DistributorClearsTheCoilsAndAlwaysHasItsPhaseSignal)
     EXPECT_EQ(uint16_t(deviceVcnf(11)), distributor(4, 0));
 }
 
-TEST_F(Configuracion, WheelOnTheCamshaftEmptiesThePhaseList)
+TEST_F(ConfiguracionLogic, WheelOnTheCamshaftEmptiesThePhaseList)
 {
     engine(4, kWheel60m2 | 1u << 7, 0);
     TFConfiguracion* f = show();
@@ -383,7 +402,7 @@ struct ModeCase {
     bool none, dis, seq, dist, distX2;
 };
 
-TEST_F(Configuracion, IgnitionModesOfferedByEngineWheelAndModel)
+TEST_F(ConfiguracionLogic, IgnitionModesOfferedByEngineWheelAndModel)
 {
     const ModeCase cases[] = {
         {"60-2, four cylinders", 4, kWheel60m2, 0, 48, true, true, true, true, false},
@@ -513,7 +532,7 @@ TEST_F(Configuracion, ACylinderChangeThatClearsTheSecondaryRailSaysSoAndCancelRe
     EXPECT_EQ(dialogs->unscripted, 0);
 }
 
-TEST_F(Configuracion, InjectorCountsOfferedAreDivisorsOfTheCylinders)
+TEST_F(ConfiguracionLogic, InjectorCountsOfferedAreDivisorsOfTheCylinders)
 {
     const std::pair<int, std::vector<int>> cases[] = {
         {6, {0, 1, 2, 3, 6}},
@@ -536,7 +555,7 @@ struct EstimateCase {
     const char* shown;
 };
 
-TEST_F(Configuracion, PowerEstimateFromFlowCountAndFuel)
+TEST_F(ConfiguracionLogic, PowerEstimateFromFlowCountAndFuel)
 {
     const EstimateCase cases[] = {
         {0x04, 440, 680, 0, 680, "352"},
@@ -576,7 +595,7 @@ TEST_F(Configuracion, FlowAndFuelEditsReachTheDeviceAndUnknownDensityBecomesPetr
     EXPECT_EQ(deviceVcnf(8), 792);
 }
 
-TEST_F(Configuracion, ClosedLoopBoxFillsUnsetTermsOnly)
+TEST_F(ConfiguracionLogic, ClosedLoopBoxFillsUnsetTermsOnly)
 {
     struct Case {
         int16_t start;
@@ -601,7 +620,7 @@ TEST_F(Configuracion, ClosedLoopBoxFillsUnsetTermsOnly)
 
 // ---- questions
 
-TEST_F(Configuracion, AnsweringNoWritesNothingAndShowsTheStoredValue)
+TEST_F(ConfiguracionLogic, AnsweringNoWritesNothingAndShowsTheStoredValue)
 {
     engine(4, kWheel60m2, 2, 0x24);
     storeVcnf(23, 1);
@@ -677,14 +696,14 @@ TEST_F(Configuracion, MissingModulesAndOldFirmwareAgainstTheDevice)
     setLive2(0, 117, 0);
 }
 
-TEST_F(Configuracion, NothingReloadsBeforeTheDownload)
+TEST_F(ConfiguracionLogic, NothingReloadsBeforeTheDownload)
 {
     storeVcnf(5, 1600);
     TFConfiguracion* f = show();
     EXPECT_EQ(f->SS_VCNF_ENGINE_DISPLACEMENT->Value(), 1600);
     stationImageValid0 = false;
     f->Timer1Timer(f);
-    main->Activate(); // behind another window, where the form would reload on the flag
+    deactivate(); // behind another window, where the form would reload on the flag
     f->Timer1Timer(f);
     f->Activate();
     storeVcnf(5, 2000);

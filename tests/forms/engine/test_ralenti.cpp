@@ -1,12 +1,14 @@
-// The idle form against the simulated engine unit: the injector-count check at each
-// activation, the speed limits kept apart, the fixed injection time, and the idle
-// ignition record with its own check byte.
+// The idle form: the injector-count check at each activation, the speed limits kept
+// apart, the fixed injection time, and the idle ignition record with its own check byte.
+// What it shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 
 #include <algorithm>
 
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "forms/engine/Uconfiguracioninyeccionralenti.h"
@@ -19,25 +21,22 @@ struct RecordBytes {
     int target, lower, upper, speed;
 };
 
-class IdleForm : public FormFixture {
+template <class World>
+class IdleFormWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::image;
+
     Idle* openIdle()
     {
-        clickMenu("RalentMarchaLenta1");
-        auto* f = dynamic_cast<Idle*>(formInstance("FConfiguracionInyeccionRalenti"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-            run(120);
-        }
-        return f;
+        return this->template openFromMenu<Idle>("RalentMarchaLenta1", "FConfiguracionInyeccionRalenti", 120);
     }
     void storeRails(int cylinders, int rail1, int rail2)
     {
-        storeVcnf(6, int16_t(cylinders));
-        const int word = uint16_t(main->Config->GetVcnf(9));
-        storeVcnf(9, int16_t((word & 0xFF00) | 0x5A00 | (rail2 << 4) | rail1));
+        this->storeVcnf(6, int16_t(cylinders));
+        const int word = uint16_t(image().GetVcnf(9));
+        this->storeVcnf(9, int16_t((word & 0xFF00) | 0x5A00 | (rail2 << 4) | rail1));
     }
-    int rail(int r) const { return (uint16_t(deviceVcnf(9)) >> (4 * r)) & 0xF; }
+    int rail(int r) const { return (uint16_t(this->deviceVcnf(9)) >> (4 * r)) & 0xF; }
     // The record on the device and in the image; a wrong check byte when `valid` is false.
     void storeRecord(const RecordBytes& r, bool valid = true, uint8_t filler = 0x33)
     {
@@ -51,21 +50,24 @@ protected:
             b[i] = filler;
         b[15] = uint8_t(crc8J1850(b, 15) ^ (valid ? 0 : 0x5A));
         for (int i = 0; i < 16; ++i)
-            storeMapCell(2, 9, i, b[i]);
+            this->storeMapCell(2, 9, i, b[i]);
     }
     RecordBytes deviceRecord() const
     {
-        auto w = [this](int at) { return int16_t(deviceMapCell(2, 9, at) | (deviceMapCell(2, 9, at + 1) << 8)); };
+        auto w = [this](int at) { return int16_t(this->deviceMapCell(2, 9, at) | (this->deviceMapCell(2, 9, at + 1) << 8)); };
         return {uint16_t(w(0)), w(2), w(4), w(6)};
     }
     bool deviceRecordValid() const
     {
         uint8_t b[16];
         for (int i = 0; i < 16; ++i)
-            b[i] = deviceMapCell(2, 9, i);
+            b[i] = this->deviceMapCell(2, 9, i);
         return crc8J1850(b, 15) == b[15];
     }
 };
+
+using IdleForm = IdleFormWorld<FormFixture>;
+using IdleLogic = IdleFormWorld<LightFixture>;
 
 TEST_F(IdleForm, InjectorCountsCheckedAtEachActivation)
 {
@@ -330,7 +332,7 @@ TEST_F(IdleForm, BadCheckByteRewritesTheDefaults)
 
 // Off, the fixed time's display and the compensation's stay blank and its sliders
 // rest at their minimum, after any load.
-TEST_F(IdleForm, SwitchedOffDisplaysStayBlankAfterAnyLoad)
+TEST_F(IdleLogic, SwitchedOffDisplaysStayBlankAfterAnyLoad)
 {
     storeVcnf2(8, 100);
     storeRecord({395, -30, 30, 15});

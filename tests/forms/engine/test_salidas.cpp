@@ -1,8 +1,9 @@
-// The fuel-pump and power outputs form against the simulated engine unit: the two
-// lists of free outputs, a stored output no longer offered, the timers and the
-// wiring picture of each group.
+// The fuel-pump and power outputs form: the two lists of free outputs, a stored output no
+// longer offered, the timers and the wiring picture of each group. What it shows and
+// stores runs in the light world; what reaches the devices, against the simulated ones.
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "config/Crc.h"
 #include "config/Outputchannels.h"
 #include "forms/engine/Uconfiguracionsalidasbombainyectoresbobinas.h"
@@ -11,17 +12,24 @@ namespace {
 
 using Outputs = TFConfiguracionSalidasBombaInyectoresBobinas;
 
-class OutputsForm : public FormFixture {
+template <class World>
+class OutputsFormWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+
     Outputs* openOutputs()
     {
-        clickMenu("ConfigurarControlSalidasBombadeNaftaeInyectores1");
-        auto* f = dynamic_cast<Outputs*>(formInstance("FConfiguracionSalidasBombaInyectoresBobinas"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->isVisible(); }));
-            run(120);
+        if constexpr (light) {
+            return this->template open<Outputs>();
+        } else {
+            this->clickMenu("ConfigurarControlSalidasBombadeNaftaeInyectores1");
+            auto* f = dynamic_cast<Outputs*>(formInstance("FConfiguracionSalidasBombaInyectoresBobinas"));
+            if (f) {
+                EXPECT_TRUE(this->runUntil([f] { return f->isVisible(); }));
+                this->run(120);
+            }
+            return f;
         }
-        return f;
     }
     // Row 12 of slot 7 on the device and in the image; a failing check byte unless `valid`.
     void storeRecord(uint8_t pump, uint8_t pumpTimer, uint8_t power, uint8_t powerTimer, bool valid = true)
@@ -29,12 +37,15 @@ protected:
         uint8_t b[16] = {pump, pumpTimer, power, powerTimer};
         b[15] = uint8_t(crc8J1850(b, 15) ^ (valid ? 0 : 0xA5));
         for (int i = 0; i < 16; ++i)
-            storeMapCell(7, 12, i, b[i]);
+            this->storeMapCell(7, 12, i, b[i]);
     }
     static QStringList items(ui::ComboBox* c) { return c->Items(); }
     // A free output for either group, by its short name.
     static int itemOf(ui::ComboBox* c, const QString& name) { return int(c->Items().indexOf(name)); }
 };
+
+using OutputsForm = OutputsFormWorld<FormFixture>;
+using OutputsLogic = OutputsFormWorld<LightFixture>;
 
 TEST_F(OutputsForm, FailedCheckAndDefaultsShowTheTwelveVoltOutputs)
 {
@@ -141,7 +152,7 @@ TEST_F(OutputsForm, TimersStoreTenthsOfASecond)
     f->SBAceptar->Click();
 }
 
-TEST_F(OutputsForm, ARefusedChoiceReloadsAtOnce)
+TEST_F(OutputsLogic, ARefusedChoiceReloadsAtOnce)
 {
     storeRecord(11, 25, 12, 25);
     Outputs* f = openOutputs();
@@ -150,7 +161,7 @@ TEST_F(OutputsForm, ARefusedChoiceReloadsAtOnce)
     EXPECT_EQ(f->CB_FPUMP_outputSignal->Text(), "GB3");
     editAllowedStation0 = true;
     (void)Configuration::TakeEditRefused();
-    EXPECT_EQ(main->Config->GetMapCell(7, 12, 0), 11);
+    EXPECT_EQ(config->GetMapCell(7, 12, 0), 11);
     f->SBAceptar->Click();
 }
 

@@ -1,5 +1,6 @@
-// The ignition timing set-up form against the simulated engine unit: the offset angle
-// and its limit while the engine turns, and the fixed-advance station command.
+// The ignition timing set-up form: the offset angle and its limit while the engine turns,
+// and the fixed-advance station command. What it shows and stores runs in the light
+// world; what reaches the devices, against the simulated ones.
 
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "forms/engine/Uconfiguracionencendidoporpresets.h"
 #include "protocol/Protocol.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "ui/Gauges.h"
 
 namespace {
@@ -62,6 +64,11 @@ protected:
         f->SS_VCNF_IGNITION_OFFSET_ANGLE->SetValue(v);
         f->SS_VCNF_IGNITION_OFFSET_ANGLEChanged(f->SS_VCNF_IGNITION_OFFSET_ANGLE);
     }
+};
+
+class TimingLogic : public LightFixture {
+protected:
+    Timing* openTiming() { return open<Timing>(); }
 };
 
 TEST_F(TimingSetup, FixingAndReleasingTheAdvanceReachTheEngineUnitAsStationCommands)
@@ -142,7 +149,7 @@ TEST_F(TimingSetup, TheOffsetMovesAtMostTwoAndAHalfDegreesPerChangeWhileTheEngin
     f->SBAceptar->Click();
 }
 
-TEST_F(TimingSetup, ADistributorLeavesTheOffsetDisabledAndBlank)
+TEST_F(TimingLogic, ADistributorLeavesTheOffsetDisabledAndBlank)
 {
     storeVcnf(11, int16_t(uint16_t(imageVcnf[11]) & ~0x7F));
     Timing* f = openTiming();

@@ -1,6 +1,7 @@
-// The boost control form against the simulated engine unit: the output choice and its
-// seeded defaults, the control-type boxes, the duty conversions, the 50-point time
-// curves and the initial-duty table with its live cell.
+// The boost control form: the output choice and its seeded defaults, the control-type
+// boxes, the duty conversions, the 50-point time curves and the initial-duty table with
+// its live cell; what it shows and stores in the light world, what it sends and the live
+// cell against the simulated engine unit.
 
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GPlotXY.h"
 #include "config/Crc.h"
 #include "config/RecordTypes.h"
@@ -20,18 +22,13 @@ namespace {
 
 using Boost = TFConfiguracionBoostControl;
 
-class BoostForm : public FormFixture {
+template <class World>
+class BoostWorld : public BothWorlds<World> {
 protected:
-    Boost* openBoost()
-    {
-        clickMenu("Boostcontrol1");
-        auto* f = dynamic_cast<Boost*>(formInstance("FConfiguracionBoostControl"));
-        if (f) {
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-        }
-        return f;
-    }
+    using BothWorlds<World>::light;
+    using BothWorlds<World>::image;
+
+    Boost* openBoost() { return this->template openFromMenu<Boost>("Boostcontrol1", "FConfiguracionBoostControl"); }
     // Closes and opens again, so the form loads what the image holds now.
     Boost* reopen(Boost* f)
     {
@@ -47,35 +44,37 @@ protected:
     {
         Boost* f = openBoost();
         const int out = firstOutput(f);
-        storeVcnf2(40, int16_t(100 | (out << 10)));
-        storeVcnf2(41, int16_t(type));
-        storeVcnf2(42, int16_t(runTime));
+        this->storeVcnf2(40, int16_t(100 | (out << 10)));
+        this->storeVcnf2(41, int16_t(type));
+        this->storeVcnf2(42, int16_t(runTime));
         return reopen(f);
     }
     boost_config_t record()
     {
         boost_config_t r{};
-        main->Config->GetBoostControl(&r);
+        image().GetBoostControl(&r);
         return r;
     }
     void setCurve(int c, const std::function<uint8_t(int)>& byteAt)
     {
         for (int i = 0; i < 50; ++i) {
             const int k = 50 * c + i;
-            storeMapCell(8, k / 16, k % 16, byteAt(i));
+            this->storeMapCell(8, k / 16, k % 16, byteAt(i));
         }
     }
     uint8_t curveByte(int c, int i)
     {
         const int k = 50 * c + i;
-        return main->Config->GetMapCell(8, k / 16, k % 16);
+        return image().GetMapCell(8, k / 16, k % 16);
     }
     void setTable(uint8_t all)
     {
         boost_curves_config_t t{};
         std::memset(&t, all, sizeof t);
-        main->Config->SetBoostCurves(&t);
-        ASSERT_TRUE(settle());
+        image().SetBoostCurves(&t);
+        if constexpr (!light) {
+            ASSERT_TRUE(this->settle());
+        }
     }
 
     // ---- the plot, in value coordinates
@@ -120,6 +119,9 @@ protected:
         f->SE_PWM->OnKeyDown(f->SE_PWM, code, 0);
     }
 };
+
+using BoostForm = BoostWorld<FormFixture>;
+using BoostLogic = BoostWorld<LightFixture>;
 
 TEST_F(BoostForm, FirstOutputSeedsDefaultsAndLaterChoicesKeepEverything)
 {
@@ -212,7 +214,7 @@ TEST_F(BoostForm, OffGreysWholeGroupsAndAnOutputBringsThemBack)
     ASSERT_TRUE(settle());
 }
 
-TEST_F(BoostForm, TypeBoxesChangeOnlyTheirHalfOfTheType)
+TEST_F(BoostLogic, TypeBoxesChangeOnlyTheirHalfOfTheType)
 {
     struct Case {
         int stored;
@@ -231,7 +233,7 @@ TEST_F(BoostForm, TypeBoxesChangeOnlyTheirHalfOfTheType)
         auto* box = f->findChild<ui::CheckBox*>(c.box);
         ASSERT_NE(box, nullptr);
         box->click();
-        EXPECT_EQ(main->Config->GetVcnf2(41) & 0xFF, c.expected) << c.stored << " " << c.box;
+        EXPECT_EQ(config->GetVcnf2(41) & 0xFF, c.expected) << c.stored << " " << c.box;
         // The boxes show the stored type again, whatever the click did to the box.
         EXPECT_EQ(f->CB_BCM_TIME_FROM_GEAR_CHANGE->Checked(), c.expected <= 5 && (c.expected & 1)) << c.stored;
         EXPECT_EQ(f->CB_BCM_CLOSEDLOOP_MAP->Checked(), c.expected == 2 || c.expected == 3) << c.stored;
@@ -239,7 +241,7 @@ TEST_F(BoostForm, TypeBoxesChangeOnlyTheirHalfOfTheType)
     }
 }
 
-TEST_F(BoostForm, UnknownTypeShowsOpenLoopInPercent)
+TEST_F(BoostLogic, UnknownTypeShowsOpenLoopInPercent)
 {
     Boost* f = openWith(7);
     ASSERT_NE(f, nullptr);
@@ -253,7 +255,7 @@ TEST_F(BoostForm, UnknownTypeShowsOpenLoopInPercent)
     EXPECT_FALSE(f->SE_wastegate_initial_pressure->isVisibleTo(f));
 }
 
-TEST_F(BoostForm, DutyValuesStoreTruncatedInTheLoopsUnits)
+TEST_F(BoostLogic, DutyValuesStoreTruncatedInTheLoopsUnits)
 {
     struct Case {
         int type;
@@ -280,7 +282,7 @@ TEST_F(BoostForm, DutyValuesStoreTruncatedInTheLoopsUnits)
         s->SetValue(c.value);
         int stored;
         if (c.word >= 0) {
-            stored = (uint16_t(main->Config->GetVcnf2(c.word)) >> c.shift) & 0xFF;
+            stored = (uint16_t(config->GetVcnf2(c.word)) >> c.shift) & 0xFF;
         } else {
             const boost_config_t r = record();
             stored = reinterpret_cast<const uint8_t*>(&r)[c.recordByte];
@@ -362,20 +364,20 @@ TEST_F(BoostForm, TruncatedPidSettingsShowOneValueWhateverLoadsThem)
     EXPECT_FALSE(anyPending());
 }
 
-TEST_F(BoostForm, RefusedEditShowsTheImageAgain)
+TEST_F(BoostLogic, RefusedEditShowsTheImageAgain)
 {
     Boost* f = openWith(0);
     ASSERT_NE(f, nullptr);
-    const int16_t before = main->Config->GetVcnf2(42);
+    const int16_t before = config->GetVcnf2(42);
     editAllowedStation0 = false;
     f->SE_TPS_MIN->SetValue(55);
-    EXPECT_EQ(main->Config->GetVcnf2(42), before);
+    EXPECT_EQ(config->GetVcnf2(42), before);
     EXPECT_EQ(f->SE_TPS_MIN->Value(), uint16_t(before) >> 8);
     editAllowedStation0 = true;
     (void)Configuration::TakeEditRefused();
 }
 
-TEST_F(BoostForm, ClicksSelectARangeAndClearIt)
+TEST_F(BoostLogic, ClicksSelectARangeAndClearIt)
 {
     setCurve(0, [](int) { return uint8_t(40); }); // 20 %
     Boost* f = openWith(0, 40);
@@ -434,7 +436,7 @@ TEST_F(BoostForm, DragMovesTheSelectionByWholeUnitsWithinLimits)
 // In closed loop a point is drawn in bar, as "Presión [B]" shows it, on an axis that
 // reaches the 10 bar a point takes: each point is seen where it is and a person's click
 // on it picks it.
-TEST_F(BoostForm, ClosedLoopCurveIsDrawnInBarOverEveryPressureAPointTakes)
+TEST_F(BoostLogic, ClosedLoopCurveIsDrawnInBarOverEveryPressureAPointTakes)
 {
     struct Case {
         int type;     // VCNF2 41: 2 boost pressure, 4 wastegate pressure
@@ -464,7 +466,7 @@ TEST_F(BoostForm, ClosedLoopCurveIsDrawnInBarOverEveryPressureAPointTakes)
     }
 }
 
-TEST_F(BoostForm, SingleTabAlwaysEditsTheFirstCurve)
+TEST_F(BoostLogic, SingleTabAlwaysEditsTheFirstCurve)
 {
     setCurve(0, [](int) { return uint8_t(10); });
     setCurve(2, [](int) { return uint8_t(60); });
@@ -486,7 +488,7 @@ TEST_F(BoostForm, SingleTabAlwaysEditsTheFirstCurve)
     EXPECT_EQ(curveByte(2, 3), 60);
 }
 
-TEST_F(BoostForm, ArrowsMoveASinglePointSelection)
+TEST_F(BoostLogic, ArrowsMoveASinglePointSelection)
 {
     Boost* f = openWith(0);
     ASSERT_NE(f, nullptr);
@@ -508,7 +510,7 @@ TEST_F(BoostForm, ArrowsMoveASinglePointSelection)
     }
 }
 
-TEST_F(BoostForm, InterpolateDrawsAStraightLineInsideTheSelection)
+TEST_F(BoostLogic, InterpolateDrawsAStraightLineInsideTheSelection)
 {
     setCurve(0, [](int i) { return uint8_t(i == 10 ? 20 : i == 20 ? 60 : i == 31 ? 30 : 90); });
     Boost* f = openWith(0);
@@ -591,7 +593,7 @@ TEST_F(BoostForm, TableStepsClampAndReachTheDeviceWithItsCheckByte)
 
 // A person clicks a cell and types a value: the digits replace the mean the value box
 // shows, wherever its caret was.
-TEST_F(BoostForm, DigitsTypedOnAClickedCellReplaceTheValueShown)
+TEST_F(BoostLogic, DigitsTypedOnAClickedCellReplaceTheValueShown)
 {
     Boost* f = openWith(0);
     ASSERT_NE(f, nullptr);
@@ -620,8 +622,8 @@ TEST_F(BoostForm, DigitsTypedOnAClickedCellReplaceTheValueShown)
         ASSERT_EQ(QApplication::focusWidget(), f->SE_CORRECTION) << "the value box takes the keys";
         QTest::keyClicks(QApplication::focusWidget(), c.typed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(main->Config->GetMapCell(13, c.row, c.col), c.expected);
-        EXPECT_EQ(main->Config->GetMapCell(13, c.row, c.col == 0 ? 1 : 0), c.stored) << "only the clicked cell";
+        EXPECT_EQ(config->GetMapCell(13, c.row, c.col), c.expected);
+        EXPECT_EQ(config->GetMapCell(13, c.row, c.col == 0 ? 1 : 0), c.stored) << "only the clicked cell";
     }
 }
 
@@ -665,7 +667,7 @@ TEST_F(BoostForm, LiveCellFollowsSpeedAndPressureOnTheTablePage)
     }
 }
 
-TEST_F(BoostForm, Screenshots)
+TEST_F(BoostLogic, Screenshots)
 {
     setCurve(0, [](int i) { return uint8_t(40 + i); });
     Boost* f = openWith(2, 20);

@@ -1,8 +1,10 @@
-// The input filters form against the simulated engine unit: the record's divisions,
-// the cam filter's 0 stored as 255, the defaults button and the getter's fallbacks.
+// The input filters form: the record's divisions, the cam filter's 0 stored as 255, the
+// defaults button and the getter's fallbacks. What it shows and stores runs in the light
+// world; what reaches the devices, against the simulated ones.
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "config/Crc.h"
 #include "config/Image.h"
 #include "forms/strategies/Uconfiguracionavanzadafiltros.h"
@@ -11,20 +13,16 @@ namespace {
 
 using TF = TFConfiguracionAvanzadaFiltros;
 
-class Filtros : public FormFixture {
+template <class World>
+class FiltrosWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("FiltrosEntradasAnalogicasAvanzado1");
-        TF* f = FConfiguracionAvanzadaFiltros;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("FiltrosEntradasAnalogicasAvanzado1", FConfiguracionAvanzadaFiltros); }
     input_filter_config_t record()
     {
         input_filter_config_t r{};
-        main->Config->GetInputFilters(&r);
+        image().GetInputFilters(&r);
         return r;
     }
     // As an edit, or (`downloaded`) as a download brings it.
@@ -35,11 +33,14 @@ protected:
         row[15] = uint8_t(crc8J1850(row, 15) ^ (validCrc ? 0 : 0x55));
         for (int c = 0; c < 16; ++c)
             if (downloaded)
-                storeMapCell(5, 5, c, row[c]);
+                this->storeMapCell(5, 5, c, row[c]);
             else
-                main->Config->SetMapCell(5, 5, c, row[c]);
+                image().SetMapCell(5, 5, c, row[c]);
     }
 };
+
+using Filtros = FiltrosWorld<FormFixture>;
+using FiltrosLogic = FiltrosWorld<LightFixture>;
 
 TEST_F(Filtros, EachFilterStoresItsDividedValueAndReachesTheDevice)
 {
@@ -94,7 +95,7 @@ TEST_F(Filtros, CamFilterStoresZeroAs255AndKeepsTheHighByte)
     EXPECT_EQ(uint16_t(deviceVcnf2(51)), 0x3A00 | 255);
 }
 
-TEST_F(Filtros, FallbacksOfTheRecord)
+TEST_F(FiltrosLogic, FallbacksOfTheRecord)
 {
     const uint8_t bytes[14] = {3, 9, 40, 40, 9, 0, 0, 0, 20, 30, 4, 4, 4, 4};
     storeRow(bytes, false);

@@ -1,7 +1,10 @@
 // The configuration lock form with the key dialog scripted: which prompts it asks, what
 // it stores in the lock record of both devices, and the access codes after a new key.
+// What it shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include <QTimer>
 
@@ -11,6 +14,7 @@
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 #include "protocol/Protocol.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "tests/common/ModalWatch.h"
 
 namespace {
@@ -32,11 +36,21 @@ struct Answer {
 Answer ok(const QString& t) { return {true, t}; }
 const Answer cancel{false, {}};
 
-class Bloqueo : public FormFixture {
+template <class World>
+class BloqueoWorld : public BothWorlds<World> {
 protected:
+    using BothWorlds<World>::light;
+    using BothWorlds<World>::image;
+
     void SetUp() override
     {
-        FormFixture::SetUp();
+        World::SetUp();
+        if constexpr (light) {
+            // The key dialog the program's start-up creates, of the test's own.
+            keyInputBefore = FConfigKeyInput;
+            keyInput = std::make_unique<TFConfigKeyInput>();
+            FConfigKeyInput = keyInput.get();
+        }
         prompts.clear();
         answers.clear();
         TFConfigKeyInput* dlg = FConfigKeyInput;
@@ -59,17 +73,14 @@ protected:
     void TearDown() override
     {
         FConfigKeyInput->OnShow = nullptr;
-        FormFixture::TearDown();
+        if constexpr (light) {
+            FConfigKeyInput = keyInputBefore;
+            keyInput.reset();
+        }
+        World::TearDown();
     }
 
-    TF* openForm()
-    {
-        clickMenu("MSecurity");
-        TF* f = FConfiguracionBloqueo;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    TF* openForm() { return this->openShown("MSecurity", FConfiguracionBloqueo); }
     // A valid record on both devices and in the image.
     void storeRecord(lock_datalogger_config_t r)
     {
@@ -77,14 +88,14 @@ protected:
         std::memcpy(b, &r, 16);
         b[15] = crc8J1850(b, 15);
         for (int c = 0; c < 16; ++c) {
-            storeMapCell(2, 12, c, b[c]);
-            storeEtcMapCell(5, c, b[c]);
+            this->storeMapCell(2, 12, c, b[c]);
+            this->storeEtcMapCell(5, c, b[c]);
         }
     }
-    lock_datalogger_config_t record() const
+    lock_datalogger_config_t record()
     {
         lock_datalogger_config_t r{};
-        main->Config->GetLockDataloggerConfig(&r);
+        image().GetLockDataloggerConfig(&r);
         return r;
     }
     static lock_datalogger_config_t keyed(int key, int mode)
@@ -97,15 +108,20 @@ protected:
     int messages(const QString& text) const
     {
         int n = 0;
-        for (const auto& s : dialogs->shown)
+        for (const auto& s : this->dialogs->shown)
             n += s.text == text && s.caption == "Error de Ingreso";
         return n;
     }
     std::vector<QString> prompts;
     std::deque<Answer> answers;
+    TFConfigKeyInput* keyInputBefore = nullptr;
+    std::unique_ptr<TFConfigKeyInput> keyInput;
 };
 
-TEST_F(Bloqueo, NoKeyStoredRefusedNewKeysLeaveTheModeOff)
+using Bloqueo = BloqueoWorld<FormFixture>;
+using BloqueoLogic = BloqueoWorld<LightFixture>;
+
+TEST_F(BloqueoLogic, NoKeyStoredRefusedNewKeysLeaveTheModeOff)
 {
     struct Case {
         const char* name;
@@ -146,7 +162,7 @@ TEST_F(Bloqueo, NoKeyStoredRefusedNewKeysLeaveTheModeOff)
 // Every box the lock form raises (its key prompts one after the other, then the message
 // that the keys differ) belongs to the form, stacks above it and takes the keys, which
 // the user types into it.
-TEST_F(Bloqueo, ItsBoxesBelongToTheFormAndTakeTheKeys)
+TEST_F(BloqueoLogic, ItsBoxesBelongToTheFormAndTakeTheKeys)
 {
     FConfigKeyInput->OnShow = nullptr; // answered by the keys below instead
     ui::QtDialogs boxes;
@@ -290,7 +306,7 @@ TEST_F(Bloqueo, ANewKeyReachesBothDevicesThenTheAccessCodes)
     }
 }
 
-TEST_F(Bloqueo, AWrongCurrentKeyOrARefusedEditChangesNothing)
+TEST_F(BloqueoLogic, AWrongCurrentKeyOrARefusedEditChangesNothing)
 {
     storeRecord(keyed(1111, 2));
     TF* f = openForm();
@@ -325,7 +341,7 @@ TEST_F(Bloqueo, AWrongCurrentKeyOrARefusedEditChangesNothing)
     (void)Configuration::TakeEditRefused();
 }
 
-TEST_F(Bloqueo, OkAndCancelCloseAndLeaveTheTimerRunning)
+TEST_F(BloqueoLogic, OkAndCancelCloseAndLeaveTheTimerRunning)
 {
     TF* f = openForm();
     answers = {ok("2222"), ok("2222")};
@@ -342,7 +358,7 @@ TEST_F(Bloqueo, OkAndCancelCloseAndLeaveTheTimerRunning)
     EXPECT_EQ(f->ModalResult(), ui::mrOk);
 }
 
-TEST_F(Bloqueo, StartUpFlagDisablesTheModeAndScreenshot)
+TEST_F(BloqueoLogic, StartUpFlagDisablesTheModeAndScreenshot)
 {
     lock_datalogger_config_t r = keyed(1111, 1);
     r.configurationAllowedOnStartup = 1;

@@ -1,7 +1,9 @@
-// The burnout form against the simulated engine unit: the packed words 16-19 and
-// 58-60, the input codes, the warning-light list, the interlocks and gradual limits,
-// and the looks that follow the launch input.
+// The burnout form: the packed words 16-19 and 58-60, the input codes, the warning-light
+// list, the interlocks and gradual limits, and the looks that follow the launch input.
+// What it shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Image.h"
 #include "forms/strategies/Uconfiguracioncalentamientodegomas.h"
@@ -10,20 +12,16 @@ namespace {
 
 using TF = TFConfiguracionCalentamientoDeGomas;
 
-class Burnout : public FormFixture {
+template <class World>
+class BurnoutWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("CalentamientodeGomas1");
-        TF* f = FConfiguracionCalentamientoDeGomas;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("CalentamientodeGomas1", FConfiguracionCalentamientoDeGomas); }
     // Launch control's input, burnout's input and its speeds, the launch-in-burnout speeds.
     void storeState(int launchInput, uint16_t word16, int start = 300, int end = 700, int limit = 300, int cut = 700)
     {
-        Configuration& c = *main->Config;
+        Configuration& c = image();
         c.SetVcnf2(20, int16_t((uint16_t(c.GetVcnf2(20)) & ~0xFu) | unsigned(launchInput)));
         c.SetVcnf2(16, int16_t(word16));
         c.SetVcnf2(17, int16_t((uint16_t(c.GetVcnf2(17)) & 0xF000) | unsigned(start)));
@@ -34,23 +32,23 @@ protected:
     void storeGradual(int launchInBurnout, int burnoutMode)
     {
         rpm_gradual_intervention_config_t r{};
-        main->Config->GetRpmGradualIntervention(&r);
+        image().GetRpmGradualIntervention(&r);
         r.launchInBurnoutControlRPMGradualInterventionLimit = uint16_t(launchInBurnout);
         r.burnoutControlRPMGradualInterventionLimit = uint16_t(burnoutMode);
         r.launchControlRPMGradualInterventionLimit = 4321;
-        main->Config->SetRpmGradualIntervention(&r);
+        image().SetRpmGradualIntervention(&r);
     }
     rpm_gradual_intervention_config_t gradual()
     {
         rpm_gradual_intervention_config_t r{};
-        main->Config->GetRpmGradualIntervention(&r);
+        image().GetRpmGradualIntervention(&r);
         return r;
     }
     static uint16_t word(int i) { return uint16_t(imageVcnf2[i]); }
     // Keys to a control of the active form, as a person presses them on it.
     static void press(QWidget* control, std::initializer_list<Qt::Key> keys)
     {
-        ASSERT_TRUE(activate(control->window()));
+        ASSERT_TRUE(FormFixture::activate(control->window()));
         control->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), control);
         for (Qt::Key k : keys)
@@ -58,6 +56,9 @@ protected:
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
 };
+
+using Burnout = BurnoutWorld<FormFixture>;
+using BurnoutLogic = BurnoutWorld<LightFixture>;
 
 TEST_F(Burnout, ChoosingTheMiddleKeyOnceKeepsTheRestOfWordSixteen)
 {
@@ -87,7 +88,7 @@ TEST_F(Burnout, ChoosingTheMiddleKeyOnceKeepsTheRestOfWordSixteen)
     EXPECT_FALSE(f->SS_LAUNCH_rpmLimit->Enabled()) << "burnout off also switches its launch limiter off";
 }
 
-TEST_F(Burnout, WithoutALaunchInputBothGroupsLookOffAndNothingIsWritten)
+TEST_F(BurnoutLogic, WithoutALaunchInputBothGroupsLookOffAndNothingIsWritten)
 {
     storeState(0, 0x0C0B);
     TF* f = openForm();
@@ -104,7 +105,7 @@ TEST_F(Burnout, WithoutALaunchInputBothGroupsLookOffAndNothingIsWritten)
     EXPECT_FALSE(anyPending() && word(16) != 0x0C0B);
 }
 
-TEST_F(Burnout, ActivationAndCutKeepTwentyStepsApart)
+TEST_F(BurnoutLogic, ActivationAndCutKeepTwentyStepsApart)
 {
     struct Case {
         bool burnoutGroup, moveStart;
@@ -140,10 +141,10 @@ TEST_F(Burnout, ActivationAndCutKeepTwentyStepsApart)
     }
 }
 
-TEST_F(Burnout, AdvanceStraddlesWordsEighteenAndNineteen)
+TEST_F(BurnoutLogic, AdvanceStraddlesWordsEighteenAndNineteen)
 {
     storeState(2, 4);
-    main->Config->SetVcnf2(19, int16_t(uint16_t(main->Config->GetVcnf2(19)) & ~0x3000u)); // "Fijar"
+    config->SetVcnf2(19, int16_t(uint16_t(config->GetVcnf2(19)) & ~0x3000u)); // "Fijar"
     TF* f = openForm();
     const uint16_t w18 = word(18), w19 = word(19);
     f->SS_BURNOUT_advanceLimit->SetValue(-20);
@@ -224,7 +225,7 @@ TEST_F(Burnout, AnAdvanceKeyStepCarriesIntoTheNextWord)
     EXPECT_EQ(uint16_t(deviceVcnf2(18)) >> 12, 0xE);
 }
 
-TEST_F(Burnout, GradualLimitsStayWithinTheirWindows)
+TEST_F(BurnoutLogic, GradualLimitsStayWithinTheirWindows)
 {
     struct Case {
         int stored, shown, after;

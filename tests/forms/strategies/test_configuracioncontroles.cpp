@@ -1,6 +1,7 @@
-// The launch form against the simulated engine unit: the launch limiter's interlocks
-// and gradual limit, the launch input that governs all three groups, the clutch list,
-// and the per-gear traction group with its ramp.
+// The launch form: the launch limiter's interlocks and gradual limit, the launch input
+// that governs all three groups, the clutch list, and the per-gear traction group with
+// its ramp. What it shows and stores runs in the light world; what reaches the devices,
+// against the simulated ones.
 #include <array>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "components/GGraficoXYBMP.h"
 #include "config/Crc.h"
@@ -20,20 +22,16 @@ namespace {
 
 using TF = TFConfiguracionControles;
 
-class Controles : public FormFixture {
+template <class World>
+class ControlesWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("MenuItem3");
-        TF* f = FConfiguracionControles;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("MenuItem3", FConfiguracionControles); }
     void storeLaunch(int input, int limit, int cut, int mode = 0, int advance = 0, int fuel = 0, int power = 0)
     {
         launch_config_t l{};
-        main->Config->GetLaunchControl(&l);
+        image().GetLaunchControl(&l);
         l.inputControl = uint16_t(input);
         l.rpmLimit = int16_t(limit);
         l.rpmCut = int16_t(cut);
@@ -41,40 +39,40 @@ protected:
         l.advanceLimit = int8_t(advance);
         l.fuelCompensation = int8_t(fuel);
         l.powerReduction = uint8_t(power);
-        main->Config->SetLaunchControl(&l);
+        image().SetLaunchControl(&l);
     }
     launch_config_t launch()
     {
         launch_config_t l{};
-        main->Config->GetLaunchControl(&l);
+        image().GetLaunchControl(&l);
         return l;
     }
     void storeGradual(int value)
     {
         rpm_gradual_intervention_config_t r{};
-        main->Config->GetRpmGradualIntervention(&r);
+        image().GetRpmGradualIntervention(&r);
         r.launchControlRPMGradualInterventionLimit = uint16_t(value);
-        main->Config->SetRpmGradualIntervention(&r);
+        image().SetRpmGradualIntervention(&r);
     }
     int gradual()
     {
         rpm_gradual_intervention_config_t r{};
-        main->Config->GetRpmGradualIntervention(&r);
+        image().GetRpmGradualIntervention(&r);
         return r.launchControlRPMGradualInterventionLimit;
     }
     void storeTopGear(int top)
     {
-        main->Config->SetVcnf2(15, int16_t((uint16_t(imageVcnf2[15]) & 0x3FFF) | (top << 14)));
+        image().SetVcnf2(15, int16_t((uint16_t(imageVcnf2[15]) & 0x3FFF) | (top << 14)));
     }
     void storeTiming(int gear, int start, int end, int wait, int accel)
     {
         traction_timing_config_t t{};
-        main->Config->GetTractionTiming(gear, &t);
+        image().GetTractionTiming(gear, &t);
         t.rpmStart = unsigned(start);
         t.rpmEnd = unsigned(end);
         t.startingTime = uint8_t(wait);
         t.accelerationTime = unsigned(accel);
-        main->Config->SetTractionTiming(gear, &t);
+        image().SetTractionTiming(gear, &t);
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
     static void clickTab(TF* f, int gear)
@@ -88,13 +86,13 @@ protected:
     {
         std::array<uint8_t, 5> b{};
         if (gear == 0) {
-            const uint16_t w12 = uint16_t(deviceVcnf2(12)), w13 = uint16_t(deviceVcnf2(13));
+            const uint16_t w12 = uint16_t(this->deviceVcnf2(12)), w13 = uint16_t(this->deviceVcnf2(13));
             b = {uint8_t(w12), uint8_t(w12 >> 8), uint8_t(w13), uint8_t(w13 >> 8),
-                 uint8_t((uint16_t(deviceVcnf2(15)) >> 6) & 0x3F)};
+                 uint8_t((uint16_t(this->deviceVcnf2(15)) >> 6) & 0x3F)};
         } else {
             for (int i = 0; i < 5; ++i) {
                 const int at = 8 * (gear - 1) + i;
-                b[size_t(i)] = deviceMapCell(5, 14 + at / 16, at % 16);
+                b[size_t(i)] = this->deviceMapCell(5, 14 + at / 16, at % 16);
             }
         }
         return b;
@@ -103,10 +101,13 @@ protected:
     {
         std::array<uint8_t, 4> b{};
         for (int i = 0; i < 4; ++i)
-            b[size_t(i)] = deviceMapCell(12, 9 + (8 * gear + i) / 16, (8 * gear + i) % 16);
+            b[size_t(i)] = this->deviceMapCell(12, 9 + (8 * gear + i) / 16, (8 * gear + i) % 16);
         return b;
     }
 };
+
+using Controles = ControlesWorld<FormFixture>;
+using ControlesLogic = ControlesWorld<LightFixture>;
 
 TEST_F(Controles, ALaunchEditReachesTheDeviceWithItsCheckByte)
 {
@@ -137,7 +138,7 @@ TEST_F(Controles, ALaunchEditReachesTheDeviceWithItsCheckByte)
     screenshot(*f, "configuracioncontroles");
 }
 
-TEST_F(Controles, ActivationAndCutKeepTwentyStepsApart)
+TEST_F(ControlesLogic, ActivationAndCutKeepTwentyStepsApart)
 {
     struct Case {
         bool moveLimit;
@@ -202,7 +203,7 @@ TEST_F(Controles, GradualLimitIsHeldWithinActivationAndCut)
     EXPECT_EQ(r.burnoutControlRPMGradualInterventionLimit, 7000);
 }
 
-TEST_F(Controles, AnyStoredInputShowsTheSensorAndChoosingItStoresTwo)
+TEST_F(ControlesLogic, AnyStoredInputShowsTheSensorAndChoosingItStoresTwo)
 {
     for (int stored : {1, 2, 3, 9, 15}) {
         storeLaunch(stored, 400, 600);
@@ -229,7 +230,7 @@ TEST_F(Controles, AnyStoredInputShowsTheSensorAndChoosingItStoresTwo)
 
 // The top gear and the clutch timers at rest while their group is off: the form's load,
 // the bindings' load and a refused edit that reloads the form all show the same.
-TEST_F(Controles, RestingControlsShowTheSameWhicheverLoadRan)
+TEST_F(ControlesLogic, RestingControlsShowTheSameWhicheverLoadRan)
 {
     struct Case {
         const char* name;
@@ -249,7 +250,7 @@ TEST_F(Controles, RestingControlsShowTheSameWhicheverLoadRan)
         SCOPED_TRACE(c.name);
         storeLaunch(c.input, 400, 600);
         storeTopGear(3);
-        main->Config->SetVcnf2(44, int16_t(c.clutchWord));
+        config->SetVcnf2(44, int16_t(c.clutchWord));
         TF* f = openForm();
         auto expectShown = [&](const char* view) {
             EXPECT_EQ(f->RG_topGear->ItemIndex(), c.topItem) << view;
@@ -265,12 +266,12 @@ TEST_F(Controles, RestingControlsShowTheSameWhicheverLoadRan)
         ASSERT_TRUE(keyWhileRefused(f, f->CB_LAUNCH_inputControl, c.input == 0 ? Qt::Key_Down : Qt::Key_Up));
         expectShown("a refused edit");
         EXPECT_EQ(launch().inputControl, c.input) << "nothing written";
-        EXPECT_EQ(main->Config->GetVcnf2(44), c.clutchWord) << "nothing written";
+        EXPECT_EQ(config->GetVcnf2(44), c.clutchWord) << "nothing written";
         f->SBCancelarClick(nullptr);
     }
 }
 
-TEST_F(Controles, AdvanceModeSetsTheSliderRangeAndNingunoBlanksIt)
+TEST_F(ControlesLogic, AdvanceModeSetsTheSliderRangeAndNingunoBlanksIt)
 {
     struct Case {
         int mode, stored, min, max, position;
@@ -354,7 +355,7 @@ TEST(TractionRamp, StartsAtATenthAndEndsAfterTheWait)
     }
 }
 
-TEST_F(Controles, TractionTabsFollowTheGearChoice)
+TEST_F(ControlesLogic, TractionTabsFollowTheGearChoice)
 {
     storeLaunch(2, 400, 600);
     storeTopGear(2);
@@ -378,7 +379,7 @@ TEST_F(Controles, TractionTabsFollowTheGearChoice)
     EXPECT_FALSE(f->SS_TRACTION_rpmStart->Enabled());
     EXPECT_EQ(f->GC_TRACTION->Serie00->CantidadPuntos, 0);
     traction_timing_config_t t{};
-    main->Config->GetTractionTiming(3, &t);
+    config->GetTractionTiming(3, &t);
     EXPECT_EQ(t.rpmStart, 300u);
     // "Deshabilitado" sets only bits 14-15 of word 15.
     f->CB_LAUNCH_inputControl->SetItemIndex(1);
@@ -390,11 +391,11 @@ TEST_F(Controles, TractionTabsFollowTheGearChoice)
     EXPECT_EQ(text(f->GE_TRACTION_boostReduction), " ");
 }
 
-TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
+TEST_F(ControlesLogic, TractionSlidersShowTheGearAndItsRamp)
 {
     storeLaunch(2, 400, 600);
     storeTopGear(1);
-    main->Config->SetVcnf(23, 2);
+    config->SetVcnf(23, 2);
     storeTiming(0, 300, 600, 25, 100);
     storeTiming(1, 300, 600, 25, 250);
     TF* f = openForm();
@@ -415,7 +416,7 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
 
     // RPM range 0: the sliders end at 320 while the display shows the stored 5000.
     storeTiming(1, 500, 700, 25, 100);
-    main->Config->SetVcnf(23, 0);
+    config->SetVcnf(23, 0);
     f->LoadControls();
     EXPECT_EQ(f->SS_TRACTION_rpmStart->MaxValue(), 320);
     EXPECT_EQ(f->SS_TRACTION_rpmStart->Value(), 320);
@@ -423,16 +424,16 @@ TEST_F(Controles, TractionSlidersShowTheGearAndItsRamp)
     EXPECT_DOUBLE_EQ(f->GC_TRACTION->Serie00->EjeYFin, 3200.0);
 
     // The start pushes the end 50 steps up, as far as the end's slider reaches (1200).
-    main->Config->SetVcnf(23, 5);
+    config->SetVcnf(23, 5);
     f->LoadControls();
     f->SS_TRACTION_rpmStart->SetValue(1150);
     traction_timing_config_t t{};
-    main->Config->GetTractionTiming(1, &t);
+    config->GetTractionTiming(1, &t);
     EXPECT_EQ(t.rpmEnd, 1200u);
     EXPECT_EQ(f->SS_TRACTION_rpmEnd->Value(), 1200);
     EXPECT_EQ(text(f->GE_TRACTION_rpmEnd), "12000");
     f->SS_TRACTION_rpmStart->SetValue(1200);
-    main->Config->GetTractionTiming(1, &t);
+    config->GetTractionTiming(1, &t);
     EXPECT_EQ(t.rpmStart, 1150u) << "refused";
     EXPECT_EQ(f->SS_TRACTION_rpmStart->Value(), 1150);
 }

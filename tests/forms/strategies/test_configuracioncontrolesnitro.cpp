@@ -1,7 +1,9 @@
-// The nitrous form against the simulated engine unit: the solenoid list and the window
-// seeding of a first output, the 5-step interlocks, the unit conversions, and the
-// looks of the on and off states.
+// The nitrous form: the solenoid list and the window seeding of a first output, the
+// 5-step interlocks, the unit conversions, and the looks of the on and off states. What
+// it shows and stores runs in the light world; what reaches the devices, against the
+// simulated ones.
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -12,26 +14,22 @@ namespace {
 
 using TF = TFConfiguracionControlesNitro;
 
-class Nitro : public FormFixture {
+template <class World>
+class NitroWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("Nitro1");
-        TF* f = FConfiguracionControlesNitro;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
-    void storeRecord(const nitro_config_t& r) { main->Config->SetNitroConfig(&r); }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("Nitro1", FConfiguracionControlesNitro); }
+    void storeRecord(const nitro_config_t& r) { image().SetNitroConfig(&r); }
     nitro_config_t record()
     {
         nitro_config_t r{};
-        main->Config->GetNitroConfig(&r);
+        image().GetNitroConfig(&r);
         return r;
     }
     void storeInput(int code)
     {
-        main->Config->SetVcnf2(26, int16_t((uint16_t(main->Config->GetVcnf2(26)) & ~0xFu) | unsigned(code)));
+        image().SetVcnf2(26, int16_t((uint16_t(image().GetVcnf2(26)) & ~0xFu) | unsigned(code)));
     }
     // A record with the first offered output and the given windows.
     TF* openWithOutput(nitro_config_t r)
@@ -45,6 +43,9 @@ protected:
         return f;
     }
 };
+
+using Nitro = NitroWorld<FormFixture>;
+using NitroLogic = NitroWorld<LightFixture>;
 
 TEST(NitroConversions, ShownValuesTruncateToSteps)
 {
@@ -78,12 +79,12 @@ TEST(NitroConversions, ShownValuesTruncateToSteps)
 
 // Without input and output the two sliders rest at their lowest, their boxes blank: the
 // form's load, the bindings' load and a refused edit all show the same.
-TEST_F(Nitro, RestingSlidersShowTheSameWhicheverLoadRan)
+TEST_F(NitroLogic, RestingSlidersShowTheSameWhicheverLoadRan)
 {
     storeRecord({});
     storeInput(0);
-    fields::NitroFuelCompensation.Set(*main->Config, 40);
-    fields::NitroAdvance.Set(*main->Config, 20);
+    fields::NitroFuelCompensation.Set(*config, 40);
+    fields::NitroAdvance.Set(*config, 20);
     TF* f = openForm();
     const int advanceRest = f->SS_NITRO_advanceLimit->MinValue();
     auto expectShown = [&](const char* view) {
@@ -99,7 +100,7 @@ TEST_F(Nitro, RestingSlidersShowTheSameWhicheverLoadRan)
     expectShown("the bindings' load");
     ASSERT_TRUE(keyWhileRefused(f, f->CB_NITRO_inputSelector, Qt::Key_Down));
     expectShown("a refused edit");
-    EXPECT_EQ(fields::NitroInput.Get(*main->Config), 0) << "nothing written";
+    EXPECT_EQ(fields::NitroInput.Get(*config), 0) << "nothing written";
     f->SBCancelar->Click();
 }
 
@@ -146,7 +147,7 @@ TEST_F(Nitro, AFirstOutputSeedsTheWindowsAndReachesTheDevice)
     EXPECT_TRUE(f->CB_NITRO_inputSelector->isEnabled());
 }
 
-TEST_F(Nitro, SeedingFillsOnlyWindowsWhoseLowEndIsZero)
+TEST_F(NitroLogic, SeedingFillsOnlyWindowsWhoseLowEndIsZero)
 {
     nitro_config_t r{};
     r.nitro_rpm_lo = 30;
@@ -200,7 +201,7 @@ TEST_F(Nitro, AnotherOutputKeepsTheWindowsAsStored)
     EXPECT_EQ(got.nitro_tps_hi, 100);
 }
 
-TEST_F(Nitro, WindowEditsKeepFiveStepsAndShowWhatWasStored)
+TEST_F(NitroLogic, WindowEditsKeepFiveStepsAndShowWhatWasStored)
 {
     nitro_config_t r{};
     r.nitro_rpm_lo = 50;
@@ -238,14 +239,14 @@ TEST_F(Nitro, WindowEditsKeepFiveStepsAndShowWhatWasStored)
     EXPECT_DOUBLE_EQ(f->SE_time_out_once_activated->Value(), 25.0);
 }
 
-TEST_F(Nitro, RegisterFieldsAndAnUnofferedOutput)
+TEST_F(NitroLogic, RegisterFieldsAndAnUnofferedOutput)
 {
     nitro_config_t r{};
     r.nitro_output = 1; // output 0 is never offered here
     r.nitro_rpm_lo = 50;
     storeRecord(r);
     storeInput(7);
-    main->Config->SetVcnf2(27, int16_t(uint16_t(main->Config->GetVcnf2(27)) & ~0x300u)); // "Fijar"
+    config->SetVcnf2(27, int16_t(uint16_t(config->GetVcnf2(27)) & ~0x300u)); // "Fijar"
     TF* f = openForm();
     EXPECT_EQ(record().nitro_output, 0) << "the load clears an output the list does not offer";
     EXPECT_EQ(record().nitro_rpm_lo, 50);
@@ -270,7 +271,7 @@ TEST_F(Nitro, RegisterFieldsAndAnUnofferedOutput)
     EXPECT_FALSE(f->SS_NITRO_fuelCompensation->Enabled());
 }
 
-TEST_F(Nitro, ANegativeFuelCompensationIsStoredAndShownNegative)
+TEST_F(NitroLogic, ANegativeFuelCompensationIsStoredAndShownNegative)
 {
     storeInput(7);
     TF* f = openForm();

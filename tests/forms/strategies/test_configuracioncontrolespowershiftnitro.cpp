@@ -1,7 +1,9 @@
-// The power-shift form against the simulated engine unit: word 61's fields, words 46
-// and 47 carried through, the 35 per-gear spin edits (gear 5 standing for 5-7), the
-// minimum times gated by general input 3, and the records' defaults after a CRC failure.
+// The power-shift form: word 61's fields, words 46 and 47 carried through, the 35 per-
+// gear spin edits (gear 5 standing for 5-7), the minimum times gated by general input 3,
+// and the records' defaults after a CRC failure. What it shows and stores runs in the
+// light world; what reaches the devices, against the simulated ones.
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -11,48 +13,47 @@ namespace {
 
 using TF = TFConfiguracionControlesPowerShiftNitro;
 
-class PowerShift : public FormFixture {
+template <class World>
+class PowerShiftWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("PowerShiftNitro1");
-        TF* f = FConfiguracionControlesPowerShiftNitro;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("PowerShiftNitro1", FConfiguracionControlesPowerShiftNitro); }
     void storeWords(uint16_t w61, uint16_t w46, uint16_t w47)
     {
-        main->Config->SetVcnf2(61, int16_t(w61));
-        main->Config->SetVcnf2(46, int16_t(w46));
-        main->Config->SetVcnf2(47, int16_t(w47));
+        image().SetVcnf2(61, int16_t(w61));
+        image().SetVcnf2(46, int16_t(w46));
+        image().SetVcnf2(47, int16_t(w47));
     }
     void storeInput3Function(int function)
     {
-        main->Config->SetGeneralInput(2, uint16_t((main->Config->GetGeneralInput(2) & ~0xFu) | unsigned(function)));
+        image().SetGeneralInput(2, uint16_t((image().GetGeneralInput(2) & ~0xFu) | unsigned(function)));
     }
     powershift_duration_config_t durations()
     {
         powershift_duration_config_t d{};
-        main->Config->GetPowerShiftDurations(nullptr, &d);
+        image().GetPowerShiftDurations(nullptr, &d);
         return d;
     }
     powershift_reduction_config_t reductions()
     {
         powershift_reduction_config_t r{};
-        main->Config->GetPowerShiftReductions(&r);
+        image().GetPowerShiftReductions(&r);
         return r;
     }
     // Breaks a record's check byte (its last byte, row r column 15).
     void breakCheckByte(int slot, int row)
     {
-        const uint8_t b = main->Config->GetMapCell(slot, row, 15);
-        main->Config->SetMapCell(slot, row, 15, uint8_t(b ^ 0x5A));
+        const uint8_t b = image().GetMapCell(slot, row, 15);
+        image().SetMapCell(slot, row, 15, uint8_t(b ^ 0x5A));
     }
     static uint16_t word(int i) { return uint16_t(imageVcnf2[i]); }
 };
 
-TEST_F(PowerShift, AdvanceChoicesCodeWordSixtyOne)
+using PowerShift = PowerShiftWorld<FormFixture>;
+using PowerShiftLogic = PowerShiftWorld<LightFixture>;
+
+TEST_F(PowerShiftLogic, AdvanceChoicesCodeWordSixtyOne)
 {
     storeWords(0x0001, 0, 0);
     storeInput3Function(1);
@@ -91,7 +92,7 @@ TEST_F(PowerShift, AdvanceChoicesCodeWordSixtyOne)
     EXPECT_DOUBLE_EQ(f->SE_fuelCompensation[3]->Value(), before.fuelCompensation[3] * 0.5);
 }
 
-TEST_F(PowerShift, OffStateEmptiesEverythingAndTheInputTogglesOnlyBitZero)
+TEST_F(PowerShiftLogic, OffStateEmptiesEverythingAndTheInputTogglesOnlyBitZero)
 {
     storeWords(0x0001 | 25 << 3, 0x1234, uint16_t(20 << 8 | 0x56));
     TF* f = openForm();
@@ -117,7 +118,7 @@ TEST_F(PowerShift, OffStateEmptiesEverythingAndTheInputTogglesOnlyBitZero)
     EXPECT_EQ(f->GE_POWERSHIFT_lower_limit_rpm->Text(), "5000");
 }
 
-TEST_F(PowerShift, SlidersAndDisplaysShowTheStoredFields)
+TEST_F(PowerShiftLogic, SlidersAndDisplaysShowTheStoredFields)
 {
     struct Case {
         uint16_t w61, w47;
@@ -192,7 +193,7 @@ TEST_F(PowerShift, PerGearEditsStoreTruncatedAndGearFiveStandsForSixAndSeven)
     EXPECT_EQ(deviceMapCell(5, 0, 6), world->baseline.maps[slotStorageIndex(5)][6]);
 }
 
-TEST_F(PowerShift, MinimumTimesNeedGeneralInputThreeAsAGearSignal)
+TEST_F(PowerShiftLogic, MinimumTimesNeedGeneralInputThreeAsAGearSignal)
 {
     storeWords(0x0001, 0, 0);
     for (int function : {0, 1, 2, 6, 7}) {

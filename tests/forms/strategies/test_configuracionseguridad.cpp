@@ -1,5 +1,6 @@
-// The safety protections form against the simulated engine unit: what each section
-// shows for the stored limits, what its handlers store, the output lists it offers.
+// The safety protections form: what each section shows for the stored limits, what its
+// handlers store, the output lists it offers. What it shows and stores runs in the light
+// world; what reaches the devices, against the simulated ones.
 #include <cstring>
 
 #include <QTest>
@@ -12,21 +13,16 @@
 #include "forms/common/Resources.h"
 #include "forms/strategies/Uconfiguracionseguridad.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 
 namespace {
 
 using TF = TFConfiguracionSeguridad;
 
-class Seguridad : public FormFixture {
+template <class World>
+class SeguridadWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("Seguridad1");
-        TF* f = FConfiguracionSeguridad;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    TF* openForm() { return this->openShown("Seguridad1", FConfiguracionSeguridad); }
     // The stored exhaust-temperature record (slot 5 row 4) with a fresh check byte.
     void storeEgt(int16_t firstWord, int16_t limit)
     {
@@ -35,7 +31,7 @@ protected:
         std::memcpy(row + 2, &limit, 2);
         row[15] = crc8J1850(row, 15);
         for (int c = 0; c < 16; ++c)
-            storeMapCell(5, 4, c, row[c]);
+            this->storeMapCell(5, 4, c, row[c]);
     }
     // Loads the form and tells whether the load changed the image.
     bool loadChangesImage(TF* f)
@@ -45,10 +41,13 @@ protected:
         std::memcpy(v2, imageVcnf2, sizeof v2);
         f->LoadAll();
         return std::memcmp(v1, imageVcnf, sizeof v1) != 0 || std::memcmp(v2, imageVcnf2, sizeof v2) != 0 ||
-               anyPending();
+               FormFixture::anyPending();
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
 };
+
+using Seguridad = SeguridadWorld<FormFixture>;
+using SeguridadLogic = SeguridadWorld<LightFixture>;
 
 TEST_F(Seguridad, OpensFromItsMenuItemAndAnOilMoveReachesTheDevice)
 {
@@ -65,7 +64,7 @@ TEST_F(Seguridad, OpensFromItsMenuItemAndAnOilMoveReachesTheDevice)
     EXPECT_EQ(text(f->GE_SAFETY_OIL_rpmCut), "4500");
 }
 
-TEST_F(Seguridad, MaximumSpeedAndCutTypeLoadWithoutRewritingTheWord)
+TEST_F(SeguridadLogic, MaximumSpeedAndCutTypeLoadWithoutRewritingTheWord)
 {
     struct Case {
         int16_t stored;
@@ -155,7 +154,7 @@ struct Edge {
     int position;
 };
 
-TEST_F(Seguridad, EachProtectionOverTheEdgesOfItsLimit)
+TEST_F(SeguridadLogic, EachProtectionOverTheEdgesOfItsLimit)
 {
     struct Protection {
         const char* name;
@@ -222,7 +221,7 @@ TEST_F(Seguridad, EachProtectionOverTheEdgesOfItsLimit)
     }
 }
 
-TEST_F(Seguridad, RpmCutTextsAndTheOilUnit)
+TEST_F(SeguridadLogic, RpmCutTextsAndTheOilUnit)
 {
     TF* f = openForm();
     storeVcnf(28, 50);
@@ -242,9 +241,9 @@ TEST_F(Seguridad, RpmCutTextsAndTheOilUnit)
         {0, &TF::L_SU_NONE}, {1, &TF::L_SU_PSI}, {2, &TF::L_SU_BAR}, {5, &TF::L_SU_NONE}};
     for (const auto& [unit, label] : units) {
         pressure_sensor_config_t sensor{};
-        main->Config->GetOilPressureSensor(&sensor);
+        config->GetOilPressureSensor(&sensor);
         sensor.unit = uint16_t(unit);
-        main->Config->SetOilPressureSensor(&sensor);
+        config->SetOilPressureSensor(&sensor);
         f->LoadAll();
         for (ui::Label* TF::*l : {&TF::L_SU_NONE, &TF::L_SU_PSI, &TF::L_SU_BAR})
             EXPECT_EQ((f->*l)->isVisibleTo(f), l == label) << unit;
@@ -464,7 +463,7 @@ TEST_F(Seguridad, TheGeneralSectionAndAnOutputListByKeys)
     EXPECT_FALSE(anyPending());
 }
 
-TEST_F(Seguridad, Screenshot)
+TEST_F(SeguridadLogic, Screenshot)
 {
     storeVcnf(28, 35 << 8 | 40);
     storeVcnf(27, seguridad::withRpmCut(0, 30));

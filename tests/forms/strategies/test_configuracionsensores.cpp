@@ -1,11 +1,12 @@
-// The general inputs form against the simulated engine unit: what each function shows
-// of a stored word, what the sliders and the type list store, the live values, the
-// model group and Cancel.
+// The general inputs form: what each function shows of a stored word, what the sliders
+// and the type list store, the live values, the model group and Cancel. What it shows and
+// stores runs in the light world; what reaches the devices, against the simulated ones.
 #include <cstring>
 
 #include <QTest>
 
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "components/GEdit.h"
 #include "config/Crc.h"
 #include "config/Image.h"
@@ -17,52 +18,51 @@ namespace {
 using TF = TFConfiguracionSensores;
 using sensores::makeWord;
 
-class Sensores : public FormFixture {
+template <class World>
+class SensoresWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("ConfigurarEntradasGenerales1");
-        TF* f = FConfiguracionSensores;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("ConfigurarEntradasGenerales1", FConfiguracionSensores); }
     // Inputs 7 and 8 live in slot 12 row 12 with a check byte.
     void storeInput(int i, uint16_t word)
     {
         if (i < 6) {
-            storeVcnf(61 + i, int16_t(word));
+            this->storeVcnf(61 + i, int16_t(word));
             return;
         }
         uint8_t row[16];
         for (int c = 0; c < 16; ++c)
-            row[c] = main->Config->GetMapCell(12, 12, c);
+            row[c] = image().GetMapCell(12, 12, c);
         row[2 * (i - 6)] = uint8_t(word);
         row[2 * (i - 6) + 1] = uint8_t(word >> 8);
         row[15] = crc8J1850(row, 15);
         for (int c = 0; c < 16; ++c)
-            storeMapCell(12, 12, c, row[c]);
+            this->storeMapCell(12, 12, c, row[c]);
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
     // One tick of the form's timer that shows live values once the link holds `w`.
     void showLive(TF* f, int input, int16_t w)
     {
-        setLive(0, 18 + input, uint16_t(w));
-        ASSERT_TRUE(runUntil([&] { return int16_t(main->Comm->GetSystemVar(18 + input)) == w; }));
+        this->setLive(0, 18 + input, uint16_t(w));
+        ASSERT_TRUE(this->runUntil([&] { return int16_t(this->main->Comm->GetSystemVar(18 + input)) == w; }));
         f->Timer1.Fire();
     }
     void SetUp() override
     {
-        FormFixture::SetUp();
-        platform = main->StationInfo[0].Platform;
+        World::SetUp();
+        platform = this->formHost().StationInfo[0].Platform;
     }
     void TearDown() override
     {
-        main->StationInfo[0].Platform = platform;
-        FormFixture::TearDown();
+        this->formHost().StationInfo[0].Platform = platform;
+        World::TearDown();
     }
     int platform = 0;
 };
+
+using Sensores = SensoresWorld<FormFixture>;
+using SensoresLogic = SensoresWorld<LightFixture>;
 
 TEST_F(Sensores, OpensFromItsMenuItemAndEditsReachTheDevice)
 {
@@ -90,7 +90,7 @@ TEST_F(Sensores, OpensFromItsMenuItemAndEditsReachTheDevice)
     screenshot(*f, "configuracion_sensores");
 }
 
-TEST_F(Sensores, TheParameterControlsStoreAndShowByFunction)
+TEST_F(SensoresLogic, TheParameterControlsStoreAndShowByFunction)
 {
     enum Action { None, Function, Min, Max };
     struct Case {
@@ -206,7 +206,7 @@ TEST_F(Sensores, LiveValuesByFunction)
     EXPECT_EQ(text(f->GE_Sensor[4]), "321");
 }
 
-TEST_F(Sensores, PhaseSignalHoldsInputOne)
+TEST_F(SensoresLogic, PhaseSignalHoldsInputOne)
 {
     storeVcnf(11, int16_t(0x0100));
     storeInput(0, makeWord(1, 1, 18));
@@ -224,9 +224,9 @@ TEST_F(Sensores, PhaseSignalHoldsInputOne)
     EXPECT_TRUE(f->SS_Sensor_minRange[0]->Visible());
 }
 
-TEST_F(Sensores, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
+TEST_F(SensoresLogic, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
 {
-    main->StationInfo[0].Platform = 0;
+    host.StationInfo[0].Platform = 0;
     storeVcnf(34, 50);
     TF* f = openForm();
     EXPECT_FALSE(f->online());
@@ -235,18 +235,18 @@ TEST_F(Sensores, AUnitOfTheFullPinOutComingOnLineShowsAllEight)
     EXPECT_EQ(f->GB_Sensor[4]->Caption(), "Configuración Entrada 5 (Conector GRIS Pin C6)");
     // The unit is identified as model 67 during a handshake; the first live tick after
     // it reloads.
-    main->Handshaking = 1;
+    host.Handshaking = 1;
     f->Timer1.Fire();
-    main->StationInfo[0].Platform = 67;
-    main->Handshaking = 0;
+    host.StationInfo[0].Platform = 67;
+    host.Handshaking = 0;
     f->Timer1.Fire();
     EXPECT_TRUE(f->online());
     EXPECT_TRUE(f->GB_Sensor[5]->Visible());
     EXPECT_TRUE(f->GB_Sensor[7]->Visible());
     EXPECT_EQ(f->GB_Sensor[4]->Caption(), "Configuración Entrada 5 (Conector GRIS Pin A5)");
     // The configured model alone counts too, also off line.
-    main->StationInfo[0].Platform = 0;
-    main->Handshaking = 1;
+    host.StationInfo[0].Platform = 0;
+    host.Handshaking = 1;
     f->Timer1.Fire();
     storeVcnf(34, 41);
     f->LoadInputs();
@@ -311,7 +311,7 @@ TEST_F(Sensores, AFunctionPickedByKeyBringsItsDefaults)
     EXPECT_FALSE(anyPending());
 }
 
-TEST_F(Sensores, ARefusedEditWritesNothing)
+TEST_F(SensoresLogic, ARefusedEditWritesNothing)
 {
     storeInput(2, makeWord(1, 1, 18));
     TF* f = openForm();

@@ -1,6 +1,7 @@
-// The supervisions form against the simulated engine unit: choosing a variable, the
-// limit and hysteresis sliders with their off ends, the four words of each supervision,
-// the lamps for the reported states, and the lamp pictures of the program folder.
+// The supervisions form: choosing a variable, the limit and hysteresis sliders with their
+// off ends, the four words of each supervision, the lamps for the reported states, and
+// the lamp pictures of the program folder. What it shows and stores runs in the light
+// world; what reaches the devices, against the simulated ones.
 #include <memory>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "forms/strategies/Uconfiguracionsupervision.h"
 #include "protocol/Protocol.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 #include "ui/Gauges.h"
 
 namespace {
@@ -26,16 +28,12 @@ using supervisionform::kOff;
 
 constexpr int kRowRpm = 1, kRowMap = 2, kRowTps = 3;
 
-class Supervision : public FormFixture {
+template <class World>
+class SupervisionWorld : public BothWorlds<World> {
 protected:
-    TF* openForm()
-    {
-        clickMenu("ConfigurarSupervisionesyAlarmas1");
-        TF* f = FConfiguracionSupervision;
-        EXPECT_NE(f, nullptr);
-        EXPECT_TRUE(f->isVisible());
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    TF* openForm() { return this->openShown("ConfigurarSupervisionesyAlarmas1", FConfiguracionSupervision); }
     void store(int k, int row, uint32_t lo, uint32_t hi, uint32_t hyst, uint32_t out = 0, uint32_t in = 0)
     {
         supervision_config_t s{};
@@ -45,18 +43,21 @@ protected:
         s.hysteresis = hyst;
         s.timeDebounceOut = out;
         s.timeDebounceIn = in;
-        main->Config->SetSupervision(k, &s);
+        image().SetSupervision(k, &s);
     }
     supervision_config_t stored(int k)
     {
         supervision_config_t s{};
-        main->Config->GetSupervision(k, &s);
+        image().GetSupervision(k, &s);
         return s;
     }
     static QString text(TspSkinGEdit* d) { return d->Text(); }
 };
 
-TEST_F(Supervision, ChoosingAVariableFitsTheStoredSettingToIt)
+using Supervision = SupervisionWorld<FormFixture>;
+using SupervisionLogic = SupervisionWorld<LightFixture>;
+
+TEST_F(SupervisionLogic, ChoosingAVariableFitsTheStoredSettingToIt)
 {
     struct Case {
         int fromRow;
@@ -117,7 +118,7 @@ TEST_F(Supervision, ChoosingAVariableFitsTheStoredSettingToIt)
     EXPECT_EQ(text(s.GE_loLimit), "");
 }
 
-TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
+TEST_F(SupervisionLogic, MapRowsFollowTheSensorFullScale)
 {
     struct Case {
         int16_t vcnf0;
@@ -126,10 +127,10 @@ TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
     };
     const Case cases[] = {{3750, 3750, 3.75}, {int16_t(0x8000), 3000, 3.0}};
     for (const Case& c : cases) {
-        main->Config->SetVcnf(0, c.vcnf0);
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowMap], *main->Config), c.max);
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[4], *main->Config), c.max) << "MAP o TPS";
-        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowTps], *main->Config), 1000);
+        config->SetVcnf(0, c.vcnf0);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowMap], *config), c.max);
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[4], *config), c.max) << "MAP o TPS";
+        EXPECT_EQ(supervisionRowMaximum(supervisionVariables[kRowTps], *config), 1000);
         store(1, kRowRpm, kOff, kOff, 0);
         TF* f = openForm();
         TSupervisionSettingUI& s = f->settings[1];
@@ -143,7 +144,7 @@ TEST_F(Supervision, MapRowsFollowTheSensorFullScale)
     EXPECT_EQ(supervisionVariables[kRowMap].max, 3000) << "the shared table itself stays";
 }
 
-TEST_F(Supervision, LimitSlidersKeepTwoStepsAndTheirEndsSwitchOff)
+TEST_F(SupervisionLogic, LimitSlidersKeepTwoStepsAndTheirEndsSwitchOff)
 {
     store(2, kRowRpm, 100, 110, 20, 1023, 1000);
     TF* f = openForm();
@@ -355,7 +356,7 @@ TEST_F(Supervision, HandshakeFreezesTheFormAndOneReloadFollows)
     (void)lowShown;
 }
 
-TEST_F(Supervision, LampPicturesComeFromTheProgramFolder)
+TEST_F(SupervisionLogic, LampPicturesComeFromTheProgramFolder)
 {
     const QString folder = ProgramFolder + "custom";
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -1,5 +1,6 @@
-// The variable valve timing form against the simulated engine unit: the load's repairs,
-// the shared fields of a channel pair, the two curves per tab and the live values.
+// The variable valve timing form: the load's repairs, the shared fields of a channel
+// pair, the two curves per tab and the live values. What it shows and stores runs in the
+// light world; what reaches the devices, against the simulated ones.
 
 #include <cmath>
 #include <cstring>
@@ -14,22 +15,18 @@
 #include "forms/common/Opcionesavanzadas.h"
 #include "forms/strategies/Uconfiguracionvvt.h"
 #include "tests/common/FormFixture.h"
+#include "tests/forms/common/LightWorld.h"
 
 namespace {
 
 using Vvt = TFConfiguracionVVT;
 
-class VvtForm : public FormFixture {
+template <class World>
+class VvtFormWorld : public BothWorlds<World> {
 protected:
-    Vvt* openVvt()
-    {
-        clickMenu("VVTLevaVariable1");
-        auto* f = dynamic_cast<Vvt*>(formInstance("FConfiguracionVVT"));
-        if (f) {
-            EXPECT_TRUE(runUntil([f] { return f->StationOnLine; }));
-        }
-        return f;
-    }
+    using BothWorlds<World>::image;
+
+    Vvt* openVvt() { return this->template openFromMenu<Vvt>("VVTLevaVariable1", "FConfiguracionVVT"); }
     Vvt* reopen(Vvt* f)
     {
         f->SBAceptar->Click();
@@ -38,11 +35,11 @@ protected:
     vvt_config_t record(int ch)
     {
         vvt_config_t r{};
-        main->Config->GetVvtConfig(ch, &r);
+        image().GetVvtConfig(ch, &r);
         return r;
     }
     // Into the image only; the form reads it from there, and the fixture sends it.
-    void setRecord(int ch, const vvt_config_t& r) { main->Config->SetVvtConfig(ch, &r); }
+    void setRecord(int ch, const vvt_config_t& r) { image().SetVvtConfig(ch, &r); }
     static vvt_config_t defaults()
     {
         vvt_config_t r{};
@@ -96,7 +93,7 @@ protected:
             f->TCVVT->SetTabIndex(tab);
         return f;
     }
-    int8_t cell(int slot, int row, int col) { return int8_t(main->Config->GetMapCell(slot, row, col)); }
+    int8_t cell(int slot, int row, int col) { return int8_t(image().GetMapCell(slot, row, col)); }
 
     static QPoint pixel(TGGraficoXYBMP* chart, double x, double y)
     {
@@ -127,7 +124,10 @@ protected:
     }
 };
 
-TEST_F(VvtForm, FirstChannelWithoutOutputLeavesOnlyItsOutputList)
+using VvtForm = VvtFormWorld<FormFixture>;
+using VvtLogic = VvtFormWorld<LightFixture>;
+
+TEST_F(VvtLogic, FirstChannelWithoutOutputLeavesOnlyItsOutputList)
 {
     Vvt* f = openVvt();
     ASSERT_NE(f, nullptr);
@@ -152,7 +152,7 @@ TEST_F(VvtForm, FirstChannelWithoutOutputLeavesOnlyItsOutputList)
     EXPECT_EQ(bytes(record(1)), bytes(b));
 }
 
-TEST_F(VvtForm, LoadRepairsWhatCannotStand)
+TEST_F(VvtLogic, LoadRepairsWhatCannotStand)
 {
     struct Case {
         const char* what;
@@ -240,7 +240,7 @@ TEST_F(VvtForm, SharedFieldsReachTheSecondChannelAndItsOwnStay)
     EXPECT_EQ(row[15], crc8J1850(row, 15));
 }
 
-TEST_F(VvtForm, TheSecondChannelsOutputOrInputComesWithTheFirstChannelsSharedFields)
+TEST_F(VvtLogic, TheSecondChannelsOutputOrInputComesWithTheFirstChannelsSharedFields)
 {
     for (bool chooseOutput : {true, false}) {
         SCOPED_TRACE(chooseOutput ? "output" : "input");
@@ -325,7 +325,7 @@ TEST_F(VvtForm, CancelAndDiscardPutBothChannelsBack)
     }
 }
 
-TEST_F(VvtForm, ModeAndOutputChoices)
+TEST_F(VvtLogic, ModeAndOutputChoices)
 {
     // Closed loop on the exhaust tab is the exhaust's closed-loop mode.
     Vvt* f = openPair(VVT_MODE_RPM, 1, 1);
@@ -355,7 +355,7 @@ TEST_F(VvtForm, ModeAndOutputChoices)
     EXPECT_EQ(record(0).mode, VVT_MODE_RPM);
 }
 
-TEST_F(VvtForm, CurveValuesStoreTruncatedInTheModesUnits)
+TEST_F(VvtLogic, CurveValuesStoreTruncatedInTheModesUnits)
 {
     struct Case {
         int mode;
@@ -423,7 +423,7 @@ TEST_F(VvtForm, InterpolateAndDragOnTheCharts)
 
 // "Interpolar" of either curve is usable only for a range of two points or more: not at
 // opening, not for one point, not once a click on the empty plot has cleared the range.
-TEST_F(VvtForm, InterpolateIsEnabledOnlyForARangeOfPoints)
+TEST_F(VvtLogic, InterpolateIsEnabledOnlyForARangeOfPoints)
 {
     for (int i = 0; i < 16; ++i) {
         storeMapCell(2, 15, i, uint8_t(10 + 5 * i));
