@@ -84,9 +84,9 @@ public:
     static int TpsItem(int16_t word);
 
 private:
-    forms::Binding* tachometerOutput_ = nullptr;
-    forms::Binding* fanOutput_[2] = {};
-    forms::Binding* starterOutput_ = nullptr;
+    forms::ComboBinding* tachometerOutput_ = nullptr;
+    forms::ComboBinding* fanOutput_[2] = {};
+    forms::ComboBinding* starterOutput_ = nullptr;
     struct Fan {
         int k; // 0 or 1
         ui::ComboBox* output;
