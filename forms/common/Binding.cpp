@@ -17,62 +17,66 @@ int NumberBinding<C>::wholeShown(int count) const
 template <class C>
 void NumberBinding<C>::show(int count) const
 {
+    C* const c = controlOf(*this);
     const fields::NamedField& f = this->field;
     if constexpr (box) {
         using Value = std::conditional_t<whole, int, double>;
         auto inBox = [](double v) { return whole ? Value(std::lround(v)) : Value(v); };
         if (boxRange_) {
-            control_->SetMinValue(inBox(boxRange_->first));
-            control_->SetMaxValue(inBox(boxRange_->second));
+            c->SetMinValue(inBox(boxRange_->first));
+            c->SetMaxValue(inBox(boxRange_->second));
         } else if (f.limited) {
-            control_->SetMinValue(inBox(std::min(this->toDisplay(f.min), this->toDisplay(f.max))));
-            control_->SetMaxValue(inBox(std::max(this->toDisplay(f.min), this->toDisplay(f.max))));
+            c->SetMinValue(inBox(std::min(this->toDisplay(f.min), this->toDisplay(f.max))));
+            c->SetMaxValue(inBox(std::max(this->toDisplay(f.min), this->toDisplay(f.max))));
         }
         if constexpr (whole)
-            control_->SetValue(through_.positionOf ? through_.positionOf(count) : wholeShown(count));
+            c->SetValue(through_.positionOf ? through_.positionOf(count) : wholeShown(count));
         else
-            control_->SetValue(this->toDisplay(count));
+            c->SetValue(this->toDisplay(count));
     } else {
         if (f.limited) {
-            control_->SetMinValue(f.min);
-            control_->SetMaxValue(f.max);
+            c->SetMinValue(f.min);
+            c->SetMaxValue(f.max);
         }
-        control_->SetValue(through_.positionOf ? through_.positionOf(count) : count);
+        c->SetValue(through_.positionOf ? through_.positionOf(count) : count);
     }
 }
 
 template <class C>
 std::optional<int> NumberBinding<C>::taken(int stored) const
 {
+    C* const c = controlOf(*this);
     // Enter applies a box's text even when nobody changed it: a box that still shows
     // what the image holds writes nothing, or a value shown rounded would be stored so.
     if constexpr (whole) {
         const int shown = through_.positionOf ? through_.positionOf(stored) : wholeShown(stored);
-        if (control_->Value() == std::clamp(shown, control_->MinValue(), control_->MaxValue()))
+        if (c->Value() == std::clamp(shown, c->MinValue(), c->MaxValue()))
             return std::nullopt;
-        return through_.countOf ? through_.countOf(control_->Value()) : this->toCount(double(control_->Value()));
+        return through_.countOf ? through_.countOf(c->Value()) : this->toCount(double(c->Value()));
     } else if constexpr (decimal) {
-        const double shown = std::clamp(this->toDisplay(stored), control_->MinValue(), control_->MaxValue());
-        if (control_->textFromValue(control_->Value()) == control_->textFromValue(shown))
+        const double shown = std::clamp(this->toDisplay(stored), c->MinValue(), c->MaxValue());
+        if (c->textFromValue(c->Value()) == c->textFromValue(shown))
             return std::nullopt;
-        return this->toCount(control_->Value());
+        return this->toCount(c->Value());
     } else {
-        return through_.countOf ? through_.countOf(control_->Value()) : control_->Value();
+        return through_.countOf ? through_.countOf(c->Value()) : c->Value();
     }
 }
 
 template <class C>
 std::optional<int> NumberBinding<C>::position() const
 {
+    C* const c = controlOf(*this);
     if constexpr (decimal)
-        return this->toCount(control_->Value());
+        return this->toCount(c->Value());
     else
-        return control_->Value();
+        return c->Value();
 }
 
 template <class C>
 std::optional<std::pair<int, int>> NumberBinding<C>::countRange(std::optional<int> off) const
 {
+    C* const c = controlOf(*this);
     // A position rule may give positions that stand for no count of their own (a slider's
     // lowest position meaning "off"): only the counts a position shows as themselves count.
     auto scan = [this, off](int lo, int hi) -> std::optional<std::pair<int, int>> {
@@ -80,18 +84,18 @@ std::optional<std::pair<int, int>> NumberBinding<C>::countRange(std::optional<in
             return std::pair{std::min(lo, hi), std::max(lo, hi)};
         std::optional<std::pair<int, int>> r;
         for (int p = lo; p <= hi; ++p) {
-            const int c = through_.countOf(p);
-            if (through_.positionOf(c) != p || (off && c == *off))
+            const int n = through_.countOf(p);
+            if (through_.positionOf(n) != p || (off && n == *off))
                 continue;
-            r = r ? std::pair{std::min(r->first, c), std::max(r->second, c)} : std::pair{c, c};
+            r = r ? std::pair{std::min(r->first, n), std::max(r->second, n)} : std::pair{n, n};
         }
         return r;
     };
     if constexpr (!box)
-        return scan(control_->MinValue(), control_->MaxValue());
+        return scan(c->MinValue(), c->MaxValue());
     if (whole && through_.positionOf)
-        return scan(int(control_->MinValue()), int(control_->MaxValue()));
-    const int lo = this->toCount(control_->MinValue()), hi = this->toCount(control_->MaxValue());
+        return scan(int(c->MinValue()), int(c->MaxValue()));
+    const int lo = this->toCount(c->MinValue()), hi = this->toCount(c->MaxValue());
     return std::pair{std::min(lo, hi), std::max(lo, hi)};
 }
 
@@ -100,7 +104,7 @@ int NumberBinding<C>::displayed(int count) const
 {
     if constexpr (!decimal)
         if (showsPosition_)
-            return control_->Value();
+            return controlOf(*this)->Value();
     return count;
 }
 
@@ -109,6 +113,7 @@ int NumberBinding<C>::displayed(int count) const
 template <class C>
 void ChoiceBinding<C>::show(int count) const
 {
+    C* const c = controlOf(*this);
     int index = count;
     if (through_.positionOf) {
         index = through_.positionOf(count);
@@ -116,13 +121,13 @@ void ChoiceBinding<C>::show(int count) const
         auto it = std::find(choices_.begin(), choices_.end(), count);
         index = it == choices_.end() ? unmatchedItem_ : int(it - choices_.begin());
     }
-    control_->SetItemIndex(index);
+    c->SetItemIndex(index);
 }
 
 template <class C>
 std::optional<int> ChoiceBinding<C>::taken(int) const
 {
-    const int index = control_->ItemIndex();
+    const int index = controlOf(*this)->ItemIndex();
     if (index < 0 || (!choices_.empty() && index >= int(choices_.size())))
         return std::nullopt;
     if (through_.countOf)
@@ -133,7 +138,7 @@ std::optional<int> ChoiceBinding<C>::taken(int) const
 template <class C>
 std::optional<int> ChoiceBinding<C>::position() const
 {
-    const int index = control_->ItemIndex();
+    const int index = controlOf(*this)->ItemIndex();
     if (index < 0)
         return std::nullopt;
     return index;
@@ -144,13 +149,13 @@ std::optional<int> ChoiceBinding<C>::position() const
 template <class C>
 void SwitchBinding<C>::show(int count) const
 {
-    control_->SetChecked(ceiling_ ? count > *ceiling_ : count == onValue_);
+    controlOf(*this)->SetChecked(ceiling_ ? count > *ceiling_ : count == onValue_);
 }
 
 template <class C>
 std::optional<int> SwitchBinding<C>::taken(int stored) const
 {
-    if (!control_->Checked())
+    if (!controlOf(*this)->Checked())
         return offValue_;
     if (ceiling_)
         return stored > *ceiling_ ? stored : this->field.defaultValue;
@@ -160,7 +165,7 @@ std::optional<int> SwitchBinding<C>::taken(int stored) const
 template <class C>
 std::optional<int> SwitchBinding<C>::position() const
 {
-    return control_->Checked() ? 1 : 0;
+    return controlOf(*this)->Checked() ? 1 : 0;
 }
 
 template class NumberBinding<ui::SpinEdit>;

@@ -137,6 +137,13 @@ protected:
     Self& self() { return static_cast<Self&>(*this); }
 };
 
+// The control of a binding of kind B, as its own type.
+template <template <class> class B, class C>
+C* controlOf(const B<C>& b)
+{
+    return std::get<C*>(b.control);
+}
+
 // A position that stands for a stored count by a rule of the form's own (a slider that
 // runs the other way, a position that means "off", many stored values shown as one item).
 struct PositionRule {
@@ -152,7 +159,7 @@ class NumberBinding final : public BindingOptions<NumberBinding<C>> {
     static constexpr bool box = whole || decimal;
 
 public:
-    NumberBinding(C* c, const fields::NamedField& f) : BindingOptions<NumberBinding>(c, f), control_(c) {}
+    NumberBinding(C* c, const fields::NamedField& f) : BindingOptions<NumberBinding>(c, f) {}
 
     NumberBinding& Scale(double m, double d = 1)
     {
@@ -207,7 +214,6 @@ private:
     // What a whole-number box shows for a stored count.
     int wholeShown(int count) const;
 
-    C* control_;
     PositionRule through_;
     std::optional<std::pair<double, double>> boxRange_;
     bool truncated_ = false;
@@ -218,7 +224,7 @@ private:
 template <class C>
 class ChoiceBinding final : public BindingOptions<ChoiceBinding<C>> {
 public:
-    ChoiceBinding(C* c, const fields::NamedField& f) : BindingOptions<ChoiceBinding>(c, f), control_(c) {}
+    ChoiceBinding(C* c, const fields::NamedField& f) : BindingOptions<ChoiceBinding>(c, f) {}
 
     const std::vector<int>* choices() const override { return &choices_; }
 
@@ -256,7 +262,6 @@ private:
     std::optional<int> taken(int stored) const override;
     std::optional<int> position() const override;
 
-    C* control_;
     std::vector<int> choices_;
     int unmatchedItem_ = -1;
     PositionRule through_;
@@ -266,7 +271,7 @@ private:
 template <class C>
 class SwitchBinding final : public BindingOptions<SwitchBinding<C>> {
 public:
-    SwitchBinding(C* c, const fields::NamedField& f) : BindingOptions<SwitchBinding>(c, f), control_(c) {}
+    SwitchBinding(C* c, const fields::NamedField& f) : BindingOptions<SwitchBinding>(c, f) {}
 
     SwitchBinding& OnOff(int on, int off = 0)
     {
@@ -289,7 +294,6 @@ private:
     std::optional<int> taken(int stored) const override;
     std::optional<int> position() const override;
 
-    C* control_;
     int onValue_ = 1, offValue_ = 0;
     std::optional<int> ceiling_;
 };

@@ -332,26 +332,36 @@ RadioButtonBinding& ConfigForm::Bind(ui::RadioButton* c, const fields::NamedFiel
     return add<RadioButtonBinding>(c, f);
 }
 
-void ConfigForm::Vet(const Binding& b, std::function<int(int)> vet) { rules_.push_back(VetRule{&b, std::move(vet)}); }
+// In place: a rule moved into the list as a variant makes the compiler see the other
+// kinds' functions as maybe unset.
+void ConfigForm::Vet(const Binding& b, std::function<int(int)> vet)
+{
+    rules_.emplace_back(std::in_place_type<VetRule>, VetRule{&b, std::move(vet)});
+}
 
 void ConfigForm::Ask(const Binding& b, const QString& text, const QString& caption, std::function<bool(int)> when)
 {
-    rules_.push_back(AskRule{&b, text, caption, std::move(when)});
+    rules_.emplace_back(std::in_place_type<AskRule>, AskRule{&b, text, caption, std::move(when)});
 }
 
 void ConfigForm::OnFirstChoice(const Binding& b, std::function<void(int)> start)
 {
-    rules_.push_back(FirstChoiceRule{&b, std::move(start)});
+    rules_.emplace_back(std::in_place_type<FirstChoiceRule>, FirstChoiceRule{&b, std::move(start)});
+}
+
+void ConfigForm::keepApart(const Binding& low, const Binding& high, int gap, std::optional<int> off)
+{
+    rules_.emplace_back(std::in_place_type<KeepApartRule>, KeepApartRule{&low, &high, gap, off});
 }
 
 void ConfigForm::Rewrites(const Binding& b, std::function<void(uint8_t*, int)> rewrite)
 {
-    rules_.push_back(RewriteRule{&b, std::move(rewrite)});
+    rules_.emplace_back(std::in_place_type<RewriteRule>, RewriteRule{&b, std::move(rewrite)});
 }
 
 void ConfigForm::Follows(const Binding& b, std::function<int()> selected, fields::NamedField (*at)(int))
 {
-    rules_.push_back(FollowRule{&b, std::move(selected), at});
+    rules_.emplace_back(std::in_place_type<FollowRule>, FollowRule{&b, std::move(selected), at});
 }
 
 namespace {
@@ -496,6 +506,7 @@ void ConfigForm::WriteShown(const Binding& b, double shown)
 
 void ConfigForm::store(const Binding& b, int count)
 {
+    // The rules in the order BindingRules.h gives them.
     if (const VetRule* v = ruleOf<VetRule>(b))
         count = v->vet(b.clampCount(count));
     const int value = b.clampCount(count);

@@ -275,7 +275,7 @@ public:
     void KeepApart(const NumberBinding<L>& low, const NumberBinding<H>& high, int gap,
                    std::optional<int> off = std::nullopt)
     {
-        rules_.push_back(KeepApartRule{&low, &high, gap, off});
+        keepApart(low, high, gap, off);
     }
     void Rewrites(const Binding& b, std::function<void(uint8_t* bytes, int position)> rewrite);
     // The binding's field is taken from the record selected now.
@@ -342,6 +342,7 @@ private:
                 return rule;
         return nullptr;
     }
+    void keepApart(const Binding& low, const Binding& high, int gap, std::optional<int> off);
     // Combinations of options and rules that cannot meet, refused when the form is built.
     void refuseContradictions() const;
     template <class B, class C>
