@@ -894,6 +894,52 @@ TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)
     EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 2);
 }
 
+// A vet, a question and a first choice on one chooser meet in that order: the question
+// and the first choice see the count the vet gave, a No stops the write before the first
+// choice, and a vet that gives the stored value asks nothing.
+TEST_F(Frame, RulesOnOneBindingMeetInTheWriteOrder)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
+    chooser->SetBounds(110, 170, 90, 24);
+    const fields::NamedField field = fields::vcnf(kWord, 0, 8), started = fields::vcnf(kWord, 8, 8);
+    int asked = -1, first = -1;
+    auto& b = f->Bind(chooser, field);
+    f->Vet(b, [](int count) { return count == 3 ? 2 : count; });
+    f->Ask(b, "¿Seguro?", "Atención", [&asked](int count) {
+        asked = count;
+        return true;
+    });
+    f->OnFirstChoice(b, [&](int count) {
+        first = count;
+        fields::setTogether(*f->Config, {{field, count}, {started, 0x5A}});
+    });
+    const struct {
+        int stored, chosen, answer, asked, first, written, started;
+    } cases[] = {
+        {0, 3, ui::mrYes, 2, 2, 2, 0x5A},
+        {0, 1, ui::mrNo, 1, -1, 0, 0},
+        {1, 3, ui::mrYes, 2, -1, 2, 0},
+        {2, 3, 0, -1, -1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " -> " << c.chosen);
+        storeVcnf(kWord, int16_t(c.stored));
+        f->LoadControls();
+        asked = first = -1;
+        dialogs->shown.clear();
+        if (c.answer)
+            dialogs->answer(c.answer);
+        chooser->SetItemIndex(c.chosen);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(dialogs->shown.size(), c.asked < 0 ? 0u : 1u);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, c.written);
+        EXPECT_EQ(f->Config->GetVcnf(kWord) >> 8 & 0xFF, c.started);
+        EXPECT_EQ(chooser->ItemIndex(), c.written);
+    }
+}
+
 // A slider through a rule that refuses some stored values: its display shows where the
 // slider stands (the rule's fallback, the end that holds a value beyond it), not the
 // stored count, on a load and after a key moves it.
