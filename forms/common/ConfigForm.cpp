@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "components/GEdit.h"
@@ -59,7 +60,7 @@ ConfigForm::~ConfigForm()
 {
     // The window closes only in ~QWidget, after the bindings and the edit context are gone:
     // a value box holding the focus then loses it and must no longer reach them.
-    for (const Binding& b : bindings_)
+    for (const Binding& b : Bindings())
         std::visit(
             [this](auto* c) {
                 using C = std::remove_pointer_t<decltype(c)>;
@@ -78,6 +79,7 @@ ConfigForm::~ConfigForm()
 void ConfigForm::FormCreate()
 {
     InitControls();
+    refuseContradictions();
     spDynamicSkinForm1ChangeSkinData(this);
 }
 
@@ -303,22 +305,122 @@ int ConfigForm::LinkState(int station)
 
 // ---- binding table
 
-Binding& ConfigForm::Bind(BoundControl control, const fields::NamedField& field)
+template <class B, class C>
+B& ConfigForm::add(C* control, const fields::NamedField& field)
 {
-    Binding& b = bindings_.emplace_back();
-    b.control = control;
-    b.field = field;
+    auto owned = std::make_unique<B>(control, field);
+    B& b = *owned;
+    bindings_.push_back(std::move(owned));
     wire(b);
     return b;
 }
 
-void ConfigForm::KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off)
+SpinBinding& ConfigForm::Bind(ui::SpinEdit* c, const fields::NamedField& f) { return add<SpinBinding>(c, f); }
+DecimalBinding& ConfigForm::Bind(ui::FloatSpinEdit* c, const fields::NamedField& f)
 {
-    low.apart = &high;
-    low.apartGap = gap;
-    high.apart = &low;
-    high.apartGap = -gap;
-    low.apartOff = high.apartOff = off;
+    return add<DecimalBinding>(c, f);
+}
+SliderBinding& ConfigForm::Bind(ui::Slider* c, const fields::NamedField& f) { return add<SliderBinding>(c, f); }
+ComboBinding& ConfigForm::Bind(ui::ComboBox* c, const fields::NamedField& f) { return add<ComboBinding>(c, f); }
+RadioGroupBinding& ConfigForm::Bind(ui::RadioGroup* c, const fields::NamedField& f)
+{
+    return add<RadioGroupBinding>(c, f);
+}
+CheckBinding& ConfigForm::Bind(ui::CheckBox* c, const fields::NamedField& f) { return add<CheckBinding>(c, f); }
+RadioButtonBinding& ConfigForm::Bind(ui::RadioButton* c, const fields::NamedField& f)
+{
+    return add<RadioButtonBinding>(c, f);
+}
+
+// In place: a rule moved into the list as a variant makes the compiler see the other
+// kinds' functions as maybe unset.
+void ConfigForm::Vet(const Binding& b, std::function<int(int)> vet)
+{
+    rules_.emplace_back(std::in_place_type<VetRule>, VetRule{&b, std::move(vet)});
+}
+
+void ConfigForm::Ask(const Binding& b, const QString& text, const QString& caption, std::function<bool(int)> when)
+{
+    rules_.emplace_back(std::in_place_type<AskRule>, AskRule{&b, text, caption, std::move(when)});
+}
+
+void ConfigForm::OnFirstChoice(const Binding& b, std::function<void(int)> start)
+{
+    rules_.emplace_back(std::in_place_type<FirstChoiceRule>, FirstChoiceRule{&b, std::move(start)});
+}
+
+void ConfigForm::keepApart(const Binding& low, const Binding& high, int gap, std::optional<int> off)
+{
+    rules_.emplace_back(std::in_place_type<KeepApartRule>, KeepApartRule{&low, &high, gap, off});
+}
+
+void ConfigForm::Rewrites(const Binding& b, std::function<void(uint8_t*, int)> rewrite)
+{
+    rules_.emplace_back(std::in_place_type<RewriteRule>, RewriteRule{&b, std::move(rewrite)});
+}
+
+void ConfigForm::Follows(const Binding& b, std::function<int()> selected, fields::NamedField (*at)(int))
+{
+    rules_.emplace_back(std::in_place_type<FollowRule>, FollowRule{&b, std::move(selected), at});
+}
+
+namespace {
+
+QString nameOf(const Binding& b)
+{
+    return std::visit([](auto* c) { return c->objectName(); }, b.control);
+}
+
+[[noreturn]] void refuse(const Binding& b, const char* why)
+{
+    throw std::logic_error(QString("%1: %2").arg(nameOf(b), why).toStdString());
+}
+
+bool sameScaleAndLimits(const fields::NamedField& a, const fields::NamedField& b)
+{
+    return a.mul == b.mul && a.div == b.div && a.offset == b.offset && a.limited == b.limited &&
+           (!a.limited || (a.min == b.min && a.max == b.max));
+}
+
+} // namespace
+
+std::optional<ConfigForm::PairEnd> ConfigForm::pairOf(const Binding& b) const
+{
+    for (const BindingRule& r : rules_)
+        if (const auto* k = std::get_if<KeepApartRule>(&r)) {
+            if (k->low == &b)
+                return PairEnd{k->high, k->gap, k->off};
+            if (k->high == &b)
+                return PairEnd{k->low, -k->gap, k->off};
+        }
+    return std::nullopt;
+}
+
+void ConfigForm::refuseContradictions() const
+{
+    for (const auto& owned : bindings_) {
+        const Binding& b = *owned;
+        if (b.rest && !b.enabledWhen)
+            refuse(b, "rests without a rule that says when it is off");
+        int rules[std::variant_size_v<BindingRule>] = {};
+        for (const BindingRule& r : rules_) {
+            const bool of = std::visit(
+                [&b](const auto& rule) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(rule)>, KeepApartRule>)
+                        return rule.low == &b || rule.high == &b;
+                    else
+                        return rule.binding == &b;
+                },
+                r);
+            if (of && ++rules[r.index()] > 1)
+                refuse(b, "two rules of one kind");
+        }
+        auto has = [&rules](auto rule) { return rules[BindingRule(rule).index()] > 0; };
+        if (has(RewriteRule{}) && (has(VetRule{}) || has(AskRule{}) || has(FirstChoiceRule{}) || has(KeepApartRule{})))
+            refuse(b, "a rewrite stores its record by its rule alone");
+        if (const FollowRule* f = ruleOf<FollowRule>(b); f && !sameScaleAndLimits(b.field, f->at(f->selected())))
+            refuse(b, "a field that follows the selection takes its scale and limits from it");
+    }
 }
 
 void ConfigForm::wire(Binding& b)
@@ -346,15 +448,15 @@ void ConfigForm::wire(Binding& b)
 void ConfigForm::LoadBindings()
 {
     LoadingScope loading(*this);
-    for (const Binding& b : bindings_)
+    for (const Binding& b : Bindings())
         LoadBinding(b);
 }
 
-void ConfigForm::follow(const Binding& b)
+void ConfigForm::follow(const Binding& b) const
 {
     // Every binding is the frame's own (bindings_), handed out only as const.
-    if (b.fieldAt)
-        const_cast<Binding&>(b).field = b.fieldAt(b.selection());
+    if (const FollowRule* f = ruleOf<FollowRule>(b))
+        const_cast<Binding&>(b).field = f->at(f->selected());
 }
 
 void ConfigForm::LoadBinding(const Binding& b)
@@ -364,55 +466,13 @@ void ConfigForm::LoadBinding(const Binding& b)
     if (b.loadedWhen && !b.loadedWhen())
         return;
     LoadingScope loading(*this);
-    const fields::NamedField& f = b.field;
-    const int stored = f.Get(*Config);
+    const int stored = b.field.Get(*Config);
     if (!loadEvenTyped_ && typedInNow(b)) {
         showOnDisplay(b, stored);
         applyEnabled(b);
         return;
     }
-    const int count = b.rests && b.enabledWhen && !b.enabledWhen() ? b.restCount : stored;
-    std::visit(
-        [&](auto* c) {
-            using C = std::remove_pointer_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ui::SpinEdit>) {
-                if (b.boxRange) {
-                    c->SetMinValue(int(std::lround(b.boxMin)));
-                    c->SetMaxValue(int(std::lround(b.boxMax)));
-                } else if (f.limited) {
-                    c->SetMinValue(int(std::lround(std::min(b.toDisplay(f.min), b.toDisplay(f.max)))));
-                    c->SetMaxValue(int(std::lround(std::max(b.toDisplay(f.min), b.toDisplay(f.max)))));
-                }
-                c->SetValue(b.positionOf ? b.positionOf(count) : b.wholeShown(count));
-            } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
-                if (b.boxRange) {
-                    c->SetMinValue(b.boxMin);
-                    c->SetMaxValue(b.boxMax);
-                } else if (f.limited) {
-                    c->SetMinValue(std::min(b.toDisplay(f.min), b.toDisplay(f.max)));
-                    c->SetMaxValue(std::max(b.toDisplay(f.min), b.toDisplay(f.max)));
-                }
-                c->SetValue(b.toDisplay(count));
-            } else if constexpr (std::is_same_v<C, ui::Slider>) {
-                if (f.limited) {
-                    c->SetMinValue(f.min);
-                    c->SetMaxValue(f.max);
-                }
-                c->SetValue(b.positionOf ? b.positionOf(count) : count);
-            } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
-                int index = count;
-                if (b.positionOf) {
-                    index = b.positionOf(count);
-                } else if (!b.choices.empty()) {
-                    auto it = std::find(b.choices.begin(), b.choices.end(), count);
-                    index = it == b.choices.end() ? b.unmatchedItem : int(it - b.choices.begin());
-                }
-                c->SetItemIndex(index);
-            } else {
-                c->SetChecked(b.switches ? count > b.offCeiling : count == b.onValue);
-            }
-        },
-        b.control);
+    b.show(b.rest && b.enabledWhen && !b.enabledWhen() ? *b.rest : stored);
     showOnDisplay(b, stored);
     applyEnabled(b);
 }
@@ -428,61 +488,13 @@ void ConfigForm::WriteBinding(const Binding& b)
     follow(b);
     if (!editAllowed(&b))
         return;
-    if (b.rewrite) {
-        int position = 0;
-        bool none = false;
-        std::visit(
-            [&](auto* c) {
-                using C = std::remove_pointer_t<decltype(c)>;
-                if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::Slider>)
-                    position = c->Value();
-                else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>)
-                    position = b.toCount(c->Value());
-                else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>)
-                    none = (position = c->ItemIndex()) < 0;
-                else
-                    position = c->Checked() ? 1 : 0;
-            },
-            b.control);
-        if (!none)
-            rewriteRecord(b, position);
+    if (const RewriteRule* r = ruleOf<RewriteRule>(b)) {
+        if (const std::optional<int> position = b.position())
+            rewriteRecord(b, *r, *position);
         return;
     }
-    int count = 0;
-    bool skip = false;
-    // Enter applies a box's text even when nobody changed it: a box that still shows
-    // what the image holds writes nothing, or a value shown rounded would be stored so.
-    const int stored = b.field.Get(*Config);
-    std::visit(
-        [&](auto* c) {
-            using C = std::remove_pointer_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ui::SpinEdit>) {
-                const int shown = b.positionOf ? b.positionOf(stored) : b.wholeShown(stored);
-                skip = c->Value() == std::clamp(shown, c->MinValue(), c->MaxValue());
-                count = b.countOf ? b.countOf(c->Value()) : b.toCount(double(c->Value()));
-            } else if constexpr (std::is_same_v<C, ui::FloatSpinEdit>) {
-                const double shown = std::clamp(b.toDisplay(stored), c->MinValue(), c->MaxValue());
-                skip = c->textFromValue(c->Value()) == c->textFromValue(shown);
-                count = b.toCount(double(c->Value()));
-            } else if constexpr (std::is_same_v<C, ui::Slider>) {
-                count = b.countOf ? b.countOf(c->Value()) : c->Value();
-            } else if constexpr (std::is_same_v<C, ui::ComboBox> || std::is_same_v<C, ui::RadioGroup>) {
-                const int index = c->ItemIndex();
-                if (index < 0 || (!b.choices.empty() && index >= int(b.choices.size())))
-                    skip = true;
-                else if (b.countOf)
-                    count = b.countOf(index);
-                else
-                    count = b.choices.empty() ? index : b.choices[size_t(index)];
-            } else if (b.switches) {
-                count = !c->Checked() ? b.offValue : stored > b.offCeiling ? stored : b.field.defaultValue;
-            } else {
-                count = c->Checked() ? b.onValue : b.offValue;
-            }
-        },
-        b.control);
-    if (!skip)
-        store(b, count);
+    if (const std::optional<int> count = b.taken(b.field.Get(*Config)))
+        store(b, *count);
 }
 
 void ConfigForm::WriteShown(const Binding& b, double shown)
@@ -494,27 +506,27 @@ void ConfigForm::WriteShown(const Binding& b, double shown)
 
 void ConfigForm::store(const Binding& b, int count)
 {
-    if (b.vetted)
-        count = b.vetted(b.clampCount(count));
-    // The value is taken before asking: a reload while the question is open must not
-    // change it.
-    if (!b.askText.isEmpty() && b.clampCount(count) != b.field.Get(*Config) &&
-        (!b.askWhen || b.askWhen(b.clampCount(count))) && !AskYesNo(b.askText, b.askCaption)) {
+    // The rules in the order BindingRules.h gives them.
+    if (const VetRule* v = ruleOf<VetRule>(b))
+        count = v->vet(b.clampCount(count));
+    const int value = b.clampCount(count);
+    if (const AskRule* a = ruleOf<AskRule>(b); a && value != b.field.Get(*Config) && (!a->when || a->when(value)) &&
+                                               !AskYesNo(a->text, a->caption)) {
         LoadBinding(b);
         return;
     }
-    const int value = b.clampCount(count);
-    if (b.firstChoice && value != 0 && b.field.Get(*Config) == 0) {
-        b.firstChoice(value);
-        written(b, false);
+    if (const FirstChoiceRule* f = ruleOf<FirstChoiceRule>(b); f && value != 0 && b.field.Get(*Config) == 0) {
+        f->start(value);
+        written(b, nullptr);
         return;
     }
     // The other of a pair kept apart moves in the same write: a record that checks the
     // pair when it is read would read a pair written half by half as its defaults.
-    if (b.apart)
-        follow(*b.apart);
+    const std::optional<PairEnd> pair = pairOf(b);
+    if (pair)
+        follow(*pair->other);
     bool apartRefused = false;
-    const std::optional<int> other = b.apart ? otherOfPair(b, value, apartRefused) : std::nullopt;
+    const std::optional<int> other = pair ? otherOfPair(*pair, value, apartRefused) : std::nullopt;
     if (apartRefused) {
         // Nothing written: the control shows the image again, the typed text included.
         const bool was = std::exchange(loadEvenTyped_, true);
@@ -522,33 +534,32 @@ void ConfigForm::store(const Binding& b, int count)
         loadEvenTyped_ = was;
         return;
     }
-    const bool moved = other.has_value();
-    if (moved)
-        fields::setTogether(*Config, {{b.field, value}, {b.apart->field, *other}});
+    if (other)
+        fields::setTogether(*Config, {{b.field, value}, {pair->other->field, *other}});
     else
         b.field.Set(*Config, value);
-    written(b, moved);
+    written(b, other ? pair->other : nullptr);
 }
 
-void ConfigForm::rewriteRecord(const Binding& b, int position)
+void ConfigForm::rewriteRecord(const Binding& b, const RewriteRule& rule, int position)
 {
     alignas(8) uint8_t bytes[fields::kMaxRecordBytes] = {};
     if (b.field.bank == fields::Bank::Record) {
         b.field.record.read(*Config, bytes);
-        b.rewrite(bytes, position);
+        rule.rewrite(bytes, position);
         b.field.record.write(*Config, bytes);
     } else {
         const fields::NamedField word = b.field.Bits(0, 16);
         const int w = word.Get(*Config);
         bytes[0] = uint8_t(w);
         bytes[1] = uint8_t(w >> 8);
-        b.rewrite(bytes, position);
+        rule.rewrite(bytes, position);
         word.Set(*Config, bytes[0] | bytes[1] << 8);
     }
-    written(b, false);
+    written(b, nullptr);
 }
 
-void ConfigForm::written(const Binding& b, bool pairMoved)
+void ConfigForm::written(const Binding& b, const Binding* pairMoved)
 {
     // What the image holds now, refused or not, shown as the next load would show it (a
     // field in coarser steps than its box stores the value rounded); a number still
@@ -558,65 +569,34 @@ void ConfigForm::written(const Binding& b, bool pairMoved)
     else
         LoadBinding(b);
     if (pairMoved)
-        LoadBinding(*b.apart);
+        LoadBinding(*pairMoved);
     if (b.after)
         b.after();
-    for (const Binding& other : bindings_)
+    for (const Binding& other : Bindings())
         applyEnabled(other);
     if (b.reloadAfter)
         LoadControls();
 }
 
-std::optional<std::pair<int, int>> ConfigForm::countRange(const Binding& b)
-{
-    // A position rule may give positions that stand for no count of their own (a slider's
-    // lowest position meaning "off"): only the counts a position shows as themselves count.
-    auto scan = [&b](int lo, int hi) -> std::optional<std::pair<int, int>> {
-        if (!b.countOf || !b.positionOf)
-            return std::pair{std::min(lo, hi), std::max(lo, hi)};
-        std::optional<std::pair<int, int>> r;
-        for (int p = lo; p <= hi; ++p) {
-            const int c = b.countOf(p);
-            if (b.positionOf(c) != p || (b.apartOff && c == *b.apartOff))
-                continue;
-            r = r ? std::pair{std::min(r->first, c), std::max(r->second, c)} : std::pair{c, c};
-        }
-        return r;
-    };
-    if (auto* const* s = std::get_if<ui::Slider*>(&b.control))
-        return scan((*s)->MinValue(), (*s)->MaxValue());
-    if (auto* const* e = std::get_if<ui::SpinEdit*>(&b.control)) {
-        if (b.positionOf)
-            return scan((*e)->MinValue(), (*e)->MaxValue());
-        const int lo = b.toCount((*e)->MinValue()), hi = b.toCount((*e)->MaxValue());
-        return std::pair{std::min(lo, hi), std::max(lo, hi)};
-    }
-    if (auto* const* e = std::get_if<ui::FloatSpinEdit*>(&b.control)) {
-        const int lo = b.toCount((*e)->MinValue()), hi = b.toCount((*e)->MaxValue());
-        return std::pair{std::min(lo, hi), std::max(lo, hi)};
-    }
-    return std::nullopt;
-}
-
-std::optional<int> ConfigForm::otherOfPair(const Binding& b, int value, bool& refused) const
+std::optional<int> ConfigForm::otherOfPair(const PairEnd& pair, int value, bool& refused) const
 {
     refused = false;
-    const int now = b.apart->field.Get(*Config);
+    const int now = pair.other->field.Get(*Config);
     int other = now;
-    if (b.apartOff && value == *b.apartOff) {
-        other = *b.apartOff;
+    if (pair.off && value == *pair.off) {
+        other = *pair.off;
     } else {
-        if (b.apartOff && now == *b.apartOff)
-            other = *b.apartOff + std::abs(b.apartGap);
-        const int kept = value + b.apartGap;
-        if (b.apartGap > 0 ? other < kept : other > kept)
+        if (pair.off && now == *pair.off)
+            other = *pair.off + std::abs(pair.gap);
+        const int kept = value + pair.gap;
+        if (pair.gap > 0 ? other < kept : other > kept)
             other = kept;
         // A pushed end its control cannot show would show one value beside another: it
         // stops at the control's end, and a pair that then comes too close is refused.
         if (other != now) {
-            if (const auto range = countRange(*b.apart))
+            if (const auto range = pair.other->countRange(pair.off))
                 other = std::clamp(other, range->first, range->second);
-            if (b.apartGap > 0 ? other < kept : other > kept) {
+            if (pair.gap > 0 ? other < kept : other > kept) {
                 refused = true;
                 return std::nullopt;
             }
@@ -649,12 +629,7 @@ void ConfigForm::showOnDisplay(const Binding& b, int count)
 {
     if (!b.display)
         return;
-    if (b.showsPosition) {
-        if (auto* const* s = std::get_if<ui::Slider*>(&b.control))
-            count = (*s)->Value();
-        else if (auto* const* e = std::get_if<ui::SpinEdit*>(&b.control))
-            count = (*e)->Value();
-    }
+    count = b.displayed(count);
     if (b.displayAsInt && b.field.mul == b.field.div && b.field.offset == 0)
         b.display->SetVariable(TGVar(count));
     else if (b.displayAsInt)

@@ -6,9 +6,10 @@
 //
 // The forms differ only in a few points of this machinery; each states them in its
 // `FrameSettings`.  Most controls show and edit one field; a form declares those in a
-// table (`Bind`, on the named fields of config/NamedFields.h) and the frame loads them
-// and writes them back (two of them kept a gap apart included: KeepApart), so only the
-// handlers whose rules go beyond that are written by hand.
+// table (`Bind`, on the named fields of config/NamedFields.h, typed by the kind of
+// control: Binding.h) and the frame loads them and writes them back.  Rules across
+// fields are named rules registered beside the table (BindingRules.h), so only the
+// handlers whose rules go beyond those are written by hand.
 //
 // A form:
 //   class TFExample : public forms::ConfigForm {
@@ -26,6 +27,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -35,13 +38,14 @@
 #include "config/Fields.h"
 #include "config/Outputchannels.h"
 #include "config/Rpmconfig.h"
+#include "forms/common/Binding.h"
+#include "forms/common/BindingRules.h"
 #include "forms/common/Scale.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
 
 class TGGraficoXYBMP;
-class TspSkinGEdit;
 class FormLink;
 
 namespace forms {
@@ -110,274 +114,40 @@ struct FrameSettings {
 
 // ---- the binding table
 
-// What a bound control's edit the device refuses does.
-enum class RefusedEdit {
-    PutBack,    // the control shows what the image holds again
-    ReloadForm, // the whole form loads again
-};
+// A form's bindings in the order it declared them, read-only.
+class BindingList {
+    using Owned = std::deque<std::unique_ptr<Binding>>;
 
-using BoundControl = std::variant<ui::SpinEdit*, ui::FloatSpinEdit*, ui::Slider*, ui::ComboBox*, ui::CheckBox*,
-                                  ui::RadioButton*, ui::RadioGroup*>;
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Binding;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Binding*;
+        using reference = const Binding&;
+        iterator() = default;
+        explicit iterator(Owned::const_iterator it) : it_(it) {}
+        const Binding& operator*() const { return **it_; }
+        const Binding* operator->() const { return it_->get(); }
+        iterator& operator++()
+        {
+            ++it_;
+            return *this;
+        }
+        iterator operator++(int) { return iterator(it_++); }
+        bool operator==(const iterator&) const = default;
 
-// One control and the field it shows.  The field says where it lives and how a stored
-// count is shown (count x mul / div + offset) and limited; the binding may change those
-// for its control.  Spin edits show display units, sliders work in stored counts, combo
-// boxes and radio groups show an item per stored value, check boxes and radio buttons
-// show whether the field holds `onValue`.
-struct Binding {
-    BoundControl control;
-    fields::NamedField field;
-    std::vector<int> choices; // item k stands for choices[k]; empty: item k is k
-    int onValue = 1, offValue = 0;
-    // A check box that switches a setting held by a value of its own (Switch).
-    bool switches = false;
-    int offCeiling = 0;
-    TspSkinGEdit* display = nullptr; // shows the stored value in display units
-    bool displayAsInt = true;
-    // Runs after a write (dependent controls, derived captions).
-    std::function<void()> after;
-    bool reloadAfter = false;
-    RefusedEdit refused = RefusedEdit::PutBack;
-    // A slider's, spin edit's or chooser's position by a rule of the form's own (Through).
-    int (*positionOf)(int count) = nullptr;
-    int (*countOf)(int position) = nullptr;
-    // Asked (Yes / No) before a change is written; empty: never.
-    QString askText, askCaption;
-    // Another binding whose field stays at least `apartGap` above this one's (below for a
-    // negative gap); set by ConfigForm::KeepApart.
-    const Binding* apart = nullptr;
-    int apartGap = 0;
-    // The control is enabled while this holds (empty: always left as the form sets it).
-    std::function<bool()> enabledWhen;
+    private:
+        Owned::const_iterator it_;
+    };
+    explicit BindingList(const Owned& owned) : owned_(owned) {}
+    iterator begin() const { return iterator(owned_.begin()); }
+    iterator end() const { return iterator(owned_.end()); }
+    size_t size() const { return owned_.size(); }
 
-    Binding& Scale(double m, double d = 1)
-    {
-        field.mul = m;
-        field.div = d;
-        return *this;
-    }
-    Binding& Offset(double o)
-    {
-        field.offset = o;
-        return *this;
-    }
-    // Stored limits; spin edits and sliders also get them as their range.
-    Binding& Limits(int minStored, int maxStored)
-    {
-        field = field.Range(minStored, maxStored);
-        return *this;
-    }
-    Binding& Choices(std::vector<int> values)
-    {
-        choices = std::move(values);
-        return *this;
-    }
-    // An output chooser: item 0 none (stored 0), item k the k-th run offered, stored as
-    // its first output + 1.  The runs offered change with the claims, so a form gives
-    // them again whenever it fills the list.
-    Binding& Runs(const std::vector<TOutputSequence>& runs)
-    {
-        choices.assign(1, 0);
-        for (const TOutputSequence& r : runs)
-            choices.push_back(r.first + 1);
-        return *this;
-    }
-    Binding& OnOff(int on, int off = 0)
-    {
-        onValue = on;
-        offValue = off;
-        return *this;
-    }
-    // A check box that switches its field on and off: it shows on while the field holds
-    // more than `ceiling`; off writes `offValue`, on writes the field's default unless the
-    // field already holds more than `ceiling`.
-    Binding& Switch(int ceiling)
-    {
-        switches = true;
-        offCeiling = ceiling;
-        return *this;
-    }
-    // `asInt` false: a double with the display's own format.
-    Binding& Show(TspSkinGEdit* d, bool asInt = true)
-    {
-        display = d;
-        displayAsInt = asInt;
-        return *this;
-    }
-    Binding& After(std::function<void()> f)
-    {
-        after = std::move(f);
-        return *this;
-    }
-    Binding& ReloadAfter(bool on = true)
-    {
-        reloadAfter = on;
-        return *this;
-    }
-    // A slider or whole-number spin edit whose position stands for a stored count by a
-    // rule of its own (a slider that runs the other way, a position that means "off");
-    // a chooser whose item does (many stored values shown as one item).
-    Binding& Through(int (*position)(int count), int (*count)(int position))
-    {
-        positionOf = position;
-        countOf = count;
-        return *this;
-    }
-    // A change is written only when the user answers Yes; No puts the control back.
-    Binding& Ask(const QString& text, const QString& caption)
-    {
-        askText = text;
-        askCaption = caption;
-        return *this;
-    }
-    Binding& OnRefused(RefusedEdit r)
-    {
-        refused = r;
-        return *this;
-    }
-    // Enabling that follows another setting or the form's state: asked at every load of
-    // the control and after every write through the table.
-    Binding& EnabledWhen(std::function<bool()> f)
-    {
-        enabledWhen = std::move(f);
-        return *this;
-    }
-
-    double toDisplay(int count) const { return field.Shown(count); }
-    int toCount(double shown) const { return field.Count(shown); }
-    int clampCount(int count) const { return field.Clamp(count); }
-
-    // ---- a box's own range, rounding and rest
-    // A spin edit's range in display units where the box takes more (or less) than the
-    // stored limits allow; a write is still held to the limits.
-    bool boxRange = false;
-    double boxMin = 0, boxMax = 0;
-    Binding& BoxRange(double lo, double hi)
-    {
-        boxRange = true;
-        boxMin = lo;
-        boxMax = hi;
-        return *this;
-    }
-    // A whole-number spin edit shows the value truncated toward zero, not rounded.
-    bool truncated = false;
-    Binding& Truncated(bool on = true)
-    {
-        truncated = on;
-        return *this;
-    }
-    // While its EnabledWhen says no, the control shows what a stored `count` would; the
-    // field keeps its own value.
-    bool rests = false;
-    int restCount = 0;
-    Binding& RestsAt(int count)
-    {
-        rests = true;
-        restCount = count;
-        return *this;
-    }
-    // What a whole-number spin edit shows for a stored count.
-    int wholeShown(int count) const
-    {
-        const double shown = toDisplay(count);
-        return truncated ? fields::toStoredCount(shown) : int(std::lround(shown));
-    }
-
-    // ---- a chooser's item for a stored value it does not offer
-    // The item shown (without writing) for a stored value none of the choices stands
-    // for; -1 shows none.  An output chooser shows "none", item 0, for a stored output
-    // its runs do not offer.
-    int unmatchedItem = -1;
-    Binding& Unmatched(int item)
-    {
-        unmatchedItem = item;
-        return *this;
-    }
-
-    // ---- a question asked only for some values
-    // With Ask: asked only when this holds for the count about to be written (it may
-    // change the form's state, e.g. ask once).
-    std::function<bool(int count)> askWhen;
-    Binding& AskWhen(std::function<bool(int count)> f)
-    {
-        askWhen = std::move(f);
-        return *this;
-    }
-
-    // ---- a control its form blanks while its group is off
-    // While this does not hold, loads leave the control (and its display) as the form
-    // set it: a group that is off shows blanks, not what the image holds.
-    std::function<bool()> loadedWhen;
-    Binding& LoadedWhen(std::function<bool()> f)
-    {
-        loadedWhen = std::move(f);
-        return *this;
-    }
-
-    // ---- a display that shows where the control stands
-    // With Through: the display shows the slider's or box's position in the field's
-    // units, not the stored count (a stored value the rule refuses shows the position
-    // the control falls back to).
-    bool showsPosition = false;
-    Binding& ShowPosition(TspSkinGEdit* d, bool asInt = true)
-    {
-        Show(d, asInt);
-        showsPosition = true;
-        return *this;
-    }
-
-    // ---- a write that rewrites the field's record by a rule
-    // A rule across the fields of one record (a function that brings its parameters'
-    // defaults, a limit that moves the other): a write hands the control's position (a
-    // slider's or box's value, a chooser's item, 1 or 0 for a check box) to the rule,
-    // with the record the field lives in (a register field: its word, low byte first)
-    // read once; the record is stored once.  Loads show the field as without it.
-    std::function<void(uint8_t* bytes, int position)> rewrite;
-    Binding& Rewrites(std::function<void(uint8_t* bytes, int position)> rule)
-    {
-        rewrite = std::move(rule);
-        return *this;
-    }
-
-    // ---- a first choice that starts other settings
-    // A write that takes the field from 0 to another value goes to this (with the count
-    // about to be written), which stores the field together with the settings a first
-    // choice starts; any other write stores the field alone.
-    std::function<void(int count)> firstChoice;
-    Binding& OnFirstChoice(std::function<void(int count)> f)
-    {
-        firstChoice = std::move(f);
-        return *this;
-    }
-
-    // ---- a field of the record the form selects
-    // One field of several alike records (a gear's of five), the one a selection of the
-    // form's own picks: every load and write takes `fieldAt(selection())` first, whole,
-    // its scale included (so Scale, Offset and Limits of the binding do not combine with it).
-    std::function<int()> selection;
-    fields::NamedField (*fieldAt)(int) = nullptr;
-    Binding& Follows(std::function<int()> selected, fields::NamedField (*at)(int))
-    {
-        selection = std::move(selected);
-        fieldAt = at;
-        field = at(selection());
-        return *this;
-    }
-
-    // ---- a value a rule of the form's own refuses
-    // Given the count about to be written (before any question), returns the count to
-    // store instead, or the same count; a refusing rule tells the user why itself.  What
-    // it returns is written and shown like any edit.
-    std::function<int(int count)> vetted;
-    Binding& Vet(std::function<int(int count)> f)
-    {
-        vetted = std::move(f);
-        return *this;
-    }
-
-    // ---- a pair kept apart that is switched off as one
-    // The count that means "off" for both ends; set by ConfigForm::KeepApart.
-    std::optional<int> apartOff;
+private:
+    const Owned& owned_;
 };
 
 // ---- the frame
@@ -485,17 +255,31 @@ public:
 
     // ---- the binding table
     // The one way a control that edits one field reaches it: loaded from the image under
-    // `Loading`, written back through the edit guard.
-    Binding& Bind(BoundControl control, const fields::NamedField& field);
-    const std::deque<Binding>& Bindings() const { return bindings_; }
-    // Two bound fields kept at least `gap` apart, `high` above `low`: a write of either
-    // that comes closer moves the other to `gap` away in the same write (one record
-    // write where both lie in one record), and its control shows it.  The other stops at
-    // its control's range; a write the gap then cannot follow is refused (the control
-    // shows the image again).  With `off`, the pair is switched as one: either written `off`
-    // switches both off, and one switched on while the other is off brings the other on
-    // at `off + gap`, then `gap` away as above.
-    void KeepApart(Binding& low, Binding& high, int gap, std::optional<int> off = std::nullopt);
+    // `Loading`, written back through the edit guard.  Each kind of control has its
+    // binding type with the options that fit it.
+    SpinBinding& Bind(ui::SpinEdit* control, const fields::NamedField& field);
+    DecimalBinding& Bind(ui::FloatSpinEdit* control, const fields::NamedField& field);
+    SliderBinding& Bind(ui::Slider* control, const fields::NamedField& field);
+    ComboBinding& Bind(ui::ComboBox* control, const fields::NamedField& field);
+    RadioGroupBinding& Bind(ui::RadioGroup* control, const fields::NamedField& field);
+    CheckBinding& Bind(ui::CheckBox* control, const fields::NamedField& field);
+    RadioButtonBinding& Bind(ui::RadioButton* control, const fields::NamedField& field);
+    BindingList Bindings() const { return BindingList(bindings_); }
+
+    // ---- rules across fields (BindingRules.h: what each does, and where it stands in a write)
+    void Vet(const Binding& b, std::function<int(int count)> vet);
+    void Ask(const Binding& b, const QString& text, const QString& caption,
+             std::function<bool(int count)> when = nullptr);
+    void OnFirstChoice(const Binding& b, std::function<void(int count)> start);
+    template <class L, class H>
+    void KeepApart(const NumberBinding<L>& low, const NumberBinding<H>& high, int gap,
+                   std::optional<int> off = std::nullopt)
+    {
+        keepApart(low, high, gap, off);
+    }
+    void Rewrites(const Binding& b, std::function<void(uint8_t* bytes, int position)> rewrite);
+    // The binding's field is taken from the record selected now.
+    void Follows(const Binding& b, std::function<int()> selected, fields::NamedField (*at)(int record));
     // Loads every bound control from the image (under `Loading`).  A box the user is
     // typing in keeps its text; it shows the image once the typing ends.
     void LoadBindings();
@@ -535,22 +319,41 @@ private:
     bool editAllowed(const Binding* b);
     // The count into the image, then the control and what follows the write.
     void store(const Binding& b, int count);
-    void rewriteRecord(const Binding& b, int position);
+    void rewriteRecord(const Binding& b, const RewriteRule& rule, int position);
     // What follows every write through the table: the control and its display, the other
     // of a pair kept apart when it moved, the binding's own follow-up.
-    void written(const Binding& b, bool pairMoved);
+    void written(const Binding& b, const Binding* pairMoved);
+    // `b`'s end of a pair kept apart: the other end, and the gap it keeps above `b`
+    // (below for a negative gap).
+    struct PairEnd {
+        const Binding* other;
+        int gap;
+        std::optional<int> off;
+    };
+    std::optional<PairEnd> pairOf(const Binding& b) const;
     // What the other of `b`'s pair becomes when `b` takes `value`; none: it stays.
     // `refused`: the other would have to leave its control's range to keep the gap.
-    std::optional<int> otherOfPair(const Binding& b, int value, bool& refused) const;
-    // The lowest and highest count the control shows as itself; none: not limited.
-    static std::optional<std::pair<int, int>> countRange(const Binding& b);
+    std::optional<int> otherOfPair(const PairEnd& pair, int value, bool& refused) const;
+    template <class R>
+    const R* ruleOf(const Binding& b) const
+    {
+        for (const BindingRule& r : rules_)
+            if (const R* rule = std::get_if<R>(&r); rule && rule->binding == &b)
+                return rule;
+        return nullptr;
+    }
+    void keepApart(const Binding& low, const Binding& high, int gap, std::optional<int> off);
+    // Combinations of options and rules that cannot meet, refused when the form is built.
+    void refuseContradictions() const;
+    template <class B, class C>
+    B& add(C* control, const fields::NamedField& field);
     void pollStation(int station, int slot, bool& reload, bool& live);
     bool gateOpen(int station) const;
     void wire(Binding& b);
     void showOnDisplay(const Binding& b, int count);
     void applyEnabled(const Binding& b);
     // The binding's field taken from the record selected now (Follows).
-    static void follow(const Binding& b);
+    void follow(const Binding& b) const;
     static bool typing(const Binding& b);
     // The box has the focus and the user is typing in it: a load would rewrite the
     // text under the caret and cut the number being typed short.
@@ -559,7 +362,8 @@ private:
     // put back, a typed number shown as stored once finished.
     bool loadEvenTyped_ = false;
 
-    std::deque<Binding> bindings_;
+    std::deque<std::unique_ptr<Binding>> bindings_;
+    std::vector<BindingRule> rules_;
     HookRuns hooksRun_;
     struct SkinnedChart {
         TGGraficoXYBMP* chart;

@@ -122,6 +122,8 @@ int validationItem(int turns)
     return code == 0 || code == 7 ? 3 : code <= 4 ? code - 1 : -1;
 }
 
+int validationTurns(int item) { return item + 1; }
+
 constexpr int kFirmwareModules = 0x801;
 
 uint16_t u16(int16_t v) { return uint16_t(v); }
@@ -356,7 +358,6 @@ void TFConfiguracion::bindFields()
     // and copied to the other eleven.
     loadType_ = &Bind(SG_VCNF_MAP_RANGE_LOAD, MapLoadType[0])
                      .Through(LoadTypeItem, LoadTypeValue)
-                     .Ask(kRangeQuestion, "Modificar el rango de carga para el Mapeo")
                      .OnRefused(reload)
                      .After([this] {
                          const int v = MapLoadType[0].Get(*Config);
@@ -365,23 +366,22 @@ void TFConfiguracion::bindFields()
                                                {MapLoadType[7], v}, {MapLoadType[8], v}, {MapLoadType[9], v},
                                                {MapLoadType[10], v}, {MapLoadType[11], v}});
                      });
+    Ask(*loadType_, kRangeQuestion, "Modificar el rango de carga para el Mapeo");
     // Its field follows the firmware (LoadTriggerControls).
-    rpmRange_ = &Bind(SG_VCNF_MAP_RANGE_RPM, MapRpmRange)
-                     .Ask(kRangeQuestion, "Modificar el rango de RPM para el Mapeo")
-                     .OnRefused(reload);
+    rpmRange_ = &Bind(SG_VCNF_MAP_RANGE_RPM, MapRpmRange).OnRefused(reload);
+    Ask(*rpmRange_, kRangeQuestion, "Modificar el rango de RPM para el Mapeo");
     tdcTooth_ = &Bind(SS_VCNF_CKP_SENSOR_TEETH_POSITION, TriggerTdcTooth).OnRefused(reload).After([this] {
         LoadTriggerControls();
     });
     ckpOnCam_ = &Bind(RB_CkpIsOnCMP, TriggerPhase).OnOff(31, 0).OnRefused(reload).After([this] { LoadTriggerControls(); });
     // The distributor's edge or the wheel's, whichever the trigger is.
-    ckpEdge_ = &Bind(RG_CKPEdge, TriggerWheelEdge)
-                    .Follows([this] { return TriggerTeeth.Get(*Config) == 0 ? 1 : 0; },
-                             [](int distributor) { return distributor ? TriggerDistributorEdge : TriggerWheelEdge; })
-                    .OnRefused(reload);
+    ckpEdge_ = &Bind(RG_CKPEdge, TriggerWheelEdge).OnRefused(reload);
+    Follows(*ckpEdge_, [this] { return TriggerTeeth.Get(*Config) == 0 ? 1 : 0; },
+            [](int distributor) { return distributor ? TriggerDistributorEdge : TriggerWheelEdge; });
     // Item k is k + 1 turns code; codes 0 and 7 show the last item; the choice clears the
     // rest of the byte.  Its reading follows the firmware (LoadTriggerControls).
     validation_ = &Bind(CB_Validacion, TriggerValidationTurns)
-                       .Through(validationItem, [](int item) { return item + 1; })
+                       .Through(validationItem, validationTurns)
                        .EnabledWhen([this] { return firmware() >= kFirmwareValidation; })
                        .OnRefused(reload)
                        .After([this] { LoadTriggerControls(); });
@@ -518,7 +518,7 @@ void TFConfiguracion::LoadTriggerControls()
     // Firmware before the validation turns keeps the tooth in the whole word.
     tdcTooth_->field = fw < kFirmwareValidation ? TriggerTdcToothWhole : TriggerTdcTooth;
     // Without the validation turns the list shows none.
-    validation_->positionOf = fw < kFirmwareValidation ? +[](int) { return -1; } : validationItem;
+    validation_->Through(fw < kFirmwareValidation ? +[](int) { return -1; } : validationItem, validationTurns);
     LoadBinding(*validation_);
 
     int row = -1;

@@ -126,9 +126,9 @@ private:
     forms::Binding* fuel1_ = nullptr;
     forms::Binding* fuel2_ = nullptr;
     forms::Binding* coilDriver_ = nullptr;
-    forms::Binding *ckpOnCam_ = nullptr, *ckpEdge_ = nullptr, *tdcTooth_ = nullptr, *rpmRange_ = nullptr,
-                   *validation_ = nullptr, *loadType_ = nullptr;
-    forms::Binding *ignitionRun_ = nullptr, *rail1Run_ = nullptr, *rail2Run_ = nullptr;
+    forms::Binding *ckpOnCam_ = nullptr, *ckpEdge_ = nullptr, *tdcTooth_ = nullptr, *rpmRange_ = nullptr, *loadType_ = nullptr;
+    forms::ComboBinding* validation_ = nullptr;
+    forms::ComboBinding *ignitionRun_ = nullptr, *rail1Run_ = nullptr, *rail2Run_ = nullptr;
     forms::Binding* displacement_ = nullptr;
     forms::Binding* twinAngle_ = nullptr;
     forms::Binding* firing_[8] = {};

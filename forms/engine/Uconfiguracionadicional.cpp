@@ -218,23 +218,22 @@ void TFConfiguracionAdicional::bindSettings()
     // The first entry at least the stored word: many words show as one entry.  An
     // unusual range is asked about once per activation; the reload shows the custom
     // sensor's button.
-    Bind(CB_VCNF_MAPRANGE, MapSensorRange)
-        .Through([](int word) { return MapRangeItem(int16_t(word)); },
-                 [](int item) { return int(int16_t(kMapRange[item])); })
-        .Ask(QString::fromUtf8(
+    Ask(Bind(CB_VCNF_MAPRANGE, MapSensorRange)
+            .Through([](int word) { return MapRangeItem(int16_t(word)); },
+                     [](int item) { return int(int16_t(kMapRange[item])); })
+            .ReloadAfter(),
+        QString::fromUtf8(
                  "El tipo de sensor MAP incluído en los RAN200/3xx es el de 3750 mBar de presión absoluta.\n"
                  "No cambie el valor de este sensor a menos que utilice un RAN200/300\n"
                  "con un cableado externo preparado para la conexión de un sensor externo distinto al que "
                  "incluyen los modelos estándar.\n\nEstá seguro de que quiere cambiar el modelo de sensor?"),
-             kMapCaption)
-        .AskWhen([this](int word) {
+        kMapCaption, [this](int word) {
             const int mbar = uint16_t(word);
             if (!MapWarningArmed || mbar == 0 || (mbar >= 3500 && mbar <= 4000))
                 return false;
             MapWarningArmed = false;
             return true;
-        })
-        .ReloadAfter();
+        });
     // Any word whose bytes differ is a calibration of the analog input; each choice
     // writes a word of its own, and the calibration button follows.
     Bind(CB_TPS, TpsEndStops)
@@ -260,7 +259,7 @@ void TFConfiguracionAdicional::bindSettings()
     // The light bar's ends, 0 off: a slider at its minimum switches the whole bar off;
     // one end switched on while the bar is off brings the other on too (the first light
     // at 400 RPM, the last 400 RPM above the first), and the ends stay 400 RPM apart.
-    auto barEnd = [this](ui::Slider* slider, const fields::NamedField& field) -> forms::Binding& {
+    auto barEnd = [this](ui::Slider* slider, const fields::NamedField& field) -> forms::SliderBinding& {
         return Bind(slider, field)
             .Through([](int count) { return count; },
                      [](int position) { return position <= kBarLowest ? 0 : position; })

@@ -88,9 +88,9 @@ private:
     void buildFansAndLights();
     void bindSettings();
     void fillLists();
-    forms::Binding* tachometerOutput_ = nullptr;
-    forms::Binding* fanOutput_[2] = {};
-    forms::Binding* starterOutput_ = nullptr;
+    forms::ComboBinding* tachometerOutput_ = nullptr;
+    forms::ComboBinding* fanOutput_[2] = {};
+    forms::ComboBinding* starterOutput_ = nullptr;
     struct Fan {
         int k; // 0 or 1
         ui::ComboBox* output;

@@ -132,17 +132,17 @@ TFConfiguracionAFR::TFConfiguracionAFR() : ConfigForm("FConfiguracionAFR", frame
     Bind(SE_VCNF_AFR_ERROR_LIMITS_HI, LambdaErrorHigh);
     // The cut-out is on while either of its word's limits is set; switched, both take
     // their defaults or 0 in one write.
-    Bind(CB_VCNF_AFR_ERROR_LIMITS, LambdaErrorLow.Bits(0, 16))
-        .Switch(0)
-        .Rewrites([](uint8_t* word, int on) {
-            uint16_t w = uint16_t(word[0] | word[1] << 8);
-            w = LambdaErrorLow.Into(w, on ? LambdaErrorLow.defaultValue : 0);
-            w = LambdaErrorHigh.Into(w, on ? LambdaErrorHigh.defaultValue : 0);
-            word[0] = uint8_t(w);
-            word[1] = uint8_t(w >> 8);
-        })
-        .ReloadAfter()
-        .OnRefused(forms::RefusedEdit::ReloadForm);
+    auto& errorLimits = Bind(CB_VCNF_AFR_ERROR_LIMITS, LambdaErrorLow.Bits(0, 16))
+                            .Switch(0)
+                            .ReloadAfter()
+                            .OnRefused(forms::RefusedEdit::ReloadForm);
+    Rewrites(errorLimits, [](uint8_t* word, int on) {
+        uint16_t w = uint16_t(word[0] | word[1] << 8);
+        w = LambdaErrorLow.Into(w, on ? LambdaErrorLow.defaultValue : 0);
+        w = LambdaErrorHigh.Into(w, on ? LambdaErrorHigh.defaultValue : 0);
+        word[0] = uint8_t(w);
+        word[1] = uint8_t(w >> 8);
+    });
 
     CreateButtons(btOk | btCancel, 574, 530);
     FormCreate();

@@ -127,16 +127,16 @@ TFConfiguracionAFRLearning::TFConfiguracionAFRLearning() : ConfigForm("FConfigur
     TC_Main->OnChange = [this](QObject* s) { TC_MainChange(s); };
     // Both learning flags follow the box; switching learning on also switches on the
     // main rail's additional correction map, which learning fills.
-    Bind(CB_afr_learning_enabled, fields::LearningEnabled)
-        .Rewrites([](uint8_t* record, int on) {
-            using namespace fields;
-            LearningEnabled.IntoRecord(record, on);
-            LearningEnabled2.IntoRecord(record, on);
-            if (on)
-                Rail1AdditionalCompensation.IntoRecord(record, 1);
-        })
-        .ReloadAfter()
-        .OnRefused(forms::RefusedEdit::ReloadForm);
+    auto& enabled = Bind(CB_afr_learning_enabled, fields::LearningEnabled)
+                        .ReloadAfter()
+                        .OnRefused(forms::RefusedEdit::ReloadForm);
+    Rewrites(enabled, [](uint8_t* record, int on) {
+        using namespace fields;
+        LearningEnabled.IntoRecord(record, on);
+        LearningEnabled2.IntoRecord(record, on);
+        if (on)
+            Rail1AdditionalCompensation.IntoRecord(record, 1);
+    });
     SB_RESET_1->OnClick = [this](QObject* s) { SB_RESET_1Click(s); };
     SB_RESET_2->OnClick = [this](QObject* s) { SB_RESET_2Click(s); };
 

@@ -126,7 +126,7 @@ TFConfiguracionEncendidoPorPresets::TFConfiguracionEncendidoPorPresets()
 
     // Off, every slider rests at its minimum whatever its byte holds, and its display is
     // empty: the form sets them so and the loads leave them, a refused edit's included.
-    forms::Binding* bytes[kBytes] = {};
+    forms::SliderBinding* bytes[kBytes] = {};
     for (int i = 0; i < kBytes; ++i)
         bytes[i] = &Bind(sliders_[i], fields::IgnitionPresetBytes[i])
                         .Scale(kPresetBytes[i].scale)

@@ -145,7 +145,7 @@ TFConfiguracionIAC::TFConfiguracionIAC() : ConfigForm("FConfiguracionIAC", frame
         Bind(edits[k], *settings[k]).EnabledWhen([this] { return iacOn(); });
     // The mode is item for item; a change reloads the form, the claims and the curves
     // following the new mode.
-    Bind(SG_mode, fields::IacMode).Vet([this](int mode) { return vetMode(mode); }).ReloadAfter();
+    Vet(Bind(SG_mode, fields::IacMode).ReloadAfter(), [this](int mode) { return vetMode(mode); });
 
     CreateButtons(btAll, 0, 590);
     // From the left: OK, "Valores por Defecto", "Descartar Cambios", Cancel.

@@ -196,18 +196,15 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     Bind(CB_rail_1_advance_injection_time, fields::Rail1AdvanceInjectionTime);
     Bind(CB_additional_compensation_for_rail_1_enabled, fields::Rail1AdditionalCompensation);
     Bind(CB_additional_compensation_for_rail_2_enabled, fields::Rail2AdditionalCompensation);
-    Bind(CB_InjectionMode, fields::InjectionMode)
-        .Choices({0, 1, 2})
-        .Ask("Cambiar el modo de calibración de la inyección, implica que será necesario cambiar \nla "
+    Ask(Bind(CB_InjectionMode, fields::InjectionMode).Choices({0, 1, 2}),
+        "Cambiar el modo de calibración de la inyección, implica que será necesario cambiar \nla "
              "calibración actual de la inyección, ya que ambos métodos difieren completamente.\n\n¿Está seguro "
-             "de querer proceder?",
-             "¿Realmente quiere modificar el modo de calibración de la inyección?");
+        "de querer proceder?",
+        "¿Realmente quiere modificar el modo de calibración de la inyección?");
     // A stored 3 selects nothing; a change reloads the form, since the second rail's mode
     // is shown from the same word.
-    Bind(RG_PULSES_PER_CYLINDER, fields::RailInjectionPulses[0])
-        .Choices({0, 1, 2})
-        .Ask(kRail2Question, "Modificar la configuración de los inyectores")
-        .ReloadAfter();
+    Ask(Bind(RG_PULSES_PER_CYLINDER, fields::RailInjectionPulses[0]).Choices({0, 1, 2}).ReloadAfter(), kRail2Question,
+        "Modificar la configuración de los inyectores");
     for (int r = 0; r < 2; ++r) {
         // Peak and hold is on while a peak or off time and a hold duty are stored, and only
         // on outputs that have it; off, the boxes show their lowest values.
@@ -224,12 +221,12 @@ TFConfiguracionInyeccionAvanzada::TFConfiguracionInyeccionAvanzada()
     }
 
     // Rail 2 unused, its mode shows none (as a stored 3 does) and is greyed.
-    Bind(RG_PULSES_PER_CYLINDER_2, fields::RailInjectionPulses[1])
-        .Choices({0, 1, 2})
-        .EnabledWhen([this] { return fields::Rail2Injectors.Get(*Config) != 0; })
-        .RestsAt(3)
-        .Ask(kRail2Question, "Modificar la configuración de los inyectores")
-        .ReloadAfter();
+    Ask(Bind(RG_PULSES_PER_CYLINDER_2, fields::RailInjectionPulses[1])
+            .Choices({0, 1, 2})
+            .EnabledWhen([this] { return fields::Rail2Injectors.Get(*Config) != 0; })
+            .RestsAt(3)
+            .ReloadAfter(),
+        kRail2Question, "Modificar la configuración de los inyectores");
     spSkinGroupBox2->OnDblClick = [this](QObject* s) { spSkinGroupBox2DblClick(s); };
 
     CreateButtons(btOk | btCancel, 0, 0);

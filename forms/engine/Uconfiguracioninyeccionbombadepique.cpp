@@ -193,7 +193,6 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE->SetBounds(10, y, 600, 22);
 
     using namespace fields;
-    using forms::Binding;
     positivo_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, PumpIntensity)
                      .Show(GE_VCNF2_CORRECCION_TRANSITORIO_POSITIVO, false);
     tinmax_ = &Bind(SS_VCNF2_CORRECCION_TRANSITORIO_POSITIVO_TINMAX_LO, PumpMaxAddedTime)
@@ -227,8 +226,8 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
                      SS_PER_correctionForRpmHi, GE_PER_correctionForRpmHi},
           std::tuple{SS_TIM_rpmLimitLow, GE_TIM_rpmLimitLow, SS_TIM_rpmLimitHigh, GE_TIM_rpmLimitHigh,
                      SS_TIM_correctionForRpmHi, GE_TIM_correctionForRpmHi}}) {
-        Binding& lo = Bind(low, PumpRpmLow).Show(lowShown).ReloadAfter();
-        Binding& hi = Bind(high, PumpRpmHigh).Show(highShown).ReloadAfter();
+        auto& lo = Bind(low, PumpRpmLow).Show(lowShown).ReloadAfter();
+        auto& hi = Bind(high, PumpRpmHigh).Show(highShown).ReloadAfter();
         KeepApart(lo, hi, kRpmGap);
         record_.push_back(&lo);
         record_.push_back(&hi);
@@ -239,8 +238,8 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     // The cold-engine pair is kept as far apart as a read accepts, both in one write: a
     // read of a pair any closer gives the default pair.  The boxes do not reload the form
     // (one may still be typed in).
-    Binding& coldFrom = Bind(SE_temperatureLimitLo, PumpColdFrom);
-    Binding& coldUpTo = Bind(SE_temperatureLimitHi, PumpColdUpTo);
+    auto& coldFrom = Bind(SE_temperatureLimitLo, PumpColdFrom);
+    auto& coldUpTo = Bind(SE_temperatureLimitHi, PumpColdUpTo);
     KeepApart(coldFrom, coldUpTo, kTemperatureGap);
     record_.push_back(&coldFrom);
     record_.push_back(&coldUpTo);

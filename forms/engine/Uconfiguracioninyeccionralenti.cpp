@@ -155,15 +155,12 @@ TFConfiguracionInyeccionRalenti::TFConfiguracionInyeccionRalenti()
         .OnRefused(reload);
     Bind(CB_ENABLE_TIN, fields::IdleInjectionTime).Switch(kInjectionOffCeiling).ReloadAfter().OnRefused(reload);
     // On from off, the target starts at the middle of the idle speed limits.
-    Bind(CB_ENABLE_ADV, IdleRpmTarget)
-        .Switch(kTargetOnFloor - 1)
-        .Vet([this](int target) {
+    Vet(Bind(CB_ENABLE_ADV, IdleRpmTarget).Switch(kTargetOnFloor - 1).ReloadAfter().OnRefused(reload),
+        [this](int target) {
             if (!CB_ENABLE_ADV->Checked() || IdleRpmTarget.Get(*Config) > kTargetOnFloor)
                 return target;
             return (fields::IdleRpmLow.Get(*Config) + fields::IdleRpmHigh.Get(*Config)) / 2;
-        })
-        .ReloadAfter()
-        .OnRefused(reload);
+        });
     auto compensating = [this] { return compensationOn(); };
     // Off (below kTargetOnFloor) the target slider rests at its minimum.
     Bind(SS_rpmTarget, IdleRpmTarget)

@@ -46,7 +46,7 @@ private:
         ui::Image* toGround;
         std::vector<TOutputSequence>* choices;
         const fields::NamedField* output;
-        forms::Binding* outputBinding;
+        forms::ComboBinding* outputBinding;
     };
     void buildChoices(const Group& g, int kind);
     void offerGroup(const Group& g);

@@ -315,7 +315,7 @@ void TFConfiguracionAccion::LoadValueScale(int k)
 {
     TActionSettingUI& a = actions[k];
     forms::LoadingScope loading(*this);
-    forms::Binding& b = *value_[k];
+    forms::SliderBinding& b = *value_[k];
     if (const action_target_t* row = valueRow(k)) {
         b.Limits(row->min, row->max);
         a.valueSlider->SetIncrement(row->increment);

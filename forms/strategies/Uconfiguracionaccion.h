@@ -97,8 +97,8 @@ protected:
 private:
     // The quantity row of action k's stored target while its type acts on one.
     const action_target_t* valueRow(int k) const;
-    forms::Binding* target_[2] = {};
-    forms::Binding* value_[2] = {};
+    forms::RadioGroupBinding* target_[2] = {};
+    forms::SliderBinding* value_[2] = {};
 };
 
 // FConfiguracionAccion: forms/common/Forms.h.

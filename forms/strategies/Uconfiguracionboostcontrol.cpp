@@ -187,7 +187,7 @@ void TFConfiguracionBoostControl::buildSettings()
 
     // A refused edit reloads the form: the captions and units beside the boxes follow
     // the stored type.
-    auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding& {
+    auto bind = [this](auto* control, const fields::NamedField& field) -> auto& {
         return Bind(control, field).OnRefused(forms::RefusedEdit::ReloadForm);
     };
     // Every setting is off while no output drives the solenoid; the pressure loop's
@@ -195,31 +195,29 @@ void TFConfiguracionBoostControl::buildSettings()
     // them).
     auto on = [this] { return fields::BoostPressureOutput.Get(*Config) != 0; };
     // Its choices follow the claims (FillOutputChoices); the whole form follows it.
-    pressureOutput_ = &bind(CB_BOOSTCONTROL_output1, fields::BoostPressureOutput)
-                           .Unmatched(0)
-                           .ReloadAfter()
-                           .OnFirstChoice([this](int chosen) {
-                               using namespace fields;
-                               // The first output chosen starts from the defaults (the
-                               // record's before the words).
-                               setTogether(*Config, {{BoostPidP, BoostPidP.defaultValue},
-                                                     {BoostPidI, BoostPidI.defaultValue},
-                                                     {BoostPidD, BoostPidD.defaultValue},
-                                                     {BoostPidLimit, BoostPidLimit.defaultValue},
-                                                     {BoostBurnoutDuty, BoostBurnoutDuty.defaultValue},
-                                                     {BoostWastegateInitialPressure,
-                                                      BoostWastegateInitialPressure.defaultValue},
-                                                     {BoostInitialPwm, BoostInitialPwm.defaultValue},
-                                                     {BoostReliefOutput, BoostReliefOutput.defaultValue},
-                                                     {BoostFrequency, BoostFrequency.defaultValue},
-                                                     {BoostPressureOutput, chosen},
-                                                     {BoostControlType, BoostControlType.defaultValue},
-                                                     {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
-                                                     {BoostRunTime, BoostRunTime.defaultValue},
-                                                     {BoostTpsMinimum, BoostTpsMinimum.defaultValue},
-                                                     {BoostRpmMinimum, BoostRpmMinimum.defaultValue},
-                                                     {BoostUnshown, BoostUnshown.defaultValue}});
-                           });
+    pressureOutput_ = &bind(CB_BOOSTCONTROL_output1, fields::BoostPressureOutput).Unmatched(0).ReloadAfter();
+    OnFirstChoice(*pressureOutput_, [this](int chosen) {
+        using namespace fields;
+        // The first output chosen starts from the defaults (the
+        // record's before the words).
+        setTogether(*Config, {{BoostPidP, BoostPidP.defaultValue},
+                              {BoostPidI, BoostPidI.defaultValue},
+                              {BoostPidD, BoostPidD.defaultValue},
+                              {BoostPidLimit, BoostPidLimit.defaultValue},
+                              {BoostBurnoutDuty, BoostBurnoutDuty.defaultValue},
+                              {BoostWastegateInitialPressure,
+                               BoostWastegateInitialPressure.defaultValue},
+                              {BoostInitialPwm, BoostInitialPwm.defaultValue},
+                              {BoostReliefOutput, BoostReliefOutput.defaultValue},
+                              {BoostFrequency, BoostFrequency.defaultValue},
+                              {BoostPressureOutput, chosen},
+                              {BoostControlType, BoostControlType.defaultValue},
+                              {BoostLaunchDuty, BoostLaunchDuty.defaultValue},
+                              {BoostRunTime, BoostRunTime.defaultValue},
+                              {BoostTpsMinimum, BoostTpsMinimum.defaultValue},
+                              {BoostRpmMinimum, BoostRpmMinimum.defaultValue},
+                              {BoostUnshown, BoostUnshown.defaultValue}});
+    });
     auto closedLoop = [this, on] { return on() && closedLoopUnits; };
     bind(SE_FREQ, fields::BoostFrequency).EnabledWhen(on);
     bind(SE_TPS_MIN, fields::BoostTpsMinimum).EnabledWhen(on);
@@ -233,7 +231,7 @@ void TFConfiguracionBoostControl::buildSettings()
             ShowCurveSelection();
         });
     bind(SE_RPM_MIN, fields::BoostRpmMinimum).EnabledWhen(on);
-    auto pid = [&](ui::SpinEdit* box, const fields::NamedField& field) -> forms::Binding& {
+    auto pid = [&](ui::SpinEdit* box, const fields::NamedField& field) -> forms::SpinBinding& {
         return bind(box, field).EnabledWhen(closedLoop).RestsAt(0);
     };
     pid(SE_PID_P, fields::BoostPidP);
@@ -245,7 +243,7 @@ void TFConfiguracionBoostControl::buildSettings()
     // Their units follow the loop (LoadSettings).
     dutyBindings_ = {&bind(SE_LAUNCH, fields::BoostLaunchDuty), &bind(SE_pwm_burnout, fields::BoostBurnoutLaunchDuty),
                      &bind(SE_pwm_burnout_active, fields::BoostBurnoutDuty)};
-    for (forms::Binding* b : dutyBindings_)
+    for (forms::DecimalBinding* b : dutyBindings_)
         b->Scale(dutyScale(false)).Limits(0, kMaxDutyByte).EnabledWhen(on);
     // Shown only in closed loop; the relief output's choices follow the outputs free
     // (FillOutputChoices).
@@ -469,7 +467,7 @@ void TFConfiguracionBoostControl::LoadSettings()
     const int type = BoostControlType.Get(*Config);
     const bool known = type <= 5;
     closedLoopUnits = known && type >= 2;
-    for (forms::Binding* b : dutyBindings_)
+    for (forms::DecimalBinding* b : dutyBindings_)
         b->Scale(dutyScale(closedLoopUnits));
     CB_BCM_TIME_FROM_LAUNCH->SetChecked(known && (type & 1) == 0);
     CB_BCM_TIME_FROM_GEAR_CHANGE->SetChecked(known && (type & 1) == 1);

@@ -100,9 +100,9 @@ public:
     std::vector<TOutputSequence> pressureOutputChoices, reliefOutputChoices;
     bool closedLoopUnits = false;
     // The duty settings' bindings, whose units follow the loop.
-    std::array<forms::Binding*, 3> dutyBindings_{};
-    forms::Binding* pressureOutput_ = nullptr;
-    forms::Binding* reliefOutput_ = nullptr;
+    std::array<forms::DecimalBinding*, 3> dutyBindings_{};
+    forms::ComboBinding* pressureOutput_ = nullptr;
+    forms::ComboBinding* reliefOutput_ = nullptr;
 
     // Time-curve editor state.
     int selectedCurve = 0;

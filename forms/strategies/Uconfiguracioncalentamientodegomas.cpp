@@ -112,15 +112,15 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
         return fields::LaunchInput.Get(*Config) != 0 && get(readWords(*Config, fields::BurnoutWords), kInput) != 0;
     };
     auto group = [this, burnoutOn](std::vector<forms::Binding*>& list, void (TF::*load)(),
-                                   forms::BoundControl control, const fields::NamedField& field) {
-        forms::Binding* b = &Bind(control, field).After([this, load] { (this->*load)(); });
+                                   auto* control, const fields::NamedField& field) {
+        auto* b = &Bind(control, field).After([this, load] { (this->*load)(); });
         b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(burnoutOn);
         list.push_back(b);
         return b;
     };
-    forms::Binding* start = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmStart, fields::BurnoutRpmStart);
+    auto* start = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmStart, fields::BurnoutRpmStart);
     start->Show(GE_BURNOUT_rpmStart);
-    forms::Binding* end = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmEnd, fields::BurnoutRpmEnd);
+    auto* end = group(burnout_, &TF::LoadBurnoutControls, SS_BURNOUT_rpmEnd, fields::BurnoutRpmEnd);
     end->Show(GE_BURNOUT_rpmEnd);
     // The end stays at least 200 RPM above the start, the cut above the activation speed.
     KeepApart(*start, *end, 20);
@@ -134,10 +134,10 @@ TFConfiguracionCalentamientoDeGomas::TFConfiguracionCalentamientoDeGomas()
     // Its range follows the mode: loaded on its own.
     burnoutAdvance_ = bindAdvance(*this, SS_BURNOUT_advanceLimit, GE_BURNOUT_advanceLimit, fields::BurnoutAdvance,
                                   fields::BurnoutAdvanceMode, burnoutOn, [this] { LoadBurnoutControls(); });
-    forms::Binding* limit =
+    auto* limit =
         group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmLimit, fields::BurnoutLaunchRpmLimit);
     limit->Show(GE_LAUNCH_rpmLimit);
-    forms::Binding* cut = group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmCut, fields::BurnoutLaunchRpmCut);
+    auto* cut = group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_rpmCut, fields::BurnoutLaunchRpmCut);
     cut->Show(GE_LAUNCH_rpmCut);
     KeepApart(*limit, *cut, 20);
     group(launch_, &TF::LoadLaunchInBurnoutControls, SS_LAUNCH_fuelCompensation, fields::BurnoutLaunchFuelCompensation)

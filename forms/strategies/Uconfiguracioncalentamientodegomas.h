@@ -79,7 +79,7 @@ private:
     // The settings of each group that lie within one word; the loads set their states.
     std::vector<forms::Binding*> burnout_, launch_;
     forms::Binding* burnoutInput_ = nullptr;
-    forms::Binding* warningLight_ = nullptr;
+    forms::ComboBinding* warningLight_ = nullptr;
     forms::Binding* burnoutAdvance_ = nullptr;
     forms::Binding* launchAdvance_ = nullptr;
     forms::Binding* launchGradual_ = nullptr;

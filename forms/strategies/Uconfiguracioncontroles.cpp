@@ -192,15 +192,15 @@ void TFConfiguracionControles::bindLaunch()
     // advance's range follow these.
     // Without the launch input they keep the blanks the load gives them.
     const auto launchOn = [this] { return this->launchOn(); };
-    auto launch = [this, launchOn](forms::BoundControl control, const fields::NamedField& field) {
-        forms::Binding* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
+    auto launch = [this, launchOn](auto* control, const fields::NamedField& field) {
+        auto* b = &Bind(control, field).After([this] { LoadLaunchControl(); });
         b->OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(launchOn);
         launch_.push_back(b);
         return b;
     };
-    forms::Binding* rpmLimit = launch(SS_LAUNCH_rpmLimit, fields::LaunchRpmLimit);
+    auto* rpmLimit = launch(SS_LAUNCH_rpmLimit, fields::LaunchRpmLimit);
     rpmLimit->Show(GE_LAUNCH_rpmLimit);
-    forms::Binding* rpmCut = launch(SS_LAUNCH_rpmCut, fields::LaunchRpmCut);
+    auto* rpmCut = launch(SS_LAUNCH_rpmCut, fields::LaunchRpmCut);
     rpmCut->Show(GE_LAUNCH_rpmCut);
     // The cut stays at least 200 RPM above the activation speed.
     KeepApart(*rpmLimit, *rpmCut, 20);
@@ -234,18 +234,18 @@ void TFConfiguracionControles::bindTraction()
     TC_GRAFICAS->OnChange = [this](QObject* s) { TC_GRAFICASChange(s); };
     // The selected gear's settings.  Each write loads the group again: the ramp and the
     // advance's range follow them.  While the control is off they keep the load's blanks.
-    auto traction = [this](forms::BoundControl control, fields::NamedField (*field)(int)) {
-        forms::Binding* b = &Bind(control, field(0))
-                                 .Follows([this] { return selectedGear; }, field)
-                                 .After([this] { LoadTractionControl(); })
-                                 .OnRefused(forms::RefusedEdit::ReloadForm)
-                                 .LoadedWhen([this] { return tractionOn(); });
+    auto traction = [this](auto* control, fields::NamedField (*field)(int)) {
+        auto* b = &Bind(control, field(0))
+                       .After([this] { LoadTractionControl(); })
+                       .OnRefused(forms::RefusedEdit::ReloadForm)
+                       .LoadedWhen([this] { return tractionOn(); });
+        Follows(*b, [this] { return selectedGear; }, field);
         traction_.push_back(b);
         return b;
     };
-    forms::Binding* rpmStart = traction(SS_TRACTION_rpmStart, fields::tractionRpmStart);
+    auto* rpmStart = traction(SS_TRACTION_rpmStart, fields::tractionRpmStart);
     rpmStart->Show(GE_TRACTION_rpmStart);
-    forms::Binding* rpmEnd = traction(SS_TRACTION_rpmEnd, fields::tractionRpmEnd);
+    auto* rpmEnd = traction(SS_TRACTION_rpmEnd, fields::tractionRpmEnd);
     rpmEnd->Show(GE_TRACTION_rpmEnd);
     // The end speed stays at least 500 RPM above the start speed.
     KeepApart(*rpmStart, *rpmEnd, 50);

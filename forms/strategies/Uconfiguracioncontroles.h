@@ -108,8 +108,8 @@ private:
     forms::Binding* launchInput_ = nullptr;
     // The selected gear's traction settings, the advance among them; the load sets their states.
     std::vector<forms::Binding*> traction_;
-    forms::Binding* tractionAdvance_ = nullptr;
-    forms::Binding* clutchOutput_ = nullptr;
+    forms::SliderBinding* tractionAdvance_ = nullptr;
+    forms::ComboBinding* clutchOutput_ = nullptr;
     std::vector<forms::Binding*> clutchTimers_;
     bool launchOn() const;
     bool tractionOn() const;

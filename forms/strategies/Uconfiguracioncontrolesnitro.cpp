@@ -167,22 +167,22 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     output_ = &Bind(CB_nitro_output, fields::NitroOutput)
                    .Unmatched(0)
                    .ReloadAfter()
-                   .OnRefused(forms::RefusedEdit::ReloadForm)
-                   .OnFirstChoice([this](int n) {
-                       // A first output seeds every window whose low end is 0, in the
-                       // same write of the record.
-                       nitro_config_t r{};
-                       Config->GetNitroConfig(&r);
-                       nitro::chooseOutput(r, n);
-                       using namespace fields;
-                       setTogether(*Config, {{NitroOutput, r.nitro_output},
-                                             {NitroRpmLow, r.nitro_rpm_lo},
-                                             {NitroRpmHigh, r.nitro_rpm_hi},
-                                             {NitroMapLow, r.nitro_map_lo},
-                                             {NitroMapHigh, r.nitro_map_hi},
-                                             {NitroTpsLow, r.nitro_tps_lo},
-                                             {NitroTpsHigh, r.nitro_tps_hi}});
-                   });
+                   .OnRefused(forms::RefusedEdit::ReloadForm);
+    OnFirstChoice(*output_, [this](int n) {
+        // A first output seeds every window whose low end is 0, in the
+        // same write of the record.
+        nitro_config_t r{};
+        Config->GetNitroConfig(&r);
+        nitro::chooseOutput(r, n);
+        using namespace fields;
+        setTogether(*Config, {{NitroOutput, r.nitro_output},
+                              {NitroRpmLow, r.nitro_rpm_lo},
+                              {NitroRpmHigh, r.nitro_rpm_hi},
+                              {NitroMapLow, r.nitro_map_lo},
+                              {NitroMapHigh, r.nitro_map_hi},
+                              {NitroTpsLow, r.nitro_tps_lo},
+                              {NitroTpsHigh, r.nitro_tps_hi}});
+    });
     // What is enabled and offered follows the input, the output and the advance mode:
     // the form loads again after each write.
     // Without input and output they keep the blanks the load gives them.
@@ -209,14 +209,17 @@ TFConfiguracionControlesNitro::TFConfiguracionControlesNitro() : ConfigForm("FCo
     // The longest activation changes nothing else on the form.
     windows_.push_back(&Bind(SE_time_out_once_activated, fields::NitroTimeout));
     // Greyed too, the boxes show what the record holds.
-    for (forms::Binding* b : windows_)
-        b->EnabledWhen(solenoid).OnRefused(forms::RefusedEdit::ReloadForm);
+    for (forms::Binding* b : windows_) {
+        b->enabledWhen = solenoid;
+        b->refused = forms::RefusedEdit::ReloadForm;
+    }
 
     FormCreate();
 }
 
-void TFConfiguracionControlesNitro::bindWindow(forms::BoundControl low, forms::BoundControl high,
-                                              const fields::NamedField& lowField, const fields::NamedField& highField)
+template <class C>
+void TFConfiguracionControlesNitro::bindWindow(C* low, C* high, const fields::NamedField& lowField,
+                                              const fields::NamedField& highField)
 {
     // The other end of a window keeps 5 steps away, within a byte.
     auto keep = [this, lowField, highField](bool lowMoved) {

@@ -55,11 +55,12 @@ public:
     void BuildOutputChoices();
 
 private:
-    forms::Binding *input_ = nullptr, *output_ = nullptr;
+    forms::Binding* input_ = nullptr;
+    forms::ComboBinding* output_ = nullptr;
     forms::Binding *advance_ = nullptr, *fuel_ = nullptr, *mode_ = nullptr;
     std::vector<forms::Binding*> windows_;
-    void bindWindow(forms::BoundControl low, forms::BoundControl high, const fields::NamedField& lowField,
-                    const fields::NamedField& highField);
+    template <class C>
+    void bindWindow(C* low, C* high, const fields::NamedField& lowField, const fields::NamedField& highField);
 };
 
 // FConfiguracionControlesNitro: forms/common/Forms.h.

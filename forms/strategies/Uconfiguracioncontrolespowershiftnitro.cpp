@@ -146,7 +146,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
     using TF = TFConfiguracionControlesPowerShiftNitro;
     // The form loads these itself (what is enabled follows the switch and the modes),
     // and reloads after each write.
-    auto bind = [this](forms::BoundControl control, const fields::NamedField& field) -> forms::Binding& {
+    auto bind = [this](auto* control, const fields::NamedField& field) -> auto& {
         return Bind(control, field).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
     };
     on_ = &bind(CB_POWERSHIFT_inputSelector, fields::PowerShiftOn);
@@ -168,7 +168,7 @@ TFConfiguracionControlesPowerShiftNitro::TFConfiguracionControlesPowerShiftNitro
 void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
 {
     // The form loads these itself (what is enabled follows the switch and the modes).
-    auto bind = [this](forms::BoundControl control, const fields::NamedField& field) {
+    auto bind = [this](auto* control, const fields::NamedField& field) -> forms::Binding* {
         return &Bind(control, field).OnRefused(forms::RefusedEdit::ReloadForm);
     };
     GearBindings& g = gear_[n];
@@ -180,13 +180,13 @@ void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
     // A box the load leaves blank keeps its blank at every load.
     const auto on = [this] { return fields::PowerShiftOn.Get(*Config) != 0; };
     for (forms::Binding* b : {g.duration, g.powerReduction})
-        b->LoadedWhen(on);
-    g.minimumTime->LoadedWhen([this, on] { return on() && minimumTimes(); });
-    g.fuelCompensation->LoadedWhen([this, on] { return on() && fields::PowerShiftInjectionCut.Get(*Config) == 0; });
-    g.advance->LoadedWhen([this, on] {
+        b->loadedWhen = on;
+    g.minimumTime->loadedWhen = [this, on] { return on() && minimumTimes(); };
+    g.fuelCompensation->loadedWhen = [this, on] { return on() && fields::PowerShiftInjectionCut.Get(*Config) == 0; };
+    g.advance->loadedWhen = [this, on] {
         AdvanceRange range;
         return on() && advanceRangeOf(*Config, range);
-    });
+    };
     if (lastGearWritten(n) == n)
         return;
     // The gears past the fifth are not shown and take the fifth's values.
@@ -197,11 +197,11 @@ void TFConfiguracionControlesPowerShiftNitro::bindGear(int n)
                 field(gear).Set(*Config, count);
         };
     };
-    g.duration->After(follow(fields::powerShiftGearDuration));
-    g.minimumTime->After(follow(fields::powerShiftGearMinimumTime));
-    g.powerReduction->After(follow(fields::powerShiftGearPowerReduction));
-    g.fuelCompensation->After(follow(fields::powerShiftGearFuelCompensation));
-    g.advance->After(follow(fields::powerShiftGearAdvance));
+    g.duration->after = follow(fields::powerShiftGearDuration);
+    g.minimumTime->after = follow(fields::powerShiftGearMinimumTime);
+    g.powerReduction->after = follow(fields::powerShiftGearPowerReduction);
+    g.fuelCompensation->after = follow(fields::powerShiftGearFuelCompensation);
+    g.advance->after = follow(fields::powerShiftGearAdvance);
 }
 
 bool TFConfiguracionControlesPowerShiftNitro::minimumTimes() const

@@ -179,7 +179,7 @@ private:
 
     // Every control is bound; the loads show each through its binding, by the rules of
     // its protection's supervision.
-    forms::Binding* outputs_[5] = {};
+    forms::ComboBinding* outputs_[5] = {};
     forms::Binding* maxRpm_ = nullptr;
     forms::Binding* cutType_ = nullptr;
     forms::Binding* battery_ = nullptr;

@@ -204,12 +204,12 @@ TFConfiguracionSensores::TFConfiguracionSensores() : ConfigForm("FConfiguracionS
         GE_Sensor[i] = forms::valueDisplay(g, "GE_Sensor" + n, 266, 112, 62, 22);
 
         typeBinding_[i] = &Bind(CB_Sensor_type[i], fields::generalInputFunction(i))
-                               .Rewrites(chooseFunction)
                                .OnRefused(forms::RefusedEdit::ReloadForm)
                                .After([this, i] {
                                    inputs[i].word = Config->GetGeneralInput(i);
                                    UpdateInputControls(i);
                                });
+        Rewrites(*typeBinding_[i], chooseFunction);
         minBinding_[i] =
             &Bind(SS_Sensor_minRange[i], fields::generalInputLow(i)).After([this, i] { parameterWritten(i, false); });
         maxBinding_[i] =
@@ -310,8 +310,8 @@ void TFConfiguracionSensores::UpdateInputControls(int index)
 
     const uint16_t w = in.word;
     const int code = functionOf(w), low = lowOf(w), high = highOf(w), n = countOf(w);
-    forms::Binding& lower = *minBinding_[index];
-    forms::Binding& upper = *maxBinding_[index];
+    forms::SliderBinding& lower = *minBinding_[index];
+    forms::SliderBinding& upper = *maxBinding_[index];
     lower.field = fields::generalInputLow(index);
     lower.Through(analogPosition, analogCount);
     upper.field = fields::generalInputHigh(index);

@@ -95,8 +95,8 @@ private:
     // The type lists' bindings: a choice writes the whole word.
     forms::Binding* typeBinding_[sensores::kInputs] = {};
     // The parameter sliders' bindings; their field and positions follow the function.
-    forms::Binding* minBinding_[sensores::kInputs] = {};
-    forms::Binding* maxBinding_[sensores::kInputs] = {};
+    forms::SliderBinding* minBinding_[sensores::kInputs] = {};
+    forms::SliderBinding* maxBinding_[sensores::kInputs] = {};
 };
 
 // FConfiguracionSensores: forms/common/Forms.h.

@@ -123,13 +123,13 @@ TFConfiguracionSensoresDePresion::TFConfiguracionSensoresDePresion()
         unit_[k] = &Bind(g.RG_unit, fields::member(fields::PressureSensorRecord[k], 0, 2).Bits(0, 3))
                         .Through([](int unit) { return unit == 1 || unit == 2 ? unit : 0; },
                                  [](int item) { return item; })
-                        .Rewrites([](uint8_t* record, int item) {
-                            pressure_sensor_config_t r;
-                            std::memcpy(&r, record, sizeof r);
-                            r = withUnit(r, item);
-                            std::memcpy(record, &r, sizeof r);
-                        })
                         .After([this, k] { LoadSensor(k); });
+        Rewrites(*unit_[k], [](uint8_t* record, int item) {
+            pressure_sensor_config_t r;
+            std::memcpy(&r, record, sizeof r);
+            r = withUnit(r, item);
+            std::memcpy(record, &r, sizeof r);
+        });
         // Only PSI and BAR take a calibration of their own: a sensor in percent, or in a
         // unit code without a meaning, shows the fixed 100.0 %, 4750 mV and 250 mV,
         // whatever its record holds.

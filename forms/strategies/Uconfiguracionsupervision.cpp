@@ -258,17 +258,17 @@ void TFConfiguracionSupervision::SetupControls()
         // and the hysteresis to at most a quarter of its maximum.
         variable_[k] = &Bind(s.CB_varId, fields::supervisionVarId(k))
                             .Through(supervisionVariableIndex, nullptr)
-                            .Rewrites(onRecord([this](supervision_config_t& c, int r) {
-                                if (r < 0 || r >= kSupervisionVariables)
-                                    return;
-                                const supervision_variable_t& row = supervisionVariables[r];
-                                applyVariableChoice(c, row, supervisionRowMaximum(row, *Config));
-                            }))
                             .OnRefused(forms::RefusedEdit::ReloadForm)
                             .After([this, k] {
                                 ReadSupervision(k);
                                 ShowSupervision(k);
                             });
+        Rewrites(*variable_[k], onRecord([this](supervision_config_t& c, int r) {
+            if (r < 0 || r >= kSupervisionVariables)
+                return;
+            const supervision_variable_t& row = supervisionVariables[r];
+            applyVariableChoice(c, row, supervisionRowMaximum(row, *Config));
+        }));
         // Either end of a limit slider switches the limit off; a limit moved on pushes
         // the other, when on, two steps away.  The slider's range is the variable's.
         ui::Slider* lo = s.SS_loLimit;
@@ -276,29 +276,23 @@ void TFConfiguracionSupervision::SetupControls()
         ui::Slider* hysteresis = s.SS_hysteresis;
         limits_[k][0] = &Bind(lo, fields::supervisionLowLimit(k))
                              .Through(lowLimitPosition, nullptr)
-                             .Rewrites(onRecord([lo](supervision_config_t& c, int a) {
-                                 setLowLimit(c, a, lo->MinValue(), lo->MaxValue());
-                             }))
                              .LoadedWhen(inUse)
                              .OnRefused(forms::RefusedEdit::ReloadForm)
                              .After(written);
+        Rewrites(*limits_[k][0], onRecord([lo](supervision_config_t& c, int a) { setLowLimit(c, a, lo->MinValue(), lo->MaxValue()); }));
         limits_[k][1] = &Bind(hi, fields::supervisionHighLimit(k))
                              .Through(highLimitPosition, nullptr)
-                             .Rewrites(onRecord([hi](supervision_config_t& c, int a) {
-                                 setHighLimit(c, a, hi->MinValue(), hi->MaxValue());
-                             }))
                              .LoadedWhen(inUse)
                              .OnRefused(forms::RefusedEdit::ReloadForm)
                              .After(written);
+        Rewrites(*limits_[k][1], onRecord([hi](supervision_config_t& c, int a) { setHighLimit(c, a, hi->MinValue(), hi->MaxValue()); }));
         // The right end is an infinite hysteresis.
         limits_[k][2] = &Bind(hysteresis, fields::supervisionHysteresis(k))
                              .Through(hysteresisPosition, nullptr)
-                             .Rewrites(onRecord([hysteresis](supervision_config_t& c, int a) {
-                                 setHysteresis(c, a, hysteresis->MaxValue());
-                             }))
                              .LoadedWhen(inUse)
                              .OnRefused(forms::RefusedEdit::ReloadForm)
                              .After(written);
+        Rewrites(*limits_[k][2], onRecord([hysteresis](supervision_config_t& c, int a) { setHysteresis(c, a, hysteresis->MaxValue()); }));
         // Not in use, the sliders rest at 0 whatever is stored.
         times_[k][0] = &Bind(s.SS_timeDebounceOut, fields::supervisionDebounceOut(k))
                             .Limits(0, 1000)

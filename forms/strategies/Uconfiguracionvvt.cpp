@@ -294,7 +294,7 @@ void TFConfiguracionVVT::bindSettings()
     };
     auto bind = [this](ui::SpinEdit* control, fields::NamedField (*field)(int), bool clearsReserved,
                        std::function<bool()> loaded) {
-        forms::Binding& b =
+        forms::SpinBinding& b =
             Bind(control, field(channel)).OnRefused(forms::RefusedEdit::ReloadForm).LoadedWhen(std::move(loaded));
         b.After([this, clearsReserved] {
             if (clearsReserved)
@@ -315,10 +315,10 @@ void TFConfiguracionVVT::bindSettings()
     // whole tab loads again.  The second channel's record takes the first one's shared
     // fields with each of its own.
     auto bindList = [this](ui::ComboBox* control, fields::NamedField (*field)(int), std::function<bool()> loaded) {
-        forms::Binding& b = Bind(control, field(channel))
-                                .ReloadAfter()
-                                .OnRefused(forms::RefusedEdit::ReloadForm)
-                                .LoadedWhen(std::move(loaded));
+        forms::ComboBinding& b = Bind(control, field(channel))
+                                     .ReloadAfter()
+                                     .OnRefused(forms::RefusedEdit::ReloadForm)
+                                     .LoadedWhen(std::move(loaded));
         b.After([this] { Config->PropagateVvtConfig(channel); });
         channelBindings_.push_back({&b, field});
         return &b;
@@ -335,11 +335,10 @@ void TFConfiguracionVVT::bindSettings()
     output1_ = &Bind(CB_VVTCONTROL1_output, fields::vvtOutput(channel))
                     .Unmatched(0)
                     .ReloadAfter()
-                    .OnRefused(forms::RefusedEdit::ReloadForm)
-                    .OnFirstChoice([this](int output) {
-                        fields::setTogether(*Config, {{fields::vvtOutput(channel), output},
-                                                      {fields::vvtMode(channel), VVT_MODE_FIXED}});
-                    });
+                    .OnRefused(forms::RefusedEdit::ReloadForm);
+    OnFirstChoice(*output1_, [this](int output) {
+        fields::setTogether(*Config, {{fields::vvtOutput(channel), output}, {fields::vvtMode(channel), VVT_MODE_FIXED}});
+    });
     channelBindings_.push_back({output1_, fields::vvtOutput});
     // A preference of the charts, no field of the image.
     click(RB_LOG, &T::RB_LOGClick);

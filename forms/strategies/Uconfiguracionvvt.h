@@ -128,8 +128,8 @@ private:
         fields::NamedField (*field)(int channel);
     };
     std::vector<ChannelBinding> channelBindings_;
-    forms::Binding* output1_ = nullptr;
-    forms::Binding* output2_ = nullptr;
+    forms::ComboBinding* output1_ = nullptr;
+    forms::ComboBinding* output2_ = nullptr;
     void bindChannel();
     // The control's binding loaded; its state (enabled, blank) stays the form's.
     void loadBound(const forms::BoundControl& control);

@@ -58,7 +58,7 @@ TEST_F(BoundSpinSteps, EveryArrowPressMovesTheStoredField)
             // A box its form keeps off steps only once the state of the form switches it
             // on: it shows a rest value, or the reload after its write applies the rule
             // that keeps it off.
-            if (b.enabledWhen && !b.enabledWhen() && (b.rests || b.reloadAfter))
+            if (b.enabledWhen && !b.enabledWhen() && (b.rest || b.reloadAfter))
                 continue;
             // So does a box of a group that is off: its loads keep the form's blank.
             if (b.loadedWhen && !b.loadedWhen())

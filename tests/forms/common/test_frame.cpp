@@ -59,7 +59,7 @@ public:
         Bind(CK_BIT, fields::ecnf(kEtcWord, 3, 1));
         Bind(RG_CELL, fields::vcnf2(kCellWord, 0, 2));
         // Bar relative to the atmosphere over counts of 10 mbar absolute.
-        Bind(FS_PRESSURE, fields::vcnf(kPressureWord)).Scale(1, 100).Offset(-1);
+        Bind(FS_PRESSURE, fields::vcnf(kPressureWord).Offset(-1)).Scale(1, 100);
         Bind(SE_SIGNED, fields::vcnf(kSignedWord, 4, 8).Signed());
         CreateButtons(btAll, 10, 220);
         FormCreate();
@@ -838,7 +838,7 @@ TEST_F(Frame, AFirstChoiceStoresWhatItStartsAndLaterChoicesOnlyThemselves)
     auto* chooser = outputChooser(*f);
     const fields::NamedField output = fields::vcnf(kWord, 0, 4), started = fields::vcnf(kWord, 8, 8);
     int firsts = 0;
-    f->Bind(chooser, output).Runs(twoRuns()).OnFirstChoice([&](int count) {
+    f->OnFirstChoice(f->Bind(chooser, output).Runs(twoRuns()), [&](int count) {
         ++firsts;
         fields::setTogether(*f->Config, {{output, count}, {started, 0x5A}});
     });
@@ -873,7 +873,7 @@ TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)
     auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
     chooser->SetBounds(110, 170, 90, 24);
     bool armed = true;
-    f->Bind(chooser, fields::vcnf(kWord, 0, 8)).Ask("¿Seguro?", "Atención").AskWhen([&armed](int count) {
+    f->Ask(f->Bind(chooser, fields::vcnf(kWord, 0, 8)), "¿Seguro?", "Atención", [&armed](int count) {
         if (!armed || count < 2)
             return false;
         armed = false;
@@ -892,6 +892,52 @@ TEST_F(Frame, AQuestionAskedOnlyForSomeValuesAndOnce)
     chooser->SetItemIndex(2);
     EXPECT_EQ(dialogs->shown.size(), 1u) << "asked once";
     EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, 2);
+}
+
+// A vet, a question and a first choice on one chooser meet in that order: the question
+// and the first choice see the count the vet gave, a No stops the write before the first
+// choice, and a vet that gives the stored value asks nothing.
+TEST_F(Frame, RulesOnOneBindingMeetInTheWriteOrder)
+{
+    auto f = make({});
+    auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
+    chooser->SetBounds(110, 170, 90, 24);
+    const fields::NamedField field = fields::vcnf(kWord, 0, 8), started = fields::vcnf(kWord, 8, 8);
+    int asked = -1, first = -1;
+    auto& b = f->Bind(chooser, field);
+    f->Vet(b, [](int count) { return count == 3 ? 2 : count; });
+    f->Ask(b, "¿Seguro?", "Atención", [&asked](int count) {
+        asked = count;
+        return true;
+    });
+    f->OnFirstChoice(b, [&](int count) {
+        first = count;
+        fields::setTogether(*f->Config, {{field, count}, {started, 0x5A}});
+    });
+    const struct {
+        int stored, chosen, answer, asked, first, written, started;
+    } cases[] = {
+        {0, 3, ui::mrYes, 2, 2, 2, 0x5A},
+        {0, 1, ui::mrNo, 1, -1, 0, 0},
+        {1, 3, ui::mrYes, 2, -1, 2, 0},
+        {2, 3, 0, -1, -1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " -> " << c.chosen);
+        storeVcnf(kWord, int16_t(c.stored));
+        f->LoadControls();
+        asked = first = -1;
+        dialogs->shown.clear();
+        if (c.answer)
+            dialogs->answer(c.answer);
+        chooser->SetItemIndex(c.chosen);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(dialogs->shown.size(), c.asked < 0 ? 0u : 1u);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, c.written);
+        EXPECT_EQ(f->Config->GetVcnf(kWord) >> 8 & 0xFF, c.started);
+        EXPECT_EQ(chooser->ItemIndex(), c.written);
+    }
 }
 
 // A slider through a rule that refuses some stored values: its display shows where the
@@ -972,7 +1018,8 @@ TEST_F(Frame, AChoiceRewritesItsRecordByTheFormsRule)
         auto* chooser = new ui::ComboBox(f.get(), {"0", "1", "2", "3"});
         chooser->SetBounds(110, 170, 90, 24);
         chooser->show();
-        forms::Binding& b = f->Bind(chooser, place.field).Rewrites(rule);
+        forms::Binding& b = f->Bind(chooser, place.field);
+        f->Rewrites(b, rule);
         place.store(*f, 0x30, 0);
         f->LoadBinding(b);
         EXPECT_EQ(chooser->ItemIndex(), 0);
@@ -1015,8 +1062,10 @@ TEST_F(Frame, ABindingFollowsTheRecordTheFormSelects)
     };
     const Field highAt = [](int k) { return k == 0 ? fields::vcnf2(kWord2, 6, 6) : fields::vcnf2(kCellWord, 10, 6); };
     int selected = 0;
-    forms::Binding& a = f->Bind(low, lowAt(0)).Follows([&selected] { return selected; }, lowAt).Show(shown);
-    forms::Binding& b = f->Bind(high, highAt(0)).Follows([&selected] { return selected; }, highAt);
+    auto& a = f->Bind(low, lowAt(0)).Show(shown);
+    f->Follows(a, [&selected] { return selected; }, lowAt);
+    auto& b = f->Bind(high, highAt(0));
+    f->Follows(b, [&selected] { return selected; }, highAt);
     f->KeepApart(a, b, 5);
     storeVcnf2(kWord2, int16_t(10 | 20 << 6));
     storeVcnf2(kCellWord, int16_t(30 << 4 | 40 << 10 | 2));
@@ -1072,8 +1121,8 @@ TEST_F(Frame, APairKeptApartMovesBothInOneWrite)
     low->SetBounds(110, 130, 90, 24);
     auto* high = new ui::SpinEdit(f.get(), 50, 100);
     high->SetBounds(210, 130, 90, 24);
-    forms::Binding& lo = f->Bind(low, fields::member(kCheckedPair, offsetof(CheckedPair, lo), 1));
-    forms::Binding& hi = f->Bind(high, fields::member(kCheckedPair, offsetof(CheckedPair, hi), 1));
+    auto& lo = f->Bind(low, fields::member(kCheckedPair, offsetof(CheckedPair, lo), 1));
+    auto& hi = f->Bind(high, fields::member(kCheckedPair, offsetof(CheckedPair, hi), 1));
     f->KeepApart(lo, hi, 21);
     const PairCase<ui::SpinEdit> cases[] = {
         {30, 55, low, 40, 40, 61},  // pushes the upper end
@@ -1094,8 +1143,8 @@ TEST_F(Frame, APairSwitchedOffAsOneComesOnAsOne)
     low->SetBounds(110, 130, 200, 24);
     auto* high = new ui::Slider(f.get(), Qt::Horizontal, 0, 120);
     high->SetBounds(110, 160, 200, 24);
-    forms::Binding& lo = f->Bind(low, fields::vcnf(kWord, 0, 8));
-    forms::Binding& hi = f->Bind(high, fields::vcnf(kWord, 8, 8));
+    auto& lo = f->Bind(low, fields::vcnf(kWord, 0, 8));
+    auto& hi = f->Bind(high, fields::vcnf(kWord, 8, 8));
     f->KeepApart(lo, hi, 4, 0);
     const PairCase<ui::Slider> cases[] = {
         {25, 32, low, 30, 30, 34},  // apart as without an off value
@@ -1118,7 +1167,7 @@ TEST_F(Frame, ARefusedValueIsStoredAsTheRuleSaysAndShownSo)
     auto* chooser = new ui::ComboBox(f.get(), {"Apagado", "Uno", "Dos"});
     chooser->SetBounds(110, 170, 90, 24);
     int refusals = 0;
-    f->Bind(chooser, fields::vcnf(kWord, 0, 8)).Vet([&refusals](int count) {
+    f->Vet(f->Bind(chooser, fields::vcnf(kWord, 0, 8)), [&refusals](int count) {
         if (count != 2)
             return count;
         ++refusals;
@@ -1135,6 +1184,153 @@ TEST_F(Frame, ARefusedValueIsStoredAsTheRuleSaysAndShownSo)
         EXPECT_EQ(f->Config->GetVcnf(kWord) & 0xFF, c.written) << c.stored << " -> " << c.chosen;
         EXPECT_EQ(chooser->ItemIndex(), c.written) << c.stored << " -> " << c.chosen;
         EXPECT_EQ(refusals, c.refusals) << c.stored << " -> " << c.chosen;
+    }
+}
+
+// An option that would do nothing on its control is not offered by the control's binding.
+template <class B>
+concept TakesBoxRange = requires(B& b) { b.BoxRange(0, 1); };
+template <class B>
+concept TakesTruncated = requires(B& b) { b.Truncated(); };
+template <class B>
+concept TakesThrough = requires(B& b) { b.Through(nullptr, nullptr); };
+template <class B>
+concept TakesUnmatched = requires(B& b) { b.Unmatched(0); };
+template <class B>
+concept TakesSwitch = requires(B& b) { b.Switch(0); };
+template <class B>
+concept TakesScale = requires(B& b) { b.Scale(1); };
+static_assert(TakesBoxRange<forms::SpinBinding> && TakesBoxRange<forms::DecimalBinding> &&
+              !TakesBoxRange<forms::SliderBinding>);
+static_assert(TakesTruncated<forms::SpinBinding> && !TakesTruncated<forms::SliderBinding> &&
+              !TakesTruncated<forms::DecimalBinding>);
+static_assert(TakesThrough<forms::SliderBinding> && TakesThrough<forms::ComboBinding> &&
+              !TakesThrough<forms::DecimalBinding> && !TakesThrough<forms::CheckBinding>);
+static_assert(TakesUnmatched<forms::ComboBinding> && !TakesUnmatched<forms::CheckBinding>);
+static_assert(TakesSwitch<forms::CheckBinding> && !TakesSwitch<forms::ComboBinding> &&
+              !TakesSwitch<forms::RadioButtonBinding>);
+static_assert(TakesScale<forms::SliderBinding> && !TakesScale<forms::ComboBinding> &&
+              !TakesScale<forms::CheckBinding>);
+
+// A form whose table a case declares, built as every form is: its constructor ends
+// with FormCreate.
+class DeclaredForm : public forms::ConfigForm {
+public:
+    explicit DeclaredForm(const std::function<void(DeclaredForm&)>& declare) : ConfigForm("FDeclared", {})
+    {
+        low = new ui::SpinEdit(this, 0, 255);
+        low->setObjectName("SE_LOW");
+        high = new ui::SpinEdit(this, 0, 255);
+        high->setObjectName("SE_HIGH");
+        third = new ui::SpinEdit(this, 0, 255);
+        third->setObjectName("SE_THIRD");
+        chooser = new ui::ComboBox(this, {"0", "1", "2"});
+        chooser->setObjectName("CB_CHOOSER");
+        declare(*this);
+        FormCreate();
+    }
+    ui::SpinEdit *low, *high, *third;
+    ui::ComboBox* chooser;
+};
+
+fields::NamedField byteAt(int k) { return fields::vcnf(kWord, 8 * k, 8); }
+
+// Rules that cannot meet on one binding are refused when the form is built, naming the
+// control; rules that meet in the write's order are not.
+TEST_F(Frame, ContradictoryRulesAreRefusedWhenTheFormIsBuilt)
+{
+    using F = DeclaredForm;
+    const auto choice = [](F& f) -> forms::ComboBinding& { return f.Bind(f.chooser, byteAt(0)); };
+    const auto never = [](int) { return false; };
+    const auto same = [](int count) { return count; };
+    const auto rewrite = [](uint8_t*, int) {};
+    const auto start = [](int) {};
+    const auto first = [] { return 0; };
+    const struct {
+        const char* name;
+        std::function<void(F&)> declare;
+        const char* refusedControl; // null: accepted
+    } cases[] = {
+        {"a rewrite with a question",
+         [&](F& f) {
+             auto& b = choice(f);
+             f.Rewrites(b, rewrite);
+             f.Ask(b, "¿Seguro?", "Atención");
+         },
+         "CB_CHOOSER"},
+        {"a rewrite with a vet",
+         [&](F& f) {
+             auto& b = choice(f);
+             f.Vet(b, same);
+             f.Rewrites(b, rewrite);
+         },
+         "CB_CHOOSER"},
+        {"a rewrite with a first choice",
+         [&](F& f) {
+             auto& b = choice(f);
+             f.Rewrites(b, rewrite);
+             f.OnFirstChoice(b, start);
+         },
+         "CB_CHOOSER"},
+        {"a rewrite with a pair kept apart",
+         [&](F& f) {
+             auto& lo = f.Bind(f.low, byteAt(0));
+             f.KeepApart(lo, f.Bind(f.high, byteAt(1)), 5);
+             f.Rewrites(lo, rewrite);
+         },
+         "SE_LOW"},
+        {"a follow with a scale of the binding's own",
+         [&](F& f) { f.Follows(f.Bind(f.low, byteAt(0)).Scale(2), first, byteAt); }, "SE_LOW"},
+        {"a follow with limits of the binding's own",
+         [&](F& f) { f.Follows(f.Bind(f.low, byteAt(0)).Limits(0, 9), first, byteAt); }, "SE_LOW"},
+        {"a rest without a rule for when the control is off", [&](F& f) { f.Bind(f.low, byteAt(0)).RestsAt(0); },
+         "SE_LOW"},
+        {"two questions",
+         [&](F& f) {
+             auto& b = choice(f);
+             f.Ask(b, "¿Seguro?", "Atención");
+             f.Ask(b, "¿Seguro?", "Atención", never);
+         },
+         "CB_CHOOSER"},
+        {"one end in two pairs",
+         [&](F& f) {
+             auto& lo = f.Bind(f.low, byteAt(0));
+             f.KeepApart(lo, f.Bind(f.high, byteAt(1)), 5);
+             f.KeepApart(lo, f.Bind(f.third, byteAt(1)), 5);
+         },
+         "SE_LOW"},
+        {"a vet, a question and a first choice",
+         [&](F& f) {
+             auto& b = choice(f);
+             f.Vet(b, same);
+             f.Ask(b, "¿Seguro?", "Atención", never);
+             f.OnFirstChoice(b, start);
+         },
+         nullptr},
+        {"a follow on both ends of a pair",
+         [&](F& f) {
+             auto& lo = f.Bind(f.low, byteAt(0));
+             auto& hi = f.Bind(f.high, byteAt(1));
+             f.Follows(lo, first, byteAt);
+             f.Follows(hi, [] { return 1; }, byteAt);
+             f.KeepApart(lo, hi, 5);
+         },
+         nullptr},
+        {"a rest while the control is off",
+         [&](F& f) { f.Bind(f.low, byteAt(0)).EnabledWhen([] { return false; }).RestsAt(0); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refused;
+        try {
+            F form(c.declare);
+        } catch (const std::logic_error& e) {
+            refused = e.what();
+        }
+        if (c.refusedControl)
+            EXPECT_NE(refused.find(c.refusedControl), std::string::npos) << refused;
+        else
+            EXPECT_EQ(refused, "");
     }
 }
 
