@@ -295,6 +295,7 @@ protected:
                                    : f.bank == fields::Bank::Ecnf  ? "ECNF"
                                                                    : "GCNF";
                 fieldBits[segmentStart(bank) + f.index] |= uint16_t(bits);
+                fieldMasks[segmentStart(bank) + f.index].insert(uint16_t(bits));
                 return keys;
             }
             // A member of each record the write changed (a record may have a copy).
@@ -307,6 +308,7 @@ protected:
                 for (int i = 0; i < f.bytes && f.index + i < int(bytes.size()); ++i) {
                     const RecordByte& b = bytes[size_t(f.index + i)];
                     fieldBits[b.unit] |= uint16_t(((bits >> (8 * i)) & 0xFF) << b.shift);
+                    recordUnits.insert(b.unit);
                 }
             }
             return keys;
@@ -314,8 +316,9 @@ protected:
         return {};
     }
 
-    // The bits an edit owns: the declared fields its changed bits fall in, and a changed
-    // bit outside them alone (a map cell's: the cell).
+    // The bits an edit owns: the declared fields its changed bits fall in (a record's:
+    // whole bytes, a register word's: those fields alone), and a changed bit outside them
+    // alone (a map cell's: the cell).
     uint16_t owned(int unit, uint16_t changed) const
     {
         if (!changed)
@@ -324,7 +327,13 @@ protected:
         if (auto it = fieldBits.find(unit); it != fieldBits.end())
             own = changed & it->second;
         const uint16_t rest = changed & ~own;
-        if (own) {
+        if (own && !recordUnits.count(unit)) {
+            uint16_t fields = 0;
+            for (uint16_t m : fieldMasks.at(unit))
+                if (m & own)
+                    fields |= m;
+            own = fields;
+        } else if (own) {
             // Whole fields: the declared masks are unions, so spread over the bytes touched.
             const uint16_t declared = fieldBits.at(unit);
             for (int shift : {0, 8})
@@ -661,6 +670,8 @@ protected:
     Image start;
     std::map<int, Key> recordOf;
     std::map<int, uint16_t> checkBits, fieldBits;
+    std::map<int, std::set<uint16_t>> fieldMasks;
+    std::set<int> recordUnits;
     struct BoundKeys {
         forms::ConfigForm* form;
         const forms::Binding* binding;
