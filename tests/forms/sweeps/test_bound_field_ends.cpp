@@ -1,10 +1,10 @@
 // Every form on the frame, each bound field stored at its ends, one past them where its
-// bits reach, and a value its list does not offer: opening the form stores nothing; the
-// form's load, the binding's own load and an edit the units refuse show one thing on the
-// control; and Enter on a bound box's unchanged text stores nothing.
+// bits reach, and a value its list does not offer: opening the form stores nothing (but a
+// repair its load makes by a rule of its own, once); the form's load, the binding's own
+// load and a key the units refuse show one thing on the control; and Enter on a bound
+// box's unchanged text stores nothing.
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -110,7 +110,7 @@ std::vector<int> storedCases(const forms::Binding& b)
     std::set<int> counts = {first, last, first - 1, last + 1};
     const bool chooser = std::holds_alternative<ui::ComboBox*>(b.control) ||
                          std::holds_alternative<ui::RadioGroup*>(b.control);
-    if (chooser && !b.positionOf) {
+    if (chooser) {
         if (!b.choices.empty())
             counts.insert(*std::max_element(b.choices.begin(), b.choices.end()) + 1);
         else
@@ -145,28 +145,10 @@ protected:
     {
         const PendingCopy before = PendingCopy::take();
         field.Set(*config, count);
-        putBack(before);
+        before.put();
         markImageSaved();
         notifyConfigurations();
     }
-    static void putBack(const PendingCopy& p)
-    {
-        const int32_t* at = p.marks.data();
-        auto put = [&at](int32_t* to, int n) {
-            std::memcpy(to, at, sizeof(int32_t) * size_t(n));
-            at += n;
-        };
-        put(pendingVcnf, kBank1Words);
-        put(pendingVcnf2, kBank2Words);
-        put(pendingEcnf, kBank1Words);
-        put(pendingEcnf2, kBank2Words);
-        put(pendingGcnf, kBank1Words);
-        put(pendingGcnf2, kBank2Words);
-        put(&pendingMaps[0][0], kEngineMapCount * kMapCells);
-        put(pendingEtcMap, kMapCells);
-        put(&pendingGbxMaps[0][0], kGbxMapCount * kMapCells);
-    }
-
     // The form activated again, as a person's click on it after another window, and its
     // first tick (some forms show a setting at the tick that follows the activation).
     void reopen(forms::ConfigForm& f)
@@ -203,7 +185,10 @@ protected:
 
 TEST_P(BoundFieldEnds, EveryLoadShowsTheSameAndNothingIsStored)
 {
-    auto* f = dynamic_cast<forms::ConfigForm*>(createRegisteredForm(QString::fromStdString(GetParam())));
+    ui::Form* created = createRegisteredForm(QString::fromStdString(GetParam()));
+    if (!created)
+        GTEST_SKIP() << "no form of this program by that name";
+    auto* f = dynamic_cast<forms::ConfigForm*>(created);
     if (!f)
         GTEST_SKIP() << "not a form on the frame";
     watch();
