@@ -180,15 +180,22 @@ void registerFormFactory(const QString& name, std::function<ui::Form*()> create,
     factories()[name] = Factory{std::move(create), std::move(forget), nullptr};
 }
 
-void createRegisteredForms()
+ui::Form* createRegisteredForm(const QString& name)
 {
-    for (const QString& name : formCreationOrder()) {
-        auto it = factories().find(name);
-        if (name == "FMain" || it == factories().end() || it->second.instance)
-            continue;
+    auto it = factories().find(name);
+    if (name == "FMain" || it == factories().end())
+        return nullptr;
+    if (!it->second.instance) {
         it->second.instance = it->second.create();
         created.push_back(name);
     }
+    return it->second.instance;
+}
+
+void createRegisteredForms()
+{
+    for (const QString& name : formCreationOrder())
+        createRegisteredForm(name);
 }
 
 void destroyRegisteredForms()

@@ -175,6 +175,9 @@ struct FormRegistration {
 };
 // Creates the registered forms after the main window, in creation order.
 void createRegisteredForms();
+// Creates one registered form, unless it is there already (a test of that form alone);
+// null when no form is registered by that name.
+ui::Form* createRegisteredForm(const QString& name);
 // Destroys them in reverse order and empties their globals.
 void destroyRegisteredForms();
 // The names registered so far, in alphabetical order.

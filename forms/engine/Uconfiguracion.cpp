@@ -690,7 +690,8 @@ void TFConfiguracion::LoadInjection()
         CB_INJECTION_SEQUENCES->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_1->SetEnabled(false);
-        // Greyed, the box still shows what the unit holds.
+        // Greyed, the boxes still show what the unit holds.
+        LoadBinding(*fuel1_);
         LoadBinding(*flow1_);
         hpEstimate_ = 0;
         GE_HPMAX->SetVariable(TGVar(L" "));
@@ -734,6 +735,7 @@ void TFConfiguracion::LoadSecondaryRail()
         CB_INJECTION_SEQUENCES_2->SetEnabled(false);
         CB_VCNF_FUEL_DENSITY_2->SetEnabled(false);
         SE_VCNF_INJECTOR_FLOW_2->SetEnabled(false);
+        LoadBinding(*fuel2_);
         LoadBinding(*flow2_);
     }
 }

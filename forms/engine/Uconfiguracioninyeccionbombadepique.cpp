@@ -205,7 +205,11 @@ TFConfiguracionInyeccionBombaDePique::TFConfiguracionInyeccionBombaDePique()
     extraPulse_ = &Bind(CB_VCNF2_CORRECCION_TRANSITORIO_DELTA_EXTRA_PULSE, PumpNoExtraPulse).OnOff(0, 1);
 
     // Switching on writes the default intensity; the form loads the box itself.
-    Bind(CB_ENABLE, fields::PumpIntensity).Switch(0).ReloadAfter().OnRefused(forms::RefusedEdit::ReloadForm);
+    // On while word 0 is not 0, a negative intensity included: the word read unsigned.
+    Bind(CB_ENABLE, fields::PumpIntensity.Signed(false))
+        .Switch(0)
+        .ReloadAfter()
+        .OnRefused(forms::RefusedEdit::ReloadForm);
     // Modes 2 and 3 are never written here: they show as the last item, whichever load
     // ran.
     mode_ = &Bind(RG_SS_VCNF2_CORRECCION_TRANSITORIO_DELTA_MODE, fields::PumpMode)

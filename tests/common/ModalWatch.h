@@ -69,3 +69,15 @@ private:
     QPointer<QWidget> current_;
     bool busy_ = false;
 };
+
+// Keys typed into a box that came up, each to whatever holds the focus (the box itself
+// when nothing does), then Enter: what a person types reaches only a focused field.
+inline void typeToFocusAndEnter(QWidget* box, const QByteArray& keys)
+{
+    for (char c : keys) {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : box, c);
+    }
+    QWidget* w = QApplication::focusWidget();
+    QTest::keyClick(w ? w : box, Qt::Key_Return);
+}

@@ -148,12 +148,7 @@ TEST(KeyPrompt, EveryShowingTakesTheKeysInItsField)
             QTest::mouseClick(&cancel, Qt::LeftButton);
             return;
         }
-        for (char c : QByteArray("1234")) {
-            QWidget* w = QApplication::focusWidget();
-            QTest::keyClick(w ? w : box, c);
-        }
-        QWidget* w = QApplication::focusWidget();
-        QTest::keyClick(w ? w : box, Qt::Key_Return);
+        typeToFocusAndEnter(box, "1234");
         // Should Enter have gone nowhere, the box is closed a moment later.
         QTimer::singleShot(1000, &cancel, [&] {
             if (prompt.isVisible())

@@ -2,6 +2,7 @@
 // copies and on the simulated devices. What it shows and stores runs in the light world;
 // what reaches the devices, against the simulated ones.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -31,6 +32,9 @@ protected:
     {
         if (f)
             f->Close();
+        // A key a prompt took is kept for the run: the next lock would not ask.
+        if constexpr (!light)
+            this->main->Sessions()->ForgetKeys();
         World::TearDown();
     }
 
@@ -228,6 +232,59 @@ TEST_F(DataloggerConfiguration, KeyPromptOfALockedUnitBelongsToTheForm)
     EXPECT_NE(FConfigKeyInput->parentWidget(), f) << "owned for that showing only";
     sim->unlock(0);
     EXPECT_TRUE(runUntil([] { return editAllowedStation0; }, 5000));
+}
+
+// The prompt shown again after a Cancel, once the cable was pulled and put back, takes
+// the key a person types to whatever holds the focus, and Enter; the key opens the unit.
+TEST_F(DataloggerConfiguration, KeyPromptShownAgainTakesTheTypedKey)
+{
+    storeRecord(valid({20, 0, 0, 0, 0, 0, 0xD2, 0x04, 1 << 2, 0, 0, 0, 0, 0, 0, 0}));
+    reopen();
+    sim->lock(0, 1234, 0);
+    // A prompt the reconnection itself raises is cancelled; the ticks' prompts are counted.
+    bool ticking = false;
+    std::vector<QWidget*> focused;
+    ModalWatch watch([&ticking, &focused](QWidget* box) {
+        if (box != FConfigKeyInput)
+            return;
+        if (!ticking) {
+            QTest::mouseClick(FConfigKeyInput->SBCancelar, Qt::LeftButton);
+            return;
+        }
+        focused.push_back(QApplication::focusWidget());
+        if (focused.size() == 1) {
+            QTest::mouseClick(FConfigKeyInput->SBCancelar, Qt::LeftButton);
+            return;
+        }
+        typeToFocusAndEnter(box, "1234");
+        // Should the keys have gone nowhere, the prompt goes a moment later.
+        QTimer::singleShot(1000, FConfigKeyInput, [] {
+            if (FConfigKeyInput->isVisible())
+                FConfigKeyInput->SBCancelar->Click();
+        });
+    });
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation0; }, 5000));
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(plugStation(0));
+    ASSERT_TRUE(runUntil([] { return !editAllowedStation0 && !FConfigKeyInput->isVisible(); }, 5000));
+    reopen();
+    ticking = true;
+    const auto before = engineCopy();
+    for (int showing = 1; showing <= 2; ++showing) {
+        ASSERT_TRUE(activate(f));
+        QTest::mouseClick(f->CB_dataloggerLogUntilUnderRpmLimitLow, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return int(focused.size()) == showing && !FConfigKeyInput->isVisible(); }, 5000))
+            << "showing " << showing;
+        EXPECT_EQ(focused.back(), FConfigKeyInput->Edit1) << "showing " << showing;
+        if (showing == 1) {
+            run(300);
+            EXPECT_TRUE(sim->locked(0)) << "cancelled";
+            EXPECT_EQ(engineCopy(), before) << "nothing stored";
+        }
+    }
+    EXPECT_TRUE(runUntil([this] { return !sim->locked(0) && editAllowedStation0; }, 5000))
+        << "the second prompt's key opened the unit";
+    EXPECT_EQ(watch.seen.back().caption, "Ingreso de Clave");
 }
 
 TEST_F(DataloggerConfiguration, OpensFromItsMenuItem)

@@ -2,6 +2,7 @@
 // What the forms may have stored: the image as a whole, and the writes the devices got.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,19 +54,34 @@ struct PendingCopy {
     static PendingCopy take()
     {
         PendingCopy c;
-        auto add = [&c](const int32_t* p, int n) { c.marks.insert(c.marks.end(), p, p + n); };
-        add(pendingVcnf, kBank1Words);
-        add(pendingVcnf2, kBank2Words);
-        add(pendingEcnf, kBank1Words);
-        add(pendingEcnf2, kBank2Words);
-        add(pendingGcnf, kBank1Words);
-        add(pendingGcnf2, kBank2Words);
-        add(&pendingMaps[0][0], kEngineMapCount * kMapCells);
-        add(pendingEtcMap, kMapCells);
-        add(&pendingGbxMaps[0][0], kGbxMapCount * kMapCells);
+        for (const auto& [p, n] : banks())
+            c.marks.insert(c.marks.end(), p, p + n);
         return c;
     }
+    // The marks put back as they were taken.
+    void put() const
+    {
+        const int32_t* at = marks.data();
+        for (const auto& [p, n] : banks()) {
+            std::memcpy(p, at, sizeof(int32_t) * size_t(n));
+            at += n;
+        }
+    }
     bool operator==(const PendingCopy&) const = default;
+
+private:
+    static std::vector<std::pair<int32_t*, int>> banks()
+    {
+        return {{pendingVcnf, kBank1Words},
+                {pendingVcnf2, kBank2Words},
+                {pendingEcnf, kBank1Words},
+                {pendingEcnf2, kBank2Words},
+                {pendingGcnf, kBank1Words},
+                {pendingGcnf2, kBank2Words},
+                {&pendingMaps[0][0], kEngineMapCount * kMapCells},
+                {pendingEtcMap, kMapCells},
+                {&pendingGbxMaps[0][0], kGbxMapCount * kMapCells}};
+    }
 };
 
 // Writes to the devices: register banks, maps and station commands other than the main
