@@ -113,6 +113,8 @@ void ConfigForm::FormActivate(QObject*)
 
 void ConfigForm::FormClose(QObject*, ui::CloseAction&)
 {
+    // Before the close confirms the changes; a Cancel drops what is typed.
+    endTyping(ModalResult() != ui::mrCancel);
     if (Settings.closing == ClosingStyle::ModalResult) {
         Timer1.SetEnabled(false);
         if (ModalResult() == ui::mrCancel) {
@@ -434,13 +436,14 @@ void ConfigForm::wire(Binding& b)
                 c->OnClick = handler;
             else
                 c->OnChange = handler;
-            // A typed number is shown as stored once the user has finished it.
-            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>)
-                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] {
-                    const bool was = std::exchange(loadEvenTyped_, true);
-                    LoadBinding(*bp);
-                    loadEvenTyped_ = was;
-                });
+            if constexpr (std::is_same_v<C, ui::SpinEdit> || std::is_same_v<C, ui::FloatSpinEdit>) {
+                // A typed number is stored once the typing ends (Enter, Tab, the focus
+                // leaving): the digits on the way are no value of their own.  A step (the
+                // arrows, their keys, the wheel) is stored at once.
+                c->setKeyboardTracking(false);
+                // Then shown as stored.
+                QObject::connect(c, &QAbstractSpinBox::editingFinished, this, [this, bp] { loadEvenTyped(*bp); });
+            }
         },
         b.control);
 }
@@ -529,9 +532,7 @@ void ConfigForm::store(const Binding& b, int count)
     const std::optional<int> other = pair ? otherOfPair(*pair, value, apartRefused) : std::nullopt;
     if (apartRefused) {
         // Nothing written: the control shows the image again, the typed text included.
-        const bool was = std::exchange(loadEvenTyped_, true);
-        LoadBinding(b);
-        loadEvenTyped_ = was;
+        loadEvenTyped(b);
         return;
     }
     if (other)
@@ -605,6 +606,29 @@ std::optional<int> ConfigForm::otherOfPair(const PairEnd& pair, int value, bool&
     if (other == now)
         return std::nullopt;
     return other;
+}
+
+void ConfigForm::loadEvenTyped(const Binding& b)
+{
+    const bool was = std::exchange(loadEvenTyped_, true);
+    LoadBinding(b);
+    loadEvenTyped_ = was;
+}
+
+void ConfigForm::endTyping(bool keep)
+{
+    for (const Binding& b : bindings_) {
+        if (!typing(b))
+            continue;
+        if (keep)
+            std::visit(
+                [](auto* c) {
+                    if constexpr (std::is_base_of_v<QAbstractSpinBox, std::remove_pointer_t<decltype(c)>>)
+                        c->interpretText();
+                },
+                b.control);
+        loadEvenTyped(b);
+    }
 }
 
 bool ConfigForm::typing(const Binding& b)

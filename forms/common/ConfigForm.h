@@ -361,6 +361,10 @@ private:
     // Set while a load must show the image even in the box being typed in: an edit
     // put back, a typed number shown as stored once finished.
     bool loadEvenTyped_ = false;
+    void loadEvenTyped(const Binding& b);
+    // A closing form ends the typing in its boxes: `keep` stores what is typed, as Tab
+    // would; otherwise the boxes show the image again.
+    void endTyping(bool keep);
 
     std::deque<std::unique_ptr<Binding>> bindings_;
     std::vector<BindingRule> rules_;

@@ -250,8 +250,10 @@ protected:
 
     // Types into a box of the active window as a person who takes their time: a click
     // into its text, all of it selected, a key every `gapMs` while the program runs its
-    // ticks, then `end` (Tab or Enter) to the control that holds the focus.
-    void typeSlowly(QWidget* box, const QString& text, Qt::Key end = Qt::Key_Tab, int gapMs = 150)
+    // ticks, then `end` (Tab or Enter; Key_unknown: none, the test ends the typing) to the
+    // control that holds the focus.  `betweenKeys` runs in every pause, the last included.
+    void typeSlowly(QWidget* box, const QString& text, Qt::Key end = Qt::Key_Tab, int gapMs = 150,
+                    const std::function<void()>& betweenKeys = {})
     {
         QWidget* target = box->findChild<QLineEdit*>();
         QTest::mouseClick(target ? target : box, Qt::LeftButton);
@@ -260,11 +262,16 @@ protected:
         QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
         for (QChar ch : text) {
             run(gapMs);
+            if (betweenKeys)
+                betweenKeys();
             ASSERT_EQ(QApplication::focusWidget(), focused) << "the focus left the box while typing";
             QTest::keyClicks(focused, QString(ch));
         }
         run(gapMs);
-        QTest::keyClick(focused, end);
+        if (betweenKeys)
+            betweenKeys();
+        if (end != Qt::Key_unknown)
+            QTest::keyClick(focused, end);
     }
 
     // Where a slider's handle stands on the screen: a click there takes hold of it

@@ -335,7 +335,7 @@ TEST_F(DualRail, IdleInjectionTime)
 }
 
 // The first ticks after opening reload the form; a time typed a key at a time meanwhile
-// is stored as typed.
+// is stored once the typing ends, as typed.
 TEST_F(DualRail, IdleTimeTypedSlowlyRightAfterOpening)
 {
     for (const char* typed : {"3.3", "12.75"}) {
@@ -344,7 +344,7 @@ TEST_F(DualRail, IdleTimeTypedSlowlyRightAfterOpening)
         ASSERT_TRUE(settle());
         Dual* f = openDual();
         ASSERT_TRUE(activate(f));
-        typeSlowly(f->SE_RALENTI, typed);
+        typeSlowly(f->SE_RALENTI, typed, Qt::Key_Tab, 150, [this] { EXPECT_FALSE(anyPending()) << "stored while typing"; });
         ASSERT_TRUE(settle());
         EXPECT_EQ(deviceVcnf2(8), int(std::lround(QString(typed).toDouble() * 1000)));
         EXPECT_DOUBLE_EQ(f->SE_RALENTI->Value(), QString(typed).toDouble());

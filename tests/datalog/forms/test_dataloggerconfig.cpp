@@ -144,21 +144,22 @@ TEST_F(DataloggerConfiguration, TypedLimitStaysUntilTheNextLoad)
     storeRecord(valid({5, 0x2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     reopen();
     ASSERT_TRUE(activate(f));
-    // Digits still being typed are stored at once and stay as typed.
+    // Digits still being typed are stored only once the typing ends, and stay as typed.
     QLineEdit* line = f->SE_dataloggerRpmLimitLow->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     QTest::mouseClick(line, Qt::LeftButton);
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(line, "550");
-    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    EXPECT_EQ(line->text(), "550");
     EXPECT_EQ(fields::DataloggerRpmLimit.Get(*f->Config), 5);
     // A refresh while the form is active is taken and dropped.
     storeVcnf(0, deviceVcnf(0)); // flags every edit context for refresh
     mainTicks(3);
-    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    EXPECT_EQ(line->text(), "550");
     // Nor does a load of the form's own while the box is typed in.
     f->LoadControls();
-    EXPECT_EQ(f->SE_dataloggerRpmLimitLow->Value(), 550);
+    EXPECT_EQ(line->text(), "550");
+    EXPECT_EQ(fields::DataloggerRpmLimit.Get(*f->Config), 5);
     // A finished entry shows what was stored.
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(line, "3450");

@@ -4,7 +4,11 @@
 // reaches the devices, against the simulated ones.
 
 #include <array>
+#include <functional>
 #include <vector>
+
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
 
 #include "tests/common/FormFixture.h"
 #include "tests/forms/common/LightWorld.h"
@@ -289,25 +293,95 @@ TEST_F(ActuatorTests, TypedCompensationLeavesTheModuleCopy)
     f->Close();
 }
 
-// The next on-line tick reloads the box after every write: a number typed a key at a
-// time is stored as typed, not cut short at its first digit.
+// The form loads its boxes on the next on-line tick after every write: a number typed a
+// key at a time reaches the unit only once the typing ends, as typed, never a number on
+// its way (7 of 7.3).
 TEST_F(ActuatorTests, CompensationTypedSlowlyIsStoredAsTyped)
 {
     Tests* f = openTests();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(activate(f));
+    // Slot 2 row 12, bytes 2-3, low byte first.
+    auto device = [this] { return int16_t(deviceMapCell(2, 12, 2) | deviceMapCell(2, 12, 3) << 8); };
+    auto clickElsewhere = [f] { QTest::mouseClick(f->SE_secondRailExchangeCompensation->findChild<QLineEdit*>(), Qt::LeftButton); };
     const struct {
         const char* typed;
         int16_t stored; // 0.1 %
-        Qt::Key end;
-    } cases[] = {{"12.5", 125, Qt::Key_Tab}, {"7.3", 73, Qt::Key_Tab}, {"-4.6", -46, Qt::Key_Return}};
+        Qt::Key end;    // Key_unknown: a click into the other box
+    } cases[] = {{"12.5", 125, Qt::Key_Tab},
+                 {"7.3", 73, Qt::Key_Tab},
+                 {"-4.6", -46, Qt::Key_Return},
+                 {"3.9", 39, Qt::Key_unknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        typeSlowly(f->SE_firstRailExchangeCompensation, c.typed, c.end);
+        const int16_t before = device();
+        typeSlowly(f->SE_firstRailExchangeCompensation, c.typed, c.end, 150, [&] {
+            EXPECT_FALSE(anyPending()) << "stored while typing";
+            EXPECT_EQ(device(), before);
+        });
+        if (c.end == Qt::Key_unknown)
+            clickElsewhere();
         ASSERT_TRUE(settle());
-        // Slot 2 row 12, bytes 2-3, low byte first.
-        EXPECT_EQ(int16_t(deviceMapCell(2, 12, 2) | deviceMapCell(2, 12, 3) << 8), c.stored);
+        EXPECT_EQ(device(), c.stored);
         EXPECT_EQ(f->SE_firstRailExchangeCompensation->text(), QString::number(c.stored / 10.0, 'f', 1));
+    }
+    f->Close();
+}
+
+// A step is no typing: the arrow keys, PageUp, the wheel and the box's own arrow store
+// the value at once, also over a number half typed.
+TEST_F(ActuatorTests, CompensationStepsAreStoredAtOnce)
+{
+    Tests* f = openTests();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(activate(f));
+    ui::FloatSpinEdit* box = f->SE_firstRailExchangeCompensation;
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    auto stored = [this] {
+        lock_datalogger_config_t rec{};
+        main->Config->GetLockDataloggerConfig(&rec);
+        return int(rec.railOneAsTwoCompensation);
+    };
+    auto wheelUp = [box] {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent e(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &e);
+    };
+    auto upArrow = [box] {
+        QStyleOptionSpinBox o;
+        o.initFrom(box);
+        o.subControls = QStyle::SC_SpinBoxUp;
+        o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect r = box->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxUp, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, r.center());
+    };
+    const struct {
+        const char* name;
+        const char* typed; // before the step, not ended
+        std::function<void()> step;
+        int stored; // 0.1 %
+    } cases[] = {
+        {"up key", "", [box] { QTest::keyClick(box, Qt::Key_Up); }, 51},
+        {"down key over a number typed", "7", [box] { QTest::keyClick(box, Qt::Key_Down); }, 69},
+        {"page up", "", [box] { QTest::keyClick(box, Qt::Key_PageUp); }, 60},
+        {"wheel", "", wheelUp, 51},
+        {"arrow button", "", upArrow, 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(text, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, "5");
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(stored(), 50);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(stored(), 50);
+        c.step();
+        EXPECT_EQ(stored(), c.stored);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(int16_t(deviceMapCell(2, 12, 2) | deviceMapCell(2, 12, 3) << 8), c.stored);
     }
     f->Close();
 }
