@@ -3,6 +3,7 @@
 // again (or replaced by its defaults), the values that doing so would lose go to a
 // recovery file first, once for each set of them.
 
+#include <cstdint>
 #include <string>
 
 namespace session {
@@ -39,6 +40,12 @@ private:
     SessionView& view_;
     std::string inRecoveryFile_;
     std::string asConfirmed_;
+    // Each station's part of the image and its pending marks at its last on-line tick.
+    struct LastTick {
+        std::string bytes, pending;
+        uint32_t invalidations = 0;
+    };
+    LastTick lastTick_[2];
 };
 
 } // namespace session
