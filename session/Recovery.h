@@ -26,7 +26,9 @@ public:
     // The station's parts of the image are what the unit holds: read by a complete
     // download, or every change sent and read back.
     void KeepAsConfirmed(int station);
-    // Called on a station's on-line tick once its changes of this tick went out.
+    // Called on a station's on-line tick once its changes of this tick went out: the whole
+    // part once nothing is pending on a downloaded image, else the values read back since
+    // the last tick.
     void NoteConfirmedImage(int station);
     // A complete download: what the last recovery file holds is no longer needed.
     void ForgetRecoveryFile() { inRecoveryFile_.clear(); }

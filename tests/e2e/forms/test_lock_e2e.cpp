@@ -126,6 +126,18 @@ protected:
         }));
     }
 
+    // The units without a key again for the tests after this one.
+    void removeKey(TFConfiguracionBloqueo* form, const QString& key)
+    {
+        keys = {key};
+        clickMenu("MSecurity");
+        mainTicks(2);
+        form->CB_settingsKeyMode->SetItemIndex(0);
+        EXPECT_FALSE(main->Config->HasSettingsKey());
+        QTest::mouseClick(form->SBAceptar, Qt::LeftButton);
+        ASSERT_TRUE(settle());
+    }
+
     std::deque<QString> keys;
     int prompts = 0;
     std::vector<int> wrongKeyToldAtPrompt; // wrongKeyTold() as each prompt came up
@@ -204,14 +216,7 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     EXPECT_EQ(logged.find(key.toStdString()), std::string::npos) << logged;
     EXPECT_EQ(logged.find(wrong.toStdString()), std::string::npos) << logged;
 
-    // The units without a key again for the tests after this one.
-    keys = {key};
-    clickMenu("MSecurity");
-    mainTicks(2);
-    form->CB_settingsKeyMode->SetItemIndex(0);
-    EXPECT_FALSE(main->Config->HasSettingsKey());
-    QTest::mouseClick(form->SBAceptar, Qt::LeftButton);
-    ASSERT_TRUE(settle());
+    removeKey(form, key);
 }
 
 // Once the key opened the write-locked units, what a form then sends is confirmed by the
@@ -256,15 +261,8 @@ TEST_F(LockE2e, AnEditTheOpenedUnitTookNeedsNoRecoveryFileWhenItsCableIsPulled)
             << m.text.toStdString();
     EXPECT_EQ(imageVcnf[5], 2123);
 
-    // The units without a key again for the tests after this one.
     ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && !sim->locked(2); }, 6000)) << "the remembered key opens them";
-    keys = {key};
-    clickMenu("MSecurity");
-    mainTicks(2);
-    form->CB_settingsKeyMode->SetItemIndex(0);
-    EXPECT_FALSE(main->Config->HasSettingsKey());
-    QTest::mouseClick(form->SBAceptar, Qt::LeftButton);
-    ASSERT_TRUE(settle());
+    removeKey(form, key);
 }
 
 } // namespace
