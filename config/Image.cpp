@@ -159,6 +159,7 @@ bool editRefusedFlag = false;
 bool stationWritable[3] = {true, true, true};
 bool editAllowedStation0 = true, editAllowedStation2 = true, editAllowedStation3 = true;
 bool stationImageValid0 = false, stationImageValid2 = false, stationImageValid3 = false;
+uint32_t stationImageInvalidations[4] = {};
 bool stationBeingRead[4] = {};
 bool readRefusedFlag = false;
 int32_t syncPendingPercent[4] = {};
@@ -269,6 +270,7 @@ void allowEtcEdits() { editAllowedStation2 = true; }
 void invalidateEcuImage()
 {
     stationImageValid0 = false;
+    ++stationImageInvalidations[0];
     countdownVcnf = 0;
     countdownVcnf2 = 0;
     zero(countdownMaps);
@@ -281,6 +283,7 @@ void invalidateEcuImage()
 void invalidateEtcImage()
 {
     stationImageValid2 = false;
+    ++stationImageInvalidations[2];
     countdownEcnf = 0;
     countdownEcnf2 = 0;
     countdownEtcMap = 0;

@@ -83,6 +83,9 @@ extern bool editRefusedFlag;
 extern bool stationWritable[3]; // stations 0, 2, 3
 extern bool editAllowedStation0, editAllowedStation2, editAllowedStation3;
 extern bool stationImageValid0, stationImageValid2, stationImageValid3;
+// Times each station's image was invalidated (stations 0-3): its pending marks were
+// dropped then, so a mark that cleared meanwhile says nothing of what the unit took.
+extern uint32_t stationImageInvalidations[4];
 // Set while a station's whole configuration is being read from the device (stations
 // 0-3): the read would replace an edit of its values unseen, so none is taken.
 extern bool stationBeingRead[4];

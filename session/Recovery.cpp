@@ -1,8 +1,6 @@
 #include "session/Recovery.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "config/Image.h"
 #include "session/SessionView.h"
@@ -29,27 +27,38 @@ std::array<ImagePart, 3> imageParts(int station, bool saved = false)
              {saved ? savedEtcMap : imageEtcMap, sizeof imageEtcMap}}};
 }
 
-std::string imageBytes(bool saved = false)
+std::string stationBytes(int station, bool saved = false)
 {
     std::string out;
-    for (int station : {0, 2})
-        for (const ImagePart& part : imageParts(station, saved))
-            out.append(static_cast<const char*>(part.bytes), part.size);
+    for (const ImagePart& part : imageParts(station, saved))
+        out.append(static_cast<const char*>(part.bytes), part.size);
     return out;
 }
+
+std::string imageBytes(bool saved = false) { return stationBytes(0, saved) + stationBytes(2, saved); }
 
 constexpr size_t kEnginePartBytes = sizeof imageVcnf + sizeof imageVcnf2 + sizeof imageMaps;
 constexpr size_t kImageBytes = kEnginePartBytes + sizeof imageEcnf + sizeof imageEcnf2 + sizeof imageEtcMap;
 
-bool anyPending(const int32_t* p, size_t n) { return std::any_of(p, p + n, [](int32_t v) { return v != 0; }); }
-
-bool stationPending(int station)
+// The pending marks of the station's part, one for each byte of it (a word's mark for
+// both its bytes).
+std::string pendingBytes(int station)
 {
-    if (station == 0)
-        return anyPending(pendingVcnf, kBank1Words) || anyPending(pendingVcnf2, kBank2Words) ||
-               anyPending(&pendingMaps[0][0], size_t(kEngineMapCount) * kMapCells);
-    return anyPending(pendingEcnf, kBank1Words) || anyPending(pendingEcnf2, kBank2Words) ||
-           anyPending(pendingEtcMap, kMapCells);
+    std::string out;
+    auto add = [&out](const int32_t* marks, size_t n, size_t bytesEach) {
+        for (size_t i = 0; i < n; ++i)
+            out.append(bytesEach, marks[i] != 0 ? 1 : 0);
+    };
+    if (station == 0) {
+        add(pendingVcnf, kBank1Words, sizeof imageVcnf[0]);
+        add(pendingVcnf2, kBank2Words, sizeof imageVcnf2[0]);
+        add(&pendingMaps[0][0], size_t(kEngineMapCount) * kMapCells, 1);
+    } else {
+        add(pendingEcnf, kBank1Words, sizeof imageEcnf[0]);
+        add(pendingEcnf2, kBank2Words, sizeof imageEcnf2[0]);
+        add(pendingEtcMap, kMapCells, 1);
+    }
+    return out;
 }
 
 } // namespace
@@ -61,11 +70,8 @@ void Recovery::KeepAsConfirmed(int station)
         asConfirmed_ = imageBytes();
         return;
     }
-    char* to = asConfirmed_.data() + (station == 0 ? 0 : kEnginePartBytes);
-    for (const ImagePart& part : imageParts(station)) {
-        std::memcpy(to, part.bytes, part.size);
-        to += part.size;
-    }
+    const std::string now = stationBytes(station);
+    asConfirmed_.replace(station == 0 ? 0 : kEnginePartBytes, now.size(), now);
 }
 
 bool Recovery::ValuesAtRisk(int station) const
@@ -106,8 +112,21 @@ void Recovery::KeepUnsavedChanges(int station)
 void Recovery::NoteConfirmedImage(int station)
 {
     const bool valid = station == 0 ? stationImageValid0 : stationImageValid2;
-    if (valid && !stationPending(station))
+    LastTick& last = lastTick_[station == 0 ? 0 : 1];
+    LastTick now{stationBytes(station), pendingBytes(station), stationImageInvalidations[station]};
+    if (valid && now.pending.find('\1') == std::string::npos) {
         KeepAsConfirmed(station);
+    } else if (asConfirmed_.size() == kImageBytes && last.invalidations == now.invalidations &&
+               last.bytes.size() == now.bytes.size()) {
+        // An image once invalidated stays so until the next download, yet the unit goes on
+        // taking what is sent: a byte changed or pending since the last tick whose mark
+        // cleared with no invalidation between was read back from the unit.
+        char* confirmed = asConfirmed_.data() + (station == 0 ? 0 : kEnginePartBytes);
+        for (size_t i = 0; i < now.bytes.size(); ++i)
+            if (!now.pending[i] && (now.bytes[i] != last.bytes[i] || last.pending[i]))
+                confirmed[i] = now.bytes[i];
+    }
+    last = std::move(now);
 }
 
 } // namespace session

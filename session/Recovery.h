@@ -3,6 +3,7 @@
 // again (or replaced by its defaults), the values that doing so would lose go to a
 // recovery file first, once for each set of them.
 
+#include <cstdint>
 #include <string>
 
 namespace session {
@@ -25,7 +26,9 @@ public:
     // The station's parts of the image are what the unit holds: read by a complete
     // download, or every change sent and read back.
     void KeepAsConfirmed(int station);
-    // Called on a station's on-line tick once its changes of this tick went out.
+    // Called on a station's on-line tick once its changes of this tick went out: the whole
+    // part once nothing is pending on a downloaded image, else the values read back since
+    // the last tick.
     void NoteConfirmedImage(int station);
     // A complete download: what the last recovery file holds is no longer needed.
     void ForgetRecoveryFile() { inRecoveryFile_.clear(); }
@@ -39,6 +42,12 @@ private:
     SessionView& view_;
     std::string inRecoveryFile_;
     std::string asConfirmed_;
+    // Each station's part of the image and its pending marks at its last on-line tick.
+    struct LastTick {
+        std::string bytes, pending;
+        uint32_t invalidations = 0;
+    };
+    LastTick lastTick_[2];
 };
 
 } // namespace session

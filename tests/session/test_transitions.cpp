@@ -26,6 +26,10 @@ enum class Event {
                            // and the cable pulled at once, then plugged again
     PluggedAgain,          // pulled and plugged with nothing unsaved
     EditRefusedThenKey,    // an edit the write-locked unit refuses, then the key typed
+    KeyedEditTakenThenPulled,  // as above, the edit typed again and taken, then the cable
+                               // pulled and plugged
+    LockedRefusingTheEditThenPulled,  // an edit, the unit locked before it goes out, the
+                                      // cable pulled once the refusal dropped it, then plugged
     EntersBootLoader,
     UpgradeChosen,         // Tools > Firmware Upgrade takes the station into its boot loader
     LeavesBootLoader,
@@ -133,6 +137,15 @@ const Row kRows[] = {
     {.name = "WriteLockedEditRefusedThenKey", .station = 0, .from = From::OnLineWriteLocked,
      .event = Event::EditRefusedThenKey, .next = State::OnLine, .sent = NFH_ACCESS_CODE, .code = kKey,
      .holds = Holds::Edit},
+    // What the unit took once the key opened it is confirmed, though the refusal before
+    // dropped what was pending.
+    {.name = "WriteLockedKeyedEditTakenThenPulledKeepsNoFile", .station = 0, .from = From::OnLineWriteLocked,
+     .event = Event::KeyedEditTakenThenPulled, .next = State::OnLine, .recoveryFiles = 0, .holds = Holds::Unit},
+    // ...and what it refused is kept, though its pending mark went with the refusal.
+    {.name = "OnLineLockRefusedTheEditThenPulledKeepsIt", .station = 0, .from = From::OnLine,
+     .event = Event::LockedRefusingTheEditThenPulled, .next = State::OnLine, .boxes = {kUnsaved},
+     .mayAlsoShow = kLostUpload,
+     .recoveryFiles = 1, .holds = Holds::Unit},
     {.name = "TakenIntoItsBootLoaderByTheUpgrade", .station = 0, .from = From::OnLine,
      .event = Event::UpgradeChosen, .next = State::BootLoader},
     {.name = "OnLineEntersBootLoader", .station = 0, .from = From::OnLine, .event = Event::EntersBootLoader,
@@ -243,6 +256,9 @@ const Row kRows[] = {
     {.name = "EtcPulledDuringTheBankWriteThenPlugged", .station = 2, .from = From::OnLine,
      .event = Event::PulledDuringBankWrite, .next = State::OnLine, .boxes = {kLostUpload}, .recoveryFiles = -1,
      .holds = Holds::Unit},
+    {.name = "EtcOnLineLockRefusedTheEditThenPulledKeepsIt", .station = 2, .from = From::OnLine,
+     .event = Event::LockedRefusingTheEditThenPulled, .next = State::OnLine, .boxes = {kUnsaved},
+     .mayAlsoShow = kLostUpload, .recoveryFiles = 1, .holds = Holds::Unit},
     {.name = "EtcPutBackWhatTheDownloadReadThenPulled", .station = 2, .from = From::OnLine,
      .event = Event::PutBackThenPulled, .next = State::OnLine, .boxes = {kUnsaved}, .mayAlsoShow = kLostUpload,
      .recoveryFiles = 1, .holds = Holds::Unit},
@@ -479,7 +495,8 @@ protected:
             run(500);
             sim->plugStation(st);
             break;
-        case Event::EditRefusedThenKey: {
+        case Event::EditRefusedThenKey:
+        case Event::KeyedEditTakenThenPulled: {
             ASSERT_TRUE(cfg->HasSettingsKey());
             view->keyAnswers.push_back({true, true, kKey});
             edit(st, int16_t(imageWord(st) + 5));
@@ -495,8 +512,28 @@ protected:
             typed_ = int16_t(unitWord(st) + 5);
             edit(st, typed_);
             ASSERT_TRUE(runUntil([&] { return unitWord(st) == imageWord(st) && !ecuPending(); }, 8000));
+            if (r.event == Event::KeyedEditTakenThenPulled) {
+                ASSERT_TRUE(runUntil([&] { return settled(); }, 10000));
+                run(2000);
+                ASSERT_TRUE(unplugStation(st));
+                run(500);
+                sim->plugStation(st);
+            }
             break;
         }
+        case Event::LockedRefusingTheEditThenPulled:
+            typed_ = int16_t(imageWord(st) + 7);
+            edit(st, typed_);
+            // Ticks see it pending before its countdown runs out.
+            run(150);
+            sim->lock(st, kKey, 0);
+            ASSERT_TRUE(runUntil([&] { return !downloaded(st); }, 5000)) << "the refusal drops the edit";
+            EXPECT_NE(unitWord(st), typed_);
+            run(300);
+            ASSERT_TRUE(unplugStation(st));
+            run(500);
+            sim->plugStation(st);
+            break;
         case Event::EntersBootLoader:
             sim->setStrayBootAnswers(st, 1 << 30);
             break;

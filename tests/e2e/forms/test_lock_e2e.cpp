@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoFixture.h"
+#include "forms/engine/Uconfiguracion.h"
 #include "forms/common/Uconfigkeyinput.h"
 #include "forms/strategies/Uconfiguracionbloqueo.h"
 
@@ -125,6 +126,18 @@ protected:
         }));
     }
 
+    // The units without a key again for the tests after this one.
+    void removeKey(TFConfiguracionBloqueo* form, const QString& key)
+    {
+        keys = {key};
+        clickMenu("MSecurity");
+        mainTicks(2);
+        form->CB_settingsKeyMode->SetItemIndex(0);
+        EXPECT_FALSE(main->Config->HasSettingsKey());
+        QTest::mouseClick(form->SBAceptar, Qt::LeftButton);
+        ASSERT_TRUE(settle());
+    }
+
     std::deque<QString> keys;
     int prompts = 0;
     std::vector<int> wrongKeyToldAtPrompt; // wrongKeyTold() as each prompt came up
@@ -203,14 +216,53 @@ TEST_F(LockE2e, AKeySetThroughTheLockFormLocksTheUnitsAtTheirNextConnectionAndOn
     EXPECT_EQ(logged.find(key.toStdString()), std::string::npos) << logged;
     EXPECT_EQ(logged.find(wrong.toStdString()), std::string::npos) << logged;
 
-    // The units without a key again for the tests after this one.
-    keys = {key};
+    removeKey(form, key);
+}
+
+// Once the key opened the write-locked units, what a form then sends is confirmed by the
+// engine unit: pulling its cable afterwards reads it again with no recovery box.
+TEST_F(LockE2e, AnEditTheOpenedUnitTookNeedsNoRecoveryFileWhenItsCableIsPulled)
+{
+    const QString key = "1234";
+    auto* form = dynamic_cast<TFConfiguracionBloqueo*>(formInstance("FConfiguracionBloqueo"));
+    ASSERT_NE(form, nullptr);
     clickMenu("MSecurity");
     mainTicks(2);
-    form->CB_settingsKeyMode->SetItemIndex(0);
-    EXPECT_FALSE(main->Config->HasSettingsKey());
+    keys = {key, key};
+    form->CB_settingsKeyMode->SetItemIndex(1);
+    ASSERT_TRUE(settle()) << "the lock record reaches both units";
     QTest::mouseClick(form->SBAceptar, Qt::LeftButton);
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(plugStation(0));
+    ASSERT_TRUE(sim->locked(0));
+
+    // A refused edit asks for the key, which opens the units.
+    keys = {key};
+    const int16_t start = deviceVcnf(5);
+    EXPECT_FALSE(editReaches(int16_t(start + 1)));
+    ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && !sim->locked(2); }, 6000));
+
+    main->Named<ui::MenuButton>("MBBasicConfiguration")->Click();
+    auto* basic = dynamic_cast<TFConfiguracion*>(formInstance("FConfiguracion"));
+    ASSERT_NE(basic, nullptr);
+    ASSERT_TRUE(activate(basic));
+    typeIntoActive(basic->SS_VCNF_ENGINE_DISPLACEMENT, "2123");
+    QTest::mouseClick(basic->SBAceptar, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return deviceVcnf(5) == 2123; }, 4000));
     ASSERT_TRUE(settle());
+    mainTicks(20);
+
+    dialogs->shown.clear();
+    ASSERT_TRUE(unplugStation(0));
+    ASSERT_TRUE(plugStation(0));
+    ASSERT_TRUE(settle());
+    for (const auto& m : dialogs->shown)
+        EXPECT_FALSE(m.text.startsWith(QString::fromUtf8("La configuración tenía cambios no guardados")))
+            << m.text.toStdString();
+    EXPECT_EQ(imageVcnf[5], 2123);
+
+    ASSERT_TRUE(runUntil([&] { return !sim->locked(0) && !sim->locked(2); }, 6000)) << "the remembered key opens them";
+    removeKey(form, key);
 }
 
 } // namespace
