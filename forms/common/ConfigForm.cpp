@@ -617,7 +617,7 @@ void ConfigForm::loadEvenTyped(const Binding& b)
 
 void ConfigForm::endTyping(bool keep)
 {
-    for (const Binding& b : bindings_) {
+    for (const Binding& b : Bindings()) {
         if (!typing(b))
             continue;
         if (keep)
