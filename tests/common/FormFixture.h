@@ -80,6 +80,12 @@ protected:
             },
             20000))
             << "the units are not back on line";
+        // That warning hands every unit its access code again, and the link passes it on
+        // between its ticks: a test counting what a unit got starts once it has.  At most
+        // two ticks run before a command posted by now, the third after it.
+        const uint64_t ticks = main->Comm->GetTicksProcessed();
+        ASSERT_TRUE(runUntil([this, ticks] { return main->Comm->GetTicksProcessed() >= ticks + 3; }))
+            << "the link did not pass on the commands sent so far";
         // (A running simulated engine moves them on every read.)
         if (!sim->liveEngine()) {
             ASSERT_TRUE(runUntil([this] { return linkHoldsTheLiveWords(); })) << "the link kept earlier live words";
